@@ -40,10 +40,15 @@ function(lmx_program name)
   endif()
 endfunction()
 
-# lmx_test(name dir... LINK dep...): one GoogleTest program per folder group.
+# lmx_test(name dir... LINK dep...): one GoogleTest program per folder group;
+# the folders are given as the source folders they test, found under tests/.
 function(lmx_test name)
   cmake_parse_arguments(A "" "" "LINK" ${ARGN})
-  _lmx_sources(src ${A_UNPARSED_ARGUMENTS})
+  set(dirs)
+  foreach(d IN LISTS A_UNPARSED_ARGUMENTS)
+    list(APPEND dirs tests/${d})
+  endforeach()
+  _lmx_sources(src ${dirs})
   if(src)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gtest_main GTest::gmock)
