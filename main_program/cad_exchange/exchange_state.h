@@ -1,0 +1,35 @@
+// Program-wide values of the CAD exchange: fixed-figure output marks, the
+// file dialogs' shared values, the palette's own values and the Illustrator
+// window search.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lmx {
+
+struct ExchangeState {
+    std::int16_t fix_exist = 0;      // 1 while some layer holds fixed figures
+    std::int16_t fix_unout = 0;      // -1 while the fixed figures changed since the last output
+
+    // Drawing-file and perspective-log dialogs.
+    std::int16_t dlg_mode = 0;       // 0 open, 1 save
+    std::string dlg_file;
+    std::string dlg_dir;             // ends with the separator; line 29 of LUMAREX6.MNU
+    std::string dlg_comment;
+
+    // Palette values.
+    std::int16_t one_view_taken = 0; // first-import flag: 1 after a new one-view import
+    std::int16_t in_resize = 0;      // layout busy flag
+    float load_height = 0.0f;        // palette size as loaded, twips
+    float load_width = 0.0f;
+
+    // Illustrator window search.
+    std::int32_t ill_hwnd = 0;
+    std::int32_t ill_child = 0;
+
+    // A link module's own folder (the work folder it was started from).
+    std::string link_dir;
+};
+
+}  // namespace lmx

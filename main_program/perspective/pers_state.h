@@ -1,0 +1,69 @@
+// Program-wide perspective values: mode, parameter set, vanishing points,
+// the wire model and perspective lines per face, and the result records.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "main_program/projection/figure_tables.h"
+
+namespace lmx {
+
+struct PersState {
+    PersState() {
+        for (int f = 0; f < 4; ++f) {
+            const std::string n = "[" + std::to_string(f) + "]";
+            pers_wire[f].bind("pers_wire" + n, kFigRows, 7, &pers_wire_cnt[f]);
+            pers_proj[f].bind("pers_proj" + n, kFigRows, 5, &pers_wire_cnt[f]);
+            pers_line[f].bind("pers_line" + n, kFigRows, 7, &pers_line_cnt[f]);
+        }
+    }
+    PersState(const PersState&) = delete;
+    PersState& operator=(const PersState&) = delete;
+
+    std::int16_t pers_mode = 0;         // 1 while the perspective view is on
+    std::int16_t pers_other_dirty = 0;  // 1: rebuild the other faces' lines first
+    std::int16_t pers_outside = 0;      // 1 exterior view, 0 interior view
+
+    // Parameter set (degrees and drawing units; lines 56..61 of LUMAREX6.MNU).
+    double pers_rot = 45.0;
+    double pers_dist = 100.0;
+    double pers_side = 0.0;
+    double pers_height = 100.0;
+    double pers_view_ang = 20.0;
+    double pers_target = 100.0;
+    double pers_rot_r = 45.0 * std::atan(1.0) * 4.0 / 180.0;
+    double pers_rot_c = 0.0;
+    double pers_view_ang_r = 20.0 * std::atan(1.0) * 4.0 / 180.0;
+
+    // Vanishing points; vp_code names the valid ones (1, 12, 13, 123).
+    double vp1_x = 0.0, vp1_y = 0.0;
+    double vp2_x = 0.0, vp2_y = 0.0;
+    double vp3_x = 0.0, vp3_y = 0.0;
+    std::int16_t vp_code = 0;
+
+    // Per face 1..3 (index 0 unused).
+    std::array<std::int16_t, 4> pers_wire_cnt{};  // also the filled rows of pers_proj
+    std::array<std::int16_t, 4> pers_line_cnt{};
+    std::array<FigTable, 4> pers_wire;  // cols 1..3 x1, y1, z1, 4..6 x2, y2, z2
+    std::array<FigTable, 4> pers_proj;  // col 0 pers_seg code, 1..4 canvas line
+    std::array<FigTable, 4> pers_line;  // 3D lines of the face drawing
+    std::int16_t pers_cur_face = 0;
+
+    // Result records.
+    std::array<double, 5> pers_seg_res{};  // [0] code, [1..4] x1, y1, x2, y2
+    std::array<double, 4> pers_pt_res{};   // [1] x, [2] y
+
+    template <class F>
+    void for_each_table(F&& f) {
+        for (int i = 0; i < 4; ++i) {
+            f(pers_wire[i]);
+            f(pers_proj[i]);
+            f(pers_line[i]);
+        }
+    }
+};
+
+}  // namespace lmx
