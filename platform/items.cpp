@@ -1,0 +1,194 @@
+#include "platform/items.h"
+
+#include "platform/text.h"
+#include "platform/vbfmt.h"
+
+namespace lmx::items {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// A value quoted in a message, cut to a readable length on a character edge.
+std::string shown(std::string_view s) {
+  constexpr std::size_t max = 60;
+  if (s.size() <= max) return "\"" + std::string(s) + "\"";
+  std::size_t cut = max;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + std::string(s.substr(0, cut)) + "...\"";
+}
+
+}  // namespace
+
+WriteValue::WriteValue(std::string_view text) : text_("\"" + std::string(text) + "\"") {}
+WriteValue::WriteValue(double number) : text_(vb::plain(number)) {}
+WriteValue::WriteValue(float number) : text_(vb::str_single(number)) {
+  if (!text_.empty() && text_[0] == ' ') text_.erase(0, 1);
+}
+WriteValue::WriteValue(int number) : text_(std::to_string(number)) {}
+WriteValue::WriteValue(long number) : text_(std::to_string(number)) {}
+WriteValue::WriteValue(long long number) : text_(std::to_string(number)) {}
+
+void ItemWriter::print_num(double v) { print_text(vb::str(v)); }
+
+void ItemWriter::print_single(float v) { print_text(vb::str_single(v)); }
+
+void ItemWriter::print_int(long v) { print_text(v < 0 ? std::to_string(v) : " " + std::to_string(v)); }
+
+void ItemWriter::print_text(std::string_view text) {
+  text_ += text;
+  text_ += '\n';
+}
+
+bool ItemWriter::print_text_item(std::string_view text) {
+  const bool has_quote = text.find('"') != std::string_view::npos;
+  const bool has_comma = text.find(',') != std::string_view::npos;
+  const bool blank_edge = !text.empty() && (is_blank(text.front()) || is_blank(text.back()));
+  if (!has_quote && (has_comma || blank_edge)) {
+    print_text("\"" + std::string(text) + "\"");
+    return true;
+  }
+  print_text(text);
+  return !(has_quote && (has_comma || text.front() == '"' || blank_edge));
+}
+
+void ItemWriter::write_items(std::initializer_list<WriteValue> values) {
+  bool first = true;
+  for (const WriteValue& v : values) {
+    if (!first) text_ += ',';
+    text_ += v.text();
+    first = false;
+  }
+  text_ += '\n';
+}
+
+bool ItemWriter::save(const std::filesystem::path& path, std::string* error) const {
+  return text::write_text_file(path, text_, error);
+}
+
+std::optional<ItemReader> ItemReader::open(const std::filesystem::path& path, std::string* error) {
+  std::string utf8;
+  if (!text::read_text_file(path, utf8, error)) return std::nullopt;
+  return ItemReader(std::move(utf8));
+}
+
+std::optional<ItemReader> ItemReader::from_bytes(std::string_view cp932, std::string* error) {
+  auto utf8 = text::cp932_to_utf8(cp932, error);
+  if (!utf8) return std::nullopt;
+  return ItemReader(std::move(*utf8));
+}
+
+ItemReader ItemReader::from_text(std::string utf8) { return ItemReader(std::move(utf8)); }
+
+std::size_t ItemReader::line_end_length(std::size_t at) const {
+  if (at >= text_.size()) return 0;
+  if (text_[at] == '\n') return 1;
+  if (text_[at] == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n') return 2;
+  return 0;
+}
+
+void ItemReader::skip_line_end() {
+  const std::size_t n = line_end_length(pos_);
+  if (n) {
+    pos_ += n;
+    ++line_;
+  }
+}
+
+void ItemReader::fail(int line, std::string what) { error_ = "line " + std::to_string(line) + ": " + what; }
+
+std::optional<std::string> ItemReader::next_item() {
+  if (eof()) {
+    fail(line_, "end of file, no more items");
+    return std::nullopt;
+  }
+  while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
+
+  // The item runs to the next comma or line end; a quoted value to its
+  // closing quote, and whatever follows it up to the comma is passed over.
+  const auto at_delimiter = [&](std::size_t i) { return i >= text_.size() || text_[i] == ',' || line_end_length(i); };
+  const auto finish = [&](std::size_t i) {
+    pos_ = i;
+    if (pos_ < text_.size() && text_[pos_] == ',')
+      ++pos_;
+    else
+      skip_line_end();
+  };
+
+  if (pos_ < text_.size() && text_[pos_] == '"') {
+    const std::size_t start = pos_ + 1;
+    std::size_t i = start;
+    while (i < text_.size() && text_[i] != '"' && !line_end_length(i)) ++i;
+    if (i >= text_.size() || text_[i] != '"') {
+      const int at_line = line_;
+      pos_ = i;
+      skip_line_end();
+      fail(at_line, "closing double quote missing in " + shown(std::string_view(text_).substr(start - 1, i - start + 1)));
+      return std::nullopt;
+    }
+    std::string value = text_.substr(start, i - start);
+    ++i;
+    while (!at_delimiter(i)) ++i;
+    finish(i);
+    return value;
+  }
+
+  const std::size_t start = pos_;
+  std::size_t i = start;
+  while (!at_delimiter(i)) ++i;
+  std::size_t end = i;
+  while (end > start && is_blank(text_[end - 1])) --end;
+  std::string value = text_.substr(start, end - start);
+  finish(i);
+  return value;
+}
+
+std::optional<double> ItemReader::next_number() {
+  const int at_line = line_;
+  auto item = next_item();
+  if (!item) return std::nullopt;
+  if (!vb::is_numeric(*item)) {
+    fail(at_line, item->empty() ? std::string("number expected, the item is empty") : shown(*item) + " is not a number");
+    return std::nullopt;
+  }
+  return vb::val(*item);
+}
+
+std::optional<std::int16_t> ItemReader::next_int16() {
+  const int at_line = line_;
+  auto v = next_number();
+  if (!v) return std::nullopt;
+  std::int16_t out;
+  if (!vb::cint(*v, out)) {
+    fail(at_line, vb::cstr(*v) + " does not fit a 16-bit integer");
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::optional<std::int32_t> ItemReader::next_int32() {
+  const int at_line = line_;
+  auto v = next_number();
+  if (!v) return std::nullopt;
+  std::int32_t out;
+  if (!vb::clng(*v, out)) {
+    fail(at_line, vb::cstr(*v) + " does not fit a 32-bit integer");
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::optional<std::string> ItemReader::next_line() {
+  if (eof()) {
+    fail(line_, "end of file, no more lines");
+    return std::nullopt;
+  }
+  const std::size_t start = pos_;
+  std::size_t i = start;
+  while (i < text_.size() && !line_end_length(i)) ++i;
+  std::string value = text_.substr(start, i - start);
+  pos_ = i;
+  skip_line_end();
+  return value;
+}
+
+}  // namespace lmx::items

@@ -1,0 +1,117 @@
+// The four kinds of item of the programs' text files.
+//
+//   Print item: one value on a line of its own; a text unchanged, a number in
+//               print form with a blank in front of a non-negative value.
+//   Write item: values on one line separated by commas; texts in double
+//               quotes, numbers without blanks.
+//   Input item: what a reader takes: a value ends at a comma or at the line
+//               end, blanks around it are dropped, a value in double quotes is
+//               taken whole without its quotes (a raw text holding a comma
+//               therefore comes back in pieces).
+//   Line item:  a whole line as text.
+//
+// Files are CP932 with CR LF line ends; writers build the whole text and save
+// it atomically, readers take a whole file at once.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lmx::items {
+
+// One value of a Write line: texts are quoted, numbers written bare.
+class WriteValue {
+ public:
+  WriteValue(std::string_view text);
+  WriteValue(const char* text) : WriteValue(std::string_view(text)) {}
+  WriteValue(const std::string& text) : WriteValue(std::string_view(text)) {}
+  WriteValue(double number);
+  WriteValue(float number);
+  WriteValue(int number);
+  WriteValue(long number);
+  WriteValue(long long number);
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+class ItemWriter {
+ public:
+  void print_num(double v);          // " 12.5", "-3", " .001"
+  void print_single(float v);        // the same with 7 significant digits
+  void print_int(long v);            // " 1", "-1"
+  void print_text(std::string_view text);  // the text raw, as its own line
+
+  // A text line that an Input reader takes back whole: written raw when that
+  // already holds, in double quotes when the text holds a comma or blanks at
+  // either end. Returns false when no form reads back whole (a double quote
+  // together with a comma or a leading quote); the text is then written raw.
+  bool print_text_item(std::string_view text);
+
+  // One Write line: write_items({"a", "b", 1}) gives "a","b",1
+  void write_items(std::initializer_list<WriteValue> values);
+
+  // The text built so far, lines ended by LF.
+  const std::string& text() const { return text_; }
+  void clear() { text_.clear(); }
+
+  // Saves the text as CP932 with CR LF line ends, atomically.
+  bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
+
+ private:
+  std::string text_;
+};
+
+class ItemReader {
+ public:
+  // Reads a whole CP932 file. A missing or unreadable file or invalid CP932
+  // gives nullopt and the reason.
+  static std::optional<ItemReader> open(const std::filesystem::path& path, std::string* error = nullptr);
+  // Reader over CP932 bytes already in memory.
+  static std::optional<ItemReader> from_bytes(std::string_view cp932, std::string* error = nullptr);
+  // Reader over a UTF-8 text (CR LF or LF line ends).
+  static ItemReader from_text(std::string utf8);
+
+  bool eof() const { return pos_ >= text_.size(); }
+
+  // Input item. nullopt at the end of the text or for a quoted value whose
+  // closing quote is missing (the rest of that line is passed over).
+  std::optional<std::string> next_item();
+
+  // Input item as a number (".5", "-.5", "1E+15", blanks around allowed).
+  // A value that is not a number as a whole gives nullopt; the item is
+  // passed over all the same.
+  std::optional<double> next_number();
+
+  // Input item as a 16-bit or 32-bit integer (nearest, halves to even);
+  // nullopt also when the value does not fit.
+  std::optional<std::int16_t> next_int16();
+  std::optional<std::int32_t> next_int32();
+
+  // Line item: the rest of the current line.
+  std::optional<std::string> next_line();
+
+  // Line number (from 1) of the read position, for messages.
+  int line() const { return line_; }
+
+  // What was wrong with the last read that failed ("line 3: ...").
+  const std::string& error() const { return error_; }
+
+ private:
+  explicit ItemReader(std::string utf8) : text_(std::move(utf8)) {}
+  std::size_t line_end_length(std::size_t at) const;
+  void skip_line_end();
+  void fail(int line, std::string what);
+
+  std::string text_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  std::string error_;
+};
+
+}  // namespace lmx::items

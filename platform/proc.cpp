@@ -1,0 +1,316 @@
+#include "platform/proc.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace lmx::proc {
+namespace fs = std::filesystem;
+
+namespace {
+
+void set_error(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+}
+
+std::string env_value(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+bool is_executable_file(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool ends_with_exe(std::string_view name) {
+  return name.size() > 4 && iequals(name.substr(name.size() - 4), ".exe");
+}
+
+// What the started program's side reports through the pipe when it fails.
+struct StartFailure {
+  int stage;  // 1 fork, 2 working folder, 3 exec
+  int err;
+};
+
+// Only async-signal-safe calls from here on: the caller may have threads.
+[[noreturn]] void report_and_exit(int fd, int stage, int err) {
+  const StartFailure f{stage, err};
+  [[maybe_unused]] ssize_t n = ::write(fd, &f, sizeof f);
+  ::_exit(127);
+}
+
+void close_other_fds(int keep) {
+  bool ok = true;
+  if (keep > 3) ok = ::close_range(3, static_cast<unsigned>(keep - 1), 0) == 0;
+  if (ok) ok = ::close_range(static_cast<unsigned>(keep >= 3 ? keep + 1 : 3), ~0U, 0) == 0;
+  if (!ok) {
+    for (int fd = 3; fd < 4096; ++fd)
+      if (fd != keep) ::close(fd);
+  }
+}
+
+void reset_signals() {
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigemptyset(&dfl.sa_mask);
+  ::sigaction(SIGPIPE, &dfl, nullptr);
+  ::sigaction(SIGCHLD, &dfl, nullptr);
+}
+
+// A folder of this user that nobody else can enter.
+bool is_private_dir(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+std::string home_dir() {
+  std::string home = env_value("HOME");
+  if (!home.empty()) return home;
+  struct passwd pw {};
+  struct passwd* result = nullptr;
+  char buf[4096];
+  if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir)
+    return result->pw_dir;
+  return "/";
+}
+
+std::string first_argument() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string arg0;
+  std::getline(in, arg0, '\0');
+  return arg0;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+fs::path find_program_dir() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  const std::string arg0 = first_argument();
+  if (arg0.find('/') != std::string::npos) {
+    fs::path started = fs::absolute(arg0, ec);
+    if (!ec && (exe.empty() || same_file(started, exe)))
+      return started.lexically_normal().parent_path();
+  }
+  if (!exe.empty()) return exe.parent_path();
+  return fs::current_path(ec);
+}
+
+}  // namespace
+
+bool start_program(const fs::path& exe, const std::vector<std::string>& args, const fs::path& working_dir,
+                   std::string* error) {
+  if (exe.empty()) {
+    set_error(error, "no program named");
+    return false;
+  }
+  if (!is_executable_file(exe)) {
+    set_error(error, exe.string() + ": not an executable file");
+    return false;
+  }
+  if (!working_dir.empty() && !fs::is_directory(working_dir)) {
+    set_error(error, working_dir.string() + ": no such folder");
+    return false;
+  }
+
+  // Everything the child needs is prepared before forking. The path is made
+  // absolute: the child changes folder before it runs the program.
+  std::error_code ec;
+  const std::string path = fs::absolute(exe, ec).lexically_normal().string();
+  const std::string dir = working_dir.string();
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    set_error(error, std::string("pipe: ") + std::strerror(errno));
+    return false;
+  }
+
+  // Double fork: the middle process ends at once, so the program is adopted
+  // by init and never becomes our zombie; we wait only for the middle one.
+  const pid_t middle = ::fork();
+  if (middle < 0) {
+    const int e = errno;
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    set_error(error, std::string("fork: ") + std::strerror(e));
+    return false;
+  }
+  if (middle == 0) {
+    ::close(pipe_fds[0]);
+    ::setsid();
+    const pid_t pid = ::fork();
+    if (pid < 0) report_and_exit(pipe_fds[1], 1, errno);
+    if (pid == 0) {
+      reset_signals();
+      if (!dir.empty() && ::chdir(dir.c_str()) != 0) report_and_exit(pipe_fds[1], 2, errno);
+      close_other_fds(pipe_fds[1]);
+      ::execve(argv[0], argv.data(), environ);
+      report_and_exit(pipe_fds[1], 3, errno);
+    }
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+
+  // The pipe closes on a successful exec; a failure arrives as a record.
+  StartFailure failure{};
+  std::size_t got = 0;
+  while (got < sizeof failure) {
+    const ssize_t n = ::read(pipe_fds[0], reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(pipe_fds[0]);
+  if (got < sizeof failure) return true;
+
+  const char* what = failure.stage == 1 ? "fork" : failure.stage == 2 ? "working folder" : "exec";
+  set_error(error, path + ": " + what + ": " + std::strerror(failure.err));
+  return false;
+}
+
+std::optional<fs::path> resolve_program(const fs::path& folder, std::string_view windows_name) {
+  if (windows_name.empty()) return std::nullopt;
+  const std::string name(windows_name);
+  // The other form of the name: without ".exe" when it has it, else with it.
+  const std::string other = ends_with_exe(name) ? name.substr(0, name.size() - 4) : name + ".exe";
+
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return std::nullopt;
+  int best_rank = 4;
+  std::string best;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string entry = it->path().filename().string();
+    int rank;
+    if (entry == name)
+      rank = 0;
+    else if (iequals(entry, name))
+      rank = 1;
+    else if (entry == other)
+      rank = 2;
+    else if (iequals(entry, other))
+      rank = 3;
+    else
+      continue;
+    if (rank > best_rank || (rank == best_rank && entry >= best)) continue;
+    if (!is_executable_file(it->path())) continue;
+    best_rank = rank;
+    best = entry;
+  }
+  if (best.empty()) return std::nullopt;
+  return folder / best;
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool InstanceLock::acquire(std::string_view name) {
+  if (fd_ >= 0) return true;
+  error_.clear();
+  // The name becomes a file name: anything but letters, digits, '.', '-'
+  // and '_' is replaced, and a leading dot is not allowed.
+  std::string file;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || (c == '.' && !file.empty());
+    file += plain ? c : '_';
+  }
+  if (file.empty()) {
+    error_ = "empty lock name";
+    return false;
+  }
+  const fs::path path = runtime_dir() / (file + ".lock");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    error_ = path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  int rc;
+  while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    if (errno != EWOULDBLOCK) error_ = path.string() + ": " + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+fs::path user_data_dir(std::string_view app) {
+  const std::string xdg = env_value("XDG_DATA_HOME");
+  const fs::path base = (!xdg.empty() && xdg[0] == '/') ? fs::path(xdg) : fs::path(home_dir()) / ".local" / "share";
+  return base / std::string(app);
+}
+
+fs::path temp_dir() {
+  const std::string tmp = env_value("TMPDIR");
+  if (!tmp.empty() && tmp[0] == '/') {
+    fs::path p(tmp);
+    while (p.has_relative_path() && p.filename().empty()) p = p.parent_path();
+    return p;
+  }
+  return "/tmp";
+}
+
+fs::path runtime_dir() {
+  const std::string xdg = env_value("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  if (!xdg.empty() && xdg[0] == '/' && fs::is_directory(xdg, ec)) return xdg;
+
+  const std::string base = "/tmp/lmx-" + std::to_string(::getuid());
+  for (int i = 0; i < 16; ++i) {
+    const fs::path p = i == 0 ? fs::path(base) : fs::path(base + "-" + std::to_string(i));
+    if (::mkdir(p.c_str(), 0700) == 0 || (errno == EEXIST && is_private_dir(p))) {
+      if (is_private_dir(p)) return p;
+    }
+  }
+  return "/tmp";
+}
+
+fs::path program_dir() {
+  static const fs::path dir = find_program_dir();
+  return dir;
+}
+
+}  // namespace lmx::proc

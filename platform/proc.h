@@ -1,0 +1,75 @@
+// Processes and per-user folders: starting a program without a shell and
+// without waiting, finding a program by its Windows file name, the
+// single-instance lock and the folders a program keeps its files in.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lmx::proc {
+
+// Starts `exe` with the given arguments (argv[0] is the absolute path of
+// `exe`) in `working_dir` (the caller's folder when empty) and returns at
+// once. No shell is involved, so the arguments reach the program exactly as
+// given.
+// The program runs detached in a session of its own: the caller never waits
+// for it, no zombie is left, and a caller's own child handling is not
+// touched. The program inherits the environment and the standard streams,
+// nothing else. Returns false with a reason when the program could not be
+// started (missing, not executable, working folder missing).
+bool start_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                   const std::filesystem::path& working_dir, std::string* error = nullptr);
+
+// Finds the executable file in `folder` that a Windows program name such as
+// "Orrick.exe" stands for: letter case is ignored and the ".exe" ending may be
+// present or not on either side, so "Orrick", "orrick", "ORRICK.EXE" and
+// "Orrick.exe" all match. Only executable regular files (symbolic links
+// followed) count. When several match, the spelling closest to the name wins:
+// the exact name, then the name in other case, then the other form (with or
+// without ".exe") exactly, then in other case.
+std::optional<std::filesystem::path> resolve_program(const std::filesystem::path& folder,
+                                                     std::string_view windows_name);
+
+// Lock that lets one copy of a program run at a time. acquire() takes an
+// exclusive lock on a file named after `name` in runtime_dir(); it stays held
+// until the object is destroyed or the process ends (also when it crashes).
+// Programs started by the holder do not inherit it.
+class InstanceLock {
+ public:
+  InstanceLock() = default;
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // True when this object holds the lock now. False when another copy holds
+  // it, or when the lock file cannot be made (error() tells why).
+  bool acquire(std::string_view name);
+  bool held() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
+// $XDG_DATA_HOME/<app>, or ~/.local/share/<app>. Not created here.
+std::filesystem::path user_data_dir(std::string_view app);
+
+// $TMPDIR when it is an absolute path, else /tmp. No trailing separator.
+std::filesystem::path temp_dir();
+
+// $XDG_RUNTIME_DIR when it is an existing folder, else a folder of this user
+// under /tmp (lmx-<uid>, made with mode 0700; one held by another user or
+// open to others is passed over for lmx-<uid>-1, ...).
+std::filesystem::path runtime_dir();
+
+// Folder of the running program. When the program was started through a
+// path (argv[0] holds a "/") that names the running program file, its folder
+// is taken as written, so a program started through a link in a work folder
+// sees that work folder; otherwise the folder of /proc/self/exe.
+std::filesystem::path program_dir();
+
+}  // namespace lmx::proc

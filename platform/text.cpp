@@ -1,0 +1,351 @@
+#include "platform/text.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lmx::text {
+namespace {
+
+void set_error(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+}
+
+std::string hex_byte(unsigned char b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", b);
+  return buf;
+}
+
+// Decodes one UTF-8 sequence at s[pos]. Returns its length (1..4) and the code
+// point, or 0 when the bytes there are not valid UTF-8 (overlong forms,
+// surrogates and values above U+10FFFF are invalid).
+std::size_t decode_u8(std::string_view s, std::size_t pos, char32_t& cp) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = at(pos);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  std::size_t len;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (pos + len > s.size()) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    const unsigned char b = at(pos + i);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+std::string describe_char(std::string_view s, std::size_t pos) {
+  char32_t cp = 0;
+  const std::size_t len = decode_u8(s, pos, cp);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+  std::string out = buf;
+  // Printable characters are named with their own text as well.
+  if (len > 0 && cp >= 0x20 && !(cp >= 0xE0000 && cp <= 0xE007F)) {
+    out += " '";
+    out += s.substr(pos, len);
+    out += "'";
+  }
+  return out;
+}
+
+// Characters that iconv would drop or turn into an ASCII character of another
+// meaning (the yen sign would become the path separator).
+bool refused_for_cp932(char32_t cp) {
+  return cp == 0x00A5 || cp == 0x203E || (cp >= 0xE0000 && cp <= 0xE007F);
+}
+
+// One cached conversion descriptor per thread and direction.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts the whole input. On failure returns false with errno_out and the
+  // input offset where conversion stopped.
+  bool run(std::string_view in, std::string& out, int& errno_out, std::size_t& offset) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    out.assign(in.size() * 3 + 16, '\0');
+    char* ip = const_cast<char*>(in.data());
+    std::size_t il = in.size();
+    std::size_t used = 0;
+    for (;;) {
+      char* op = out.data() + used;
+      std::size_t ol = out.size() - used;
+      const std::size_t r = il ? iconv(cd_, &ip, &il, &op, &ol) : iconv(cd_, nullptr, nullptr, &op, &ol);
+      used = static_cast<std::size_t>(op - out.data());
+      if (r != static_cast<std::size_t>(-1)) {
+        if (il == 0) {
+          out.resize(used);
+          return true;
+        }
+        continue;
+      }
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2);
+        continue;
+      }
+      errno_out = errno;
+      offset = static_cast<std::size_t>(ip - in.data());
+      out.clear();
+      return false;
+    }
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+Converter& decoder() {
+  thread_local Converter c("UTF-8", "CP932");
+  return c;
+}
+
+Converter& encoder() {
+  thread_local Converter c("CP932", "UTF-8");
+  return c;
+}
+
+std::string errno_text(int e) { return std::strerror(e); }
+
+}  // namespace
+
+std::optional<std::string> cp932_to_utf8(std::string_view bytes, std::string* error) {
+  Converter& c = decoder();
+  if (!c.ok()) {
+    set_error(error, "CP932 conversion is not available (iconv)");
+    return std::nullopt;
+  }
+  std::string out;
+  int e = 0;
+  std::size_t off = 0;
+  if (c.run(bytes, out, e, off)) return out;
+  std::string bytes_text = hex_byte(static_cast<unsigned char>(bytes[off]));
+  if (off + 1 < bytes.size()) bytes_text += " " + hex_byte(static_cast<unsigned char>(bytes[off + 1]));
+  if (e == EINVAL)
+    set_error(error, "truncated CP932 character " + bytes_text + " at byte offset " + std::to_string(off));
+  else
+    set_error(error, "invalid CP932 bytes " + bytes_text + " at byte offset " + std::to_string(off));
+  return std::nullopt;
+}
+
+std::optional<std::string> utf8_to_cp932(std::string_view utf8, std::string* error) {
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    char32_t cp = 0;
+    const std::size_t len = decode_u8(utf8, pos, cp);
+    if (len == 0) {
+      set_error(error, "invalid UTF-8 byte " + hex_byte(static_cast<unsigned char>(utf8[pos])) +
+                           " at byte offset " + std::to_string(pos));
+      return std::nullopt;
+    }
+    if (refused_for_cp932(cp)) {
+      set_error(error, "character " + describe_char(utf8, pos) + " at byte offset " + std::to_string(pos) +
+                           " cannot be written in CP932");
+      return std::nullopt;
+    }
+    pos += len;
+  }
+  Converter& c = encoder();
+  if (!c.ok()) {
+    set_error(error, "CP932 conversion is not available (iconv)");
+    return std::nullopt;
+  }
+  std::string out;
+  int e = 0;
+  std::size_t off = 0;
+  if (c.run(utf8, out, e, off)) return out;
+  set_error(error, "character " + describe_char(utf8, off) + " at byte offset " + std::to_string(off) +
+                       " cannot be written in CP932");
+  return std::nullopt;
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    std::size_t end = nl;
+    if (end > start && text[end - 1] == '\r') --end;
+    lines.emplace_back(text.substr(start, end - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::size_t u8_length(std::string_view utf8) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < utf8.size(); ++n) {
+    char32_t cp;
+    const std::size_t len = decode_u8(utf8, pos, cp);
+    pos += len ? len : 1;
+  }
+  return n;
+}
+
+std::string u8_last(std::string_view utf8, std::size_t n) {
+  const std::size_t total = u8_length(utf8);
+  if (n >= total) return std::string(utf8);
+  std::size_t skip = total - n;
+  std::size_t pos = 0;
+  while (skip-- > 0) {
+    char32_t cp;
+    const std::size_t len = decode_u8(utf8, pos, cp);
+    pos += len ? len : 1;
+  }
+  return std::string(utf8.substr(pos));
+}
+
+bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error) {
+  bytes_out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    set_error(error, path.string() + ": " + errno_text(errno));
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    set_error(error, path.string() + ": is a folder, not a file");
+    return false;
+  }
+  if (st.st_size > 0) bytes_out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      bytes_out.clear();
+      set_error(error, path.string() + ": " + errno_text(e));
+      return false;
+    }
+    bytes_out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, std::string* error) {
+  utf8_out.clear();
+  std::string bytes;
+  if (!read_bytes(path, bytes, error)) return false;
+  std::string why;
+  auto decoded = cp932_to_utf8(bytes, &why);
+  if (!decoded) {
+    set_error(error, path.string() + ": " + why);
+    return false;
+  }
+  utf8_out = std::move(*decoded);
+  return true;
+}
+
+bool write_bytes_atomic(const std::filesystem::path& target, std::string_view bytes, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path path = target;
+  // Writing through a symbolic link replaces the file it points to.
+  if (fs::is_symlink(path, ec)) {
+    fs::path resolved = fs::read_symlink(path, ec);
+    if (!ec) path = resolved.is_absolute() ? resolved : path.parent_path() / resolved;
+  }
+  const std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") {
+    set_error(error, target.string() + ": not a file name");
+    return false;
+  }
+  const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+
+  struct stat old_st {};
+  const bool had_old = ::stat(path.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode);
+
+  static std::atomic<unsigned> counter{0};
+  fs::path tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[40];
+    const unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u ^
+                         static_cast<unsigned>(std::time(nullptr)) ^ (counter++ * 40503u);
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", mix);
+    tmp = dir / ("." + name + suffix);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    set_error(error, target.string() + ": cannot create a temporary file in " + dir.string() + ": " +
+                         errno_text(errno));
+    return false;
+  }
+  const auto fail = [&](const std::string& what, int e) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    set_error(error, target.string() + ": " + what + ": " + errno_text(e));
+    return false;
+  };
+  if (had_old) ::fchmod(fd, old_st.st_mode & 07777);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("write failed", errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) return fail("write failed", errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail("write failed", errno);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace the file", errno);
+  return true;
+}
+
+bool write_text_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error) {
+  std::string crlf;
+  crlf.reserve(utf8_text.size() + utf8_text.size() / 16 + 2);
+  for (std::size_t i = 0; i < utf8_text.size(); ++i) {
+    if (utf8_text[i] == '\n' && (i == 0 || utf8_text[i - 1] != '\r')) crlf += '\r';
+    crlf += utf8_text[i];
+  }
+  std::string why;
+  auto bytes = utf8_to_cp932(crlf, &why);
+  if (!bytes) {
+    set_error(error, path.string() + ": " + why);
+    return false;
+  }
+  return write_bytes_atomic(path, *bytes, error);
+}
+
+}  // namespace lmx::text

@@ -1,0 +1,124 @@
+#include "platform/vbfmt.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include <locale.h>
+
+namespace lmx::vb {
+namespace {
+
+// General format with the given significant digits, exponent as "E+15".
+std::string general(double v, int digits) {
+  if (std::isnan(v)) return "1.#QNAN";
+  if (std::isinf(v)) return v > 0 ? "1.#INF" : "-1.#INF";
+  if (v == 0) v = 0;  // no "-0"
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+  std::string s(buf, res.ptr);
+  for (char& c : s)
+    if (c == 'e') c = 'E';
+  return s;
+}
+
+// Drops the zero in front of the point: "0.5" -> ".5", "-0.5" -> "-.5".
+std::string without_leading_zero(std::string s) {
+  const std::size_t at = (!s.empty() && s[0] == '-') ? 1 : 0;
+  if (s.size() > at + 1 && s[at] == '0' && s[at + 1] == '.') s.erase(at, 1);
+  return s;
+}
+
+std::string with_sign_blank(std::string s) {
+  if (s.empty() || s[0] != '-') s.insert(s.begin(), ' ');
+  return s;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the decimal number at the start of s (sign, digits, point,
+// exponent); 0 when s does not start with one.
+std::size_t number_span(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    std::size_t exp_digits = 0;
+    while (j < s.size() && is_digit(s[j])) ++j, ++exp_digits;
+    if (exp_digits > 0) i = j;
+  }
+  return i;
+}
+
+double parse_span(std::string_view span) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  const std::string copy(span);
+  return strtod_l(copy.c_str(), nullptr, c_locale);
+}
+
+double round_half_even(double v) {
+  const double fl = std::floor(v);
+  const double diff = v - fl;
+  if (diff > 0.5) return fl + 1;
+  if (diff < 0.5) return fl;
+  return std::fmod(fl, 2.0) == 0 ? fl : fl + 1;
+}
+
+}  // namespace
+
+std::string str(double v) { return with_sign_blank(without_leading_zero(general(v, 15))); }
+
+std::string str_single(float v) { return with_sign_blank(without_leading_zero(general(v, 7))); }
+
+std::string plain(double v) { return without_leading_zero(general(v, 15)); }
+
+std::string cstr(double v) { return general(v, 15); }
+
+std::string cstr_single(float v) { return general(v, 7); }
+
+double val(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  text.remove_prefix(i);
+  const std::size_t len = number_span(text);
+  return len ? parse_span(text.substr(0, len)) : 0.0;
+}
+
+bool is_numeric(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  const std::size_t len = number_span(text);
+  if (len == 0 || len != text.size()) return false;
+  return std::isfinite(parse_span(text));
+}
+
+bool cint(double v, std::int16_t& out) {
+  if (!std::isfinite(v)) return false;
+  const double r = round_half_even(v);
+  if (r < -32768.0 || r > 32767.0) return false;
+  out = static_cast<std::int16_t>(r);
+  return true;
+}
+
+bool clng(double v, std::int32_t& out) {
+  if (!std::isfinite(v)) return false;
+  const double r = round_half_even(v);
+  if (r < -2147483648.0 || r > 2147483647.0) return false;
+  out = static_cast<std::int32_t>(r);
+  return true;
+}
+
+double int_floor(double v) { return std::floor(v); }
+
+double fix_trunc(double v) { return std::trunc(v); }
+
+}  // namespace lmx::vb

@@ -1,0 +1,52 @@
+// Number texts and conversions as the settings files, drawing files and value
+// fields expect them. All forms use "." as the decimal point, whatever the
+// locale.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lmx::vb {
+
+// Print form of a double: up to 15 significant digits, a blank in front of a
+// non-negative value, no zero before the point (" 12.5", "-3", " .001",
+// "-.5", " 30"), exponent form below 1E-04 and from 1E+15 on (" 1E-05",
+// " 1E+15", "-1.5E+20").
+std::string str(double v);
+
+// Print form of a single-precision value: up to 7 significant digits.
+std::string str_single(float v);
+
+// Print form without the leading blank (".5", "-3", "1E-05"): the form of a
+// number in a Write line and of plain numbers in typed command lines.
+std::string plain(double v);
+
+// Field form: up to 15 significant digits, no leading blank, a zero before
+// the point ("0.5", "-0.5", "30", "1E-05").
+std::string cstr(double v);
+
+// Field form of a single-precision value (7 significant digits).
+std::string cstr_single(float v);
+
+// Leading-number conversion: leading blanks skipped, then sign, digits, point
+// and exponent as far as they form a number; no number gives 0
+// ("12abc" -> 12, "" -> 0, " 1.5e2x" -> 150). A value too large for a double
+// gives +-infinity.
+double val(std::string_view text);
+
+// True when the whole text, blanks around it aside, is one decimal number
+// ("1e3", " 5 ", "-.5", "+3"); "", "-", ".", "1e", "abc" and values too large
+// for a double are refused.
+bool is_numeric(std::string_view text);
+
+// Conversion to 16-bit and 32-bit integers: nearest, halves to even. False
+// (out untouched) when the value is NaN or outside the type's range.
+bool cint(double v, std::int16_t& out);
+bool clng(double v, std::int32_t& out);
+
+// Largest whole number not above v (Int) and v with its fraction cut off (Fix).
+double int_floor(double v);
+double fix_trunc(double v);
+
+}  // namespace lmx::vb

@@ -1,0 +1,193 @@
+// Window messages between programs: the window search, window texts and the
+// copy-data and character messages that the CAD drivers and window searches
+// use, behind one interface.
+//
+// MemoryWindowSystem keeps windows in-process for unit tests. Across
+// processes, a program that owns windows registers them with a BusHost, and
+// any program reads and messages them through a BusClient:
+//
+// - The bus folder is $LMX_WINBUS, else <runtime dir>/lmx-winbus (made with
+//   mode 0700). Each host writes one registration file there (its windows'
+//   handles, parents, titles and registration order), replaced whole on every
+//   change, and serves a Unix socket beside it.
+// - Titles, parents, process ids and the enumeration come from the
+//   registration files, so they need nothing from the owner. Texts,
+//   copy-data, characters, iconic state, restore and foreground go through
+//   the owner's socket.
+// - A host serves its socket on a thread of its own. The owner's callbacks
+//   run on that thread, one request at a time in arrival order; a posted
+//   character's callback runs after the sender was answered and before the
+//   host takes the next request. Callbacks may call the host (change titles,
+//   add or remove windows) but must not destroy it; a callback that messages
+//   a window of its own host through a client waits for itself and gets the
+//   time-out answer. Owners guard the state they share between callbacks and
+//   their own thread.
+// - A client gives up on an owner that does not answer within its time-out
+//   (copy-data result 0, empty text). Registrations of processes that have
+//   ended are ignored and their files removed.
+//
+// Handles are unique across processes: the owner's process id in the high
+// 32 bits and a per-process counter in the low bits. 0 is no window.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lmx::winbus {
+
+using Handle = std::uint64_t;
+
+// What the owner of a window answers. Every member may be left empty.
+struct WindowCallbacks {
+  // WM_GETTEXT: the window's text (UTF-8). Empty: the title.
+  std::function<std::string()> text;
+  // WM_COPYDATA: dwData and the bytes; the result is the window's answer.
+  // Empty: 0, as a window that does not take copy-data answers.
+  std::function<std::int64_t(std::uint32_t dw_data, std::string_view bytes)> copy_data;
+  // WM_CHAR: a posted character code.
+  std::function<void(std::uint32_t code)> character;
+  // OpenIcon restored the window (it is no longer iconic when this runs).
+  std::function<void()> restored;
+  // SetForegroundWindow brought the window to the front.
+  std::function<void()> foreground;
+};
+
+// The window operations the programs use. A handle that names no window
+// gives the neutral answer: empty text, 0, false.
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // EnumWindows: the top-level windows, earliest registered first.
+  virtual std::vector<Handle> top_windows() = 0;
+  // EnumChildWindows: all descendants, depth-first; children of one parent
+  // in the order they were registered.
+  virtual std::vector<Handle> descendants(Handle window) = 0;
+  virtual Handle parent(Handle window) = 0;
+  // GetWindowText: the title (UTF-8).
+  virtual std::string title(Handle window) = 0;
+  // WM_GETTEXT: the text (UTF-8); for the AutoCAD command-line window its
+  // command-line text.
+  virtual std::string text(Handle window) = 0;
+  // WM_GETTEXTLENGTH: the length of text() in characters.
+  virtual std::size_t text_length(Handle window) = 0;
+  // WM_COPYDATA, sent and waited for: the window's result.
+  virtual std::int64_t copy_data(Handle window, std::uint32_t dw_data, std::string_view bytes) = 0;
+  // WM_CHAR, posted: true when the window took it into its queue.
+  virtual bool post_char(Handle window, std::uint32_t code) = 0;
+  // GetWindowThreadProcessId: the owner's process id, 0 for no window.
+  virtual std::uint32_t process_id(Handle window) = 0;
+  virtual bool is_window(Handle window) = 0;
+  virtual bool is_iconic(Handle window) = 0;
+  // OpenIcon: restores a minimised window.
+  virtual bool open_icon(Handle window) = 0;
+  virtual bool set_foreground(Handle window) = 0;
+};
+
+namespace detail {
+class WindowTable;
+}
+
+// In-process windows for tests. Callbacks run synchronously in the caller of
+// the operation and may change the windows (titles, new or removed windows).
+class MemoryWindowSystem final : public WindowSystem {
+ public:
+  MemoryWindowSystem();
+  ~MemoryWindowSystem() override;
+
+  // A window owned by process `pid`; parent 0 makes a top-level window.
+  // Returns 0 when the parent is no window.
+  Handle create_window(std::uint32_t pid, std::string title, Handle parent = 0, WindowCallbacks callbacks = {});
+  // Removes the window and all its descendants.
+  bool destroy_window(Handle window);
+  bool set_title(Handle window, std::string title);
+  bool set_iconic(Handle window, bool iconic);
+  // The window last brought to the front by set_foreground (0 when none).
+  Handle foreground() const;
+
+  std::vector<Handle> top_windows() override;
+  std::vector<Handle> descendants(Handle window) override;
+  Handle parent(Handle window) override;
+  std::string title(Handle window) override;
+  std::string text(Handle window) override;
+  std::size_t text_length(Handle window) override;
+  std::int64_t copy_data(Handle window, std::uint32_t dw_data, std::string_view bytes) override;
+  bool post_char(Handle window, std::uint32_t code) override;
+  std::uint32_t process_id(Handle window) override;
+  bool is_window(Handle window) override;
+  bool is_iconic(Handle window) override;
+  bool open_icon(Handle window) override;
+  bool set_foreground(Handle window) override;
+
+ private:
+  std::unique_ptr<detail::WindowTable> table_;
+  Handle next_ = 0x10000;
+};
+
+// $LMX_WINBUS, else <runtime dir>/lmx-winbus.
+std::filesystem::path bus_dir();
+
+// The windows of this process on the bus. Construction creates the bus
+// folder when missing and starts serving; ok() tells whether that worked.
+// Destruction stops serving and removes the registration.
+class BusHost {
+ public:
+  explicit BusHost(std::filesystem::path folder = bus_dir());
+  ~BusHost();
+  BusHost(const BusHost&) = delete;
+  BusHost& operator=(const BusHost&) = delete;
+
+  bool ok() const;
+  const std::string& error() const;
+
+  // Registers a window of this process; parent 0 makes a top-level window,
+  // otherwise the parent must be a window of this host. The registration is
+  // visible to clients when the call returns. Returns 0 on failure.
+  Handle add_window(std::string title, Handle parent = 0, WindowCallbacks callbacks = {});
+  // Removes the window and all its descendants.
+  bool remove_window(Handle window);
+  bool set_title(Handle window, std::string title);
+  bool set_iconic(Handle window, bool iconic);
+  bool is_iconic(Handle window) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The windows of all processes on the bus.
+class BusClient final : public WindowSystem {
+ public:
+  explicit BusClient(std::filesystem::path folder = bus_dir());
+
+  // How long an owner may take to answer one request; default 5000 ms.
+  void set_timeout_ms(int ms) { timeout_ms_ = ms; }
+
+  std::vector<Handle> top_windows() override;
+  std::vector<Handle> descendants(Handle window) override;
+  Handle parent(Handle window) override;
+  std::string title(Handle window) override;
+  std::string text(Handle window) override;
+  std::size_t text_length(Handle window) override;
+  std::int64_t copy_data(Handle window, std::uint32_t dw_data, std::string_view bytes) override;
+  bool post_char(Handle window, std::uint32_t code) override;
+  std::uint32_t process_id(Handle window) override;
+  bool is_window(Handle window) override;
+  bool is_iconic(Handle window) override;
+  bool open_icon(Handle window) override;
+  bool set_foreground(Handle window) override;
+
+ private:
+  struct Request;
+  bool call(Handle window, const Request& request, std::int64_t& result, std::string* payload);
+
+  std::filesystem::path folder_;
+  int timeout_ms_ = 5000;
+};
+
+}  // namespace lmx::winbus

@@ -1,0 +1,659 @@
+// The window bus across processes: registration files and the owner's socket.
+//
+// Files in the bus folder, all named after the owning host
+// "<pid>-<process start time>-<host number>":
+//   <name>.reg   the host's windows, replaced whole on every change:
+//                  lmx-winbus 1
+//                  w <handle> <parent> <order> <title>     (one per window)
+//                titles with "\" , CR and LF escaped as \\ \r \n
+//   <name>.sock  the socket the host answers on
+//   order.seq    the registration counter, taken under flock
+// The process start time in the name tells a live owner from a process that
+// got a dead owner's id; files of dead owners are removed by any client.
+//
+// Socket protocol, one request per connection, integers in host order:
+//   request  u32 length of the rest, u8 op, u64 handle, u32 argument, payload
+//   reply    u32 length of the rest, i64 result, payload
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/proc.h"
+#include "platform/text.h"
+#include "platform/winbus.h"
+#include "platform/winbus_table.h"
+
+namespace lmx::winbus {
+namespace fs = std::filesystem;
+
+namespace {
+
+enum Op : std::uint8_t { kText = 1, kCopyData, kChar, kIconic, kOpenIcon, kForeground };
+
+constexpr std::uint32_t kMaxMessage = 64u << 20;
+constexpr int kHostIoTimeoutMs = 2000;
+constexpr const char* kMagic = "lmx-winbus 1";
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+SteadyTime deadline_after(int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }
+
+int remaining_ms(SteadyTime deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+  return left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
+}
+
+// ---- process identity -------------------------------------------------------
+
+struct ProcStat {
+  std::uint64_t start = 0;
+  bool ended = false;  // zombie or dead, waiting to be reaped
+};
+
+std::optional<ProcStat> read_proc_stat(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(line.substr(close + 1));
+  std::string state;
+  rest >> state;  // field 3
+  std::string field;
+  for (int i = 4; i <= 22; ++i)
+    if (!(rest >> field)) return std::nullopt;
+  ProcStat s;
+  s.ended = state == "Z" || state == "X" || state == "x";
+  s.start = std::strtoull(field.c_str(), nullptr, 10);
+  return s;
+}
+
+bool owner_alive(long pid, std::uint64_t start) {
+  const auto s = read_proc_stat(pid);
+  return s && !s->ended && s->start == start;
+}
+
+// "<pid>-<start>-<host>" out of a bus file name (a leading "." of a
+// temporary file allowed). False for other names.
+bool parse_name(const std::string& file, long& pid, std::uint64_t& start, std::string& base, std::string& ext) {
+  std::string_view s = file;
+  if (!s.empty() && s.front() == '.') s.remove_prefix(1);
+  const auto dot = s.find('.');
+  if (dot == std::string_view::npos) return false;
+  base = std::string(s.substr(0, dot));
+  ext = std::string(s.substr(dot + 1));
+  unsigned long long a = 0, b = 0, c = 0;
+  char tail = 0;
+  if (std::sscanf(base.c_str(), "%llu-%llu-%llu%c", &a, &b, &c, &tail) != 3) return false;
+  pid = static_cast<long>(a);
+  start = b;
+  return pid > 0;
+}
+
+// ---- registration files -----------------------------------------------------
+
+std::string escape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string unescape(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      const char n = s[++i];
+      out += n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string registration_text(const std::vector<detail::WindowEntry>& entries) {
+  std::string out = std::string(kMagic) + "\n";
+  for (const auto& e : entries)
+    out += "w " + std::to_string(e.handle) + " " + std::to_string(e.parent) + " " + std::to_string(e.order) + " " +
+           escape(e.title) + "\n";
+  return out;
+}
+
+std::vector<detail::WindowEntry> parse_registration(const std::string& content, long pid) {
+  std::vector<detail::WindowEntry> out;
+  std::istringstream in(content);
+  std::string line;
+  if (!std::getline(in, line) || line != kMagic) return out;
+  while (std::getline(in, line)) {
+    if (line.size() < 2 || line[0] != 'w' || line[1] != ' ') continue;
+    std::size_t pos = 2;
+    std::uint64_t nums[3];
+    bool good = true;
+    for (auto& n : nums) {
+      const auto sp = line.find(' ', pos);
+      if (sp == std::string::npos) {
+        good = false;
+        break;
+      }
+      const std::string tok = line.substr(pos, sp - pos);
+      if (tok.empty() || tok.find_first_not_of("0123456789") != std::string::npos) good = false;
+      n = std::strtoull(tok.c_str(), nullptr, 10);
+      pos = sp + 1;
+    }
+    if (!good || nums[0] == 0 || (nums[0] >> 32) != static_cast<std::uint64_t>(pid)) continue;
+    out.push_back({nums[0], nums[1], nums[2], static_cast<std::uint32_t>(pid), unescape(line.substr(pos))});
+  }
+  return out;
+}
+
+struct HostFiles {
+  long pid = 0;
+  std::string base;
+  std::vector<detail::WindowEntry> windows;
+};
+
+// The live hosts of the folder (only those of process `only_pid` when it is
+// not 0). Files of dead owners are removed on the way.
+std::vector<HostFiles> load_hosts(const fs::path& folder, long only_pid = 0) {
+  std::vector<HostFiles> hosts;
+  std::error_code ec;
+  std::map<std::pair<long, std::uint64_t>, bool> alive;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    long pid;
+    std::uint64_t start;
+    std::string base, ext;
+    if (!parse_name(file, pid, start, base, ext)) continue;
+    if (only_pid != 0 && pid != only_pid) continue;
+    const auto key = std::make_pair(pid, start);
+    auto found = alive.find(key);
+    if (found == alive.end()) found = alive.emplace(key, owner_alive(pid, start)).first;
+    if (!found->second) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+      continue;
+    }
+    if (ext != "reg" || file.front() == '.') continue;
+    std::string content;
+    if (!text::read_bytes(it->path(), content)) continue;
+    hosts.push_back({pid, base, parse_registration(content, pid)});
+  }
+  return hosts;
+}
+
+std::vector<detail::WindowEntry> all_windows(const std::vector<HostFiles>& hosts) {
+  std::vector<detail::WindowEntry> all;
+  for (const auto& h : hosts) all.insert(all.end(), h.windows.begin(), h.windows.end());
+  return all;
+}
+
+const HostFiles* host_of(const std::vector<HostFiles>& hosts, Handle window) {
+  for (const auto& h : hosts)
+    for (const auto& w : h.windows)
+      if (w.handle == window) return &h;
+  return nullptr;
+}
+
+std::optional<detail::WindowEntry> find_entry(const fs::path& folder, Handle window) {
+  if (window == 0) return std::nullopt;
+  for (const auto& h : load_hosts(folder, static_cast<long>(window >> 32)))
+    for (const auto& w : h.windows)
+      if (w.handle == window) return w;
+  return std::nullopt;
+}
+
+std::uint64_t next_order(const fs::path& folder) {
+  const fs::path path = folder / "order.seq";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  char buf[32] = {};
+  const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+  std::uint64_t value = n > 0 ? std::strtoull(buf, nullptr, 10) : 0;
+  ++value;
+  std::snprintf(buf, sizeof buf, "%020llu", static_cast<unsigned long long>(value));
+  [[maybe_unused]] ssize_t w = ::pwrite(fd, buf, 20, 0);
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  return value;
+}
+
+// ---- sockets ------------------------------------------------------------------
+
+// Binds or connects `fd` to the socket file `path`. A path too long for a
+// socket address is reached through /proc/self/fd of its folder.
+int socket_address_op(int fd, const fs::path& path, bool bind) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const auto run = [&](const std::string& p) {
+    if (p.size() >= sizeof addr.sun_path) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+    const auto* sa = reinterpret_cast<const sockaddr*>(&addr);
+    return bind ? ::bind(fd, sa, sizeof addr) : ::connect(fd, sa, sizeof addr);
+  };
+  const std::string direct = path.string();
+  if (direct.size() < sizeof addr.sun_path) return run(direct);
+  const int dir = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  const int rc = run("/proc/self/fd/" + std::to_string(dir) + "/" + path.filename().string());
+  const int saved = errno;
+  ::close(dir);
+  errno = saved;
+  return rc;
+}
+
+bool wait_ready(int fd, short events, SteadyTime deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, remaining_ms(deadline));
+    if (n > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
+    if (n == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool write_all(int fd, std::string_view data, SteadyTime deadline) {
+  while (!data.empty()) {
+    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      data.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_ready(fd, POLLOUT, deadline)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool read_all(int fd, char* out, std::size_t size, SteadyTime deadline) {
+  while (size > 0) {
+    const ssize_t n = ::recv(fd, out, size, 0);
+    if (n > 0) {
+      out += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      return false;
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!wait_ready(fd, POLLIN, deadline)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename T>
+void put(std::string& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+bool take(std::string_view& in, T& value) {
+  if (in.size() < sizeof value) return false;
+  std::memcpy(&value, in.data(), sizeof value);
+  in.remove_prefix(sizeof value);
+  return true;
+}
+
+// One length-prefixed message.
+bool read_message(int fd, std::string& body, SteadyTime deadline) {
+  std::uint32_t len = 0;
+  if (!read_all(fd, reinterpret_cast<char*>(&len), sizeof len, deadline) || len > kMaxMessage) return false;
+  body.assign(len, '\0');
+  return read_all(fd, body.data(), len, deadline);
+}
+
+bool write_message(int fd, const std::string& body, SteadyTime deadline) {
+  std::string msg;
+  put(msg, static_cast<std::uint32_t>(body.size()));
+  msg += body;
+  return write_all(fd, msg, deadline);
+}
+
+std::atomic<std::uint32_t> next_window_number{1};
+std::atomic<std::uint32_t> next_host_number{0};
+
+}  // namespace
+
+fs::path bus_dir() {
+  const char* env = std::getenv("LMX_WINBUS");
+  if (env && *env) return env;
+  return proc::runtime_dir() / "lmx-winbus";
+}
+
+// ---- host ---------------------------------------------------------------------
+
+struct BusHost::Impl {
+  fs::path folder;
+  fs::path reg_path;
+  fs::path sock_path;
+  std::string error;
+  bool ok = false;
+  long pid = 0;
+  detail::WindowTable table;
+  std::mutex file_mutex;
+  int listen_fd = -1;
+  int wake[2] = {-1, -1};
+  std::thread thread;
+
+  bool publish();
+  void serve();
+  void answer(int fd);
+};
+
+bool BusHost::Impl::publish() {
+  std::lock_guard lock(file_mutex);
+  std::string why;
+  if (text::write_bytes_atomic(reg_path, registration_text(table.entries()), &why)) return true;
+  error = why;
+  return false;
+}
+
+void BusHost::Impl::serve() {
+  for (;;) {
+    pollfd fds[2] = {{listen_fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    if (fds[0].revents & (POLLERR | POLLNVAL)) return;
+    if (fds[0].revents & POLLIN) {
+      const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        // Out of descriptors or the like: do not spin on it.
+        if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      answer(fd);
+      ::close(fd);
+    }
+  }
+}
+
+void BusHost::Impl::answer(int fd) {
+  ucred peer{};
+  socklen_t len = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid()) return;
+
+  const SteadyTime deadline = deadline_after(kHostIoTimeoutMs);
+  std::string body;
+  if (!read_message(fd, body, deadline)) return;
+  std::string_view in = body;
+  std::uint8_t op = 0;
+  Handle window = 0;
+  std::uint32_t arg = 0;
+  if (!take(in, op) || !take(in, window) || !take(in, arg)) return;
+
+  std::int64_t result = 0;
+  std::string payload;
+  bool char_accepted = false;
+  switch (op) {
+    case kText: {
+      bool found = false;
+      payload = table.text(window, &found);
+      result = found ? 1 : 0;
+      break;
+    }
+    case kCopyData:
+      result = table.copy_data(window, arg, in);
+      break;
+    case kChar:
+      char_accepted = table.accept_char(window);
+      result = char_accepted ? 1 : 0;
+      break;
+    case kIconic:
+      result = table.is_iconic(window) ? 1 : 0;
+      break;
+    case kOpenIcon:
+      result = table.open_icon(window) ? 1 : 0;
+      break;
+    case kForeground:
+      result = table.set_foreground(window) ? 1 : 0;
+      break;
+    default:
+      return;
+  }
+  std::string reply;
+  put(reply, result);
+  reply += payload;
+  write_message(fd, reply, deadline);
+  // A posted character is handled after its sender has been answered.
+  if (char_accepted) table.run_char(window, arg);
+}
+
+BusHost::BusHost(fs::path folder) : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.folder = std::move(folder);
+  d.pid = static_cast<long>(::getpid());
+  std::error_code ec;
+  if (!fs::is_directory(d.folder, ec)) {
+    fs::create_directories(d.folder, ec);
+    if (ec) {
+      d.error = d.folder.string() + ": " + ec.message();
+      return;
+    }
+    ::chmod(d.folder.c_str(), 0700);
+  }
+  const auto self = read_proc_stat(d.pid);
+  const std::string base = std::to_string(d.pid) + "-" + std::to_string(self ? self->start : 0) + "-" +
+                           std::to_string(next_host_number++);
+  d.reg_path = d.folder / (base + ".reg");
+  d.sock_path = d.folder / (base + ".sock");
+
+  d.listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (d.listen_fd < 0) {
+    d.error = std::string("socket: ") + std::strerror(errno);
+    return;
+  }
+  ::unlink(d.sock_path.c_str());
+  if (socket_address_op(d.listen_fd, d.sock_path, true) != 0 || ::listen(d.listen_fd, 64) != 0) {
+    d.error = d.sock_path.string() + ": " + std::strerror(errno);
+    return;
+  }
+  if (::pipe2(d.wake, O_CLOEXEC) != 0) {
+    d.error = std::string("pipe: ") + std::strerror(errno);
+    return;
+  }
+  if (!d.publish()) return;
+  d.thread = std::thread([&d] { d.serve(); });
+  d.ok = true;
+}
+
+BusHost::~BusHost() {
+  Impl& d = *impl_;
+  if (d.thread.joinable()) {
+    const char stop = 1;
+    [[maybe_unused]] ssize_t n = ::write(d.wake[1], &stop, 1);
+    d.thread.join();
+  }
+  for (int fd : {d.listen_fd, d.wake[0], d.wake[1]})
+    if (fd >= 0) ::close(fd);
+  if (!d.reg_path.empty()) ::unlink(d.reg_path.c_str());
+  if (!d.sock_path.empty() && d.listen_fd >= 0) ::unlink(d.sock_path.c_str());
+}
+
+bool BusHost::ok() const { return impl_->ok; }
+
+const std::string& BusHost::error() const { return impl_->error; }
+
+Handle BusHost::add_window(std::string title, Handle parent, WindowCallbacks callbacks) {
+  Impl& d = *impl_;
+  if (!d.ok) return 0;
+  const Handle h = (static_cast<Handle>(d.pid) << 32) | next_window_number++;
+  detail::WindowEntry entry{h, parent, next_order(d.folder), static_cast<std::uint32_t>(d.pid), std::move(title)};
+  if (!d.table.add(std::move(entry), std::move(callbacks))) return 0;
+  if (!d.publish()) {
+    d.table.remove(h);
+    return 0;
+  }
+  return h;
+}
+
+bool BusHost::remove_window(Handle window) {
+  if (!impl_->table.remove(window)) return false;
+  impl_->publish();
+  return true;
+}
+
+bool BusHost::set_title(Handle window, std::string title) {
+  if (!impl_->table.set_title(window, std::move(title))) return false;
+  return impl_->publish();
+}
+
+bool BusHost::set_iconic(Handle window, bool iconic) { return impl_->table.set_iconic(window, iconic); }
+
+bool BusHost::is_iconic(Handle window) const { return impl_->table.is_iconic(window); }
+
+// ---- client -------------------------------------------------------------------
+
+struct BusClient::Request {
+  std::uint8_t op;
+  std::uint32_t arg;
+  std::string_view payload;
+};
+
+BusClient::BusClient(fs::path folder) : folder_(std::move(folder)) {}
+
+bool BusClient::call(Handle window, const Request& request, std::int64_t& result, std::string* payload) {
+  result = 0;
+  if (window == 0) return false;
+  const auto hosts = load_hosts(folder_, static_cast<long>(window >> 32));
+  const HostFiles* host = host_of(hosts, window);
+  if (!host) return false;
+
+  const SteadyTime deadline = deadline_after(timeout_ms_);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  const fs::path sock = folder_ / (host->base + ".sock");
+  for (;;) {
+    if (socket_address_op(fd, sock, false) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EINPROGRESS) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      if (!wait_ready(fd, POLLOUT, deadline) || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err)
+        return false;
+      break;
+    }
+    // A full queue of waiting connections: try again until the time is up.
+    if (errno != EAGAIN || remaining_ms(deadline) == 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
+  std::string body;
+  put(body, request.op);
+  put(body, window);
+  put(body, request.arg);
+  body += request.payload;
+  std::string reply;
+  if (!write_message(fd, body, deadline) || !read_message(fd, reply, deadline)) return false;
+  std::string_view in = reply;
+  if (!take(in, result)) return false;
+  if (payload) *payload = std::string(in);
+  return true;
+}
+
+std::vector<Handle> BusClient::top_windows() { return detail::top_level_of(all_windows(load_hosts(folder_))); }
+
+std::vector<Handle> BusClient::descendants(Handle window) {
+  if (window == 0) return {};
+  const auto hosts = load_hosts(folder_, static_cast<long>(window >> 32));
+  const HostFiles* host = host_of(hosts, window);
+  return host ? detail::descendants_of(host->windows, window) : std::vector<Handle>{};
+}
+
+Handle BusClient::parent(Handle window) {
+  const auto e = find_entry(folder_, window);
+  return e ? e->parent : 0;
+}
+
+std::string BusClient::title(Handle window) {
+  const auto e = find_entry(folder_, window);
+  return e ? e->title : std::string();
+}
+
+std::string BusClient::text(Handle window) {
+  std::int64_t result = 0;
+  std::string payload;
+  if (!call(window, {kText, 0, {}}, result, &payload) || result == 0) return {};
+  return payload;
+}
+
+std::size_t BusClient::text_length(Handle window) { return text::u8_length(text(window)); }
+
+std::int64_t BusClient::copy_data(Handle window, std::uint32_t dw_data, std::string_view bytes) {
+  std::int64_t result = 0;
+  return call(window, {kCopyData, dw_data, bytes}, result, nullptr) ? result : 0;
+}
+
+bool BusClient::post_char(Handle window, std::uint32_t code) {
+  std::int64_t result = 0;
+  return call(window, {kChar, code, {}}, result, nullptr) && result != 0;
+}
+
+std::uint32_t BusClient::process_id(Handle window) {
+  const auto e = find_entry(folder_, window);
+  return e ? e->pid : 0;
+}
+
+bool BusClient::is_window(Handle window) { return find_entry(folder_, window).has_value(); }
+
+bool BusClient::is_iconic(Handle window) {
+  std::int64_t result = 0;
+  return call(window, {kIconic, 0, {}}, result, nullptr) && result != 0;
+}
+
+bool BusClient::open_icon(Handle window) {
+  std::int64_t result = 0;
+  return call(window, {kOpenIcon, 0, {}}, result, nullptr) && result != 0;
+}
+
+bool BusClient::set_foreground(Handle window) {
+  std::int64_t result = 0;
+  return call(window, {kForeground, 0, {}}, result, nullptr) && result != 0;
+}
+
+}  // namespace lmx::winbus

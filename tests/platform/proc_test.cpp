@@ -1,0 +1,311 @@
+#include "platform/proc.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace lmx::proc {
+namespace {
+namespace fs = std::filesystem;
+
+// Started again as a child of the tests below: writes program_dir() to the
+// file named by the environment and ends before the tests run.
+[[maybe_unused]] const bool child_mode = [] {
+  const char* out = std::getenv("LMX_PROC_TEST_PROGRAM_DIR_OUT");
+  if (!out) return false;
+  std::ofstream(std::string(out) + ".part") << program_dir().string();
+  std::rename((std::string(out) + ".part").c_str(), out);
+  std::_Exit(0);
+}();
+
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/lmx-proc-XXXXXX";
+    path_ = ::mkdtemp(name);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+void write_file(const fs::path& p, const std::string& content, bool executable) {
+  std::ofstream(p) << content;
+  fs::permissions(p, executable ? fs::perms(0755) : fs::perms(0644));
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Waits (bounded) for a file that another process writes.
+bool wait_for_file(const fs::path& p) {
+  for (int i = 0; i < 500; ++i) {
+    if (fs::exists(p)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(ResolveProgram, MatchesWindowsNamesIgnoringCaseAndExe) {
+  struct Case {
+    std::vector<std::pair<std::string, bool>> files;  // name, executable
+    std::string asked;
+    std::optional<std::string> found;
+  };
+  const std::vector<Case> cases = {
+      {{{"Orrick", true}}, "Orrick.exe", "Orrick"},
+      {{{"orrick", true}}, "Orrick.exe", "orrick"},
+      {{{"ORRICK.EXE", true}}, "Orrick.exe", "ORRICK.EXE"},
+      {{{"Orrick.exe", true}}, "Orrick.exe", "Orrick.exe"},
+      {{{"Orrick.exe", true}}, "ORRICK", "Orrick.exe"},
+      {{{"Fennick0", true}}, "fennick0.Exe", "Fennick0"},
+      // Closest spelling wins when several files would do.
+      {{{"Orrick", true}, {"Orrick.exe", true}, {"orrick.exe", true}}, "Orrick.exe", "Orrick.exe"},
+      {{{"Orrick", true}, {"orrick.exe", true}}, "Orrick.exe", "orrick.exe"},
+      {{{"orrick", true}, {"Orrick", true}}, "Orrick.exe", "Orrick"},
+      // Only executable files count.
+      {{{"Orrick", false}}, "Orrick.exe", std::nullopt},
+      {{{"Orrick", false}, {"ORRICK.EXE", true}}, "Orrick.exe", "ORRICK.EXE"},
+      // Near names and unsafe names find nothing.
+      {{{"Orrick.exe.bak", true}, {"Orrick2", true}}, "Orrick.exe", std::nullopt},
+      {{{"Orrick", true}}, "../Orrick", std::nullopt},
+      {{{"Orrick", true}}, "", std::nullopt},
+      {{{"x", true}}, ".exe", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const auto& [name, exec] : c.files) write_file(dir.path() / name, "#!/bin/sh\n", exec);
+    const auto found = resolve_program(dir.path(), c.asked);
+    SCOPED_TRACE(c.asked);
+    if (c.found) {
+      ASSERT_TRUE(found.has_value());
+      EXPECT_EQ(*found, dir.path() / *c.found);
+    } else {
+      EXPECT_FALSE(found.has_value()) << *found;
+    }
+  }
+
+  TempDir dir;
+  fs::create_directory(dir.path() / "Orrick");  // a folder is no program
+  EXPECT_FALSE(resolve_program(dir.path(), "Orrick.exe"));
+  write_file(dir.path() / "real", "#!/bin/sh\n", true);
+  fs::create_symlink(dir.path() / "real", dir.path() / "QUENBY.exe");
+  EXPECT_EQ(resolve_program(dir.path(), "Quenby.exe"), dir.path() / "QUENBY.exe");
+  EXPECT_FALSE(resolve_program(dir.path() / "missing", "Quenby.exe"));
+}
+
+TEST(StartProgram, RunsDetachedWithArgumentsAsGivenAndNoShell) {
+  TempDir dir;
+  const fs::path work = dir.path() / "work folder";
+  fs::create_directory(work);
+  const fs::path script = dir.path() / "writer";
+  write_file(script,
+             "#!/bin/sh\n"
+             "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > out.part\n"
+             "pwd >> out.part\n"
+             "mv out.part out\n",
+             true);
+  const std::vector<std::string> args = {"a b", "$(touch injected)", ";", "", "図面"};
+  // Named relative to our folder, not to the program's working folder.
+  const fs::path relative = fs::relative(script);
+  ASSERT_TRUE(relative.is_relative());
+  std::string error;
+  ASSERT_TRUE(start_program(relative, args, work, &error)) << error;
+
+  ASSERT_TRUE(wait_for_file(work / "out"));
+  EXPECT_EQ(read_file(work / "out"), "[a b]\n[$(touch injected)]\n[;]\n[]\n[図面]\n" + work.string() + "\n");
+  EXPECT_FALSE(fs::exists(work / "injected"));
+  // Nothing is left for us to wait for: the program is not our child.
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(StartProgram, ReportsWhatKeptTheProgramFromStarting) {
+  TempDir dir;
+  write_file(dir.path() / "plain", "data", false);
+  write_file(dir.path() / "broken", "#!/no/such/interpreter\n", true);
+  write_file(dir.path() / "ok", "#!/bin/sh\n", true);
+  struct Case {
+    fs::path exe;
+    fs::path working_dir;
+  };
+  const std::vector<Case> cases = {
+      {dir.path() / "missing", {}},
+      {dir.path() / "plain", {}},
+      {dir.path(), {}},
+      {dir.path() / "broken", {}},
+      {dir.path() / "ok", dir.path() / "no folder"},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(start_program(c.exe, {}, c.working_dir, &error)) << c.exe;
+    EXPECT_FALSE(error.empty()) << c.exe;
+  }
+}
+
+TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
+  TempDir dir;
+  ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    InstanceLock lock;
+    const char ok = lock.acquire("Orrick") ? 'y' : 'n';
+    [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
+    char c;
+    n = ::read(release[0], &c, 1);  // until the parent closes its end
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char got = 0;
+  ASSERT_EQ(::read(ready[0], &got, 1), 1);
+  EXPECT_EQ(got, 'y');
+
+  InstanceLock second;
+  EXPECT_FALSE(second.acquire("Orrick"));
+  EXPECT_FALSE(second.held());
+  EXPECT_TRUE(second.error().empty()) << second.error();
+  InstanceLock other_name;
+  EXPECT_TRUE(other_name.acquire("Draxel"));
+
+  ::close(release[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(ready[0]);
+  EXPECT_TRUE(second.acquire("Orrick"));
+  EXPECT_TRUE(second.held());
+  // A second lock in the same process is refused too.
+  InstanceLock third;
+  EXPECT_FALSE(third.acquire("Orrick"));
+}
+
+// A program started by the holder must not keep the lock after the holder
+// lets it go.
+TEST(InstanceLock, IsNotInheritedByStartedPrograms) {
+  TempDir dir;
+  ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+  {
+    InstanceLock lock;
+    ASSERT_TRUE(lock.acquire("Lumarex6"));
+    std::string error;
+    // The program lets go of the standard streams so a test runner does not
+    // wait for it.
+    ASSERT_TRUE(start_program("/bin/sh", {"-c", "exec sleep 1 </dev/null >/dev/null 2>&1"}, {}, &error)) << error;
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstanceLock lock;
+    ::_exit(lock.acquire("Lumarex6") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(Folders, FollowTheEnvironment) {
+  {
+    ScopedEnv data("XDG_DATA_HOME", "/data/home");
+    EXPECT_EQ(user_data_dir("LUMAREX6"), fs::path("/data/home/LUMAREX6"));
+  }
+  {
+    ScopedEnv data("XDG_DATA_HOME", "relative/ignored");
+    ScopedEnv home("HOME", "/home/u");
+    EXPECT_EQ(user_data_dir("LUMAREX6"), fs::path("/home/u/.local/share/LUMAREX6"));
+  }
+  {
+    ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+    ScopedEnv home("HOME", "/home/u");
+    EXPECT_EQ(user_data_dir("LUMAREX6"), fs::path("/home/u/.local/share/LUMAREX6"));
+  }
+  {
+    ScopedEnv tmp("TMPDIR", "/var/tmp/");
+    EXPECT_EQ(temp_dir(), fs::path("/var/tmp"));
+  }
+  {
+    ScopedEnv tmp("TMPDIR", std::nullopt);
+    EXPECT_EQ(temp_dir(), fs::path("/tmp"));
+  }
+  TempDir dir;
+  {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+    EXPECT_EQ(runtime_dir(), dir.path());
+  }
+  {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", (dir.path() / "missing").string());
+    const fs::path fallback = runtime_dir();
+    EXPECT_EQ(fallback.parent_path(), fs::path("/tmp"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::getuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+  }
+}
+
+TEST(ProgramDir, IsTheFolderTheProgramWasStartedFrom) {
+  const fs::path exe = fs::read_symlink("/proc/self/exe");
+  EXPECT_TRUE(fs::equivalent(program_dir(), exe.parent_path()));
+
+  // Started through a link in another folder, the program sees that folder.
+  TempDir dir;
+  const fs::path link = dir.path() / "Orrick";
+  fs::create_symlink(exe, link);
+  const fs::path out = dir.path() / "program_dir.txt";
+  {
+    ScopedEnv child("LMX_PROC_TEST_PROGRAM_DIR_OUT", out.string());
+    std::string error;
+    ASSERT_TRUE(start_program(link, {}, "/", &error)) << error;
+  }
+  ASSERT_TRUE(wait_for_file(out));
+  EXPECT_EQ(read_file(out), dir.path().string());
+}
+
+}  // namespace
+}  // namespace lmx::proc

@@ -1,0 +1,128 @@
+#include "platform/registry.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lmx;
+using registry::Registry;
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  RegistryTest() {
+    std::string tmpl = (fs::temp_directory_path() / "lmx_registry_XXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+    file_ = dir_ / "registry.dat";
+  }
+  ~RegistryTest() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  Registry open() {
+    std::string error;
+    auto reg = Registry::open(file_, &error);
+    EXPECT_TRUE(reg) << error;
+    return *reg;
+  }
+  std::string bytes() const {
+    std::ifstream in(file_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+  fs::path file_;
+};
+
+const std::string kClass = "HKEY_CLASSES_ROOT\\lumarex_lx6";
+const std::string kCommand = kClass + "\\shell\\open\\command";
+
+TEST_F(RegistryTest, AssociationKeysAndValues) {
+  Registry reg = open();
+  std::string value = "unchanged";
+  EXPECT_EQ(reg.query_string(kCommand, "", value), registry::not_found);
+  EXPECT_EQ(value, "unchanged");
+  EXPECT_EQ(reg.set_string(kCommand, "", "x"), registry::not_found);
+
+  EXPECT_EQ(reg.create_key(kCommand), registry::ok);
+  EXPECT_TRUE(reg.key_exists("hkey_classes_root\\LUMAREX_LX6\\Shell"));
+  EXPECT_TRUE(reg.key_exists("HKEY_CLASSES_ROOT"));
+  EXPECT_FALSE(reg.key_exists(kClass + "\\DefaultIcon"));
+  EXPECT_EQ(reg.query_string(kCommand, "", value), registry::not_found);  // key only, no value
+
+  EXPECT_EQ(reg.set_string(kCommand, "", "/opt/lmx/lumarex6.exe %1"), registry::ok);
+  EXPECT_EQ(reg.create_key(kClass + "\\DefaultIcon"), registry::ok);
+  EXPECT_EQ(reg.create_key(kClass + "\\DefaultIcon"), registry::ok);  // already there
+  EXPECT_EQ(reg.set_string(kClass, "", "LUMAREX6"), registry::ok);
+  EXPECT_EQ(reg.set_string(kClass, "", "LUMAREX6 again"), registry::ok);
+  EXPECT_EQ(reg.set_string(kClass, "Extra", "e"), registry::ok);
+
+  EXPECT_EQ(reg.query_string("HKEY_CLASSES_ROOT\\LUMAREX_LX6\\SHELL\\OPEN\\COMMAND\\", "", value), registry::ok);
+  EXPECT_EQ(value, "/opt/lmx/lumarex6.exe %1");
+  EXPECT_EQ(reg.query_string(kClass, "", value), registry::ok);
+  EXPECT_EQ(value, "LUMAREX6 again");
+  EXPECT_EQ(reg.query_string(kClass, "extra", value), registry::ok);
+  EXPECT_EQ(value, "e");
+
+  std::vector<std::string> names;
+  EXPECT_EQ(reg.subkeys(kClass, names), registry::ok);
+  EXPECT_EQ(names, (std::vector<std::string>{"DefaultIcon", "shell"}));
+  EXPECT_EQ(reg.subkeys(kClass + "\\nothing", names), registry::not_found);
+
+  EXPECT_EQ(reg.delete_value(kClass, "EXTRA"), registry::ok);
+  EXPECT_EQ(reg.delete_value(kClass, "Extra"), registry::not_found);
+  EXPECT_EQ(reg.query_string(kClass, "", value), registry::ok);
+
+  // A second store on the same file sees the same keys.
+  Registry other = open();
+  EXPECT_EQ(other.query_string(kCommand, "", value), registry::ok);
+
+  EXPECT_EQ(reg.delete_key(kClass + "\\shell"), registry::ok);
+  EXPECT_FALSE(other.key_exists(kCommand));
+  EXPECT_TRUE(other.key_exists(kClass + "\\DefaultIcon"));
+  EXPECT_EQ(reg.delete_key(kClass + "\\shell"), registry::not_found);
+  EXPECT_NE(reg.error().find("shell"), std::string::npos);
+}
+
+TEST_F(RegistryTest, NamesAndValuesSurviveTheFile) {
+  Registry reg = open();
+  const std::string odd = "C:\\作業\\\"quoted\"\r\nline\t\x01end";
+  ASSERT_EQ(reg.create_key("HKEY_CLASSES_ROOT\\.LX6"), registry::ok);
+  ASSERT_EQ(reg.create_key("hkey_classes_root\\.lx6"), registry::ok);
+  ASSERT_EQ(reg.set_string("HKEY_CLASSES_ROOT\\.lx6", "", "lumarex_lx6"), registry::ok);
+  ASSERT_EQ(reg.set_string("HKEY_CLASSES_ROOT\\.lx6", "名前 \"x\"", odd), registry::ok);
+
+  Registry again = open();
+  std::string value;
+  EXPECT_EQ(again.query_string("HKEY_CLASSES_ROOT\\.Lx6", "名前 \"x\"", value), registry::ok);
+  EXPECT_EQ(value, odd);
+  std::vector<std::string> names;
+  EXPECT_EQ(again.subkeys("HKEY_CLASSES_ROOT", names), registry::ok);
+  EXPECT_EQ(names, std::vector<std::string>{".LX6"});  // first spelling kept
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // file and lock
+
+  for (const char* bad : {"", "\\HKEY_CLASSES_ROOT", "HKEY_CLASSES_ROOT\\\\x", "a\nb"}) {
+    EXPECT_EQ(reg.create_key(bad), registry::bad_key) << bad;
+    EXPECT_EQ(reg.query_string(bad, "", value), registry::bad_key) << bad;
+  }
+}
+
+TEST_F(RegistryTest, DamagedFileIsReportedNotOverwritten) {
+  std::ofstream(file_, std::ios::binary) << "LMX registry 1\n[HKEY_CLASSES_ROOT\\.lx6]\n@=\"unterminated\n";
+  std::string error;
+  EXPECT_FALSE(Registry::open(file_, &error));
+  EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+
+  std::ofstream(file_, std::ios::binary) << "LMX registry 1\n";
+  Registry reg = open();
+  std::ofstream(file_, std::ios::binary) << "garbage\n";
+  EXPECT_EQ(reg.create_key("HKEY_CLASSES_ROOT\\x"), registry::io_failed);
+  EXPECT_FALSE(reg.error().empty());
+  EXPECT_FALSE(reg.key_exists("HKEY_CLASSES_ROOT\\x"));
+  EXPECT_EQ(bytes(), "garbage\n");
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "platform/text.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lmx;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "lmx_text_XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  fs::path path_;
+};
+
+std::string bytes_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put_bytes(const fs::path& p, std::string_view bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+TEST(Text, Cp932RoundTrip) {
+  struct Case {
+    const char* utf8;
+    const char* cp932;
+  };
+  const Case cases[] = {
+      {"標準ﾚｲﾔ", "\x95\x57\x8F\x80\xDA\xB2\xD4"},
+      {"ｷｬﾝｾﾙ", "\xB7\xAC\xDD\xBE\xD9"},
+      {"図脳2DCAD", "\x90\x7D\x94\x5D" "2DCAD"},
+      {"①", "\x87\x40"},
+      {"C:\\data\\", "C:\\data\\"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto bytes = text::utf8_to_cp932(c.utf8, &error);
+    ASSERT_TRUE(bytes) << c.utf8 << ": " << error;
+    EXPECT_EQ(*bytes, c.cp932) << c.utf8;
+    auto back = text::cp932_to_utf8(*bytes, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, c.utf8);
+  }
+  // A wave dash typed on Linux is written as the CP932 full-width tilde.
+  EXPECT_EQ(text::utf8_to_cp932("〜"), std::string("\x81\x60"));
+}
+
+TEST(Text, RefusedTextNamesTheFault) {
+  struct Case {
+    std::string utf8;
+    const char* expected_in_error;
+  };
+  const Case cases[] = {
+      {"ab😀", "U+1F600"},
+      {"¥100", "U+00A5"},             // would turn into the path separator
+      {"a\xF3\xA0\x80\x81", "U+E0001"},  // dropped silently by iconv
+      {"ab\xFF", "offset 2"},         // not UTF-8
+      {"\xED\xA0\x80", "offset 0"},   // a surrogate
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(text::utf8_to_cp932(c.utf8, &error)) << c.utf8;
+    EXPECT_NE(error.find(c.expected_in_error), std::string::npos) << error;
+  }
+
+  const Case invalid_cp932[] = {
+      {"\x81\x20", "offset 0"},
+      {"ab\x81", "offset 2"},  // truncated
+      {"x\x80", "offset 1"},
+      {"xy\xFD", "offset 2"},
+  };
+  for (const Case& c : invalid_cp932) {
+    std::string error;
+    EXPECT_FALSE(text::cp932_to_utf8(c.utf8, &error));
+    EXPECT_NE(error.find(c.expected_in_error), std::string::npos) << error;
+  }
+}
+
+TEST(Text, SplitLinesAndCharacters) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(text::split_lines("a\r\nb"), (Lines{"a", "b"}));
+  EXPECT_EQ(text::split_lines("a\nb\n"), (Lines{"a", "b"}));
+  EXPECT_EQ(text::split_lines("a\r\n\r\nb\r\n"), (Lines{"a", "", "b"}));
+  EXPECT_EQ(text::split_lines("a\r\nb\nc"), (Lines{"a", "b", "c"}));
+  EXPECT_EQ(text::split_lines("\n"), (Lines{""}));
+  EXPECT_EQ(text::split_lines(""), Lines{});
+
+  EXPECT_EQ(text::u8_length("標準ﾚｲﾔ"), 5u);
+  EXPECT_EQ(text::u8_length("a\xFF" "b"), 3u);
+  EXPECT_EQ(text::u8_length(""), 0u);
+  EXPECT_EQ(text::u8_last("標準ﾚｲﾔ", 2), "ｲﾔ");
+  EXPECT_EQ(text::u8_last("選択してください:", 1), ":");
+  EXPECT_EQ(text::u8_last("abc", 5), "abc");
+  EXPECT_EQ(text::u8_last("abc", 0), "");
+}
+
+TEST(Text, ReadsCp932Files) {
+  TempDir dir;
+  const fs::path file = dir.path() / "LUMAREX6.MNU";
+  put_bytes(file, "LUMAREX\r\n\x95\x57\x8F\x80\xDA\xB2\xD4\nlast");
+  std::string utf8, error;
+  ASSERT_TRUE(text::read_text_file(file, utf8, &error)) << error;
+  EXPECT_EQ(text::split_lines(utf8), (std::vector<std::string>{"LUMAREX", "標準ﾚｲﾔ", "last"}));
+
+  put_bytes(file, "ok\r\n\x81\x20");
+  EXPECT_FALSE(text::read_text_file(file, utf8, &error));
+  EXPECT_NE(error.find("offset 4"), std::string::npos) << error;
+  EXPECT_NE(error.find("LUMAREX6.MNU"), std::string::npos) << error;
+
+  EXPECT_FALSE(text::read_text_file(dir.path() / "missing.ini", utf8, &error));
+  EXPECT_FALSE(text::read_text_file(dir.path(), utf8, &error));
+}
+
+TEST(Text, WritesCrLfCp932Atomically) {
+  TempDir dir;
+  const fs::path file = dir.path() / "out.txt";
+  std::string error;
+  ASSERT_TRUE(text::write_text_file(file, "標準ﾚｲﾔ\nb\r\nc\n", &error)) << error;
+  EXPECT_EQ(bytes_of(file), "\x95\x57\x8F\x80\xDA\xB2\xD4\r\nb\r\nc\r\n");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"out.txt"});
+
+  // Rewriting keeps the file's permissions.
+  ::chmod(file.c_str(), 0640);
+  ASSERT_TRUE(text::write_text_file(file, "new\n", &error)) << error;
+  EXPECT_EQ(bytes_of(file), "new\r\n");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // Writing through a link replaces the file it points to.
+  fs::create_symlink("out.txt", dir.path() / "link.txt");
+  ASSERT_TRUE(text::write_text_file(dir.path() / "link.txt", "via link\n", &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
+  EXPECT_EQ(bytes_of(file), "via link\r\n");
+}
+
+TEST(Text, FailedWriteLeavesOldFileAndNoTemporary) {
+  TempDir dir;
+  const fs::path file = dir.path() / "keep.txt";
+  put_bytes(file, "old\r\n");
+  std::string error;
+
+  EXPECT_FALSE(text::write_text_file(file, "new 😀\n", &error));
+  EXPECT_NE(error.find("U+1F600"), std::string::npos) << error;
+  EXPECT_EQ(bytes_of(file), "old\r\n");
+
+  fs::create_directory(dir.path() / "sub");
+  put_bytes(dir.path() / "sub" / "x", "x");
+  EXPECT_FALSE(text::write_bytes_atomic(dir.path() / "sub", "data", &error));
+  EXPECT_FALSE(text::write_bytes_atomic(dir.path() / "nofolder" / "a.txt", "data", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"keep.txt", "sub"}));
+}
+
+}  // namespace

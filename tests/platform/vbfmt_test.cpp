@@ -1,0 +1,116 @@
+#include "platform/vbfmt.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace lmx;
+
+TEST(VbFmt, NumberTexts) {
+  struct Case {
+    double v;
+    const char* print;  // str
+    const char* field;  // cstr
+  };
+  const Case cases[] = {
+      {12.5, " 12.5", "12.5"},
+      {-3, "-3", "-3"},
+      {30.0, " 30", "30"},
+      {0, " 0", "0"},
+      {-0.0, " 0", "0"},
+      {0.001, " .001", "0.001"},
+      {0.0001, " .0001", "0.0001"},
+      {-0.5, "-.5", "-0.5"},
+      {1e-5, " 1E-05", "1E-05"},
+      {-2.5e-7, "-2.5E-07", "-2.5E-07"},
+      {1e15, " 1E+15", "1E+15"},
+      {999999999999999, " 999999999999999", "999999999999999"},
+      {9999999999999998.0, " 1E+16", "1E+16"},
+      {123456789012345678.0, " 1.23456789012346E+17", "1.23456789012346E+17"},
+      {1e100, " 1E+100", "1E+100"},
+      {1.0 / 3, " .333333333333333", "0.333333333333333"},
+      {0.1 + 0.2, " .3", "0.3"},
+      {-1234.5678, "-1234.5678", "-1234.5678"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vb::str(c.v), c.print) << c.v;
+    EXPECT_EQ(vb::cstr(c.v), c.field) << c.v;
+    const std::string p = c.print;
+    EXPECT_EQ(vb::plain(c.v), p[0] == ' ' ? p.substr(1) : p) << c.v;
+    // Both forms read back to the value they were written from (15 digits).
+    EXPECT_DOUBLE_EQ(vb::val(c.print), std::stod(c.field)) << c.v;
+  }
+  EXPECT_EQ(vb::str_single(0.1f), " .1");
+  EXPECT_EQ(vb::str_single(-0.5f), "-.5");
+  EXPECT_EQ(vb::str_single(3.14159265f), " 3.141593");
+  EXPECT_EQ(vb::str_single(12345678.0f), " 1.234568E+07");
+  EXPECT_EQ(vb::cstr_single(0.5f), "0.5");
+}
+
+TEST(VbFmt, LeadingNumberAndNumericAsAWhole) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* text;
+    double val;
+    bool numeric;
+  };
+  const Case cases[] = {
+      {"12abc", 12, false},   {"", 0, false},         {" 1.5e2x", 150, false}, {"1e3", 1000, true},
+      {" 5 ", 5, true},       {"\t5\t", 5, true},     {"-.5", -0.5, true},     {"+3", 3, true},
+      {"5.", 5, true},        {".5", 0.5, true},      {"1E+15", 1e15, true},   {"1E-05", 1e-5, true},
+      {"-", 0, false},        {".", 0, false},        {"1e", 1, false},        {"1e+", 1, false},
+      {"abc", 0, false},      {"3.5.6", 3.5, false},  {"1 2", 1, false},       {"- 5", 0, false},
+      {"1,5", 1, false},      {"&H10", 0, false},     {"1e400", inf, false},   {"-1e400", -inf, false},
+      {"1e-400", 0, true},    {"inf", 0, false},      {"nan", 0, false},       {"0x10", 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vb::val(c.text), c.val) << '"' << c.text << '"';
+    EXPECT_EQ(vb::is_numeric(c.text), c.numeric) << '"' << c.text << '"';
+  }
+}
+
+TEST(VbFmt, IntegerConversions) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double v;
+    bool ok16;
+    int out16;
+    bool ok32;
+    long out32;
+  };
+  const Case cases[] = {
+      {2.5, true, 2, true, 2},
+      {3.5, true, 4, true, 4},
+      {-2.5, true, -2, true, -2},
+      {-3.5, true, -4, true, -4},
+      {0.4999, true, 0, true, 0},
+      {-0.5, true, 0, true, 0},
+      {32767.4, true, 32767, true, 32767},
+      {32767.5, false, 0, true, 32768},
+      {-32768.5, true, -32768, true, -32768},
+      {-32768.6, false, 0, true, -32769},
+      {2147483647.4, false, 0, true, 2147483647},
+      {2147483647.5, false, 0, false, 0},
+      {-2147483648.5, false, 0, true, -2147483648L},
+      {nan, false, 0, false, 0},
+      {inf, false, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::int16_t i16 = 77;
+    std::int32_t i32 = 77;
+    EXPECT_EQ(vb::cint(c.v, i16), c.ok16) << c.v;
+    EXPECT_EQ(i16, c.ok16 ? c.out16 : 77) << c.v;
+    EXPECT_EQ(vb::clng(c.v, i32), c.ok32) << c.v;
+    EXPECT_EQ(i32, c.ok32 ? c.out32 : 77) << c.v;
+  }
+  EXPECT_EQ(vb::int_floor(-2.5), -3);
+  EXPECT_EQ(vb::int_floor(2.7), 2);
+  EXPECT_EQ(vb::fix_trunc(-2.5), -2);
+  EXPECT_EQ(vb::fix_trunc(2.7), 2);
+}
+
+}  // namespace

@@ -1,0 +1,485 @@
+#include "platform/winbus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <spawn.h>
+#include <thread>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace lmx::winbus {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// ---- the owner process of the two-process test ------------------------------
+//
+// Started again from the test binary with LMX_WINBUS_TEST_CHILD set: plays an
+// AutoCAD with a main window, a text window and its command-line child on
+// the bus of $LMX_WINBUS, until killed.
+int run_acad_child() {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  std::mutex m;
+  std::string cmdline = "コマンド: ";
+
+  WindowCallbacks acad;
+  acad.copy_data = [&](std::uint32_t dw, std::string_view bytes) -> std::int64_t {
+    const auto typed = text::cp932_to_utf8(bytes);
+    if (dw != 1 || !typed) return 0;
+    std::lock_guard lock(m);
+    cmdline += *typed;
+    return static_cast<std::int64_t>(bytes.size());
+  };
+  acad.character = [&](std::uint32_t code) {
+    std::lock_guard lock(m);
+    cmdline += "<char " + std::to_string(code) + ">";
+  };
+  WindowCallbacks command_line;
+  command_line.text = [&] {
+    std::lock_guard lock(m);
+    return cmdline;
+  };
+
+  BusHost host;
+  if (!host.ok()) return 2;
+  const Handle main = host.add_window("AutoCAD 2000 - [Drawing1.dwg]", 0, acad);
+  const Handle text_window = host.add_window("AutoCAD テキスト ウィンドウ - Drawing1.dwg");
+  host.add_window("MountTam", text_window, command_line);
+  host.set_iconic(main, true);
+  // Serves until the test kills it (or the test process ends).
+  std::this_thread::sleep_for(20s);
+  return 3;
+}
+
+[[maybe_unused]] const bool child_mode = [] {
+  const char* role = std::getenv("LMX_WINBUS_TEST_CHILD");
+  if (!role) return false;
+  std::_Exit(std::string(role) == "acad" ? run_acad_child() : 4);
+}();
+
+// ---- helpers --------------------------------------------------------------------
+
+class TempDir {
+ public:
+  explicit TempDir(const std::string& sub = {}) {
+    char name[] = "/tmp/lmx-wb-XXXXXX";
+    root_ = ::mkdtemp(name);
+    path_ = sub.empty() ? root_ : root_ / sub;
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path root_, path_;
+};
+
+// What callbacks saw; callbacks of the bus run on the host's thread.
+class Log {
+ public:
+  void add(std::string s) {
+    std::lock_guard lock(m_);
+    items_.push_back(std::move(s));
+  }
+  std::vector<std::string> items() {
+    std::lock_guard lock(m_);
+    return items_;
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<std::string> items_;
+};
+
+// One world of windows with its owner's controls and the window system
+// programs use to reach them.
+class World {
+ public:
+  virtual ~World() = default;
+  virtual Handle add(std::string title, Handle parent = 0, WindowCallbacks callbacks = {}) = 0;
+  virtual bool remove(Handle window) = 0;
+  virtual bool retitle(Handle window, std::string title) = 0;
+  virtual bool iconify(Handle window, bool iconic) = 0;
+  virtual std::uint32_t owner_pid() const = 0;
+  virtual WindowSystem& ws() = 0;
+};
+
+class MemoryWorld final : public World {
+ public:
+  Handle add(std::string title, Handle parent, WindowCallbacks cb) override {
+    return mem_.create_window(4242, std::move(title), parent, std::move(cb));
+  }
+  bool remove(Handle w) override { return mem_.destroy_window(w); }
+  bool retitle(Handle w, std::string t) override { return mem_.set_title(w, std::move(t)); }
+  bool iconify(Handle w, bool i) override { return mem_.set_iconic(w, i); }
+  std::uint32_t owner_pid() const override { return 4242; }
+  WindowSystem& ws() override { return mem_; }
+
+ private:
+  MemoryWindowSystem mem_;
+};
+
+// The bus folder's path is longer than a socket address can hold, so the
+// sockets are reached the long way round.
+class BusWorld final : public World {
+ public:
+  BusWorld() : dir_(std::string(120, 'f')), host_(dir_.path()), client_(dir_.path()) {
+    EXPECT_GT(dir_.path().string().size(), 108u);
+    EXPECT_TRUE(host_.ok()) << host_.error();
+    client_.set_timeout_ms(2000);
+  }
+  Handle add(std::string title, Handle parent, WindowCallbacks cb) override {
+    return host_.add_window(std::move(title), parent, std::move(cb));
+  }
+  bool remove(Handle w) override { return host_.remove_window(w); }
+  bool retitle(Handle w, std::string t) override { return host_.set_title(w, std::move(t)); }
+  bool iconify(Handle w, bool i) override { return host_.set_iconic(w, i); }
+  std::uint32_t owner_pid() const override { return static_cast<std::uint32_t>(::getpid()); }
+  WindowSystem& ws() override { return client_; }
+
+ private:
+  TempDir dir_;
+  BusHost host_;
+  BusClient client_;
+};
+
+// ---- the same behaviour from both window systems -------------------------------
+
+template <typename W>
+class WindowSystemTest : public ::testing::Test {
+ protected:
+  W world;
+  WindowSystem& ws = world.ws();
+};
+
+using Worlds = ::testing::Types<MemoryWorld, BusWorld>;
+class WorldNames {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, MemoryWorld> ? "Memory" : "Bus";
+  }
+};
+TYPED_TEST_SUITE(WindowSystemTest, Worlds, WorldNames);
+
+TYPED_TEST(WindowSystemTest, EnumeratesInRegistrationOrderAndDepthFirst) {
+  World& w = this->world;
+  WindowSystem& ws = this->ws;
+  const Handle a = w.add("AutoCAD 2000 - [Drawing1.dwg]");
+  const Handle b = w.add("AutoCAD テキスト ウィンドウ - Drawing1.dwg");
+  const Handle a1 = w.add("a1", a);
+  const Handle b1 = w.add("MountTam", b);
+  const Handle a1x = w.add("a1x", a1);
+  const Handle c = w.add("Adobe Illustrator");
+  const Handle a2 = w.add("a2", a);
+  for (Handle h : {a, b, a1, b1, a1x, c, a2}) ASSERT_NE(h, 0u);
+  EXPECT_EQ(std::set<Handle>({a, b, a1, b1, a1x, c, a2}).size(), 7u);
+
+  EXPECT_EQ(ws.top_windows(), (std::vector<Handle>{a, b, c}));
+  EXPECT_EQ(ws.descendants(a), (std::vector<Handle>{a1, a1x, a2}));
+  EXPECT_EQ(ws.descendants(b), (std::vector<Handle>{b1}));
+  EXPECT_TRUE(ws.descendants(c).empty());
+  EXPECT_EQ(ws.parent(a1x), a1);
+  EXPECT_EQ(ws.parent(a), 0u);
+  EXPECT_EQ(ws.title(b), "AutoCAD テキスト ウィンドウ - Drawing1.dwg");
+  EXPECT_EQ(ws.title(b1), "MountTam");
+  EXPECT_EQ(ws.process_id(b1), w.owner_pid());
+  EXPECT_TRUE(ws.is_window(a1x));
+
+  // A parent that is no window is refused.
+  EXPECT_EQ(w.add("orphan", 0x7777), 0u);
+
+  // Titles change in place; removing a window removes its descendants.
+  ASSERT_TRUE(w.retitle(c, "Adobe Illustrator CS - [図面 1]\nline two\\"));
+  EXPECT_EQ(ws.title(c), "Adobe Illustrator CS - [図面 1]\nline two\\");
+  ASSERT_TRUE(w.remove(a));
+  EXPECT_EQ(ws.top_windows(), (std::vector<Handle>{b, c}));
+  for (Handle gone : {a, a1, a1x, a2}) {
+    EXPECT_FALSE(ws.is_window(gone));
+    EXPECT_EQ(ws.title(gone), "");
+  }
+  EXPECT_FALSE(w.remove(a));
+  const Handle d = w.add("later");
+  EXPECT_EQ(ws.top_windows(), (std::vector<Handle>{b, c, d}));
+}
+
+TYPED_TEST(WindowSystemTest, TextAndCopyDataReachTheOwner) {
+  World& w = this->world;
+  WindowSystem& ws = this->ws;
+  Log log;
+  std::string cmdline = "コマンド: ";
+  const Handle text_window = w.add("AutoCAD テキスト ウィンドウ");
+  WindowCallbacks command_line;
+  command_line.text = [&] { return cmdline; };
+  const Handle mount = w.add("MountTam", text_window, command_line);
+  WindowCallbacks acad;
+  acad.copy_data = [&](std::uint32_t dw, std::string_view bytes) -> std::int64_t {
+    log.add(std::to_string(dw) + ":" + std::string(bytes));
+    if (bytes == "rename") w.retitle(mount, "renamed");
+    return dw == 1 ? static_cast<std::int64_t>(bytes.size()) : -5;
+  };
+  acad.character = [&](std::uint32_t code) { log.add("char " + std::to_string(code)); };
+  const Handle main = w.add("AutoCAD 2000 - [Drawing1.dwg]", 0, acad);
+
+  // The text is the owner's; without a text of its own a window gives its title.
+  EXPECT_EQ(ws.text(mount), "コマンド: ");
+  EXPECT_EQ(ws.text_length(mount), 6u);
+  EXPECT_EQ(ws.text(text_window), "AutoCAD テキスト ウィンドウ");
+  EXPECT_EQ(ws.text_length(text_window), 18u);
+
+  // Bytes travel unchanged (NUL, CP932 and UTF-16 bytes alike); the owner's
+  // result comes back.
+  const std::string cp932 = *text::utf8_to_cp932("_LAYER 図面\r") + std::string(1, '\0');
+  const std::string utf16("_\0i\0d\0\r\0\0\0", 10);
+  EXPECT_EQ(ws.copy_data(main, 1, cp932), static_cast<std::int64_t>(cp932.size()));
+  EXPECT_EQ(ws.copy_data(main, 1, utf16), 10);
+  EXPECT_EQ(ws.copy_data(main, 7, ""), -5);
+  // A window without a copy-data handler answers 0.
+  EXPECT_EQ(ws.copy_data(mount, 1, "x"), 0);
+
+  // A posted character is handled in order with the messages around it.
+  EXPECT_TRUE(ws.post_char(main, 0));
+  EXPECT_EQ(ws.copy_data(main, 1, "rename"), 6);
+  EXPECT_EQ(log.items(), (std::vector<std::string>{"1:" + cp932, "1:" + utf16, "7:", "char 0", "1:rename"}));
+  // The owner changed a title from inside its handler.
+  EXPECT_EQ(ws.title(mount), "renamed");
+}
+
+TYPED_TEST(WindowSystemTest, IconicRestoreAndForeground) {
+  World& w = this->world;
+  WindowSystem& ws = this->ws;
+  Log log;
+  WindowCallbacks cb;
+  cb.restored = [&] { log.add("restored"); };
+  cb.foreground = [&] { log.add("foreground"); };
+  const Handle main = w.add("AutoCAD 2000 - [Drawing1.dwg]", 0, cb);
+  const Handle other = w.add("other");
+
+  EXPECT_FALSE(ws.is_iconic(main));
+  ASSERT_TRUE(w.iconify(main, true));
+  EXPECT_TRUE(ws.is_iconic(main));
+  EXPECT_FALSE(ws.is_iconic(other));
+  EXPECT_TRUE(ws.open_icon(main));
+  EXPECT_FALSE(ws.is_iconic(main));
+  EXPECT_TRUE(ws.set_foreground(main));
+  EXPECT_TRUE(ws.set_foreground(other));
+  EXPECT_EQ(log.items(), (std::vector<std::string>{"restored", "foreground"}));
+}
+
+TYPED_TEST(WindowSystemTest, NoWindowGivesNeutralAnswers) {
+  World& w = this->world;
+  WindowSystem& ws = this->ws;
+  const Handle gone = w.add("gone");
+  w.remove(gone);
+  for (Handle h : {Handle{0}, gone, Handle{0x123456789}}) {
+    EXPECT_FALSE(ws.is_window(h));
+    EXPECT_EQ(ws.title(h), "");
+    EXPECT_EQ(ws.text(h), "");
+    EXPECT_EQ(ws.text_length(h), 0u);
+    EXPECT_EQ(ws.copy_data(h, 1, "x"), 0);
+    EXPECT_FALSE(ws.post_char(h, 0));
+    EXPECT_EQ(ws.process_id(h), 0u);
+    EXPECT_EQ(ws.parent(h), 0u);
+    EXPECT_TRUE(ws.descendants(h).empty());
+    EXPECT_FALSE(ws.is_iconic(h));
+    EXPECT_FALSE(ws.open_icon(h));
+    EXPECT_FALSE(ws.set_foreground(h));
+  }
+  EXPECT_TRUE(ws.top_windows().empty());
+}
+
+// ---- the bus only ------------------------------------------------------------------
+
+TEST(WindowBus, OrderAcrossHostsIsRegistrationOrder) {
+  TempDir dir;
+  BusHost first(dir.path()), second(dir.path());
+  ASSERT_TRUE(first.ok() && second.ok());
+  const Handle x = first.add_window("x");
+  const Handle y = second.add_window("y");
+  const Handle z = first.add_window("z");
+  BusClient client(dir.path());
+  EXPECT_EQ(client.top_windows(), (std::vector<Handle>{x, y, z}));
+}
+
+TEST(WindowBus, OwnerThatDoesNotAnswerInTimeGivesZero) {
+  TempDir dir;
+  BusHost host(dir.path());
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  WindowCallbacks slow;
+  slow.copy_data = [&](std::uint32_t, std::string_view) -> std::int64_t {
+    std::unique_lock lock(m);
+    cv.wait_for(lock, 3s, [&] { return released; });
+    return 7;
+  };
+  const Handle busy = host.add_window("busy", 0, slow);
+  BusClient client(dir.path());
+  client.set_timeout_ms(100);
+  EXPECT_EQ(client.copy_data(busy, 1, "x"), 0);
+  {
+    std::lock_guard lock(m);
+    released = true;
+  }
+  cv.notify_all();
+  // The host serves again once its owner is back.
+  client.set_timeout_ms(2000);
+  EXPECT_EQ(client.copy_data(busy, 1, "x"), 7);
+}
+
+TEST(WindowBus, RegistrationsOfEndedProcessesAreIgnoredAndRemoved) {
+  TempDir dir;
+  BusHost host(dir.path());
+  const Handle live = host.add_window("live");
+
+  // A process that has ended, and a live process id whose start time differs
+  // (the id was given to another process).
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const auto fake = [&](long pid, const std::string& start) {
+    const std::string base = std::to_string(pid) + "-" + start + "-0";
+    const Handle h = (static_cast<Handle>(pid) << 32) | 0xFFFFFF;
+    std::ofstream(dir.path() / (base + ".reg")) << "lmx-winbus 1\nw " << h << " 0 0 AutoCAD 2000 - [old.dwg]\n";
+    std::ofstream(dir.path() / (base + ".sock"));
+    std::ofstream(dir.path() / ("." + base + ".reg.1234abcd.tmp"));
+    return h;
+  };
+  const Handle dead = fake(ended, "1");
+  const Handle reused = fake(::getpid(), "1");
+
+  BusClient client(dir.path());
+  EXPECT_EQ(client.top_windows(), (std::vector<Handle>{live}));
+  EXPECT_FALSE(client.is_window(dead));
+  EXPECT_FALSE(client.is_window(reused));
+  EXPECT_EQ(client.copy_data(dead, 1, "x"), 0);
+  // Left: the counter and the live host's registration and socket.
+  std::set<std::string> kinds;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "order.seq" || name.starts_with(std::to_string(::getpid()) + "-")) << name;
+    EXPECT_FALSE(name.find("-1-0.") != std::string::npos) << name;
+    kinds.insert(e.path().extension().string());
+  }
+  EXPECT_EQ(kinds, (std::set<std::string>{".seq", ".reg", ".sock"}));
+}
+
+TEST(WindowBus, HostRemovesItsFilesWhenItEnds) {
+  TempDir dir;
+  {
+    BusHost host(dir.path());
+    host.add_window("w");
+  }
+  EXPECT_TRUE(BusClient(dir.path()).top_windows().empty());
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, (std::vector<std::string>{"order.seq"}));
+}
+
+// ---- two processes -------------------------------------------------------------------
+
+pid_t start_child(const fs::path& bus) {
+  std::vector<std::string> env_store = {"LMX_WINBUS_TEST_CHILD=acad", "LMX_WINBUS=" + bus.string()};
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v(*e);
+    if (!v.starts_with("LMX_WINBUS")) env_store.emplace_back(v);
+  }
+  std::vector<char*> envp;
+  for (auto& s : env_store) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  char exe[] = "/proc/self/exe";
+  char* argv[] = {exe, nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()) != 0) return 0;
+  return pid;
+}
+
+Handle find_top(WindowSystem& ws, std::string_view prefix) {
+  for (int i = 0; i < 500; ++i) {
+    for (Handle h : ws.top_windows())
+      if (ws.title(h).starts_with(prefix)) return h;
+    std::this_thread::sleep_for(10ms);
+  }
+  return 0;
+}
+
+TEST(WindowBus, TwoProcesses) {
+  TempDir dir;
+  const pid_t child = start_child(dir.path());
+  ASSERT_GT(child, 0);
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{child};
+
+  BusClient client(dir.path());
+  client.set_timeout_ms(2000);
+  const Handle acad = find_top(client, "AutoCAD 20");
+  ASSERT_NE(acad, 0u);
+  EXPECT_EQ(client.title(acad), "AutoCAD 2000 - [Drawing1.dwg]");
+  EXPECT_EQ(client.process_id(acad), static_cast<std::uint32_t>(child));
+
+  Handle text_window = 0;
+  for (Handle h : client.top_windows())
+    if (client.title(h).find("テキスト") != std::string::npos) text_window = h;
+  ASSERT_NE(text_window, 0u);
+  EXPECT_EQ(client.process_id(text_window), static_cast<std::uint32_t>(child));
+  const auto kids = client.descendants(text_window);
+  ASSERT_EQ(kids.size(), 1u);
+  const Handle mount = kids[0];
+  EXPECT_EQ(client.title(mount), "MountTam");
+  EXPECT_EQ(client.text(mount), "コマンド: ");
+
+  // A typed command line in the ANSI form: the owner's result is returned.
+  const std::string line = *text::utf8_to_cp932("-LAYER M 図面\r");
+  EXPECT_EQ(client.copy_data(acad, 1, line + std::string(1, '\0')), static_cast<std::int64_t>(line.size() + 1));
+  EXPECT_TRUE(client.post_char(acad, 0));
+  EXPECT_EQ(client.text(mount), std::string("コマンド: -LAYER M 図面\r") + '\0' + "<char 0>");
+
+  EXPECT_TRUE(client.is_iconic(acad));
+  EXPECT_TRUE(client.open_icon(acad));
+  EXPECT_FALSE(client.is_iconic(acad));
+  EXPECT_TRUE(client.set_foreground(acad));
+
+  // The owner dies without a word: its windows are gone at once, messages to
+  // them give 0 and its files are cleaned away.
+  ::kill(child, SIGKILL);
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = !client.is_window(acad);
+    if (!gone) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(gone);
+  ::waitpid(child, nullptr, 0);
+  reaper.pid = 0;
+  EXPECT_EQ(client.copy_data(acad, 1, line), 0);
+  EXPECT_EQ(client.text(mount), "");
+  EXPECT_TRUE(client.top_windows().empty());
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename(), "order.seq") << e.path();
+}
+
+}  // namespace
+}  // namespace lmx::winbus
