@@ -1,0 +1,1021 @@
+#include "platform/qt/form_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QWheelEvent>
+#include <QWindowStateChangeEvent>
+#include <algorithm>
+
+#include "platform/forms/application.h"
+#include "platform/qt/qt_host.h"
+#include "platform/qt/raster_canvas.h"
+
+namespace lmx::qtbind {
+
+using namespace lmx::forms;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string ss(const QString& s) { return s.toStdString(); }
+
+QPixmap to_pixmap(const Picture& p) {
+  if (!p.file.empty()) {
+    QPixmap px(qs(p.file));
+    if (!px.isNull()) return px;
+  }
+  if (p.fill) {
+    QPixmap px(std::max(1, p.width), std::max(1, p.height));
+    px.fill(to_qcolor(*p.fill));
+    QPainter g(&px);
+    g.setPen(QColor(96, 96, 96));
+    g.drawRect(0, 0, px.width() - 1, px.height() - 1);
+    return px;
+  }
+  return {};
+}
+
+QCursor to_cursor(MousePointer p, const Picture& icon) {
+  switch (p) {
+    case MousePointer::Arrow: return Qt::ArrowCursor;
+    case MousePointer::Cross: return Qt::CrossCursor;
+    case MousePointer::IBeam: return Qt::IBeamCursor;
+    case MousePointer::SizeAll: return Qt::SizeAllCursor;
+    case MousePointer::SizeNESW: return Qt::SizeBDiagCursor;
+    case MousePointer::SizeNS: return Qt::SizeVerCursor;
+    case MousePointer::SizeNWSE: return Qt::SizeFDiagCursor;
+    case MousePointer::SizeWE: return Qt::SizeHorCursor;
+    case MousePointer::UpArrow: return Qt::UpArrowCursor;
+    case MousePointer::Hourglass: return Qt::WaitCursor;
+    case MousePointer::NoDrop: return Qt::ForbiddenCursor;
+    case MousePointer::ArrowHourglass: return Qt::BusyCursor;
+    case MousePointer::ArrowQuestion: return Qt::WhatsThisCursor;
+    case MousePointer::Custom: {
+      QPixmap px = to_pixmap(icon);
+      if (!px.isNull()) return QCursor(px, px.width() / 2, px.height() / 2);
+      return Qt::CrossCursor;
+    }
+    default: return Qt::ArrowCursor;
+  }
+}
+
+Qt::Alignment to_align(Alignment a) {
+  switch (a) {
+    case Alignment::Right: return Qt::AlignRight;
+    case Alignment::Center: return Qt::AlignHCenter;
+    default: return Qt::AlignLeft;
+  }
+}
+
+QRect to_px(const Rect& r) {
+  return QRect(twips_to_px(r.left), twips_to_px(r.top), twips_to_px(r.width), twips_to_px(r.height));
+}
+
+// The caption a button or label shows: "&" marks the access key, as in Qt.
+QString caption_text(const std::string& s) { return qs(s); }
+
+template <class T>
+void set_items(T* w, const std::vector<std::string>& items) {
+  QStringList now;
+  for (int i = 0; i < w->count(); ++i) {
+    if constexpr (std::is_same_v<T, QListWidget>)
+      now << w->item(i)->text();
+    else
+      now << w->itemText(i);
+  }
+  QStringList want;
+  for (const auto& s : items) want << qs(s);
+  if (now == want) return;
+  w->clear();
+  w->addItems(want);
+}
+
+}  // namespace
+
+int vb_key_code(int k) {
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return kKeyF1 + (k - Qt::Key_F1);
+  switch (k) {
+    case Qt::Key_Backspace: return kKeyBack;
+    case Qt::Key_Tab: return kKeyTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kKeyReturn;
+    case Qt::Key_Shift: return kKeyShift;
+    case Qt::Key_Control: return kKeyControl;
+    case Qt::Key_Escape: return kKeyEscape;
+    case Qt::Key_Space: return kKeySpace;
+    case Qt::Key_Left: return kKeyLeft;
+    case Qt::Key_Up: return kKeyUp;
+    case Qt::Key_Right: return kKeyRight;
+    case Qt::Key_Down: return kKeyDown;
+    case Qt::Key_Delete: return kKeyDelete;
+    default: return 0;
+  }
+}
+
+int vb_shift(Qt::KeyboardModifiers m) {
+  int s = 0;
+  if (m & Qt::ShiftModifier) s |= kShiftMask;
+  if (m & Qt::ControlModifier) s |= kCtrlMask;
+  if (m & Qt::AltModifier) s |= kAltMask;
+  return s;
+}
+
+int vb_buttons(Qt::MouseButtons b) {
+  int v = 0;
+  if (b & Qt::LeftButton) v |= kLeftButton;
+  if (b & Qt::RightButton) v |= kRightButton;
+  if (b & Qt::MiddleButton) v |= kMiddleButton;
+  return v;
+}
+
+// ---- ControlView: one control's widget (or menu action) ----
+
+class ControlView : public QObject, public ControlObserver {
+ public:
+  ControlView(FormWindow& win, Control& c) : win_(win), c_(&c) {}
+  ~ControlView() override { detach(); }
+
+  Control* control() const { return c_; }
+  template <class T>
+  T* as() const {
+    return static_cast<T*>(c_);
+  }
+  QWidget* widget() const { return w_; }
+  QAction* action() const { return a_; }
+  void set_widget(QWidget* w) {
+    w_ = w;
+    if (w_ && c_->kind() != ControlKind::PictureBox) w_->installEventFilter(this);
+  }
+  void set_action(QAction* a) { a_ = a; }
+  void detach() {
+    if (c_) c_->set_observer(nullptr);
+    c_ = nullptr;
+    if (auto* cw = dynamic_cast<CanvasWidget*>(w_)) cw->detach();
+  }
+  bool syncing() const { return syncing_; }
+
+  void control_changed(Control&, Change what) override { sync(what); }
+  void control_destroyed(Control&) override {
+    c_ = nullptr;
+    if (auto* cw = dynamic_cast<CanvasWidget*>(w_)) cw->forget();
+  }
+
+  void sync(Change what = Change::All);
+
+ protected:
+  // The mouse on a control other than a picture box: its MouseDown, Move, Up
+  // in twips. Passive widgets keep the press from reaching their container.
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (!c_ || watched != w_) return false;
+    auto type = e->type();
+    if (type == QEvent::FocusIn) {
+      if (!c_->has_focus()) c_->set_focus();
+      return false;
+    }
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
+      return false;
+    auto* me = static_cast<QMouseEvent*>(e);
+    float x = static_cast<float>(me->position().x() * kTwipsPerPixel);
+    float y = static_cast<float>(me->position().y() * kTwipsPerPixel);
+    int shift = vb_shift(me->modifiers());
+    Control* c = c_;
+    if (type == QEvent::MouseButtonPress)
+      c->mouse_down(vb_buttons(me->button()), shift, x, y);
+    else if (type == QEvent::MouseButtonRelease)
+      c->mouse_up(vb_buttons(me->button()), shift, x, y);
+    else
+      c->mouse_move(vb_buttons(me->buttons()), shift, x, y);
+    auto k = c->kind();
+    return k == ControlKind::Label || k == ControlKind::Image || k == ControlKind::Frame;
+  }
+
+ private:
+  void sync_common(Change what);
+  void sync_kind();
+  void sync_menu();
+  void rebuild_toolbar(QToolBar* bar);
+
+  FormWindow& win_;
+  Control* c_;
+  QWidget* w_ = nullptr;
+  QAction* a_ = nullptr;
+  bool syncing_ = false;
+};
+
+void ControlView::sync(Change what) {
+  if (!c_ || syncing_) return;
+  syncing_ = true;
+  if (a_) {
+    sync_menu();
+  } else if (w_) {
+    sync_common(what);
+    sync_kind();
+  }
+  syncing_ = false;
+}
+
+void ControlView::sync_common(Change what) {
+  Control& c = *c_;
+  QRect g = to_px(c.place());
+  if (c.kind() == ControlKind::Toolbar && static_cast<Toolbar&>(c).align_top() && w_->parentWidget())
+    g = QRect(0, 0, w_->parentWidget()->width(), g.height());
+  if (w_->geometry() != g) w_->setGeometry(g);
+  if (w_->isVisibleTo(w_->parentWidget()) != c.visible()) w_->setVisible(c.visible());
+  w_->setEnabled(c.enabled());
+  w_->setToolTip(qs(c.tool_tip()));
+  if (what == Change::All || what == Change::Colors) {
+    // Every role explicit: a container's colours do not pass to its controls.
+    QPalette pal = QApplication::palette(w_);
+    pal.setResolveMask(~QPalette::ResolveMask(0));
+    bool custom = false;
+    if (c.back_color()) {
+      QColor bc = to_qcolor(*c.back_color());
+      for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) pal.setColor(role, bc);
+      custom = true;
+    }
+    if (c.fore_color()) {
+      QColor fc = to_qcolor(*c.fore_color());
+      for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) pal.setColor(role, fc);
+      custom = true;
+    }
+    w_->setPalette(pal);
+    auto k = c.kind();
+    w_->setAutoFillBackground(custom && (k == ControlKind::Label || k == ControlKind::Frame ||
+                                         k == ControlKind::CheckBox || k == ControlKind::OptionButton));
+  }
+  if (c.mouse_pointer() == MousePointer::Default)
+    w_->unsetCursor();
+  else
+    w_->setCursor(to_cursor(c.mouse_pointer(), c.mouse_icon()));
+  if (what == Change::Focus && c.has_focus() && !w_->hasFocus()) w_->setFocus(Qt::OtherFocusReason);
+}
+
+void ControlView::sync_kind() {
+  switch (c_->kind()) {
+    case ControlKind::CommandButton: {
+      auto& b = *as<CommandButton>();
+      auto* w = static_cast<QPushButton*>(w_);
+      w->setText(caption_text(b.caption()));
+      QPixmap px = to_pixmap(b.picture());
+      w->setIcon(px.isNull() ? QIcon() : QIcon(px));
+      if (!px.isNull()) w->setIconSize(px.size());
+      w->setDefault(b.is_default());
+      break;
+    }
+    case ControlKind::OptionButton: {
+      auto& o = *as<OptionButton>();
+      auto* w = static_cast<QAbstractButton*>(w_);
+      w->setText(caption_text(o.caption()));
+      QPixmap px = to_pixmap(o.picture());
+      w->setIcon(px.isNull() ? QIcon() : QIcon(px));
+      w->setChecked(o.value());
+      break;
+    }
+    case ControlKind::CheckBox: {
+      auto& o = *as<CheckBox>();
+      w_->setProperty("text", caption_text(o.caption()));
+      if (auto* box = dynamic_cast<QCheckBox*>(w_)) {
+        box->setCheckState(o.value() == 1 ? Qt::Checked : o.value() == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+      } else {
+        auto* b = static_cast<QAbstractButton*>(w_);
+        QPixmap px = to_pixmap(o.picture());
+        b->setIcon(px.isNull() ? QIcon() : QIcon(px));
+        b->setChecked(o.value() != 0);
+      }
+      break;
+    }
+    case ControlKind::TextBox: {
+      auto& t = *as<TextBox>();
+      if (auto* e = dynamic_cast<QLineEdit*>(w_)) {
+        if (e->text() != qs(t.text())) e->setText(qs(t.text()));
+        e->setReadOnly(t.locked());
+        e->setAlignment(to_align(t.alignment()) | Qt::AlignVCenter);
+        if (t.sel_length() > 0)
+          e->setSelection(t.sel_start(), t.sel_length());
+        else if (e->cursorPosition() != t.sel_start() || e->hasSelectedText())
+          e->setCursorPosition(t.sel_start());
+      } else if (auto* p = dynamic_cast<QPlainTextEdit*>(w_)) {
+        if (p->toPlainText() != qs(t.text())) p->setPlainText(qs(t.text()));
+        p->setReadOnly(t.locked());
+      }
+      break;
+    }
+    case ControlKind::Label: {
+      auto& l = *as<Label>();
+      auto* w = static_cast<QLabel*>(w_);
+      w->setText(caption_text(l.caption()));
+      w->setAlignment(to_align(l.alignment()) | Qt::AlignTop);
+      w->setFrameShape(l.border() ? QFrame::Box : QFrame::NoFrame);
+      break;
+    }
+    case ControlKind::Frame:
+      if (auto* g = dynamic_cast<QGroupBox*>(w_)) g->setTitle(caption_text(c_->caption()));
+      break;
+    case ControlKind::PictureBox:
+      w_->update();
+      break;
+    case ControlKind::Image: {
+      auto& i = *as<Image>();
+      auto* w = static_cast<QLabel*>(w_);
+      w->setScaledContents(i.stretch());
+      w->setPixmap(to_pixmap(i.picture()));
+      break;
+    }
+    case ControlKind::VScrollBar:
+    case ControlKind::HScrollBar: {
+      auto& s = *as<ScrollBar>();
+      auto* w = static_cast<QScrollBar*>(w_);
+      // The bar shows Min at its top (left) end even when Min > Max.
+      w->setRange(std::min(s.min(), s.max()), std::max(s.min(), s.max()));
+      w->setInvertedAppearance(s.min() > s.max());
+      w->setInvertedControls(s.min() > s.max());
+      w->setSingleStep(std::max(1, s.small_change()));
+      w->setPageStep(std::max(1, s.large_change()));
+      w->setValue(s.value());
+      break;
+    }
+    case ControlKind::ListBox:
+    case ControlKind::FileListBox: {
+      auto& l = *as<ListControl>();
+      auto* w = static_cast<QListWidget*>(w_);
+      set_items(w, l.items());
+      w->setCurrentRow(l.list_index());
+      break;
+    }
+    case ControlKind::ComboBox: {
+      auto& cb = *as<ComboBox>();
+      auto* w = static_cast<QComboBox*>(w_);
+      set_items(w, cb.items());
+      w->setCurrentIndex(cb.list_index());
+      if (w->isEditable() && w->currentText() != qs(cb.text())) w->setEditText(qs(cb.text()));
+      break;
+    }
+    case ControlKind::ImageCombo: {
+      auto& ic = *as<ImageCombo>();
+      auto* w = static_cast<QComboBox*>(w_);
+      w->clear();
+      for (int i = 1; i <= ic.item_count(); ++i) {
+        const auto& it = ic.item(i);
+        QPixmap px;
+        if (ic.image_list() && it.image >= 1 && it.image <= ic.image_list()->count())
+          px = to_pixmap(ic.image_list()->image(it.image).picture);
+        w->addItem(px.isNull() ? QIcon() : QIcon(px), qs(it.text));
+      }
+      w->setCurrentIndex(ic.selected() - 1);
+      break;
+    }
+    case ControlKind::Toolbar:
+      rebuild_toolbar(static_cast<QToolBar*>(w_));
+      break;
+    case ControlKind::TabStrip: {
+      auto& t = *as<TabStrip>();
+      auto* w = static_cast<QTabBar*>(w_);
+      while (w->count() > t.tab_count()) w->removeTab(w->count() - 1);
+      for (int i = 1; i <= t.tab_count(); ++i) {
+        if (w->count() < i) w->addTab(QString());
+        w->setTabText(i - 1, caption_text(t.tab(i).caption));
+        w->setTabToolTip(i - 1, qs(t.tab(i).tool_tip));
+      }
+      w->setCurrentIndex(t.selected() - 1);
+      break;
+    }
+    case ControlKind::ProgressBar: {
+      auto& p = *as<ProgressBar>();
+      auto* w = static_cast<QProgressBar*>(w_);
+      w->setRange(static_cast<int>(p.min()), static_cast<int>(p.max()));
+      w->setValue(static_cast<int>(p.value()));
+      break;
+    }
+    case ControlKind::DriveListBox: {
+      auto& d = *as<DriveListBox>();
+      auto* w = static_cast<QComboBox*>(w_);
+      set_items(w, d.drives());
+      w->setCurrentText(qs(d.drive()));
+      break;
+    }
+    case ControlKind::DirListBox: {
+      auto& d = *as<DirListBox>();
+      auto* w = static_cast<QListWidget*>(w_);
+      std::vector<std::string> shown;
+      int current = -1;
+      for (const auto& e : d.entries()) {
+        if (e.current) current = static_cast<int>(shown.size());
+        shown.push_back(std::string(2 * e.depth, ' ') + (e.current ? "▾ " : "▸ ") + e.name);
+      }
+      set_items(w, shown);
+      w->setCurrentRow(current);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ControlView::rebuild_toolbar(QToolBar* bar) {
+  auto& t = *as<Toolbar>();
+  // The buttons' keys and styles make the bar; state changes only update it.
+  QStringList shape;
+  for (int i = 1; i <= t.button_count(); ++i)
+    shape << qs(t.button(i).key) + "/" + QString::number(static_cast<int>(t.button(i).style));
+  if (shape != bar->property("lmx_shape").toStringList()) {
+    for (QAction* a : bar->actions()) {
+      bar->removeAction(a);
+      a->deleteLater();
+    }
+    for (int i = 1; i <= t.button_count(); ++i) {
+      const ToolbarButton& b = t.button(i);
+      if (b.style == ToolbarButtonStyle::Separator || b.style == ToolbarButtonStyle::Placeholder) {
+        bar->addSeparator();
+        continue;
+      }
+      QAction* a = bar->addAction(QString());
+      a->setObjectName(qs(b.key));
+      std::string key = b.key;
+      QObject::connect(a, &QAction::triggered, bar, [this, key] {
+        if (!c_ || syncing_) return;
+        as<Toolbar>()->user_click(key);
+        sync(Change::Items);
+      });
+    }
+    bar->setProperty("lmx_shape", shape);
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  }
+  QList<QAction*> actions = bar->actions();
+  for (int i = 1; i <= t.button_count() && i <= actions.size(); ++i) {
+    const ToolbarButton& b = t.button(i);
+    QAction* a = actions[i - 1];
+    a->setVisible(b.visible);
+    if (b.style == ToolbarButtonStyle::Separator || b.style == ToolbarButtonStyle::Placeholder) continue;
+    QPixmap px;
+    if (t.image_list() && b.image >= 1 && b.image <= t.image_list()->count())
+      px = to_pixmap(t.image_list()->image(b.image).picture);
+    a->setIcon(px.isNull() ? QIcon() : QIcon(px));
+    a->setText(qs(b.caption));
+    a->setToolTip(qs(b.tool_tip.empty() ? b.caption : b.tool_tip));
+    a->setCheckable(b.style != ToolbarButtonStyle::Default);
+    a->setChecked(b.value != 0);
+    a->setEnabled(b.enabled);
+  }
+}
+
+void ControlView::sync_menu() {
+  auto& m = *as<MenuItem>();
+  a_->setVisible(m.visible());
+  a_->setEnabled(m.enabled());
+  if (!m.separator()) {
+    a_->setText(caption_text(m.caption()));
+    a_->setCheckable(m.checked());
+    a_->setChecked(m.checked());
+    if (!m.shortcut().empty()) a_->setShortcut(QKeySequence(qs(m.shortcut().text())));
+  }
+}
+
+// ---- CanvasWidget ----
+
+CanvasWidget::CanvasWidget(PictureBox& box, QWidget* parent) : QWidget(parent), box_(&box) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  box.canvas().on_update = [this] { update(); };
+}
+
+CanvasWidget::~CanvasWidget() { detach(); }
+
+void CanvasWidget::detach() {
+  if (box_ && box_->has_canvas()) box_->canvas().on_update = nullptr;
+  box_ = nullptr;
+}
+
+void CanvasWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (!box_) return;
+  auto* raster = dynamic_cast<RasterCanvas*>(&box_->canvas());
+  if (raster && !raster->image().isNull()) {
+    p.drawImage(0, 0, raster->image());
+  } else {
+    p.fillRect(rect(), to_qcolor(box_->canvas().back_color()));
+  }
+  QPixmap px = to_pixmap(box_->picture());
+  if (!px.isNull()) p.drawPixmap(0, 0, px);
+  if (raster && !raster->overlay().isNull()) p.drawImage(0, 0, raster->overlay());
+}
+
+void CanvasWidget::mousePressEvent(QMouseEvent* e) {
+  if (box_) {
+    if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) setFocus(Qt::MouseFocusReason);
+    box_->pixel_mouse_down(vb_buttons(e->button()), vb_shift(e->modifiers()), e->position().x(), e->position().y());
+  }
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (box_)
+    box_->pixel_mouse_move(vb_buttons(e->buttons()), vb_shift(e->modifiers()), e->position().x(), e->position().y());
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (box_)
+    box_->pixel_mouse_up(vb_buttons(e->button()), vb_shift(e->modifiers()), e->position().x(), e->position().y());
+}
+
+void CanvasWidget::mouseDoubleClickEvent(QMouseEvent*) {
+  if (box_) box_->dbl_click();
+}
+
+void CanvasWidget::wheelEvent(QWheelEvent* e) {
+  if (!box_) return;
+  box_->pixel_wheel(e->angleDelta().y(), vb_shift(e->modifiers()), e->position().x(), e->position().y());
+  e->accept();
+}
+
+// ---- FormWindow ----
+
+FormWindow::FormWindow(Form& form, QtHost& host) : QWidget(nullptr), form_(&form), host_(host) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  Qt::WindowFlags flags = Qt::Window;
+  switch (form.border_style()) {
+    case BorderStyle::FixedToolWindow:
+    case BorderStyle::SizableToolWindow: flags = Qt::Tool; break;
+    case BorderStyle::FixedDialog: flags = Qt::Dialog; break;
+    case BorderStyle::None: flags = Qt::Window | Qt::FramelessWindowHint; break;
+    default: break;
+  }
+  if (!form.control_box()) {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  } else if (!form.min_button() || !form.max_button()) {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (form.min_button()) flags |= Qt::WindowMinimizeButtonHint;
+    if (form.max_button()) flags |= Qt::WindowMaximizeButtonHint;
+  }
+  if (form.topmost()) flags |= Qt::WindowStaysOnTopHint;
+  setWindowFlags(flags);
+  if (form.modal()) setWindowModality(Qt::ApplicationModal);
+
+  area_ = new QWidget(this);
+  if (!form.menu_bar().empty()) {
+    menu_bar_ = new QMenuBar(this);
+    build_menus();
+  }
+  form.set_observer(this);
+  build(form, area_);
+  for (auto& v : views_) v->sync();
+
+  // Start-up position: centred windows take their place now.
+  if (form.start_up_position() == StartUpPosition::CenterScreen ||
+      form.start_up_position() == StartUpPosition::CenterOwner) {
+    const Form* owner = host.app().active_form();
+    Rect around = owner && owner != &form ? owner->place()
+                                          : Rect{0, 0, host.app().screen_width(), host.app().screen_height()};
+    form.moved_by_user(around.left + (around.width - form.width()) / 2, around.top + (around.height - form.height()) / 2);
+  }
+  sync_form();
+}
+
+FormWindow::~FormWindow() { detach(); }
+
+void FormWindow::detach() {
+  for (auto& v : views_) v->detach();
+  if (form_) form_->set_observer(nullptr);
+  form_ = nullptr;
+}
+
+void FormWindow::build(Container& container, QWidget* parent) {
+  std::vector<Control*> kids = container.children();
+  std::vector<ControlView*> made;
+  for (Control* c : kids) {
+    auto view = std::make_unique<ControlView>(*this, *c);
+    ControlView* v = view.get();
+    QWidget* w = nullptr;
+    switch (c->kind()) {
+      case ControlKind::CommandButton: {
+        auto* b = new QPushButton(parent);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, b, [v] {
+          if (v->control()) v->as<CommandButton>()->user_click();
+        });
+        w = b;
+        break;
+      }
+      case ControlKind::OptionButton: {
+        QAbstractButton* b;
+        if (static_cast<OptionButton*>(c)->style() == ButtonStyle::Graphical) {
+          b = new QPushButton(parent);
+          b->setCheckable(true);
+        } else {
+          b = new QRadioButton(parent);
+        }
+        b->setAutoExclusive(false);
+        connect(b, &QAbstractButton::clicked, b, [v] {
+          if (!v->control()) return;
+          v->as<OptionButton>()->user_click();
+          v->sync(Change::Value);
+        });
+        w = b;
+        break;
+      }
+      case ControlKind::CheckBox: {
+        QAbstractButton* b;
+        if (static_cast<CheckBox*>(c)->style() == ButtonStyle::Graphical) {
+          b = new QPushButton(parent);
+          b->setCheckable(true);
+        } else {
+          auto* box = new QCheckBox(parent);
+          box->setTristate(true);
+          b = box;
+        }
+        connect(b, &QAbstractButton::clicked, b, [v] {
+          if (!v->control()) return;
+          v->as<CheckBox>()->user_click();
+          v->sync(Change::Value);
+        });
+        w = b;
+        break;
+      }
+      case ControlKind::TextBox: {
+        auto* t = static_cast<TextBox*>(c);
+        if (t->multi_line()) {
+          auto* e = new QPlainTextEdit(parent);
+          connect(e, &QPlainTextEdit::textChanged, e, [v, e] {
+            if (!v->control() || v->syncing()) return;
+            v->as<TextBox>()->user_edit(ss(e->toPlainText()), e->textCursor().position());
+          });
+          w = e;
+        } else {
+          auto* e = new QLineEdit(parent);
+          e->setFrame(true);
+          connect(e, &QLineEdit::textEdited, e, [v, e](const QString& text) {
+            if (!v->control()) return;
+            v->as<TextBox>()->user_edit(ss(text), e->cursorPosition());
+          });
+          auto selection = [v, e] {
+            if (!v->control() || v->syncing()) return;
+            auto* box = v->as<TextBox>();
+            int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+            int len = e->hasSelectedText() ? static_cast<int>(e->selectedText().size()) : 0;
+            if (start != box->sel_start() || len != box->sel_length()) {
+              box->set_sel_start(start);
+              box->set_sel_length(len);
+            }
+          };
+          connect(e, &QLineEdit::selectionChanged, e, selection);
+          connect(e, &QLineEdit::cursorPositionChanged, e, selection);
+          w = e;
+        }
+        break;
+      }
+      case ControlKind::Label: {
+        auto* l = new QLabel(parent);
+        l->setWordWrap(true);
+        w = l;
+        break;
+      }
+      case ControlKind::Frame:
+        if (static_cast<Frame*>(c)->border()) {
+          w = new QGroupBox(parent);
+        } else {
+          auto* f = new QFrame(parent);
+          f->setFrameShape(QFrame::NoFrame);
+          w = f;
+        }
+        break;
+      case ControlKind::PictureBox:
+        w = new CanvasWidget(*static_cast<PictureBox*>(c), parent);
+        break;
+      case ControlKind::Image:
+        w = new QLabel(parent);
+        break;
+      case ControlKind::VScrollBar:
+      case ControlKind::HScrollBar: {
+        auto* s = new QScrollBar(c->kind() == ControlKind::VScrollBar ? Qt::Vertical : Qt::Horizontal, parent);
+        s->setTracking(false);
+        connect(s, &QScrollBar::sliderMoved, s, [v](int value) {
+          if (v->control() && !v->syncing()) v->as<ScrollBar>()->user_scroll(value);
+        });
+        connect(s, &QScrollBar::valueChanged, s, [v](int value) {
+          if (!v->control() || v->syncing()) return;
+          v->as<ScrollBar>()->user_change(value);
+          v->sync(Change::Value);
+        });
+        w = s;
+        break;
+      }
+      case ControlKind::ListBox:
+      case ControlKind::FileListBox: {
+        auto* l = new QListWidget(parent);
+        connect(l, &QListWidget::currentRowChanged, l, [v](int row) {
+          if (!v->control() || v->syncing()) return;
+          v->as<ListControl>()->set_list_index(row);
+        });
+        connect(l, &QListWidget::itemDoubleClicked, l, [v] {
+          if (v->control()) v->control()->dbl_click();
+        });
+        w = l;
+        break;
+      }
+      case ControlKind::ComboBox: {
+        auto* cb = new QComboBox(parent);
+        cb->setEditable(static_cast<ComboBox*>(c)->style() != ComboStyle::DropdownList);
+        connect(cb, &QComboBox::activated, cb, [v](int i) {
+          if (!v->control()) return;
+          v->as<ComboBox>()->set_list_index(i);
+          v->sync(Change::Selection);
+        });
+        if (cb->lineEdit())
+          connect(cb->lineEdit(), &QLineEdit::textEdited, cb, [v](const QString& text) {
+            if (v->control()) v->as<ComboBox>()->set_text(ss(text));
+          });
+        w = cb;
+        break;
+      }
+      case ControlKind::ImageCombo: {
+        auto* cb = new QComboBox(parent);
+        connect(cb, &QComboBox::activated, cb, [v](int i) {
+          if (!v->control()) return;
+          v->as<ImageCombo>()->set_selected(i + 1);
+          v->sync(Change::Selection);
+        });
+        w = cb;
+        break;
+      }
+      case ControlKind::Toolbar:
+        w = new QToolBar(parent);
+        break;
+      case ControlKind::TabStrip: {
+        auto* t = new QTabBar(parent);
+        t->setDrawBase(true);
+        connect(t, &QTabBar::currentChanged, t, [v](int i) {
+          if (!v->control() || v->syncing()) return;
+          v->as<TabStrip>()->user_select(i + 1);
+          v->sync(Change::Selection);
+        });
+        w = t;
+        break;
+      }
+      case ControlKind::ProgressBar:
+        w = new QProgressBar(parent);
+        static_cast<QProgressBar*>(w)->setTextVisible(false);
+        break;
+      case ControlKind::DriveListBox: {
+        auto* cb = new QComboBox(parent);
+        connect(cb, &QComboBox::activated, cb, [v, cb](int i) {
+          if (!v->control()) return;
+          v->as<DriveListBox>()->set_drive(ss(cb->itemText(i)));
+          v->sync(Change::Selection);
+        });
+        w = cb;
+        break;
+      }
+      case ControlKind::DirListBox: {
+        auto* l = new QListWidget(parent);
+        // Opened after the list's own signal is done: the list is rebuilt.
+        connect(l, &QListWidget::itemDoubleClicked, l, [this, v, l](QListWidgetItem* item) {
+          int row = l->row(item);
+          QTimer::singleShot(0, this, [v, row] {
+            if (v->control()) v->as<DirListBox>()->user_open(row);
+          });
+        });
+        w = l;
+        break;
+      }
+      default:
+        break;  // timers and image lists have no window
+    }
+    if (!w) continue;
+    w->setObjectName(qs(c->index() >= 0 ? c->name() + "(" + std::to_string(c->index()) + ")" : c->name()));
+    v->set_widget(w);
+    c->set_observer(v);
+    by_control_[c] = v;
+    by_widget_[w] = v;
+    made.push_back(v);
+    views_.push_back(std::move(view));
+    if (c->kind() == ControlKind::Frame) build(*static_cast<Frame*>(c), w);
+    if (c->kind() == ControlKind::PictureBox) build(*static_cast<PictureBox*>(c), w);
+  }
+  // A label's access key moves the focus to the control created after it.
+  for (std::size_t i = 0; i + 1 < made.size(); ++i)
+    if (auto* l = dynamic_cast<QLabel*>(made[i]->widget()); l && made[i]->control()->kind() == ControlKind::Label)
+      l->setBuddy(made[i + 1]->widget());
+}
+
+void FormWindow::build_menus() {
+  std::function<void(QMenu*, MenuItem&)> fill = [&](QMenu* menu, MenuItem& parent) {
+    for (MenuItem* it : parent.items()) {
+      auto view = std::make_unique<ControlView>(*this, *it);
+      ControlView* v = view.get();
+      QAction* a;
+      if (it->separator()) {
+        a = menu->addSeparator();
+      } else if (!it->items().empty()) {
+        QMenu* sub = menu->addMenu(qs(it->caption()));
+        a = sub->menuAction();
+        fill(sub, *it);
+      } else {
+        a = menu->addAction(qs(it->caption()));
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [v] {
+          if (!v->control()) return;
+          v->as<MenuItem>()->user_click();
+          v->sync(Change::Value);
+        });
+      }
+      v->set_action(a);
+      it->set_observer(v);
+      by_control_[it] = v;
+      actions_[it] = a;
+      views_.push_back(std::move(view));
+    }
+  };
+  for (MenuItem* top : form_->menu_bar()) {
+    QMenu* menu = menu_bar_->addMenu(qs(top->caption()));
+    auto view = std::make_unique<ControlView>(*this, *top);
+    ControlView* v = view.get();
+    v->set_action(menu->menuAction());
+    // Opening a menu of the bar is its click.
+    connect(menu, &QMenu::aboutToShow, this, [v] {
+      if (v->control()) v->as<MenuItem>()->user_click();
+    });
+    top->set_observer(v);
+    by_control_[top] = v;
+    actions_[top] = menu->menuAction();
+    views_.push_back(std::move(view));
+    fill(menu, *top);
+  }
+}
+
+QWidget* FormWindow::widget(const Control& c) const {
+  auto it = by_control_.find(&c);
+  return it == by_control_.end() ? nullptr : it->second->widget();
+}
+
+QAction* FormWindow::action(const MenuItem& m) const {
+  auto it = actions_.find(&m);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+Control* FormWindow::control_at(QWidget* w) const {
+  for (; w && w != this; w = w->parentWidget()) {
+    auto it = by_widget_.find(w);
+    if (it != by_widget_.end()) return it->second->control();
+  }
+  return nullptr;
+}
+
+void FormWindow::layout_area() {
+  int mb = 0;
+  if (menu_bar_) {
+    mb = menu_bar_->sizeHint().height();
+    menu_bar_->setGeometry(0, 0, width(), mb);
+  }
+  area_->setGeometry(0, mb, width(), std::max(0, height() - mb));
+}
+
+void FormWindow::sync_form() {
+  if (!form_) return;
+  syncing_ = true;
+  setWindowTitle(qs(form_->caption()));
+  area_->setEnabled(form_->enabled());
+  if (menu_bar_) menu_bar_->setEnabled(form_->enabled());
+  QRect g(twips_to_px(form_->left()), twips_to_px(form_->top()), twips_to_px(form_->width()),
+          twips_to_px(form_->height()));
+  // Remember what was asked: the window system's echo is no user action.
+  if (pos() != g.topLeft()) {
+    asked_pos_.push_back(g.topLeft());
+    move(g.topLeft());
+  }
+  if (size() != g.size()) {
+    asked_size_.push_back(g.size());
+    resize(g.size());
+  }
+  switch (form_->border_style()) {
+    case BorderStyle::Sizable:
+    case BorderStyle::SizableToolWindow:
+      setMinimumSize(0, 0);
+      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      break;
+    default:  // fixed borders: the user cannot resize
+      setFixedSize(g.size());
+      break;
+  }
+  if (asked_pos_.size() > 16) asked_pos_.erase(asked_pos_.begin());
+  if (asked_size_.size() > 16) asked_size_.erase(asked_size_.begin());
+  layout_area();
+  if (form_->mouse_pointer() == MousePointer::Default)
+    unsetCursor();
+  else
+    setCursor(to_cursor(form_->mouse_pointer(), form_->mouse_icon()));
+  if (form_->back_color()) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, to_qcolor(*form_->back_color()));
+    setPalette(pal);
+  }
+  if (isVisible()) {
+    Qt::WindowStates want = form_->window_state() == WindowState::Minimized   ? Qt::WindowMinimized
+                            : form_->window_state() == WindowState::Maximized ? Qt::WindowMaximized
+                                                                             : Qt::WindowNoState;
+    if (windowState() != want) setWindowState(want);
+  }
+  syncing_ = false;
+}
+
+void FormWindow::control_changed(Control& control, Change) {
+  if (&control == form_) sync_form();
+}
+
+void FormWindow::control_destroyed(Control& control) {
+  if (&control == form_) form_ = nullptr;
+}
+
+bool FormWindow::key_pressed(QKeyEvent* e) {
+  if (!form_ || !form_->loaded()) return false;
+  int code = vb_key_code(e->key());
+  int shift = vb_shift(e->modifiers());
+  if (code == 0 || code == kKeyShift || code == kKeyControl) return false;
+  Form* form = form_;
+  if (form->key_down(code, shift) == 0) return true;
+  int ascii = 0;
+  if ((shift & kCtrlMask) && code >= 'A' && code <= 'Z') {
+    ascii = code - 'A' + 1;
+  } else if (e->text().size() == 1 && e->text()[0].unicode() >= 8 && e->text()[0].unicode() < 128) {
+    ascii = e->text()[0].unicode();
+  } else if (code == kKeyReturn || code == kKeyEscape || code == kKeyBack) {
+    ascii = code;
+  }
+  if (ascii == 0 || !form->loaded()) return false;
+  if (form->default_key(ascii)) return true;
+  return form->key_press(ascii) == 0;
+}
+
+bool FormWindow::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && form_ && form_->loaded() && form_->visible())
+    host_.app().window_activated(*form_);
+  return QWidget::event(e);
+}
+
+void FormWindow::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  if (form_) form_->unload();
+}
+
+void FormWindow::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  layout_area();
+  for (auto& v : views_)
+    if (v->control() && v->control()->kind() == ControlKind::Toolbar) v->sync(Change::Geometry);
+  auto asked = std::find(asked_size_.begin(), asked_size_.end(), size());
+  if (asked != asked_size_.end()) {
+    asked_size_.erase(asked_size_.begin(), asked + 1);
+    return;
+  }
+  if (!form_ || syncing_ || !isVisible()) return;
+  if (twips_to_px(form_->width()) != width() || twips_to_px(form_->height()) != height())
+    form_->resized_by_user(px_to_twips(width()), px_to_twips(height()));
+}
+
+void FormWindow::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  auto asked = std::find(asked_pos_.begin(), asked_pos_.end(), pos());
+  if (asked != asked_pos_.end()) {
+    asked_pos_.erase(asked_pos_.begin(), asked + 1);
+    return;
+  }
+  if (!form_ || syncing_ || !isVisible()) return;
+  if (twips_to_px(form_->left()) != x() || twips_to_px(form_->top()) != y())
+    form_->moved_by_user(px_to_twips(x()), px_to_twips(y()));
+}
+
+void FormWindow::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange || !form_ || syncing_) return;
+  WindowState s = isMinimized() ? WindowState::Minimized : isMaximized() ? WindowState::Maximized : WindowState::Normal;
+  form_->set_window_state(s);
+}
+
+void FormWindow::wheelEvent(QWheelEvent* e) {
+  if (!form_) return;
+  QPointF p = area_->mapFrom(this, e->position());
+  form_->wheel(WheelEvent{e->angleDelta().y(), vb_shift(e->modifiers()), static_cast<float>(p.x() * kTwipsPerPixel),
+                          static_cast<float>(p.y() * kTwipsPerPixel)});
+  e->accept();
+}
+
+}  // namespace lmx::qtbind

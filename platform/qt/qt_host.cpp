@@ -1,0 +1,236 @@
+#include "platform/qt/qt_host.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
+#include "platform/qt/form_window.h"
+#include "platform/qt/raster_canvas.h"
+
+namespace lmx::qtbind {
+
+using namespace lmx::forms;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// "desc|*.a|desc2|*.b;*.c" -> "desc (*.a);;desc2 (*.b *.c)"
+QString qt_filter(const std::string& filter) {
+  QStringList parts = qs(filter).split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString desc = parts[i];
+    QString pats = parts[i + 1];
+    pats.replace(';', ' ');
+    if (!desc.contains('(')) desc += " (" + pats + ")";
+    else desc = desc.left(desc.indexOf('(')).trimmed() + " (" + pats + ")";
+    out << desc;
+  }
+  return out.join(";;");
+}
+
+}  // namespace
+
+// ---- QtPrompter ----
+
+MsgResult QtPrompter::ask_message(const MessageRequest& request) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (request.icon) {
+    case MsgIcon::Critical: icon = QMessageBox::Critical; break;
+    case MsgIcon::Question: icon = QMessageBox::Question; break;
+    case MsgIcon::Exclamation: icon = QMessageBox::Warning; break;
+    case MsgIcon::Information: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  struct Choice {
+    QMessageBox::StandardButton button;
+    MsgResult result;
+  };
+  std::vector<Choice> choices;
+  switch (request.buttons) {
+    case MsgButtons::Ok: choices = {{QMessageBox::Ok, MsgResult::Ok}}; break;
+    case MsgButtons::OkCancel: choices = {{QMessageBox::Ok, MsgResult::Ok}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
+    case MsgButtons::AbortRetryIgnore:
+      choices = {{QMessageBox::Abort, MsgResult::Abort}, {QMessageBox::Retry, MsgResult::Retry},
+                 {QMessageBox::Ignore, MsgResult::Ignore}};
+      break;
+    case MsgButtons::YesNoCancel:
+      choices = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No},
+                 {QMessageBox::Cancel, MsgResult::Cancel}};
+      break;
+    case MsgButtons::YesNo: choices = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}}; break;
+    case MsgButtons::RetryCancel:
+      choices = {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}};
+      break;
+  }
+  QMessageBox box(icon, qs(request.title), qs(request.text), QMessageBox::NoButton, host_.active_window());
+  for (const auto& c : choices) box.addButton(c.button);
+  box.setDefaultButton(choices.front().button);
+  if (request.system_modal) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.setWindowModality(Qt::ApplicationModal);
+  int answer = box.exec();
+  for (const auto& c : choices)
+    if (answer == c.button) return c.result;
+  // Closed by its close box: the last (cautious) choice.
+  return choices.back().result;
+}
+
+std::optional<std::string> QtPrompter::ask_file(const FileRequest& request) {
+  QFileDialog dialog(host_.active_window(), qs(request.title), qs(request.initial_dir), qt_filter(request.filter));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  bool save = request.mode == FileRequest::Mode::Save;
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save || !request.file_must_exist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (save && !request.overwrite_prompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  QStringList filters = dialog.nameFilters();
+  if (request.filter_index >= 1 && request.filter_index <= filters.size())
+    dialog.selectNameFilter(filters[request.filter_index - 1]);
+  if (!request.file_name.empty()) dialog.selectFile(qs(request.file_name));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+void QtPrompter::drive_modal(Form& form) {
+  QEventLoop loop;
+  host_.push_modal(&loop);
+  while (form.loaded() && form.visible()) loop.exec();
+  host_.pop_modal();
+}
+
+// ---- QtHost ----
+
+QtHost::QtHost(Application& app) : app_(app), prompter_(*this) {
+  on_quit = [] { QCoreApplication::quit(); };
+  app_.set_host(this);
+  app_.set_prompter(&prompter_);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect g = screen->availableGeometry();
+    app_.set_screen_size(g.width() * kTwipsPerPixel, g.height() * kTwipsPerPixel);
+  }
+  // The forms' captions are Japanese: a CJK user-interface font.
+  for (const char* family : {"IPAPGothic", "IPAGothic"}) {
+    if (QFontDatabase::hasFamily(family)) {
+      QFont f(family);
+      f.setPixelSize(12);
+      QApplication::setFont(f);
+      break;
+    }
+  }
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, [this] { app_.timers().run_due(); });
+  app_.timers().on_changed = [this] { timers_changed(); };
+  qApp->installEventFilter(this);
+  timers_changed();
+}
+
+QtHost::~QtHost() {
+  qApp->removeEventFilter(this);
+  app_.timers().on_changed = nullptr;
+  for (auto& [form, win] : windows_) {
+    win->detach();
+    delete win;
+  }
+  windows_.clear();
+  if (app_.host() == this) app_.set_host(nullptr);
+  app_.set_prompter(nullptr);
+}
+
+FormWindow* QtHost::window(const Form& form) const {
+  auto it = windows_.find(&form);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+QWidget* QtHost::active_window() const {
+  Form* f = app_.active_form();
+  return f ? window(*f) : nullptr;
+}
+
+FormWindow* QtHost::window_of_widget(QWidget* w) const {
+  return w ? dynamic_cast<FormWindow*>(w->window()) : nullptr;
+}
+
+void QtHost::show(Form& form) {
+  FormWindow* win = window(form);
+  if (!win) {
+    win = new FormWindow(form, *this);
+    windows_[&form] = win;
+  }
+  win->setWindowModality(form.modal() ? Qt::ApplicationModal : Qt::NonModal);
+  win->show();
+  win->raise();
+  win->activateWindow();
+}
+
+void QtHost::hide(Form& form) {
+  if (FormWindow* win = window(form)) win->hide();
+  wake_modal_loops();
+}
+
+void QtHost::unload(Form& form) {
+  auto it = windows_.find(&form);
+  if (it != windows_.end()) {
+    FormWindow* win = it->second;
+    windows_.erase(it);
+    win->detach();
+    win->hide();
+    win->deleteLater();
+  }
+  wake_modal_loops();
+}
+
+void QtHost::raise(Form& form) {
+  if (FormWindow* win = window(form)) {
+    win->raise();
+    win->activateWindow();
+  }
+}
+
+void QtHost::set_topmost(Form& form, bool on) {
+  FormWindow* win = window(form);
+  if (!win) return;
+  bool shown = win->isVisible();
+  win->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (shown) win->show();  // a change of flags hides the window
+}
+
+void QtHost::do_events() { QCoreApplication::processEvents(); }
+
+std::unique_ptr<Canvas> QtHost::make_canvas() { return std::make_unique<RasterCanvas>(); }
+
+void QtHost::timers_changed() {
+  auto due = app_.timers().next_due();
+  if (!due) {
+    timer_.stop();
+    return;
+  }
+  std::int64_t wait = std::max<std::int64_t>(0, *due - app_.timers().now());
+  timer_.start(static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
+}
+
+void QtHost::quit() {
+  if (on_quit) on_quit();
+}
+
+void QtHost::wake_modal_loops() {
+  for (QEventLoop* loop : modal_loops_) loop->quit();
+}
+
+bool QtHost::eventFilter(QObject* watched, QEvent* event) {
+  // Keys go to the form of the focused widget: key preview, KeyDown,
+  // KeyPress and the default and cancel buttons (menu shortcuts were taken
+  // by Qt before the key press).
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+  auto* w = static_cast<QWidget*>(watched);
+  QWidget* focus = QApplication::focusWidget();
+  if (focus ? w != focus : w != w->window()) return false;
+  FormWindow* win = window_of_widget(w);
+  return win && win->key_pressed(static_cast<QKeyEvent*>(event));
+}
+
+}  // namespace lmx::qtbind

@@ -1,0 +1,94 @@
+// Shows the virtual forms as real Qt windows. One QtHost serves one
+// Application: it builds each form's window at its first show, feeds the
+// user's input back into the virtual controls, shows message boxes and file
+// dialogs, runs modal forms in a nested event loop and drives the timers
+// from the event loop.
+//
+//   QApplication qapp(argc, argv);
+//   lmx::forms::Application app("LUMAREX6");
+//   lmx::qtbind::QtHost host(app);      // before the forms draw anything
+//   MainForm palette(app);
+//   palette.show();
+//   return qapp.exec();                  // ends when every form is unloaded
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/forms/application.h"
+#include "platform/forms/form.h"
+#include "platform/forms/prompter.h"
+
+class QWidget;
+
+namespace lmx::qtbind {
+
+class FormWindow;
+class QtHost;
+
+// Message boxes and file dialogs as Qt dialogs; modal forms in a nested loop.
+class QtPrompter : public forms::Prompter {
+ public:
+  explicit QtPrompter(QtHost& host) : host_(host) {}
+
+ protected:
+  forms::MsgResult ask_message(const forms::MessageRequest& request) override;
+  std::optional<std::string> ask_file(const forms::FileRequest& request) override;
+  void drive_modal(forms::Form& form) override;
+
+ private:
+  QtHost& host_;
+};
+
+class QtHost : public QObject, public forms::FormHost {
+ public:
+  // Becomes the application's host and prompter; takes the screen size and
+  // sets the Japanese user-interface font. Needs a QApplication.
+  explicit QtHost(forms::Application& app);
+  ~QtHost() override;
+
+  forms::Application& app() const { return app_; }
+  QtPrompter& prompter() { return prompter_; }
+  // The window of a loaded and shown form (nullptr otherwise).
+  FormWindow* window(const forms::Form& form) const;
+  // The window of the active form, parent of message boxes.
+  QWidget* active_window() const;
+
+  // Runs when every form is unloaded; QCoreApplication::quit by default.
+  std::function<void()> on_quit;
+
+  // FormHost.
+  void show(forms::Form& form) override;
+  void hide(forms::Form& form) override;
+  void unload(forms::Form& form) override;
+  void raise(forms::Form& form) override;
+  void set_topmost(forms::Form& form, bool on) override;
+  void do_events() override;
+  std::unique_ptr<forms::Canvas> make_canvas() override;
+  void timers_changed() override;
+  void quit() override;
+
+  // Modal loops wait until their form is hidden or unloaded.
+  void push_modal(QEventLoop* loop) { modal_loops_.push_back(loop); }
+  void pop_modal() { modal_loops_.pop_back(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void wake_modal_loops();
+  FormWindow* window_of_widget(QWidget* w) const;
+
+  forms::Application& app_;
+  QtPrompter prompter_;
+  std::map<const forms::Form*, FormWindow*> windows_;
+  QTimer timer_;
+  std::vector<QEventLoop*> modal_loops_;
+};
+
+}  // namespace lmx::qtbind

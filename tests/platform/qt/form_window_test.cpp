@@ -1,0 +1,385 @@
+// The Qt binding: a form shown as a real window (offscreen) with its
+// controls at their twips, user input fed back into the virtual controls,
+// state reflected, activation, dialogs, timers and a screenshot.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include "platform/clock.h"
+#include "platform/qt/form_window.h"
+#include "platform/qt/qt_host.h"
+#include "platform/qt/raster_canvas.h"
+#include "tests/platform/qt/demo_form.h"
+
+namespace lmx::qtbind {
+namespace {
+
+using testing::DemoForm;
+
+struct Bound : ::testing::Test {
+  ~Bound() override {
+    for (auto* f : app.forms()) f->unload();
+    QCoreApplication::processEvents();
+  }
+  QApplication& qapp = testing::qt_app();
+  forms::Application app{"LUMAREX6"};
+  QtHost host{app};
+  std::vector<std::string> log;
+
+  void SetUp() override { host.on_quit = [] {}; }
+  std::vector<std::string> take() { return std::exchange(log, {}); }
+  template <class W = QWidget>
+  W* w(FormWindow* win, const forms::Control& c) {
+    return dynamic_cast<W*>(win->widget(c));
+  }
+  static void click_at(QWidget* target, QPoint p, Qt::MouseButton b = Qt::LeftButton,
+                       QEvent::Type type = QEvent::MouseButtonPress) {
+    QMouseEvent ev(type, QPointF(p), target->mapToGlobal(QPointF(p)), b, b, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &ev);
+  }
+};
+
+TEST_F(Bound, ControlsSitWhereTheirTwipsPutThem) {
+  DemoForm f(app, &log);
+  f.show();
+  FormWindow* win = host.window(f);
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(win->windowTitle(), QString("LUMAREX6 部品見本"));
+  EXPECT_EQ(win->size(), QSize(800, 340));
+  ASSERT_NE(win->menu_bar(), nullptr);
+  int menu_h = win->area()->y();
+  EXPECT_GT(menu_h, 0);
+
+  struct Place {
+    const forms::Control* c;
+    QRect in_parent;     // twips / 15
+    QPoint in_area;      // top-left within the client area
+  };
+  const Place places[] = {
+      {&f.Picture1, {8, 8, 240, 240}, {8, 8}},
+      {&f.OptGoff, {44, 4, 40, 22}, {52, 12}},     // inside the picture box
+      {&f.Frame1, {304, 8, 160, 88}, {304, 8}},
+      {&f.OptProj_xz, {8, 40, 140, 20}, {312, 48}},  // inside the frame
+      {&f.fix_bt, {480, 8, 80, 30}, {480, 8}},
+      {&f.VScroll_x, {256, 8, 17, 240}, {256, 8}},
+      {&f.File1, {632, 188, 152, 120}, {632, 188}},
+  };
+  for (const auto& p : places) {
+    SCOPED_TRACE(p.c->name());
+    QWidget* widget = win->widget(*p.c);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), p.in_parent);
+    EXPECT_EQ(widget->mapTo(win->area(), QPoint(0, 0)), p.in_area);
+    EXPECT_EQ(widget->mapTo(win, QPoint(0, 0)), p.in_area + QPoint(0, menu_h));
+  }
+
+  // A move from code moves the widget; the form's own place moves the window.
+  f.fix_bt.move({600, 600, 1500, 450});
+  EXPECT_EQ(win->widget(f.fix_bt)->geometry(), QRect(40, 40, 100, 30));
+  f.move({3000, 1500, 12000, 9000});
+  EXPECT_EQ(win->pos(), QPoint(200, 100));
+  EXPECT_EQ(win->size(), QSize(800, 600));
+}
+
+TEST_F(Bound, UserInputReachesTheControlsAndTheirStateIsShown) {
+  DemoForm f(app, &log);
+  f.show();
+  FormWindow* win = host.window(f);
+  take();
+
+  // Buttons and options: Qt's click runs the virtual click.
+  w<QPushButton>(win, f.fix_bt)->click();
+  auto* yz = w<QRadioButton>(win, f.OptProj_yz);
+  auto* xz = w<QRadioButton>(win, f.OptProj_xz);
+  ASSERT_TRUE(yz && xz);
+  xz->click();
+  xz->click();  // clicking the selected option runs its click again and keeps it set
+  EXPECT_TRUE(xz->isChecked());
+  EXPECT_FALSE(yz->isChecked());
+  f.OptProj_xy.set_value(true);  // from code: the widgets follow
+  EXPECT_FALSE(xz->isChecked());
+  auto* gon = w<QPushButton>(win, f.OptGon);  // graphical option: a pressed look
+  ASSERT_TRUE(gon && gon->isCheckable());
+  gon->click();
+  EXPECT_TRUE(gon->isChecked());
+  EXPECT_FALSE(w<QPushButton>(win, f.OptGoff)->isChecked());
+  w<QAbstractButton>(win, f.off_chk)->click();
+  EXPECT_EQ(take(), (std::vector<std::string>{"fix_bt", "OptProj_xz", "OptProj_xz", "OptProj_xy", "OptGon",
+                                              "off_chk 1"}));
+  EXPECT_EQ(w<QCheckBox>(win, f.globe)->checkState(), Qt::PartiallyChecked);
+
+  // Typing in a text box runs its change per character; the form sees the
+  // key first (key preview).
+  auto* edit = w<QLineEdit>(win, f.op_size);
+  edit->setFocus();
+  QApplication::setActiveWindow(win);
+  edit->setFocus();
+  edit->setCursorPosition(2);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+  QCoreApplication::sendEvent(edit, &key);
+  EXPECT_EQ(f.op_size.text(), "105");
+  auto typed = take();
+  ASSERT_FALSE(typed.empty());
+  EXPECT_EQ(typed.back(), "op_size 105");
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  EXPECT_EQ(typed.front(), "KeyPress 53");
+  f.op_size.set_text("7");
+  EXPECT_EQ(edit->text(), "7");
+
+  // Scroll bar: Min 90 > Max -90 is shown reversed; a refused value keeps the bar.
+  auto* bar = w<QScrollBar>(win, f.VScroll_x);
+  EXPECT_EQ(bar->minimum(), -90);
+  EXPECT_EQ(bar->maximum(), 90);
+  EXPECT_TRUE(bar->invertedAppearance());
+  f.VScroll_x.set_value(45);
+  EXPECT_FALSE(f.VScroll_x.set_value(120));
+  EXPECT_EQ(bar->value(), 45);
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(f.VScroll_x.value(), bar->value());
+
+  // Lists, tabs, toolbar.
+  take();
+  auto* combo = w<QComboBox>(win, f.Combo1);
+  emit combo->activated(2);
+  EXPECT_EQ(f.Combo1.list_index(), 2);
+  f.ImageCombo1.set_selected(4);
+  EXPECT_EQ(w<QComboBox>(win, f.ImageCombo1)->currentText(), QString("赤"));
+  w<QTabBar>(win, f.TabStrip1)->setCurrentIndex(1);
+  auto* tb = w<QToolBar>(win, f.Toolbar3);
+  QAction* entyuu = tb->findChild<QAction*>("entyuu_proj");
+  ASSERT_NE(entyuu, nullptr);
+  entyuu->trigger();
+  EXPECT_EQ(f.Toolbar3.button("plane_proj").value, 0);
+  EXPECT_FALSE(tb->findChild<QAction*>("plane_proj")->isChecked());
+  EXPECT_EQ(take(), (std::vector<std::string>{"Combo1 2", "TabStrip1 tab_ext", "Toolbar3 entyuu_proj"}));
+
+  // Disabled and hidden from code.
+  f.fix_bt.set_enabled(false);
+  f.Frame1.set_visible(false);
+  EXPECT_FALSE(win->widget(f.fix_bt)->isEnabled());
+  EXPECT_FALSE(win->widget(f.OptProj_yz)->isVisible());
+  f.fix_bt.set_caption("確定(&F)");
+  EXPECT_EQ(w<QPushButton>(win, f.fix_bt)->text(), QString("確定(&F)"));
+}
+
+TEST_F(Bound, TheCanvasTakesMouseAndWheelInUserUnits) {
+  DemoForm f(app, &log);
+  f.show();
+  f.draw_picture();
+  FormWindow* win = host.window(f);
+  auto* canvas = dynamic_cast<CanvasWidget*>(win->widget(f.Picture1));
+  ASSERT_NE(canvas, nullptr);
+  auto* raster = dynamic_cast<RasterCanvas*>(&f.Picture1.canvas());
+  ASSERT_NE(raster, nullptr);
+  EXPECT_EQ(raster->image().size(), QSize(240, 240));
+
+  // Pixel (180, 60) of a 240 px canvas scaled (-10,10)-(10,-10) is (5, 5).
+  click_at(canvas, {180, 60}, Qt::RightButton);
+  ASSERT_EQ(f.mouse.size(), 1u);
+  EXPECT_EQ(f.mouse[0].button, forms::kRightButton);
+  EXPECT_FLOAT_EQ(f.mouse[0].x, 5);
+  EXPECT_FLOAT_EQ(f.mouse[0].y, 5);
+
+  // A double click is DblClick in place of the second press.
+  take();
+  click_at(canvas, {120, 120}, Qt::MiddleButton, QEvent::MouseButtonDblClick);
+  EXPECT_EQ(f.mouse.size(), 1u);
+  EXPECT_EQ(take(), (std::vector<std::string>{"DblClick"}));
+
+  QWheelEvent wheel(QPointF(60, 180), canvas->mapToGlobal(QPointF(60, 180)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(canvas, &wheel);
+  ASSERT_EQ(f.wheels.size(), 1u);
+  EXPECT_EQ(f.wheels[0].delta, -120);
+  EXPECT_EQ(f.wheels[0].shift, forms::kCtrlMask);
+  EXPECT_FLOAT_EQ(f.wheels[0].x, -5);
+  EXPECT_FLOAT_EQ(f.wheels[0].y, -5);
+
+  // The transient rubber line shows until a refresh.
+  EXPECT_EQ(raster->composite().pixelColor(120, 180), QColor(200, 200, 200));
+  f.Picture1.canvas().refresh();
+  EXPECT_NE(raster->composite().pixelColor(120, 180), QColor(200, 200, 200));
+}
+
+TEST_F(Bound, MenusCarryAccessKeysAndShortcutsAndPressTheirEntry) {
+  DemoForm f(app, &log);
+  f.show();
+  FormWindow* win = host.window(f);
+  take();
+  QAction* undo = win->action(f.mnuUndo);
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(undo->text(), QString("元に戻す(&U)"));
+  EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_TRUE(win->action(f.mnuSep1)->isSeparator());
+  undo->trigger();
+  win->action(f.mnuFix)->trigger();
+  EXPECT_EQ(take(), (std::vector<std::string>{"mnuUndo", "mnuFix"}));
+  f.mnuDraw.set_enabled(false);
+  EXPECT_FALSE(win->action(f.mnuDraw)->isEnabled());
+  f.mnuSave.set_visible(false);
+  EXPECT_FALSE(win->action(f.mnuSave)->isVisible());
+}
+
+TEST_F(Bound, WindowActivationRunsActivateOnlyForAnotherFormOfTheProgram) {
+  DemoForm a(app, &log);
+  forms::Form b(app, "Other", "別の窓", {0, 0, 3000, 2000});
+  b.on_activate = [&] { log.push_back("Other.Activate"); };
+  a.show();
+  b.show();
+  auto activate = [](QWidget* w) {
+    w->activateWindow();
+    QCoreApplication::processEvents();
+  };
+  activate(host.window(b));
+  take();
+  activate(host.window(b));  // back from another program: b was active
+  activate(host.window(a));  // the user clicks the other form
+  activate(host.window(a));
+  EXPECT_EQ(QApplication::activeWindow(), host.window(a));
+  EXPECT_EQ(take(), (std::vector<std::string>{"Activate"}));
+
+  // A message box over the form, answered No: no Activate afterwards.
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box) box->button(QMessageBox::No)->click();
+  });
+  auto r = app.msg_box("未出力の確定図形がありますが終了してもよろしいですか？", forms::MsgButtons::YesNo,
+                       forms::MsgIcon::Exclamation, "終了確認");
+  EXPECT_EQ(r, forms::MsgResult::No);
+  activate(host.window(a));
+  EXPECT_EQ(QApplication::activeWindow(), host.window(a));
+  EXPECT_TRUE(take().empty());
+
+  // A modal form runs in a nested loop; its close activates the form below.
+  forms::Form dialog(app, "Dialog", "中心線の指定", {0, 0, 4680, 1530});
+  forms::CommandButton ok(dialog, "ok", {120, 120, 1200, 375}, "OK");
+  ok.on_click = [&] { dialog.unload(); };
+  QTimer::singleShot(0, [&] { dynamic_cast<QPushButton*>(host.window(dialog)->widget(ok))->click(); });
+  dialog.show_modal();
+  EXPECT_FALSE(dialog.loaded());
+  EXPECT_EQ(take(), (std::vector<std::string>{"Activate"}));
+}
+
+TEST_F(Bound, FileDialogsShowTheFiltersAndReturnTheChoice) {
+  QStringList filters;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    filters = dialog->nameFilters();
+    dialog->selectFile("/tmp/lmx_dialog_test.lx6");
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  forms::FileRequest save;
+  save.mode = forms::FileRequest::Mode::Save;
+  save.filter = "LUMAREX6ファイル (*.lx6)|*.lx6|Ver5以下 (*.lmx)|*.lmx;*.LMX";
+  auto chosen = app.prompter().file_dialog(save);
+  EXPECT_EQ(filters, (QStringList{"LUMAREX6ファイル (*.lx6)", "Ver5以下 (*.lmx *.LMX)"}));
+  EXPECT_EQ(chosen, "/tmp/lmx_dialog_test.lx6");
+
+  QTimer::singleShot(0, [] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
+  });
+  EXPECT_EQ(app.prompter().file_dialog(forms::FileRequest{}), std::nullopt);
+}
+
+TEST_F(Bound, TimersRunOnTheEventLoopAndTheWindowCloseUnloads) {
+  DemoForm f(app, &log);
+  f.show();
+  take();
+  QEventLoop loop;
+  f.Timer1.on_timer = [&] {
+    log.push_back("Timer1");
+    f.Timer1.set_enabled(false);
+    loop.quit();
+  };
+  f.Timer1.set_enabled(true);
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);  // a guard, not a measure
+  loop.exec();
+  EXPECT_EQ(take(), (std::vector<std::string>{"Timer1"}));
+
+  // The user resizes the window: the form's size follows and Resize runs.
+  host.window(f)->resize(900, 600);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.width(), 13500);
+  EXPECT_EQ(f.height(), 9000);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Resize"}));
+
+  bool quit = false;
+  host.on_quit = [&] { quit = true; };
+  host.window(f)->close();
+  EXPECT_FALSE(f.loaded());
+  EXPECT_EQ(take(), (std::vector<std::string>{"Unload"}));
+  EXPECT_TRUE(quit);  // the last form went
+}
+
+TEST_F(Bound, SizesSetFromCodeDoNotComeBackAsTheUsersResize) {
+  // The drawing window's rule: below the minimum, both sides go back to it.
+  forms::Form f(app, "Form1", "LUMAREX6", {0, 0, 15405, 10980});
+  int resizes = 0;
+  f.on_resize = [&] {
+    ++resizes;
+    if (f.width() < 15405 || f.height() < 10980) f.move({f.left(), f.top(), 15405, 10980});
+  };
+  f.show();
+  f.set_height(9000);  // as its load does: height, then width
+  f.set_width(12000);
+  f.set_height(12000);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(f.place(), (forms::Rect{0, 0, 15405, 12000}));
+  EXPECT_EQ(host.window(f)->size(), QSize(1027, 800));
+  EXPECT_EQ(resizes, 6);  // first show, two refused sizes twice each, the last height
+}
+
+TEST_F(Bound, ScreenshotOfTheDemonstrationForm) {
+  DemoForm f(app, &log);
+  f.show();
+  f.draw_picture();
+  FormWindow* win = host.window(f);
+  f.OptProj_xz.set_value(true);
+  w<QPushButton>(win, f.OptGon)->click();
+  f.hintbox.set_text("ﾏｳｽ右ﾄﾞﾗｯｸﾞでﾘｱﾙﾀｲﾑｽﾞｰﾑ、ﾏｳｽ左ｸﾘｯｸで窓ｽﾞｰﾑができます．");
+  QDir("/tmp").mkpath("lmx_forms_demo/図面/部品");
+  for (const char* n : {"平面図.lx6", "old.LMX", "memo.txt", "軸受.lx6"}) {
+    QFile file(QString("/tmp/lmx_forms_demo/図面/") + n);
+    file.open(QIODevice::WriteOnly);
+  }
+  f.Dir1.on_change = [&] { f.File1.set_path(f.Dir1.path()); };
+  f.Dir1.set_path("/tmp/lmx_forms_demo/図面");
+  f.File1.set_list_index(1);
+  auto* edit = w<QLineEdit>(win, f.op_size);
+  edit->setFocus();
+  edit->setCursorPosition(2);
+  for (auto [k, t] : {std::pair{Qt::Key_Period, "."}, std::pair{Qt::Key_5, "5"}}) {
+    QKeyEvent key(QEvent::KeyPress, k, Qt::NoModifier, t);
+    QCoreApplication::sendEvent(edit, &key);
+  }
+  EXPECT_EQ(f.op_size.text(), "10.5");
+  QCoreApplication::processEvents();
+  QPixmap shot = win->grab();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.size(), win->size());
+  const char* path = "/tmp/lmx_forms_demo.png";
+  ASSERT_TRUE(shot.save(path));
+  std::cout << "screenshot: " << path << "\n";
+}
+
+}  // namespace
+}  // namespace lmx::qtbind
