@@ -1,0 +1,10 @@
+#include "main_program/auto_isometric/auto_isom_entry.h"
+
+namespace lmx {
+
+void AutoIsom_Conv(const Redraw& r) {
+    r.p.three.view3_kind = 0;
+    r.win.enable_autoisom_clr();
+}
+
+}  // namespace lmx

@@ -1,0 +1,84 @@
+#include "main_program/projection/depth_offset.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "main_program/projection/geometry.h"
+#include "main_program/projection/turned_face.h"
+
+namespace lmx {
+
+namespace {
+
+// ofs_ang, ofs_len := the face axis and face ratio x ofs_d.
+void take_face_axis(Program& p) {
+    const AxisState& a = p.axis;
+    ProjState& s = p.proj;
+    switch (p.mode.act_plane) {
+        case 1:
+            s.ofs_ang = a.ang_x;
+            s.ofs_len = a.ratio_x * s.ofs_d;
+            break;
+        case 2:
+            s.ofs_ang = a.ang_y + deg2rad(180.0);
+            s.ofs_len = a.ratio_y * s.ofs_d;
+            break;
+        case 3:
+            s.ofs_ang = deg2rad(-90.0);
+            s.ofs_len = a.ratio_z * s.ofs_d;
+            break;
+        default:
+            break;
+    }
+}
+
+void translate(Program& p, const FigTable& src, FigTable& dst) {
+    const int n = std::clamp<int>(p.fig.wk_cnt, 0, std::min(src.rows(), dst.rows()));
+    const double ang = p.proj.ofs_ang, len = p.proj.ofs_len;
+    for (int i = 0; i < n; ++i) {
+        const double x1 = src(i, 1), y1 = src(i, 2), x2 = src(i, 3), y2 = src(i, 4);
+        dst(i, 1) = pol_x(x1, ang, len);
+        dst(i, 2) = pol_y(y1, ang, len);
+        dst(i, 3) = pol_x(x2, ang, len);
+        dst(i, 4) = pol_y(y2, ang, len);
+    }
+}
+
+}  // namespace
+
+void ofs_pti_ptid(Program& p) {
+    take_face_axis(p);
+    translate(p, p.fig.pti, p.fig.ptid);
+}
+
+void ofs_pti_ptid2(Program& p) {
+    p.proj.ofs_len *= p.proj.ofs_d;
+    translate(p, p.fig.pti, p.fig.ptid);
+}
+
+void ofs_pti_self(Program& p) {
+    take_face_axis(p);
+    translate(p, p.fig.pti, p.fig.pti);
+}
+
+void ofs_pta_ptid(Program& p, bool off_chk) {
+    p.proj.ofs_len *= p.proj.ofs_d;
+    if (off_chk) take_face_axis(p);
+    translate(p, p.fig.pta, p.fig.ptid);
+}
+
+void ofs_pta_ptid_cc(Program& p, bool off_chk) {
+    p.proj.ofs_len *= p.proj.ofs_d;
+    if (off_chk || !face_turned(p)) take_face_axis(p);
+    translate(p, p.fig.pta, p.fig.ptid);
+}
+
+void ofs_pta_pti(Program& p, bool off_chk) {
+    const double entry_ang = p.proj.ofs_ang;
+    p.proj.ofs_len *= p.proj.ofs_d;
+    if (off_chk) take_face_axis(p);
+    translate(p, p.fig.pta, p.fig.pti);
+    p.proj.ofs_ang = entry_ang;
+}
+
+}  // namespace lmx

@@ -1,0 +1,399 @@
+#include "main_program/projection/redraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "main_program/auto_isometric/auto_isom_entry.h"
+#include "main_program/cad_exchange/fit_entry.h"
+#include "main_program/perspective/pers_redraw.h"
+#include "main_program/projection/depth_offset.h"
+#include "main_program/projection/face_box.h"
+#include "main_program/projection/geometry.h"
+#include "main_program/projection/reproject.h"
+#include "main_program/projection/turned_face.h"
+#include "main_program/projection/view_fit.h"
+#include "main_program/solids/solids_entry.h"
+#include "platform/vbfmt.h"
+
+namespace lmx {
+
+forms::Color rgb_color(std::uint32_t rgb) {
+    return forms::Color::rgb((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
+}
+
+forms::Color pal_color(const Program& p, int index) { return rgb_color(p.pal.pal_col[index & 15]); }
+
+PlaneOptions& Redraw::plane() const {
+    PlaneOptions& o = st().plane;
+    o.off_chk = win.off_chk();
+    o.poff_chk = win.poff_chk();
+    o.WorkPlane_off = win.WorkPlane_off();
+    return o;
+}
+
+void clear_canvas(const Redraw& r) {
+    r.canvas.set_auto_redraw(true);
+    r.canvas.cls();
+}
+
+namespace {
+
+// A line that cannot be drawn (a coordinate that is not a number) is skipped.
+void seg(forms::Canvas& c, double x1, double y1, double x2, double y2, forms::Color col) {
+    if (std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))
+        c.line(x1, y1, x2, y2, col);
+}
+
+void draw_rows(forms::Canvas& c, const FigTable& t, int count, forms::Color col) {
+    const int n = std::min(count, t.rows());
+    for (int i = 0; i < n; ++i) seg(c, t(i, 1), t(i, 2), t(i, 3), t(i, 4), col);
+}
+
+void draw_row(forms::Canvas& c, const FigTable& t, int i, forms::Color col) {
+    seg(c, t(i, 1), t(i, 2), t(i, 3), t(i, 4), col);
+}
+
+// Appends columns 1-4 of row i of `t` to the display list. At the list's last
+// row the append is refused (the table reports it once).
+void list_row(Program& p, const FigTable& t, int i) {
+    std::span<double> row = p.fig.tmp_dat.append_row();
+    if (row.empty()) return;
+    for (int c = 1; c <= 4; ++c) row[c] = t(i, c);
+}
+
+void list_rows(Program& p, const FigTable& t, int count) {
+    const int n = std::min(count, t.rows());
+    for (int i = 0; i < n; ++i) list_row(p, t, i);
+}
+
+// The offset rule of the plane family: no offset box ticked -> `plain`;
+// with "ｺﾋﾟｰ" -> `with_copy`, else `moved`; the offset routine runs for both.
+template <class Offset>
+void offset_rule(const Redraw& r, int plain, int with_copy, int moved, Offset&& offset) {
+    ProjState& s = r.p.proj;
+    if (!r.win.off_chk() && !r.win.poff_chk()) {
+        s.draw_mode = static_cast<std::int16_t>(plain);
+        return;
+    }
+    s.draw_mode = static_cast<std::int16_t>(r.win.copy_chk() ? with_copy : moved);
+    offset();
+}
+
+void skip_fit_or_zoom(const Redraw& r) {
+    if (r.p.view.skip_fit == 1)
+        r.p.view.skip_fit = 0;
+    else
+        zoom_fit(r);
+}
+
+}  // namespace
+
+// ---- Re-project and redraw chain ----
+
+void proj_xyz_Click(const Redraw& r) {
+    Program& p = r.p;
+    clear_canvas(r);
+    if (p.pers.pers_mode == 1) {
+        redraw_pers(r);
+        return;
+    }
+    if (p.three.view3_kind != 0) Set_Active_pbox_plane(p);
+    if (p.three.edge3d_cnt > 0) {
+        AutoIsom_Conv(r);
+        if (p.view.v3_changed == 1) {
+            p.view.v3_changed = 0;
+            p.proj.draw_mode = kDrawPti;
+            fit_view_all(r);
+        }
+        draw_axis_iso(r);
+        draw_screen(r);
+    }
+    if (p.fig.proj_cnt <= 0 && p.three.edge3d_cnt <= 0) {
+        if (!p.fig.has_shown_fig(r.win.shown_layers())) return;
+        screen_after_open(r);
+        clear_canvas(r);
+        draw_axis_iso(r);
+        draw_fiX(r);
+        return;
+    }
+    switch (p.mode.tmeth) {
+        case 1:
+            if (p.mode.tmeth1_kind == 4)
+                redraw_none(r);
+            else
+                redraw_iso(r);
+            break;
+        case 2:
+            redraw_ext(r);
+            break;
+        case 22:
+            if (p.proj.op_depth < 0) {
+                // The field's change handler stores the value and redraws.
+                p.proj.op_depth = std::fabs(p.proj.op_depth);
+                r.win.set_op_size_text(vb::cstr(p.proj.op_depth));
+                return;
+            }
+            redraw_ext(r);
+            break;
+        case 3:
+            redraw_rot(r);
+            break;
+        default:
+            break;
+    }
+}
+
+void redraw_iso(const Redraw& r) {
+    sel_fig_xform(r.p);
+    if (r.p.three.view3_kind == 0) culc_sel_range(r.p);
+    create_pti(r);
+    skip_fit_or_zoom(r);
+    redraw_pti_ofs(r);
+}
+
+void redraw_none(const Redraw& r) {
+    sel_fig_xform(r.p);
+    pti_copy(r.p);
+    skip_fit_or_zoom(r);
+    redraw_nonproj(r);
+}
+
+void redraw_nonproj(const Redraw& r) {
+    clear_canvas(r);
+    r.p.proj.draw_mode = kDrawPti;
+    draw_axis_2d(r);
+    draw_screen(r);
+}
+
+void redraw_pti_ofs(const Redraw& r) {
+    Program& p = r.p;
+    clear_canvas(r);
+    const int face = p.mode.act_plane;
+    const int kind = p.mode.tmeth1_kind;
+    const bool projected = r.win.proj_chk() && kind == 1;
+    switch (face) {
+        case 1: projected ? pti_prj_yz(p, r.canvas) : pti_rot_yz(p, r.canvas); break;
+        case 2: projected ? pti_prj_xz(p, r.canvas) : pti_rot_xz(p, r.canvas); break;
+        case 3: projected ? pti_prj_xy(p, r.canvas) : pti_rot_xy(p, r.canvas); break;
+        default: break;
+    }
+    p.proj.ofs_d = p.proj.plane_depth;
+    if (kind == 2 || kind == 3) {
+        if (kind == 2)
+            pti_cyl(p, r.st().wrap);
+        else
+            pti_cone(p, r.st().wrap, r.win.proj_chk());
+        p.proj.ofs_len = p.proj.rot_n_ratio;
+        offset_rule(r, kDrawPta, kDrawPtaPtid, kDrawPtaOfs,
+                    [&] { ofs_pta_ptid_cc(p, r.win.off_chk()); });
+    } else {
+        p.proj.ofs_len = p.proj.rot_n_ratio;
+        if (!face_turned(p))
+            offset_rule(r, kDrawPti, kDrawPtiPtid, kDrawPtid, [&] { ofs_pti_ptid(p); });
+        else
+            offset_rule(r, kDrawPta, kDrawPtaPtid, kDrawPtaOfs,
+                        [&] { ofs_pta_ptid(p, r.win.off_chk()); });
+    }
+    draw_axis_iso(r);
+    draw_screen(r);
+}
+
+// ---- Canvas redraw ----
+
+void draw_screen(const Redraw& r) {
+    Program& p = r.p;
+    FigureTables& f = p.fig;
+    forms::Canvas& c = r.canvas;
+    c.set_auto_redraw(true);
+
+    if (p.pers.pers_mode == 1) {
+        wplane_draw_P(r);
+        draw_grid(p, r.st().grid, c);
+        draw_fiX(r);
+        draw_other_P(r);
+        return;
+    }
+    draw_grid(p, r.st().grid, c);
+    if (p.three.view3_kind != 0) {
+        wplane_draw_3v(p, r.plane(), c);
+        p_box_draw(r);
+    } else if (p.three.isom_on == 0) {
+        wplane_draw(p, r.plane(), c);
+    }
+    const forms::Color preview = pal_color(p, kColPreview);
+    const int iso_rows = p.three.edge3d_cnt + 2 * p.three.cir3d_cnt;
+    if (p.three.edge3d_cnt > 0) draw_rows(c, p.three.iso3d_seg, iso_rows, preview);
+
+    f.tmp_dat.clear();
+    draw_fiX(r);
+
+    const int n = wk_rows(p);
+    const int mode = p.proj.draw_mode;
+    if (p.proj.globe_mode == 1) {
+        const forms::Color ref = pal_color(p, kColReference);
+        for (int i = 0; i < n; ++i) {
+            const bool sphere = f.fig_line(i, 0) == kKindCircleRec;
+            switch (mode) {
+                case kDrawPti:
+                    if (sphere) {
+                        r.st().globe_set = "pti";
+                        draw_globe(r, i);
+                    } else {
+                        draw_row(c, f.pti, i, preview);
+                        list_row(p, f.pti, i);
+                    }
+                    break;
+                case kDrawPtid:
+                    if (sphere) {
+                        r.st().globe_set = "ptid";
+                        draw_globe(r, i);
+                    } else {
+                        draw_row(c, f.ptid, i, preview);
+                        draw_row(c, f.pti, i, ref);
+                        list_row(p, f.ptid, i);
+                    }
+                    break;
+                case kDrawPta:
+                    if (sphere) {
+                        r.st().globe_set = "pta";
+                        draw_globe(r, i);
+                    } else {
+                        draw_row(c, f.pta, i, preview);
+                        draw_row(c, f.pti, i, ref);
+                        list_row(p, f.pta, i);
+                    }
+                    break;
+                case kDrawPtaOfs:
+                    if (sphere) {
+                        r.st().globe_set = "ptid";
+                        draw_globe(r, i);
+                    } else {
+                        draw_row(c, f.pta, i, ref);
+                        draw_row(c, f.pti, i, ref);
+                        draw_row(c, f.ptid, i, preview);
+                        list_row(p, f.ptid, i);
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+    } else if (p.proj.globe_mode == 0) {
+        if (p.mode.tmeth == 3) {
+            draw_rows(c, p.solids.rot_vis, p.solids.rot_vis_cnt, preview);
+        } else {
+            switch (mode) {
+                case kDrawPti:
+                    draw_rows(c, f.pti, n, preview);
+                    list_rows(p, f.pti, n);
+                    break;
+                case kDrawPtid:
+                case kDrawPtaOfs:
+                    draw_rows(c, f.ptid, n, preview);
+                    list_rows(p, f.ptid, n);
+                    break;
+                case kDrawPtiPtid:
+                    draw_rows(c, f.ptid, n, preview);
+                    draw_rows(c, f.pti, n, preview);
+                    list_rows(p, f.pti, n);
+                    list_rows(p, f.ptid, n);
+                    break;
+                case kDrawPta:
+                    draw_rows(c, f.pta, n, preview);
+                    list_rows(p, f.pta, n);
+                    break;
+                case kDrawPtaPtid:
+                    draw_rows(c, f.pta, n, preview);
+                    draw_rows(c, f.ptid, n, preview);
+                    list_rows(p, f.pta, n);
+                    list_rows(p, f.ptid, n);
+                    break;
+                case kDrawExtrude: {
+                    const forms::Color edge = pal_color(p, kColMarker);
+                    draw_rows(c, f.pti, n, preview);
+                    draw_rows(c, p.solids.side_vis, p.solids.side_vis_cnt, edge);
+                    draw_rows(c, p.solids.pted, p.solids.pted_cnt, edge);
+                    list_rows(p, f.pti, n);
+                    list_rows(p, p.solids.side_vis, p.solids.side_vis_cnt);
+                    list_rows(p, p.solids.pted, p.solids.pted_cnt);
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    }
+    if (p.three.edge3d_cnt >= 1) list_rows(p, p.three.iso3d_seg, iso_rows);
+}
+
+void draw_globe(const Redraw& r, int i) {
+    Program& p = r.p;
+    RedrawState& s = r.st();
+    const int div = p.settings.cir_div;
+    s.step_ang = deg2rad(360.0) / div;
+    const std::string& name = s.globe_set;
+    const FigTable& t = name == "ptid" ? p.fig.ptid : name == "pta" ? p.fig.pta : p.fig.pti;
+    s.cir_cx = t(i, 1);
+    s.cir_cy = t(i, 2);
+    s.cir_r = p.fig.fig_line(i, 5) / p.axis.iso_scale;
+    const forms::Color preview = pal_color(p, kColPreview);
+    for (int k = 0; k < div; ++k) {
+        const double x1 = s.cir_cx + s.cir_r * std::cos(k * s.step_ang);
+        const double y1 = s.cir_cy + s.cir_r * std::sin(k * s.step_ang);
+        const double x2 = s.cir_cx + s.cir_r * std::cos((k + 1) * s.step_ang);
+        const double y2 = s.cir_cy + s.cir_r * std::sin((k + 1) * s.step_ang);
+        std::span<double> row = p.fig.tmp_dat.append_row();
+        if (!row.empty()) {
+            row[0] = kKindCircleRec;
+            row[1] = x1;
+            row[2] = y1;
+            row[3] = x2;
+            row[4] = y2;
+        }
+        seg(r.canvas, x1, y1, x2, y2, preview);
+    }
+}
+
+void draw_axis_2d(const Redraw& r) {
+    const double vh = r.p.view.view_half;
+    const double len = vh != 0.0 ? std::nearbyint(vh) : 100.0;
+    const forms::Color col = pal_color(r.p, kColAxes);
+    seg(r.canvas, -len, 0.0, len, 0.0, col);
+    seg(r.canvas, 0.0, -len, 0.0, len, col);
+}
+
+void draw_axis_iso(const Redraw& r) {
+    const Program& p = r.p;
+    if (p.pers.pers_mode == 1) return;
+    const double vh = p.view.view_half;
+    const double len = vh != 0.0 ? vh : 100.0;
+    const forms::Color col = pal_color(p, kColAxes);
+    seg(r.canvas, 0.0, 0.0, -len * std::cos(-p.axis.ang_y), len * std::sin(-p.axis.ang_y), col);
+    seg(r.canvas, 0.0, 0.0, len * std::cos(p.axis.ang_x), len * std::sin(p.axis.ang_x), col);
+    seg(r.canvas, 0.0, 0.0, 0.0, len, col);
+}
+
+void draw_fiX(const Redraw& r) {
+    const Program& p = r.p;
+    forms::Canvas& c = r.canvas;
+    c.set_auto_redraw(true);
+    c.set_draw_width(2);
+    const std::uint32_t background = p.pal.pal_col[0];
+    // A colour index without a standard colour keeps the colour of the line
+    // before it (black for the first line).
+    std::uint32_t colour = kStdColors[0];
+    for (int l = kLayers - 1; l >= 0; --l) {
+        if (!r.win.dlayer(l)) continue;
+        const FigTable& t = p.fig.fix_dat[l];
+        const int n = std::min<int>(p.fig.fix_cnt[l], t.rows());
+        for (int i = 0; i < n; ++i) {
+            std::int16_t idx = 0;
+            if (vb::cint(t(i, 6), idx) && idx >= 0 && idx <= 15) colour = kStdColors[idx];
+            const std::uint32_t shown = colour == background ? p.pal.pal_col[15] : colour;
+            seg(c, t(i, 1), t(i, 2), t(i, 3), t(i, 4), rgb_color(shown));
+        }
+    }
+    c.set_draw_width(1);
+}
+
+}  // namespace lmx
