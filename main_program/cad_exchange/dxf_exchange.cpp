@@ -1,0 +1,231 @@
+#include "main_program/cad_exchange/dxf_exchange.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+#include <vector>
+
+#include "main_program/cad_exchange/dxf_writer.h"
+#include "main_program/projection/program.h"
+#include "platform/forms/prompter.h"
+#include "platform/text.h"
+
+namespace lmx {
+
+namespace {
+
+constexpr int kSelMax = 10000;       // source lines kept after a reading
+constexpr long kSectLastRow = 1000;  // rot_sect rows 0..1000
+constexpr int kOutRows = kFigRows;   // ebuf rows 0..10001
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+void say(forms::Prompter& ui, const std::string& text, forms::MsgIcon icon) {
+    ui.msg_box(text, forms::MsgButtons::Ok, icon);
+}
+
+dxf::ArcRule arc_rule(const Program& p) {
+    dxf::ArcRule r;
+    r.cir_div = p.settings.cir_div;
+    r.arc_dev_on = p.settings.arc_dev_on;
+    r.arc_dev_num = p.settings.arc_dev_num;
+    r.lim_ang = p.settings.lim_ang;
+    r.lim_rad = p.settings.lim_rad;
+    r.lim_len = p.settings.lim_len;
+    return r;
+}
+
+// Rows of the figure reader into fig_line and cir_tbl.
+class FigLineSink : public dxf::FigureSink {
+public:
+    FigLineSink(Program& p, forms::Prompter& ui) : p_(p), ui_(ui) {}
+
+    void row(long index, const dxf::FigureRow& r) override {
+        FigTable& t = p_.fig.fig_line;
+        const int i = static_cast<int>(index);
+        t(i, 0) = r.kind;
+        t(i, 1) = r.x1;
+        t(i, 2) = r.y1;
+        t(i, 3) = r.x2;
+        t(i, 4) = r.y2;
+        if (r.has_centre) {
+            t(i, 5) = r.cx;
+            t(i, 6) = r.cy;
+        }
+    }
+    void circle(long index, double cx, double cy, double radius) override {
+        FigTable& t = p_.fig.cir_tbl;
+        const int i = static_cast<int>(index);
+        t(i, 0) = kKindCircleRec;
+        t(i, 1) = cx;
+        t(i, 2) = cy;
+        t(i, 5) = radius;
+    }
+    bool ask_center_lines() override {
+        forms::MessageRequest q;
+        q.text = std::string(kMsgCenterLines);
+        q.title = std::string(kTitleCenterLines);
+        q.buttons = forms::MsgButtons::YesNo;
+        q.icon = forms::MsgIcon::Information;
+        return ui_.message(q) == forms::MsgResult::Yes;
+    }
+
+private:
+    Program& p_;
+    forms::Prompter& ui_;
+};
+
+// Rows of the section reader into rot_sect, columns 0..4.
+class SectionSink : public dxf::FigureSink {
+public:
+    explicit SectionSink(Program& p) : p_(p) {}
+
+    void row(long index, const dxf::FigureRow& r) override {
+        FigTable& t = p_.solids.rot_sect;
+        const int i = static_cast<int>(index);
+        t(i, 0) = r.kind;
+        t(i, 1) = r.x1;
+        t(i, 2) = r.y1;
+        t(i, 3) = r.x2;
+        t(i, 4) = r.y2;
+    }
+    void circle(long, double, double, double) override {}
+
+private:
+    Program& p_;
+};
+
+}  // namespace
+
+std::string dxf_limit_message() {
+    return "選択図形が最大値 " + std::to_string(kSelMax) +
+           " を超えました\r幾つかの図形は無視されました。\r\r「ﾃﾞｰﾀｸﾘｱ」をお勧めします。";
+}
+
+std::string dxf_unreadable_message(dxf::ReadStatus status) {
+    if (status == dxf::ReadStatus::truncated)
+        return "図形ファイル temp.dxf が途中で終わっています。\r図形は読み込まれませんでした。";
+    return "図形ファイル temp.dxf を読み込めませんでした。\r図形は読み込まれませんでした。";
+}
+
+std::string dxf_too_many_message() {
+    return "出力図形が最大値 " + std::to_string(kOutRows) + " を超えました\rファイルは作成されませんでした。";
+}
+
+std::filesystem::path exchange_file(const std::string& work_dir, std::string_view name) {
+    const std::filesystem::path dir(work_dir);
+    const std::filesystem::path exact = dir / std::string(name);
+    std::error_code ec;
+    if (std::filesystem::exists(exact, ec)) return exact;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (same_ignoring_case(it->path().filename().string(), name)) return it->path();
+    return exact;
+}
+
+dxf::ReadStatus dxfin(Program& p, forms::Prompter& ui) {
+    FigureTables& f = p.fig;
+    dxf::ReadSettings s;
+    s.rule = arc_rule(p);
+    s.base_x = f.base_pt[0];
+    s.base_y = f.base_pt[1];
+    s.three_view = p.three.view3_kind != 0;
+    s.center = p.settings.center_add == 1   ? dxf::CenterLines::add
+               : p.settings.center_add == 2 ? dxf::CenterLines::skip
+                                            : dxf::CenterLines::ask;
+    s.first_row = std::clamp<long>(f.sel_cnt, 0, kFigRows - 1);
+    s.last_row = kFigRows - 1;
+    s.first_circle = std::clamp<long>(f.cir_cnt, 0, kCirRows);
+    s.last_circle = kCirRows - 1;
+
+    FigLineSink sink(p, ui);
+    const dxf::ReadResult r = dxf::read_figure_file(exchange_file(p.link.work_dir, "temp.dxf"), s, sink);
+    if (r.status != dxf::ReadStatus::ok) say(ui, dxf_unreadable_message(r.status), forms::MsgIcon::Critical);
+
+    long count = r.rows;
+    if (count > kSelMax) {
+        count = kSelMax;
+        say(ui, dxf_limit_message(), forms::MsgIcon::Critical);
+    }
+    f.sel_cnt = static_cast<std::int16_t>(count);
+    f.cir_cnt = static_cast<std::int16_t>(r.circles);
+
+    // End-point snap over every row, those of earlier readings too.
+    const int n = f.sel_cnt;
+    std::vector<dxf::SegEnds> ends(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        ends[i] = {f.fig_line(i, 1), f.fig_line(i, 2), f.fig_line(i, 3), f.fig_line(i, 4)};
+    dxf::snap_ends(ends, p.settings.snap_tol);
+    for (int i = 0; i < n; ++i) {
+        f.fig_line(i, 1) = ends[i].x1;
+        f.fig_line(i, 2) = ends[i].y1;
+        f.fig_line(i, 3) = ends[i].x2;
+        f.fig_line(i, 4) = ends[i].y2;
+    }
+
+    f.proj_cnt = f.sel_cnt;
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c <= 5; ++c) f.fig_save(i, c) = f.fig_line(i, c);
+    return r.status;
+}
+
+dxf::ReadStatus dxfin_sect(Program& p, forms::Prompter& ui) {
+    dxf::ReadSettings s;
+    s.rule = arc_rule(p);
+    s.base_x = p.fig.base_pt[0];
+    s.base_y = p.fig.base_pt[1];
+    s.section = true;
+    s.center = dxf::CenterLines::skip;
+    s.first_row = std::clamp<long>(p.solids.rot_sect_cnt, 0, kSectLastRow + 1);
+    s.last_row = kSectLastRow;
+
+    SectionSink sink(p);
+    const dxf::ReadResult r = dxf::read_figure_file(exchange_file(p.link.work_dir, "temp.dxf"), s, sink);
+    if (r.status != dxf::ReadStatus::ok) say(ui, dxf_unreadable_message(r.status), forms::MsgIcon::Critical);
+    p.solids.rot_sect_cnt = static_cast<std::int16_t>(std::min(r.rows, kSectLastRow + 1));
+    return r.status;
+}
+
+namespace {
+
+DxfWriteResult write_out(Program& p, forms::Prompter& ui, bool all_polylines, std::int16_t illust_mode) {
+    FigTable& buf = p.edit.ebuf;
+    const int n = p.edit.ebuf_cnt;
+    if (n <= 0) {
+        say(ui, std::string(kMsgWriteError), forms::MsgIcon::Critical);
+        return DxfWriteResult::empty;
+    }
+    if (n > kOutRows) {
+        say(ui, dxf_too_many_message(), forms::MsgIcon::Critical);
+        return DxfWriteResult::too_many;
+    }
+    std::vector<dxf::OutLine> rows(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) rows[i] = {buf(i, 1), buf(i, 2), buf(i, 3), buf(i, 4), buf(i, 6)};
+    std::vector<int> codes(rows.size(), 0);
+    dxf::chain_codes(rows, all_polylines, codes);
+    for (int i = 0; i < n; ++i) buf(i, 0) = codes[i];
+
+    const std::string text =
+        dxf::r12_text(rows, codes, p.settings.out_layer, all_polylines, p.settings.pl_width_val);
+    const char* name = illust_mode != 0 ? "rudwick_temp.dxf" : "tempout.dxf";
+    if (!text::write_text_file(exchange_file(p.link.work_dir, name), text)) {
+        say(ui, std::string(kMsgWriteError), forms::MsgIcon::Critical);
+        return DxfWriteResult::failed;
+    }
+    return DxfWriteResult::ok;
+}
+
+}  // namespace
+
+DxfWriteResult make_dxf(Program& p, forms::Prompter& ui, std::int16_t illust_mode) {
+    return write_out(p, ui, false, illust_mode);
+}
+
+DxfWriteResult make_pline_dxf(Program& p, forms::Prompter& ui, std::int16_t illust_mode) {
+    return write_out(p, ui, true, illust_mode);
+}
+
+}  // namespace lmx

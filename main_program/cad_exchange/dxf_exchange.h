@@ -1,0 +1,63 @@
+// The program's DXF exchange files: the figures the CAD program hands over in
+// temp.dxf, read into the source figures (dxfin) or the revolve profile
+// (dxfin_sect), and the fixed lines of the output buffer written as DXF R12
+// into tempout.dxf (make_dxf, make_pline_dxf).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "main_program/cad_exchange/dxf_reader.h"
+
+namespace lmx {
+
+struct Program;
+namespace forms {
+class Prompter;
+}
+
+// Messages of the readers and writers.
+inline constexpr std::string_view kMsgCenterLines = "円に中心線を追加しますか？";
+inline constexpr std::string_view kTitleCenterLines = "中心線追加処理";
+inline constexpr std::string_view kMsgWriteError = "エラーが発生しました。";
+std::string dxf_limit_message();  // the figure reader's cap message
+std::string dxf_unreadable_message(dxf::ReadStatus status);
+std::string dxf_too_many_message();
+
+// work_dir & name, matched without regard to case: an existing file of that
+// name in any letter case, else the name as given.
+std::filesystem::path exchange_file(const std::string& work_dir, std::string_view name);
+
+// Reads work_dir & "temp.dxf" into fig_line from row sel_cnt on (base_pt
+// subtracted; cir_tbl from cir_cnt on), caps sel_cnt at 10000 with the limit
+// message, snaps end points over all rows, sets proj_cnt and copies the rows
+// into fig_save. The centre-line question and the messages go through `ui`.
+// A file that cannot be read, or that ends before its last group, adds no
+// rows and says so; the steps after reading still run on the rows there.
+dxf::ReadStatus dxfin(Program& p, forms::Prompter& ui);
+
+// Reads work_dir & "temp.dxf" into rot_sect from row rot_sect_cnt on; rows
+// past row 1000 are not stored and the count stops at 1001. A file that
+// cannot be read, or that ends before its last group, adds no rows and says
+// so (the caller's own "nothing read" message may follow).
+dxf::ReadStatus dxfin_sect(Program& p, forms::Prompter& ui);
+
+enum class DxfWriteResult {
+    ok,
+    empty,     // ebuf_cnt is 0: "エラーが発生しました。", no file written
+    too_many,  // ebuf_cnt above 10002: said so, no file written
+    failed,    // the file could not be written: "エラーが発生しました。", the old file stays
+};
+
+// Codes the chains of ebuf rows 0..ebuf_cnt-1 into column 0 and writes
+// work_dir & "tempout.dxf" ("rudwick_temp.dxf" while illust_mode is not 0)
+// through a temporary file renamed over the old one. make_dxf writes lone
+// lines as LINE and chains as polylines without width; make_pline_dxf writes
+// every element as a polyline of width pl_width_val, closed chains flagged.
+// illust_mode is the output dialog's value (0 output for the CAD program).
+DxfWriteResult make_dxf(Program& p, forms::Prompter& ui, std::int16_t illust_mode = 0);
+DxfWriteResult make_pline_dxf(Program& p, forms::Prompter& ui, std::int16_t illust_mode = 0);
+
+}  // namespace lmx

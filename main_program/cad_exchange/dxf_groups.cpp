@@ -1,0 +1,114 @@
+#include "main_program/cad_exchange/dxf_groups.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace lmx::dxf {
+
+bool LineReader::next(std::string_view& line) {
+    if (pos_ >= text_.size()) return false;
+    const char* begin = text_.data() + pos_;
+    const std::size_t rest = text_.size() - pos_;
+    // Scan for the first CR or LF.
+    std::size_t len = 0;
+    while (len < rest && begin[len] != '\n' && begin[len] != '\r') ++len;
+    line = std::string_view(begin, len);
+    pos_ += len;
+    if (pos_ < text_.size()) {
+        if (text_[pos_] == '\r') {
+            ++pos_;
+            if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+        } else {
+            ++pos_;
+        }
+    }
+    ++line_no_;
+    return true;
+}
+
+bool GroupReader::next(Group& group) {
+    std::string_view c;
+    std::string_view v;
+    if (!lines_.next(c) || !lines_.next(v)) return false;
+    group.code = c;
+    group.value = v;
+    return true;
+}
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::optional<int> code(std::string_view code_line) {
+    const std::string_view s = trim(code_line);
+    if (s.empty() || s.size() > 4) return std::nullopt;
+    int n = 0;
+    for (char c : s) {
+        if (!is_digit(c)) return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+bool to_number(std::string_view value, double& out) {
+    std::string_view s = trim(value);
+    // The grammar: [sign] digits [. digits] [e|E [sign] digits], at least one
+    // digit in the mantissa.
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    const std::size_t body = i;
+    std::size_t digits = 0;
+    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    bool exp_negative = false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) exp_negative = s[j++] == '-';
+        std::size_t exp_digits = 0;
+        while (j < s.size() && is_digit(s[j])) ++j, ++exp_digits;
+        if (exp_digits == 0) return false;
+        i = j;
+    }
+    if (i != s.size()) return false;
+    double v = 0.0;
+    const char* last = s.data() + s.size();
+    const auto res = std::from_chars(s.data() + body, last, v, std::chars_format::general);
+    if (res.ptr != last) return false;
+    if (res.ec == std::errc::result_out_of_range) {
+        if (!exp_negative) return false;  // too large for a double
+        v = 0.0;                          // too small: zero
+    } else if (res.ec != std::errc()) {
+        return false;
+    }
+    if (!std::isfinite(v)) return false;
+    out = negative ? -v : v;
+    return true;
+}
+
+bool has_eof(std::string_view text) {
+    GroupReader groups(text);
+    Group g;
+    while (groups.next(g))
+        if (g.is("  0", "EOF")) return true;
+    return false;
+}
+
+}  // namespace lmx::dxf
