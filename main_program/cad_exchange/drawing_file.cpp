@@ -1,0 +1,359 @@
+#include "main_program/cad_exchange/drawing_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "main_program/cad_exchange/file_io_dlg.h"
+#include "main_program/cad_exchange/fit_entry.h"
+#include "main_program/editing/undo.h"
+#include "platform/forms/application.h"
+#include "platform/forms/prompter.h"
+#include "platform/text.h"
+#include "platform/vbfmt.h"
+
+namespace lmx {
+namespace {
+
+namespace fs = std::filesystem;
+using forms::MsgButtons;
+using forms::MsgIcon;
+
+constexpr DrawingHeader kHeaders[] = {
+    {"LUMAREX Ver1.0 qvd-00001", 5, false},
+    {"LUMAREX Ver4.0", 5, true},
+    {"LUMAREX Ver5.0 qvd-00001", 7, false},
+    {"LUMAREX Ver5.0", 7, true},
+    {"LUMAREX Ver6.0", 7, true},
+};
+
+constexpr std::string_view kLayerLines[kLayers] = {"M=0", "M=1", "M=2", "M=3"};
+
+std::string upper_ascii(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+std::string last_four_upper(std::string_view name) {
+    return upper_ascii(name.size() > 4 ? name.substr(name.size() - 4) : name);
+}
+
+// Print form of a value that reads back as the same double: the usual 15
+// digits when they suffice, else 16 or 17.
+std::string print_exact(double v) {
+    if (v == 0.0) return std::signbit(v) ? "-0" : " 0";
+    std::string s = vb::str(v);
+    if (!std::isfinite(v) || vb::val(s) == v) return s;
+    for (int digits : {16, 17}) {
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+        std::string t(buf, res.ptr);
+        for (char& c : t)
+            if (c == 'e') c = 'E';
+        const std::size_t at = t[0] == '-' ? 1 : 0;
+        if (t.size() > at + 1 && t[at] == '0' && t[at + 1] == '.') t.erase(at, 1);
+        if (t[0] != '-') t.insert(t.begin(), ' ');
+        s = std::move(t);
+        if (vb::val(s) == v) break;
+    }
+    return s;
+}
+
+int layer_of(std::string_view line) {
+    for (int l = 0; l < kLayers; ++l)
+        if (line == kLayerLines[l]) return l;
+    return -1;
+}
+
+DrawingData failed(DrawingStatus status, int line = 0, std::string text = {},
+                   std::string header = {}) {
+    DrawingData d;
+    d.status = status;
+    d.line = line;
+    d.text = std::move(text);
+    d.header = std::move(header);
+    return d;
+}
+
+void message(forms::Prompter& p, const std::string& text, MsgIcon icon = MsgIcon::None,
+             const std::string& title = {}) {
+    p.msg_box(text, MsgButtons::Ok, icon, title);
+}
+
+}  // namespace
+
+const DrawingHeader* find_drawing_header(std::string_view line) {
+    for (const DrawingHeader& h : kHeaders)
+        if (line == h.line) return &h;
+    return nullptr;
+}
+
+bool has_drawing_extension(std::string_view name) {
+    const std::string ext = last_four_upper(name);
+    return ext == ".LMX" || ext == ".LX6";
+}
+
+std::string drawing_save_name(std::string_view name) {
+    std::string n(name);
+    if (!has_drawing_extension(n)) n += ".lx6";
+    return n;
+}
+
+std::string_view drawing_header_for(std::string_view name) {
+    return last_four_upper(name) == ".LX6" ? kLx6Header : kLmxHeader;
+}
+
+bool comment_storable(std::string_view comment) {
+    if (comment.find_first_of("\r\n") != std::string_view::npos) return false;
+    return text::utf8_to_cp932(comment).has_value();
+}
+
+bool plain_file_name(std::string_view name) {
+    if (name.empty() || name.find("..") != std::string_view::npos) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || (static_cast<unsigned char>(c) < 0x20);
+    });
+}
+
+std::string format_drawing(const FigureTables& fig, std::string_view header,
+                           std::string_view comment) {
+    std::string out;
+    const auto line = [&out](std::string_view s) {
+        out += s;
+        out += '\n';
+    };
+    line(header);
+    line(comment);
+    for (int layer = 0; layer < kLayers; ++layer) {
+        line(kLayerLines[layer]);
+        const FigTable& t = fig.fix_dat[layer];
+        for (int i = 0; i < fig.fix_cnt[layer]; ++i)
+            for (int c = 0; c < kRowCols; ++c) line(print_exact(t(i, c)));
+    }
+    return out;
+}
+
+bool write_drawing_file(const fs::path& path, const FigureTables& fig, std::string_view comment,
+                        std::string* error) {
+    if (!comment_storable(comment)) {
+        if (error) *error = "the comment is not one line of CP932 characters";
+        return false;
+    }
+    const std::string name = path.filename().string();
+    return text::write_text_file(path, format_drawing(fig, drawing_header_for(name), comment),
+                                 error);
+}
+
+// ---- Reading ----
+
+int DrawingData::error_code() const {
+    switch (status) {
+    case DrawingStatus::missing: return 53;
+    case DrawingStatus::not_number:
+    case DrawingStatus::bad_layer_line: return 13;
+    case DrawingStatus::unreadable: return 75;
+    default: return 0;
+    }
+}
+
+DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
+    DrawingData d;
+    const std::vector<std::string> lines = text::split_lines(text);
+    std::size_t at = 0;
+    if (rule == HeaderRule::skip_preamble) {
+        while (at < lines.size() && lines[at].find("LUMAREX") == std::string::npos) ++at;
+    }
+    if (at >= lines.size() || lines[at].find("LUMAREX") == std::string::npos)
+        return failed(DrawingStatus::not_lumarex, static_cast<int>(at) + 1,
+                      at < lines.size() ? lines[at] : std::string());
+    d.header = lines[at];
+    const DrawingHeader* h = find_drawing_header(d.header);
+    if (!h) return failed(DrawingStatus::unknown_header, static_cast<int>(at) + 1, d.header, d.header);
+    d.values = h->values;
+    ++at;
+    if (h->comment && at < lines.size()) d.comment = lines[at++];
+
+    std::array<int, kLayers> kept{};
+    int layer = 0;
+    int column = 0;
+    DrawingFigure fig;
+    for (; at < lines.size(); ++at) {
+        const std::string& s = lines[at];
+        const int n = static_cast<int>(at) + 1;
+        if (const int l = layer_of(s); l >= 0) {
+            layer = l;
+            column = 0;  // a figure cut short here is dropped
+            fig = DrawingFigure{};
+            continue;
+        }
+        if (s.starts_with("M=")) return failed(DrawingStatus::bad_layer_line, n, s, d.header);
+        if (!vb::is_numeric(s)) return failed(DrawingStatus::not_number, n, s, d.header);
+        fig.v[column] = vb::val(s);
+        if (++column < d.values) continue;
+        column = 0;
+        if (d.values == 5) fig.v[6] = 15.0;
+        fig.layer = layer;
+        if (kept[layer] < kFixMaxLines) {
+            d.figures.push_back(fig);
+            ++kept[layer];
+        } else {
+            ++d.beyond[layer];
+        }
+        fig = DrawingFigure{};
+    }
+    return d;
+}
+
+DrawingData read_drawing_file(const fs::path& path, HeaderRule rule) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return failed(fs::exists(path, ec) ? DrawingStatus::unreadable : DrawingStatus::missing);
+    std::string text;
+    if (!text::read_text_file(path, text)) return failed(DrawingStatus::unreadable);
+    return parse_drawing(text, rule);
+}
+
+int append_drawing(Program& prog, const DrawingData& data) {
+    if (!data.ok()) return 0;
+    for (FigTable& t : prog.fig.fix_dat) t.reset_refused();
+    int dropped = 0;
+    for (const DrawingFigure& f : data.figures) {
+        std::span<double> row = prog.fig.fix_dat[f.layer].append_row();
+        if (row.empty()) {
+            ++dropped;
+            continue;
+        }
+        for (int c = 0; c < kRowCols; ++c)
+            if (data.values == 7 || c != 5) row[c] = f.v[c];
+    }
+    // Figures past the 10000th of a layer in the file: the layer is full by
+    // now, so offering one more reports the limit when nothing else did.
+    for (int layer = 0; layer < kLayers; ++layer) {
+        if (data.beyond[layer] == 0) continue;
+        dropped += data.beyond[layer];
+        if (!prog.fig.fix_dat[layer].append_row().empty()) --prog.fig.fix_cnt[layer];
+    }
+    return dropped;
+}
+
+std::string start_file_failure_text(const DrawingData& d, const fs::path& path) {
+    const std::string name = path.string();
+    const std::string at = name + " の " + std::to_string(d.line) + " 行目";
+    switch (d.status) {
+    case DrawingStatus::missing: return "ファイルが見つかりません：" + name;
+    case DrawingStatus::unreadable: return "ファイルを読み込めません：" + name;
+    case DrawingStatus::not_lumarex: return "LUMAREXのデータファイルではありません：" + name;
+    case DrawingStatus::unknown_header:
+        return "このバージョンのLUMAREXデータファイルは読み込めません：" + d.header;
+    case DrawingStatus::not_number: return at + "が数値ではありません：" + d.text;
+    case DrawingStatus::bad_layer_line: return at + "のレイヤ指定が正しくありません：" + d.text;
+    case DrawingStatus::ok: break;
+    }
+    return {};
+}
+
+// ---- Commands ----
+
+std::optional<fs::path> choose_drawing_file(Program& prog, DrawingWindowPort& w, bool save) {
+    forms::Application& app = w.app();
+    if (prog.settings.file_io_std != 0) {
+        forms::FileRequest req;
+        req.mode = save ? forms::FileRequest::Mode::Save : forms::FileRequest::Mode::Open;
+        req.filter = "LUMAREX6ファイル (*.lx6)|*.lx6|Ver5以下 (*.lmx)|*.lmx";
+        req.overwrite_prompt = save;
+        req.file_must_exist = !save;
+        const std::optional<std::string> chosen = app.prompter().file_dialog(req);
+        if (!chosen) {
+            app.app_activate(std::string(kDrawingWindowTitle));
+            return std::nullopt;
+        }
+        if (save) prog.xchg.dlg_comment.clear();
+        return fs::path(*chosen);
+    }
+    prog.xchg.dlg_mode = save ? 1 : 0;
+    FileIO dlg(app, prog);
+    dlg.show_modal();
+    if (prog.xchg.dlg_file.empty()) return std::nullopt;
+    return fs::path(prog.xchg.dlg_dir + prog.xchg.dlg_file);
+}
+
+void save_fiX(const Redraw& r, DrawingWindowPort& w) {
+    Program& prog = r.p;
+    forms::Prompter& prompter = w.app().prompter();
+    w.Wrt_MenuDefault();
+    if (std::all_of(prog.fig.fix_cnt.begin(), prog.fig.fix_cnt.end(), [](int n) { return n == 0; })) {
+        message(prompter, "保存する確定されたデータがありません！", MsgIcon::Exclamation, "現データ保存");
+        return;
+    }
+    const std::optional<fs::path> chosen = choose_drawing_file(prog, w, true);
+    if (!chosen) return;
+    const fs::path path = drawing_save_name(chosen->string());
+    if (!write_drawing_file(path, prog.fig, prog.xchg.dlg_comment)) {
+        message(prompter, "ｴﾗｰ：データの保存ができませんでした。", MsgIcon::Critical);
+        return;
+    }
+    w.app().app_activate(std::string(kDrawingWindowTitle));
+    draw_fiX(r);
+    w.Wrt_MenuDefault();
+}
+
+void show_opened_figures(const Redraw& r, DrawingWindowPort& w) {
+    Program& prog = r.p;
+    for (int layer = 0; layer < kLayers; ++layer) {
+        if (prog.fig.fix_cnt[layer] <= 0) continue;
+        prog.xchg.fix_exist = 1;
+        w.tick_dlayer(layer);
+    }
+    if (prog.xchg.fix_exist == 1) screen_after_open(r);
+    clear_canvas(r);
+    draw_fiX(r);
+}
+
+void open_fiX(const Redraw& r, DrawingWindowPort& w) {
+    Program& prog = r.p;
+    forms::Prompter& prompter = w.app().prompter();
+    w.Wrt_MenuDefault();
+    const std::optional<fs::path> chosen = choose_drawing_file(prog, w, false);
+    if (!chosen) return;
+    make_undo(prog);
+    const DrawingData data = read_drawing_file(*chosen, HeaderRule::first_line);
+    switch (data.status) {
+    case DrawingStatus::ok: break;
+    case DrawingStatus::not_lumarex:
+        message(prompter, "LUMAREX以外のファイルが選択されました", MsgIcon::Critical);
+        return;
+    case DrawingStatus::unknown_header:
+        message(prompter, "このバージョンのLUMAREXデータファイルは読み込めません：" + data.header,
+                MsgIcon::Critical);
+        return;
+    default:
+        message(prompter, "確定図形の要素数がオーバーしている可能性があります：" +
+                              std::to_string(data.error_code()));
+        return;
+    }
+    append_drawing(prog, data);
+    w.app().app_activate(std::string(kDrawingWindowTitle));
+    show_opened_figures(r, w);
+    clear_undo(prog);
+}
+
+bool read_start_file(Program& prog, const fs::path& path, forms::Prompter& prompter) {
+    const DrawingData data = read_drawing_file(path, HeaderRule::skip_preamble);
+    if (!data.ok()) {
+        message(prompter, start_file_failure_text(data, path), MsgIcon::Critical);
+        return false;
+    }
+    append_drawing(prog, data);
+    return true;
+}
+
+bool open_start_file(const Redraw& r, DrawingWindowPort& w, const fs::path& path) {
+    if (!read_start_file(r.p, path, w.app().prompter())) return false;
+    show_opened_figures(r, w);
+    return true;
+}
+
+}  // namespace lmx

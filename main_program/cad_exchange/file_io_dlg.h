@@ -1,0 +1,68 @@
+// FileIO: the program's own chooser of drawing data files, with folder and
+// file lists, the comment of the file and a small preview of its figures.
+// The caller sets dlg_mode (0 open, 1 save) and shows it modally; afterwards
+// dlg_dir + dlg_file is the chosen file, or dlg_file is empty after Cancel.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_program/projection/program.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/forms/prompter.h"
+
+namespace lmx {
+
+// Centre and half size of a preview of end points; nullopt when the points
+// have no extent.
+struct PreviewView {
+    double cx = 0.0, cy = 0.0, half = 0.0;
+};
+std::optional<PreviewView> preview_view(const std::vector<std::array<double, kRowCols>>& rows);
+
+// The first Input item and the one after it of a file (empty texts for what
+// the file does not hold); nullopt when the file cannot be read.
+std::optional<std::array<std::string, 2>> head_items_of(const std::string& path);
+
+class FileIO : public forms::Form {
+public:
+    FileIO(forms::Application& app, Program& prog);
+
+    forms::PictureBox PicPrev{*this, "PicPrev", {120, 120, 3255, 3255}};
+    forms::DriveListBox Drive1{*this, "Drive1", {3480, 120, 3255, 300}};
+    forms::DirListBox Dir1{*this, "Dir1", {3480, 480, 3255, 1770}};
+    forms::FileListBox File1{*this, "File1", {6840, 120, 3855, 2250}};
+    forms::Label Label1{*this, "Label1", {3480, 2640, 900, 255}, "ﾌｧｲﾙ名(&F)"};
+    forms::TextBox TxtFile{*this, "TxtFile", {4440, 2520, 4575, 270}};
+    forms::Label Label2{*this, "Label2", {3480, 3000, 900, 255}, "ｺﾒﾝﾄ(&C)"};
+    forms::TextBox TxtCom{*this, "TxtCom", {4440, 3000, 4575, 270}};
+    forms::CommandButton BtnOK{*this, "BtnOK", {9240, 2520, 1335, 375}};
+    forms::CommandButton btnCancel{*this, "btnCancel", {9240, 3000, 1335, 375}, "ｷｬﾝｾﾙ"};
+
+    // Figures of the preview (columns 0..6 as in fix_dat) and their count.
+    std::vector<std::array<double, kRowCols>> prev_line;
+    int prev_cnt = 0;
+    // The first two Input items of the chosen file.
+    std::array<std::string, 2> head_items;
+
+    void Form_Load();
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_Click();
+    void TxtFile_Change();
+    void BtnOK_Click();
+    void btnCancel_Click();
+    void preview_draw();
+
+private:
+    bool save_mode() const { return prog_.xchg.dlg_mode == 1; }
+    std::string folder() const;  // File1's folder with a trailing separator
+    forms::MsgResult ask(const std::string& text, forms::MsgButtons buttons, forms::MsgIcon icon);
+
+    Program& prog_;
+};
+
+}  // namespace lmx

@@ -1,0 +1,31 @@
+// Whole-drawing procedures of the drawing window on the fixed figures of all
+// four layers: the "fixed figures exist" marks, the mirror ("確・鏡") and the
+// 30-degree turn ("確・回"). The view fit to them is screen_after_open
+// (fit_entry.h).
+#pragma once
+
+#include "main_program/projection/program.h"
+#include "main_program/projection/redraw.h"
+
+namespace lmx {
+
+// The angle of the whole-drawing turn, degrees.
+inline constexpr double kFixTurnDeg = 30.0;
+
+// fix_exist := 1 and fix_unout := -1 when some layer holds figures, else
+// fix_exist := 0.
+void pfix_check(Program& prog);
+
+// x1 and x2 of every fixed figure negated.
+void mirror_fixed(FigureTables& fig);
+// Every end point of every fixed figure turned about the origin by `ang`
+// radians, counter-clockwise (y up), in polar form.
+void rotate_fixed(FigureTables& fig, double ang);
+
+// Bodies of ChkFmirror and BtnFrotate: an undo snapshot, the change, the
+// drawing marked as not yet output, the canvas cleared and the fixed
+// figures drawn.
+void fix_mirror(const Redraw& r);
+void fix_rotate30(const Redraw& r);
+
+}  // namespace lmx

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "main_program/cad_exchange/config_dlg.h"
+#include "main_program/projection/geometry.h"
+#include "main_program/projection/program.h"
+#include "platform/forms/application.h"
+#include "platform/text.h"
+
+namespace lmx {
+namespace {
+
+namespace fs = std::filesystem;
+using forms::MsgIcon;
+
+const std::string kAngleSum = "基準角度 XY の和が９０度を超えてはいけません。";
+const std::string kAngleRange = "基準角度 XY は、０より大きく９０未満の値を入力してください。";
+const std::string kAngleMissing = "基準角度を入れてください。";
+const std::string kCount = "直線補完の分割数には、４以上の整数を入力してください";
+const std::string kArcAngle = "直線補完の円弧の中心角は、０以上３６０未満の角度を入力";
+const std::string kOver100 = "一般的には、直線補完で１００以上の値はお勧めできません。ご注意下さい。";
+const std::string kDiffer = "一般的には、直線補完での２つの分割数が異なることはお勧めできません。ご注意下さい。";
+const std::string kArcOver100 = "円弧の直線補完で１００以上の値はお勧めできません。ご注意下さい。";
+
+struct Window : DrawingWindowPort {
+    explicit Window(forms::Application& a) : a(a) {}
+    forms::Application& app() override { return a; }
+    void tick_dlayer(int) override {}
+    void set_Label3(const std::string& caption) override { label3 = caption; }
+    void Wrt_MenuDefault() override { ++menu_writes; }
+    forms::Application& a;
+    std::string label3 = "基準軸の角度 Y=30 X=30";
+    int menu_writes = 0;
+};
+
+std::vector<std::string> lines_of(const fs::path& p) {
+    std::string utf8;
+    EXPECT_TRUE(text::read_text_file(p, utf8)) << p;
+    return text::split_lines(utf8);
+}
+
+class ConfigDlgTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("lmx_config_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        prog->link.app_dir = dir.string() + "/";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Opens the dialog, lets `edit` work it, presses OK with the messages
+    // expected; true when the dialog closed.
+    template <class Edit>
+    bool ok_with(Edit edit, const std::vector<std::pair<std::string, MsgIcon>>& messages) {
+        dlg.load();
+        edit();
+        const std::size_t before = app.script().log().size();
+        for (const auto& m : messages) app.script().expect(m.first);
+        dlg.ok.click();
+        EXPECT_EQ(app.script().pending(), 0);
+        const auto& log = app.script().log();
+        for (std::size_t i = 0; i < messages.size() && before + i < log.size(); ++i)
+            EXPECT_EQ(log[before + i].message.icon, messages[i].second) << messages[i].first;
+        return !dlg.loaded();
+    }
+    void user_angles(const std::string& x, const std::string& y) {
+        dlg.orijinal_angle(5).set_value(true);
+        dlg.x_org_ang.set_text(x);
+        dlg.y_org_ang.set_text(y);
+    }
+
+    std::unique_ptr<Program> prog = std::make_unique<Program>();
+    forms::Application app{"Lumarex6"};
+    Window win{app};
+    config_dlg dlg{app, *prog, win};
+    fs::path dir;
+};
+
+TEST_F(ConfigDlgTest, UserAxisAnglesAreCheckedInOrder) {
+    struct Case {
+        std::string x, y, refusal;
+    };
+    const Case cases[] = {
+        {"45", "45", kAngleSum},  {"0", "30", kAngleRange}, {"90", "30", kAngleRange},
+        {"30", "-5", kAngleRange}, {"abc", "30", kAngleMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x + "/" + c.y);
+        EXPECT_FALSE(ok_with([&] { user_angles(c.x, c.y); }, {{c.refusal, MsgIcon::Critical}}));
+        EXPECT_EQ(prog->axis.org_ang_x, 30);  // nothing stored
+        EXPECT_EQ(prog->settings.org_ang_no, 0);
+    }
+    EXPECT_EQ(win.menu_writes, 0);
+
+    EXPECT_TRUE(ok_with([&] { user_angles("44.9", "45"); }, {}));
+    EXPECT_EQ(win.label3, "基準軸の角度 Y=45 X=44");
+    EXPECT_EQ(prog->settings.org_ang_no, 5);
+    EXPECT_EQ(prog->axis.org_ang_x, 44.9);
+    EXPECT_EQ(prog->axis.org_ang_y, 45);
+    EXPECT_DOUBLE_EQ(prog->axis.ang_x, deg2rad(44.9));
+    EXPECT_DOUBLE_EQ(prog->axis.ang_y, -deg2rad(45));
+    EXPECT_EQ(win.menu_writes, 1);
+
+    // A preset disables the angle boxes and needs no angle check.
+    EXPECT_TRUE(ok_with(
+        [&] {
+            dlg.orijinal_angle(3).set_value(true);
+            EXPECT_FALSE(dlg.x_org_ang.enabled());
+            EXPECT_EQ(dlg.x_org_ang.text(), "40");
+            dlg.x_org_ang.set_text("abc");
+        },
+        {}));
+    EXPECT_EQ(win.label3, "基準軸の角度 Y=10 X=40");
+    EXPECT_EQ(prog->settings.org_ang_no, 3);
+
+    dlg.load();  // the stored preset is selected again, and its angles shown
+    EXPECT_TRUE(dlg.orijinal_angle(3).value());
+    EXPECT_EQ(dlg.y_org_ang.text(), "10");
+    EXPECT_FALSE(dlg.Label2.enabled());
+    dlg.cansel.click();
+}
+
+TEST_F(ConfigDlgTest, ChordCountsAreCheckedAndWarnedAbout) {
+    struct Case {
+        std::string dev, dev_tyuu;
+        std::vector<std::pair<std::string, MsgIcon>> messages;
+        bool accepted;
+        int cir_div, dev_tyuu_num;
+    };
+    const Case cases[] = {
+        {"3.5", "36", {{kCount, MsgIcon::Critical}}, false, 36, 36},
+        {"36", "2", {{kCount, MsgIcon::Critical}}, false, 36, 36},
+        {"40000", "36", {{kCount, MsgIcon::Critical}}, false, 36, 36},
+        {"4.7", "4", {}, true, 4, 4},
+        {"36", "36.9", {}, true, 36, 36},
+        {"100", "36", {{kOver100, MsgIcon::Information}}, true, 100, 36},
+        {"36", "32", {{kDiffer, MsgIcon::Information}}, true, 36, 32},
+        {"36", "abc", {{kDiffer, MsgIcon::Information}}, true, 36, 32},  // no number: the last one stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dev + "/" + c.dev_tyuu);
+        const bool closed = ok_with(
+            [&] {
+                dlg.dev.set_text(c.dev);
+                dlg.dev_tyuu.set_text(c.dev_tyuu);
+            },
+            c.messages);
+        EXPECT_EQ(closed, c.accepted);
+        if (!closed) dlg.cansel.click();
+        EXPECT_EQ(prog->settings.cir_div, c.cir_div);
+        EXPECT_EQ(prog->settings.dev_tyuu_num, c.dev_tyuu_num);
+    }
+}
+
+TEST_F(ConfigDlgTest, ArcRuleValues) {
+    struct Case {
+        bool ticked;
+        std::string count, angle;
+        std::vector<std::pair<std::string, MsgIcon>> messages;
+        bool accepted;
+        int arc_num;
+        double lim_ang;
+    };
+    const Case cases[] = {
+        {true, "12", "360", {{kArcAngle, MsgIcon::Critical}}, false, 12, 45},
+        {true, "12", "-1", {{kArcAngle, MsgIcon::Critical}}, false, 12, 45},
+        {true, "2.5", "0", {}, true, 2, 0},
+        {true, "0", "30", {}, true, 0, 30},
+        {true, "-3", "30", {}, true, -3, 30},
+        {true, "150", "30", {{kArcOver100, MsgIcon::Information}}, true, 150, 30},
+        {false, "150", "360", {}, true, 150, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count + "/" + c.angle);
+        const bool closed = ok_with(
+            [&] {
+                dlg.ArcDevChk.set_value(1);
+                dlg.ArcDevTxt.set_text(c.count);
+                dlg.LimAngTxt.set_text(c.angle);
+                dlg.LimRadTxt.set_text("50");
+                dlg.ArcDevChk.set_value(c.ticked ? 1 : 0);
+            },
+            c.messages);
+        EXPECT_EQ(closed, c.accepted);
+        if (!closed) dlg.cansel.click();
+        EXPECT_EQ(prog->settings.arc_dev_num, c.arc_num);
+        EXPECT_EQ(prog->settings.lim_ang, c.lim_ang);
+    }
+    EXPECT_EQ(prog->settings.arc_dev_on, 0);
+    EXPECT_EQ(prog->settings.lim_rad, 50);
+
+    // The rule off: the boxes are disabled and keep their design texts.
+    dlg.load();
+    EXPECT_EQ(dlg.ArcDevChk.value(), 0);
+    EXPECT_FALSE(dlg.ArcDevTxt.enabled());
+    EXPECT_FALSE(dlg.LimLbl3.enabled());
+    EXPECT_EQ(dlg.ArcDevTxt.text(), "12");
+    dlg.cansel.click();
+}
+
+TEST_F(ConfigDlgTest, CancelLeavesEverySettingAsItWas) {
+    const MenuSettings before = prog->settings;
+    dlg.load();
+    EXPECT_EQ(dlg.Text1.text(), "0.001");
+    dlg.Text1.set_text("0");  // not above 0: ignored
+    EXPECT_EQ(prog->settings.snap_tol, 0.001);
+    dlg.Text1.set_text("-1");
+    EXPECT_EQ(prog->settings.snap_tol, 0.001);
+    dlg.Text1.set_text("0.5");  // stored at once
+    EXPECT_EQ(prog->settings.snap_tol, 0.5);
+    dlg.TxtIsomGosa.set_text("0.25");
+    dlg.ChkHideExt.set_value(1);
+    dlg.ChkFileIO.set_value(1);
+    EXPECT_EQ(prog->settings.file_io_std, 1);
+    user_angles("20", "20");
+    dlg.dev.set_text("48");
+    dlg.ArcDevChk.set_value(0);
+    dlg.Option1(2).set_value(true);
+    dlg.OptCenterAdd(1).set_value(true);
+    dlg.cansel.click();
+
+    EXPECT_FALSE(dlg.loaded());
+    const MenuSettings& s = prog->settings;
+    EXPECT_EQ(s.snap_tol, before.snap_tol);
+    EXPECT_EQ(s.isom_tol, before.isom_tol);
+    EXPECT_EQ(s.hide_ext_off, before.hide_ext_off);
+    EXPECT_EQ(s.file_io_std, before.file_io_std);
+    EXPECT_EQ(s.cir_div, before.cir_div);
+    EXPECT_EQ(s.arc_dev_on, before.arc_dev_on);
+    EXPECT_EQ(s.org_ang_no, before.org_ang_no);
+    EXPECT_EQ(s.cen_pt_size, before.cen_pt_size);
+    EXPECT_EQ(s.center_add, before.center_add);
+    EXPECT_EQ(prog->axis.org_ang_x, 30);
+    EXPECT_EQ(win.menu_writes, 0);
+    EXPECT_EQ(win.label3, "基準軸の角度 Y=30 X=30");
+    EXPECT_FALSE(fs::exists(dir / "LMX_Ill.ini"));
+    EXPECT_TRUE(app.script().log().empty());
+
+    // OK stores them all.
+    EXPECT_TRUE(ok_with(
+        [&] {
+            dlg.Text1.set_text("0.5");
+            dlg.ChkFileIO.set_value(1);
+            dlg.Option1(2).set_value(true);
+            dlg.OptCenterAdd(1).set_value(true);
+        },
+        {}));
+    EXPECT_EQ(s.snap_tol, 0.5);
+    EXPECT_EQ(s.file_io_std, 1);
+    EXPECT_EQ(s.cen_pt_size, 2);
+    EXPECT_EQ(s.center_add, 1);
+}
+
+TEST_F(ConfigDlgTest, IllustratorModuleListFile) {
+    // No file: only "使用しない", selected; OK writes position 0.
+    EXPECT_TRUE(ok_with([&] {
+        EXPECT_EQ(dlg.combIllust.items(), std::vector<std::string>{"使用しない"});
+        EXPECT_EQ(dlg.combIllust.list_index(), 0);
+    }, {}));
+    EXPECT_EQ(lines_of(dir / "LMX_Ill.ini"), (std::vector<std::string>{"0", "0"}));
+    fs::remove(dir / "LMX_Ill.ini");
+
+    // The file as installed, in other letter case: its row 2 is chosen.
+    const fs::path installed = dir / "LMX_Ill.INI";
+    ASSERT_TRUE(text::write_text_file(
+        installed, "2\n2\n\"Illustrator 10\",\"fennick10.Exe\"\n\"Illustrator CS\",\"fennick11.Exe\"\n"));
+    EXPECT_TRUE(ok_with([&] { EXPECT_EQ(dlg.combIllust.list_index(), 2); }, {}));
+    EXPECT_EQ(dlg.illust_name, "Illustrator CS");
+    EXPECT_EQ(dlg.illust_exe, "fennick11.Exe");
+    EXPECT_EQ(lines_of(installed),
+              (std::vector<std::string>{"2", "2", "\"Illustrator 10\",\"fennick10.Exe\"",
+                                        "\"Illustrator CS\",\"fennick11.Exe\""}));
+    EXPECT_FALSE(fs::exists(dir / "LMX_Ill.ini"));  // one file, whatever the case
+
+    // A position beyond the rows: nothing selected; OK stores no module and -1.
+    ASSERT_TRUE(text::write_text_file(installed, "5\n5\n\"Illustrator 10\",\"fennick10.Exe\"\n"));
+    EXPECT_TRUE(ok_with([&] {
+        EXPECT_EQ(dlg.combIllust.list_count(), 2);
+        EXPECT_EQ(dlg.combIllust.list_index(), -1);
+    }, {}));
+    EXPECT_EQ(dlg.illust_name, "");
+    EXPECT_EQ(lines_of(installed)[0], "-1");
+    EXPECT_EQ(lines_of(installed)[1], "-1");
+}
+
+}  // namespace
+}  // namespace lmx
