@@ -1,5 +1,7 @@
 # Targets are made from the sources found in their folders, so new files need
 # no edit here. A target whose folders hold no source yet is not made.
+# A program's main() lives in main.cpp: libraries leave main.cpp out, so a
+# program folder can hold both the program's library and its main.
 
 function(_lmx_sources out)
   set(files)
@@ -10,10 +12,16 @@ function(_lmx_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+function(_lmx_library_sources out)
+  _lmx_sources(files ${ARGN})
+  list(FILTER files EXCLUDE REGEX "/main\\.cpp$")
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
 # lmx_library(name dir... LINK dep...)
 function(lmx_library name)
   cmake_parse_arguments(A "" "" "LINK" ${ARGN})
-  _lmx_sources(src ${A_UNPARSED_ARGUMENTS})
+  _lmx_library_sources(src ${A_UNPARSED_ARGUMENTS})
   if(src)
     add_library(${name} STATIC ${src})
   else()
@@ -29,10 +37,14 @@ function(lmx_library name)
   endif()
 endfunction()
 
-# lmx_program(name dir... LINK dep...)
+# lmx_program(name dir... [MAIN_ONLY] LINK dep...): MAIN_ONLY takes just the
+# folder's main.cpp, the rest being the program's library.
 function(lmx_program name)
-  cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(A "MAIN_ONLY" "" "LINK" ${ARGN})
   _lmx_sources(src ${A_UNPARSED_ARGUMENTS})
+  if(A_MAIN_ONLY)
+    list(FILTER src INCLUDE REGEX "/main\\.cpp$")
+  endif()
   if(src)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${A_LINK})

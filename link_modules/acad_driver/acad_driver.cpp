@@ -1,0 +1,132 @@
+#include "link_modules/acad_driver/acad_driver.h"
+
+#include "link_modules/acad_driver/payload.h"
+#include "platform/text.h"
+
+namespace lmx::acad {
+namespace {
+
+bool begins(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+bool is_text_window_title(std::string_view t) { return contains(t, "テキスト") || contains(t, "ﾃｷｽﾄ"); }
+
+bool is_lt_text_window_title(std::string_view t) {
+  return begins(t, "AutoCAD LT テキスト ウィンドウ -") || begins(t, "AutoCAD LT ﾃｷｽﾄ ｳｨﾝﾄﾞｳ -");
+}
+
+// The words that mark an LT title as a text or command window, not a main window.
+bool has_lt_exclusion(std::string_view t) {
+  for (std::string_view w : {"ﾃｷｽﾄ", "テキスト", "ｺﾏﾝﾄﾞ", "コマンド", "Command"})
+    if (contains(t, w)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string AcadDriver::win_title(Handle window) { return ws_.is_window(window) ? ws_.title(window) : std::string(); }
+
+// The length query and the text query of the window messages come down to
+// one text request here: an empty text is the empty result of both.
+std::string AcadDriver::win_text(Handle window) {
+  if (!ws_.is_window(window)) return {};
+  return ws_.text(window);
+}
+
+void AcadDriver::acad_child_proc(Handle window) {
+  if (win_title(window) == "MountTam") cmdline_hwnd = window;
+}
+
+void AcadDriver::acad_enum_child(Handle window) {
+  for (Handle child : ws_.descendants(window)) acad_child_proc(child);
+}
+
+void AcadDriver::add_instance(Handle window, std::uint32_t pid, const char* ver, const std::string& title) {
+  if (acad_count >= kMaxEntries) return;
+  AcadEntry& e = acad_list[++acad_count];
+  e.hwnd = window;
+  e.pid = pid;
+  e.ver = ver;
+  e.title = title;
+}
+
+void AcadDriver::acad_top_proc(Handle window) {
+  const std::string t = win_title(window);
+  const std::uint32_t pid = ws_.process_id(window);
+
+  if (begins(t, "AutoCAD - [")) {
+    add_instance(window, pid, "R14", t);
+  } else if (options_.title_2007 && begins(t, "AutoCAD 2007")) {
+    add_instance(window, pid, "2007", t);
+  } else if (begins(t, "AutoCAD 20") || begins(t, "Autodesk AutoCAD 20")) {
+    add_instance(window, pid, "2000", t);
+  } else if (begins(t, "Mechanical Desktop") || begins(t, "AutoCAD Mechanical")) {
+    add_instance(window, pid, "MEC", t);
+  } else if ((begins(t, "AutoCAD LT") || begins(t, "Autodesk AutoCAD LT")) && !has_lt_exclusion(t)) {
+    add_instance(window, pid, "LT", t);
+  } else if (is_text_window_title(t)) {
+    if (is_lt_text_window_title(t) && lt_text_count < kMaxEntries) lt_text_pids[++lt_text_count] = pid;
+    if (text_count < kMaxEntries) acad_text_list[++text_count] = {window, pid};
+  } else if (contains(t, "AutoCAD")) {
+    acad_enum_child(window);
+  }
+
+  // A help window ("... ヘルプ") never stays in the list.
+  if (acad_count >= 1 && text::u8_last(acad_list[acad_count].title, 3) == "ヘルプ") --acad_count;
+}
+
+void AcadDriver::acad_scan() {
+  acad_count = 0;
+  text_count = 0;
+  lt_text_count = 0;
+  for (Handle w : ws_.top_windows()) acad_top_proc(w);
+
+  for (int i = 1; i <= acad_count; ++i) {
+    AcadEntry& e = acad_list[i];
+    for (int j = 1; j <= text_count; ++j) {
+      if (acad_text_list[j].pid != e.pid) continue;
+      acad_enum_child(acad_text_list[j].hwnd);
+      e.cmdline = text::u8_last(win_text(cmdline_hwnd), kCmdlineChars);
+    }
+    if (e.ver == "LT") {
+      for (int k = 1; k <= lt_text_count; ++k)
+        if (lt_text_pids[k] == e.pid) e.ver = "LT2000";
+    }
+  }
+
+  acad_hwnd = acad_list[1].hwnd;
+  acad_ver = acad_list[1].ver;
+  acad_cmdline = acad_list[1].cmdline;
+  acad_title = acad_list[1].title;
+}
+
+// One pass of the send: the input attachment fails for a window that is gone,
+// and then nothing is sent. Waiting for the owner to be idle has no
+// counterpart here: the copy-data call itself waits for the owner's answer.
+bool AcadDriver::send_once(Handle window, const std::string& payload, std::int64_t& result) {
+  if (!ws_.is_window(window)) return false;
+  result = ws_.copy_data(window, 1, payload);
+  return true;
+}
+
+void AcadDriver::acad_send(Handle window, std::string_view text) {
+  const std::string s(text);
+  std::string payload = acad_ver == "2007" ? utf16_payload(s) : ansi_payload(s);
+  std::int64_t result = 0;
+  if (!send_once(window, payload, result)) return;
+  if (result == 0) {
+    acad_ver = "2007";
+    payload = utf16_payload(s);
+    std::int64_t ignored = 0;
+    if (!send_once(window, payload, ignored)) return;
+  }
+  ws_.post_char(window, 0);
+}
+
+void AcadDriver::acad_send_line(Handle window, std::string_view text) {
+  std::string line(text);
+  line += kCr;
+  acad_send(window, line);
+}
+
+}  // namespace lmx::acad

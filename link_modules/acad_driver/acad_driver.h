@@ -1,0 +1,90 @@
+// The AutoCAD command-line driver: finds a running AutoCAD by the titles of
+// its top-level windows, reads its command-line text from the "MountTam"
+// window under its text window, and types command lines into its main window
+// as copy-data records.
+//
+// The driver keeps the values of the last scan, as its callers read them:
+// the instance list (entries 1..50 with a count), the text-window lists,
+// cmdline_hwnd and the current AutoCAD copied from entry 1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/winbus.h"
+
+namespace lmx::acad {
+
+using winbus::Handle;
+
+inline constexpr int kMaxEntries = 50;
+// Characters of the command-line text kept per instance.
+inline constexpr std::size_t kCmdlineChars = 300;
+
+inline constexpr char kEsc = '\x1b';
+inline constexpr char kCr = '\r';
+
+struct AcadEntry {
+  Handle hwnd = 0;
+  std::uint32_t pid = 0;
+  std::string ver;      // version word: "R14", "2000", "2007", "MEC", "LT", "LT2000"
+  std::string title;
+  std::string cmdline;  // last 300 characters of the command-line text
+};
+
+struct TextWindowEntry {
+  Handle hwnd = 0;
+  std::uint32_t pid = 0;
+};
+
+class AcadDriver {
+ public:
+  struct Options {
+    // The toolbar's copy of the driver has no "AutoCAD 2007" title test: such
+    // a window is "2000" there and becomes "2007" only by the send fall-back.
+    bool title_2007 = true;
+  };
+
+  explicit AcadDriver(winbus::WindowSystem& windows) : AcadDriver(windows, Options{}) {}
+  AcadDriver(winbus::WindowSystem& windows, Options options) : ws_(windows), options_(options) {}
+
+  std::string win_title(Handle window);
+  std::string win_text(Handle window);
+  void acad_child_proc(Handle window);
+  void acad_enum_child(Handle window);
+  void acad_top_proc(Handle window);
+  void acad_scan();
+  // Types the text exactly / the text and a carriage return.
+  void acad_send(Handle window, std::string_view text);
+  void acad_send_line(Handle window, std::string_view text);
+
+  winbus::WindowSystem& windows() { return ws_; }
+
+  // Instances of the last scan: acad_list[1..acad_count].
+  int acad_count = 0;
+  std::array<AcadEntry, kMaxEntries + 1> acad_list{};
+  // Text windows of the last scan, and the process ids of LT text windows.
+  int text_count = 0;
+  std::array<TextWindowEntry, kMaxEntries + 1> acad_text_list{};
+  int lt_text_count = 0;
+  std::array<std::uint32_t, kMaxEntries + 1> lt_text_pids{};
+  // The "MountTam" window met last by any enumeration; never cleared.
+  Handle cmdline_hwnd = 0;
+
+  // The current AutoCAD: entry 1 of the last scan that found one.
+  Handle acad_hwnd = 0;
+  std::string acad_ver;
+  std::string acad_cmdline;
+  std::string acad_title;
+
+ private:
+  void add_instance(Handle window, std::uint32_t pid, const char* ver, const std::string& title);
+  bool send_once(Handle window, const std::string& payload, std::int64_t& result);
+
+  winbus::WindowSystem& ws_;
+  Options options_;
+};
+
+}  // namespace lmx::acad

@@ -1,0 +1,35 @@
+// The drawing insertion (request "DXFIN"): makes and sets the target layer
+// with AutoCAD's layer command, copies tempout.dxf into ACADDRAW.dxf, has
+// AutoCAD read or insert that file and leaves it moving the new objects from
+// 0,0, so that the user places the drawing with one pick.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link_modules/acad_link/link_files.h"
+
+namespace lmx::orrick {
+
+// Wait cycles for the layer command's echo before the insertion gives up.
+inline constexpr int kLayerWaitLimit = 3000;
+inline constexpr int kLayerCycleMs = 200;
+
+// link_result: 2 on success (no error answer follows its "COMPLETE"); on
+// failure -1 (cancelled, layer refused or not typable), -2 (AutoCAD gone while
+// waiting), -3 (no layer echo for kLayerWaitLimit cycles), -7 (no
+// tempout.dxf), -8 (a file could not be read or written while inserting) or
+// -12 (the link folder cannot be typed).
+void acad_dxfin(Link& link, const std::string& dxfin_layer, std::int16_t& link_result);
+
+// A layer name that can be typed as one input: not empty, no blank, no
+// control character.
+bool layer_name_typable(std::string_view name);
+
+// The text of ACADDRAW.dxf from the bytes of tempout.dxf: every line copied
+// unchanged, CR LF ended; for `with_header` a HEADER section of its own in
+// front.
+std::string acaddraw_bytes(std::string_view tempout, bool with_header);
+
+}  // namespace lmx::orrick

@@ -1,0 +1,63 @@
+// What Orrick shares with the main program and with AutoCAD: the files of the
+// link folder, the answers it writes and the result codes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "link_modules/acad_driver/acad_driver.h"
+
+namespace lmx::orrick {
+
+inline constexpr std::string_view kParaFile = "LMX_PARA.DAT";
+inline constexpr std::string_view kTempDxf = "temp.dxf";
+inline constexpr std::string_view kTempOutDxf = "tempout.dxf";
+inline constexpr std::string_view kAcadDrawDxf = "ACADDRAW.dxf";
+
+// Results of the connect step and the commands; a negative one is written
+// after "ERROR".
+enum Result : std::int16_t {
+  kDone = 0,
+  kCancelled = -1,     // cancelled in AutoCAD, command unknown to it, layer refused or not typable
+  kNoAcad = -2,        // no AutoCAD found, or it went away
+  kTimedOut = -3,      // no progress for too long
+  kNoTempOut = -7,     // DXFIN without tempout.dxf
+  kInsertFailed = -8,  // run-time failure while inserting
+  kConnectFailed = -9, // run-time failure while connecting
+  kFileFailed = -12,   // a file of the link folder could not be read, removed or written,
+                       // or the folder cannot be typed into AutoCAD
+};
+
+// A command line that first cancels whatever command AutoCAD is running.
+inline std::string esc_esc(std::string_view line) { return "\x1b\x1b" + std::string(line); }
+
+// The running link: the driver and the link folder (ending with "/").
+struct Link {
+  acad::AcadDriver& drv;
+  std::string link_dir;
+};
+
+// The file `name` of the link folder: the existing file whose name matches
+// without regard to case, else the name as given.
+std::filesystem::path link_file(const std::string& link_dir, std::string_view name);
+
+// Removes every file of the folder whose name matches `name` without regard
+// to case. False when one could not be removed.
+bool remove_link_files(const std::string& link_dir, std::string_view name);
+
+// A file of the link folder as it is typed into AutoCAD: in double quotes
+// when the path holds a blank (a blank would end the input there). nullopt
+// when the path cannot be typed at all (a double quote or a control
+// character in it).
+std::optional<std::string> typed_path(const std::string& link_dir, std::string_view name);
+
+// Answers, each replacing LMX_PARA.DAT whole. False when it could not be written.
+bool write_complete(const std::string& link_dir);
+bool write_point(const std::string& link_dir, std::string_view point);
+bool write_distance(const std::string& link_dir, double distance);
+bool write_error(const std::string& link_dir, std::int16_t code);
+
+}  // namespace lmx::orrick

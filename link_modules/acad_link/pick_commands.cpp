@@ -1,0 +1,245 @@
+#include "link_modules/acad_link/pick_commands.h"
+
+#include <cmath>
+
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "platform/vbfmt.h"
+
+namespace lmx::orrick {
+namespace {
+
+using acad::kEsc;
+
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+bool ends(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool select_prompt_shown(std::string_view t) { return ends(t, "ｵﾌﾞｼﾞｪｸﾄを選択:") || ends(t, "オブジェクトを選択:"); }
+bool export_done(std::string_view t) { return ends(t, "コマンドを使用します。") || ends(t, "16"); }
+
+// Drops everything through the last occurrence of the typed command's echo.
+void drop_through_last(std::string& t, std::string_view echo) {
+  const auto at = t.rfind(echo);
+  if (at != std::string::npos) t.erase(0, at + echo.size());
+}
+
+// Blanks removed at both ends.
+std::string trim(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+// A value text as it may go into the answer: cut at a line break, without
+// double quotes (the answer is a quoted item and must stay one line).
+std::string answer_safe(std::string_view s) {
+  s = s.substr(0, s.find_first_of("\r\n"));
+  std::string out;
+  for (char c : s)
+    if (c != '"') out += c;
+  return out;
+}
+
+// The three value texts after "X =", "Y =" and "Z =" in t.
+struct Labels {
+  std::string x, y, z;
+};
+
+std::optional<Labels> read_labels(std::string_view t) {
+  const auto find = [&](std::string_view label) -> long {
+    const auto at = t.find(label);
+    return at == std::string_view::npos ? -1 : static_cast<long>(at);
+  };
+  const long x = find("X ="), y = find("Y ="), z = find("Z =");
+  // Positions as the command-line text counts them (from 1, 0 when absent).
+  const long px = x + 1, py = y + 1, pz = z + 1;
+  if (py - px - 3 <= 0 || pz - py - 3 <= 0) return std::nullopt;
+  return Labels{std::string(t.substr(x + 3, py - px - 3)), std::string(t.substr(y + 3, pz - py - 3)),
+                std::string(t.substr(z + 3))};
+}
+
+enum class Kind { elem, elem_point, elem_si, point, dist };
+
+bool exports(Kind k) { return k == Kind::elem || k == Kind::elem_point || k == Kind::elem_si; }
+
+class PickCommand {
+ public:
+  PickCommand(Link& link, Kind kind, std::int16_t& result) : link_(link), kind_(kind), result_(result) {}
+
+  void run() {
+    result_ = 1;
+    wait_count_ = 0;
+    // A folder that cannot be typed fails before anything is typed.
+    if (exports(kind_) && !typed_path(link_.link_dir, kTempDxf)) return fail(kFileFailed);
+    for (;;) {
+      cycle();
+      if (result_ <= 0) return;
+      lmx::clock().sleep_ms(kPickCycleMs);
+    }
+  }
+
+ private:
+  acad::AcadDriver& drv() { return link_.drv; }
+  void type(std::string_view line) { drv().acad_send_line(drv().acad_hwnd, line); }
+  void next_step(std::int16_t step) {
+    result_ = step;
+    if (exports(kind_)) wait_count_ = 0;
+  }
+  void fail(Result code) { result_ = code; }
+
+  void cycle() {
+    drv().acad_scan();
+    if (drv().acad_count == 0) return fail(kNoAcad);
+    const std::string t = drv().acad_cmdline;
+
+    if (result_ > 1 && cancel_seen(t)) {
+      if (exports(kind_)) type("_filedia 1");
+      return fail(kCancelled);
+    }
+    if ((kind_ == Kind::elem || kind_ == Kind::elem_point) && result_ >= 2 && unknown_command_seen(t)) {
+      type("_filedia 1");
+      return fail(kCancelled);
+    }
+    if (wait_count_ > kPickWaitLimit) {
+      if (exports(kind_))
+        type(esc_esc("_filedia 1"));
+      else
+        drv().acad_send(drv().acad_hwnd, std::string(1, kEsc));
+      return fail(kTimedOut);
+    }
+    ++wait_count_;
+    step();
+  }
+
+  // Starts the DXF export of the selection into temp.dxf.
+  bool start_export(std::string_view selection_words) {
+    const auto path = typed_path(link_.link_dir, kTempDxf);
+    if (!path) {
+      fail(kFileFailed);
+      return false;
+    }
+    type(esc_esc("_filedia 0 DXFOUT ") + *path + acad::kCr + std::string(selection_words));
+    return true;
+  }
+
+  bool remove_temp_dxf() {
+    if (remove_link_files(link_.link_dir, kTempDxf)) return true;
+    fail(kFileFailed);
+    return false;
+  }
+
+  void answer(bool written) {
+    if (!written) return fail(kFileFailed);
+    result_ = kDone;
+  }
+
+  void step() {
+    const std::string& t = drv().acad_cmdline;
+    switch (kind_) {
+      case Kind::elem:
+      case Kind::elem_point:
+        if (result_ == 1) {
+          if (remove_temp_dxf() && start_export("o")) next_step(2);
+        } else if (result_ == 2) {
+          if (select_prompt_shown(t)) {
+            type("16");
+            next_step(3);
+          }
+        } else if (result_ == 3) {
+          if (!export_done(t)) return;
+          if (kind_ == Kind::elem) {
+            const bool written = write_complete(link_.link_dir);
+            type("_filedia 1");
+            answer(written);
+          } else {
+            type("_id");
+            next_step(4);
+          }
+        } else if (result_ == 4) {
+          if (const auto p = read_point(drv().acad_cmdline)) {
+            const bool written = write_point(link_.link_dir, *p);
+            type("_filedia 1");
+            answer(written);
+          }
+        }
+        return;
+      case Kind::elem_si:
+        if (result_ == 1) {
+          if (!remove_temp_dxf()) return;
+          type(esc_esc("_filedia 0 Select ? SI"));
+          next_step(2);
+        } else if (result_ == 2) {
+          if (ends(t, "1") && start_export("o p ")) next_step(3);
+        } else if (result_ == 3) {
+          if (select_prompt_shown(t)) {
+            type("16");
+            next_step(4);
+          }
+        } else if (result_ == 4) {
+          if (!export_done(t)) return;
+          const bool written = write_complete(link_.link_dir);
+          type("_filedia 1");
+          answer(written);
+        }
+        return;
+      case Kind::point:
+        if (result_ == 1) {
+          type(esc_esc("_id"));
+          result_ = 2;
+        } else if (const auto p = read_point(drv().acad_cmdline)) {
+          answer(write_point(link_.link_dir, *p));
+        }
+        return;
+      case Kind::dist:
+        if (result_ == 1) {
+          type(esc_esc("_dist"));
+          result_ = 2;
+        } else if (const auto d = read_distance(drv().acad_cmdline)) {
+          answer(write_distance(link_.link_dir, *d));
+        }
+        return;
+    }
+  }
+
+  Link& link_;
+  Kind kind_;
+  std::int16_t& result_;
+  std::int16_t wait_count_ = 0;
+};
+
+}  // namespace
+
+bool cancel_seen(std::string_view t) {
+  const std::string tail = text::u8_last(t, 10);
+  return contains(tail, "ｷｬﾝｾﾙ") || contains(tail, "キャンセル");
+}
+
+bool unknown_command_seen(std::string_view t) {
+  return contains(t, "そのようなコマンド") || contains(t, "そのようなｺﾏﾝﾄﾞ");
+}
+
+std::optional<std::string> read_point(std::string& t) {
+  drop_through_last(t, "_id");
+  const auto labels = read_labels(t);
+  if (!labels) return std::nullopt;
+  return trim(answer_safe(labels->x)) + "," + trim(answer_safe(labels->y)) + "," + trim(answer_safe(labels->z));
+}
+
+std::optional<double> read_distance(std::string& t) {
+  drop_through_last(t, "_dist");
+  const auto labels = read_labels(t);
+  if (!labels) return std::nullopt;
+  // vb::val stops at the comma that follows each number.
+  const double vx = vb::val(labels->x), vy = vb::val(labels->y);
+  return std::sqrt(vx * vx + vy * vy);
+}
+
+void acad_get_elem(Link& link, std::int16_t& r) { PickCommand(link, Kind::elem, r).run(); }
+void acad_get_elem_point(Link& link, std::int16_t& r) { PickCommand(link, Kind::elem_point, r).run(); }
+void acad_get_elem_si(Link& link, std::int16_t& r) { PickCommand(link, Kind::elem_si, r).run(); }
+void acad_get_point(Link& link, std::int16_t& r) { PickCommand(link, Kind::point, r).run(); }
+void acad_get_dist(Link& link, std::int16_t& r) { PickCommand(link, Kind::dist, r).run(); }
+
+}  // namespace lmx::orrick

@@ -1,0 +1,249 @@
+#include "link_modules/acad_driver/acad_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link_modules/acad_driver/payload.h"
+#include "platform/text.h"
+
+namespace lmx::acad {
+namespace {
+
+using winbus::MemoryWindowSystem;
+using winbus::WindowCallbacks;
+
+struct Record {
+  std::uint32_t dw_data;
+  std::string bytes;
+};
+
+// An AutoCAD of the in-memory window system: main window, text window and
+// its "MountTam" child, with the records typed into it.
+struct FakeAcad {
+  FakeAcad(MemoryWindowSystem& ws, std::uint32_t pid, const std::string& title,
+           const std::string& text_title = "AutoCAD テキスト ウィンドウ - Drawing1.dwg")
+      : ws(ws), pid(pid) {
+    WindowCallbacks main_cb;
+    main_cb.copy_data = [this](std::uint32_t dw, std::string_view bytes) {
+      records.push_back({dw, std::string(bytes)});
+      return replies.empty() ? std::int64_t{1} : next_reply();
+    };
+    main_cb.character = [this](std::uint32_t code) { chars.push_back(code); };
+    main = ws.create_window(pid, title, 0, main_cb);
+    if (!text_title.empty()) {
+      text_window = ws.create_window(pid, text_title);
+      WindowCallbacks line_cb;
+      line_cb.text = [this] { return cmdline; };
+      mount_tam = ws.create_window(pid, "MountTam", text_window, line_cb);
+    }
+  }
+  std::int64_t next_reply() {
+    const std::int64_t r = replies.front();
+    replies.erase(replies.begin());
+    return r;
+  }
+
+  MemoryWindowSystem& ws;
+  std::uint32_t pid;
+  winbus::Handle main = 0, text_window = 0, mount_tam = 0;
+  std::string cmdline = "コマンド:";
+  std::vector<Record> records;
+  std::vector<std::uint32_t> chars;
+  std::vector<std::int64_t> replies;  // answers to the next records (default 1)
+};
+
+TEST(AcadDriver, ClassifiesTopLevelWindowsByTitle) {
+  struct Case {
+    const char* title;
+    const char* ver;  // "" when the window is no instance
+    bool text_window;
+  };
+  const Case cases[] = {
+      {"AutoCAD - [Drawing.dwg]", "R14", false},
+      {"AutoCAD 2007 - [Drawing1.dwg]", "2007", false},
+      {"AutoCAD 2004 - [Drawing1.dwg]", "2000", false},
+      {"AutoCAD 2000i", "2000", false},
+      {"Autodesk AutoCAD 2007 - [a.dwg]", "2000", false},
+      {"Mechanical Desktop 6", "MEC", false},
+      {"AutoCAD Mechanical - [a.dwg]", "MEC", false},
+      {"AutoCAD LT 97 - [a.dwg]", "LT", false},
+      {"Autodesk AutoCAD LT 2009 - [a.dwg]", "LT", false},
+      {"AutoCAD LT コマンド ライン", "", false},
+      {"AutoCAD LT Command Line", "", false},
+      {"AutoCAD LT ｺﾏﾝﾄﾞ", "", false},
+      {"AutoCAD テキスト ウィンドウ - a.dwg", "", true},
+      {"ﾃｷｽﾄ", "", true},
+      {"Autocad 2000", "", false},
+      {"Notepad", "", false},
+  };
+  for (const Case& c : cases) {
+    MemoryWindowSystem ws;
+    const auto w = ws.create_window(7, c.title);
+    AcadDriver drv(ws);
+    drv.acad_scan();
+    SCOPED_TRACE(c.title);
+    if (*c.ver) {
+      ASSERT_EQ(drv.acad_count, 1);
+      EXPECT_EQ(drv.acad_ver, c.ver);
+      EXPECT_EQ(drv.acad_hwnd, w);
+      EXPECT_EQ(drv.acad_title, c.title);
+      EXPECT_EQ(drv.acad_list[1].pid, 7u);
+    } else {
+      EXPECT_EQ(drv.acad_count, 0);
+    }
+    EXPECT_EQ(drv.text_count, c.text_window ? 1 : 0);
+  }
+}
+
+TEST(AcadDriver, TheToolbarsCopyHasNo2007TitleTest) {
+  MemoryWindowSystem ws;
+  ws.create_window(7, "AutoCAD 2007 - [Drawing1.dwg]");
+  AcadDriver drv(ws, AcadDriver::Options{.title_2007 = false});
+  drv.acad_scan();
+  EXPECT_EQ(drv.acad_ver, "2000");
+}
+
+TEST(AcadDriver, OtherAutoCadWindowsOnlyHaveTheirChildrenSearched) {
+  MemoryWindowSystem ws;
+  const auto other = ws.create_window(3, "AutoCAD のオプション");
+  const auto child = ws.create_window(3, "MountTam", other);
+  AcadDriver drv(ws);
+  drv.acad_scan();
+  EXPECT_EQ(drv.acad_count, 0);
+  EXPECT_EQ(drv.cmdline_hwnd, child);
+}
+
+TEST(AcadDriver, HelpWindowIsClassifiedAndDropped) {
+  MemoryWindowSystem ws;
+  FakeAcad acad(ws, 10, "AutoCAD 2000 - [a.dwg]");
+  ws.create_window(11, "AutoCAD 2000 ヘルプ");
+  AcadDriver drv(ws);
+  drv.acad_scan();
+  EXPECT_EQ(drv.acad_count, 1);
+  EXPECT_EQ(drv.acad_hwnd, acad.main);
+}
+
+TEST(AcadDriver, LtWithLtTextWindowIsLt2000AndTheTextWindowIsNoInstance) {
+  MemoryWindowSystem ws;
+  FakeAcad lt(ws, 20, "AutoCAD LT 2000 - [a.dwg]", "AutoCAD LT テキスト ウィンドウ - a.dwg");
+  FakeAcad plain(ws, 21, "AutoCAD LT 98 - [b.dwg]", "AutoCAD テキスト ウィンドウ - b.dwg");
+  FakeAcad halfwidth(ws, 22, "AutoCAD LT 2000i - [c.dwg]", "AutoCAD LT ﾃｷｽﾄ ｳｨﾝﾄﾞｳ - c.dwg");
+  AcadDriver drv(ws);
+  drv.acad_scan();
+  ASSERT_EQ(drv.acad_count, 3);
+  EXPECT_EQ(drv.acad_list[1].ver, "LT2000");
+  EXPECT_EQ(drv.acad_list[2].ver, "LT");
+  EXPECT_EQ(drv.acad_list[3].ver, "LT2000");
+  EXPECT_EQ(drv.text_count, 3);
+  EXPECT_EQ(drv.lt_text_count, 2);
+}
+
+TEST(AcadDriver, CommandLineTextIsTheLast300CharactersOfTheSameProcess) {
+  MemoryWindowSystem ws;
+  FakeAcad first(ws, 30, "AutoCAD 2000 - [a.dwg]");
+  FakeAcad second(ws, 31, "AutoCAD 2004 - [b.dwg]");
+  std::string long_text;
+  for (int i = 0; i < 1000; ++i) long_text += (i % 10 == 0) ? "選" : "x";
+  long_text += "オブジェクトを選択:";
+  first.cmdline = long_text;
+  second.cmdline = "コマンド: _id";
+  AcadDriver drv(ws);
+  drv.acad_scan();
+  ASSERT_EQ(drv.acad_count, 2);
+  // The first AutoCAD the enumeration reports is the current one.
+  EXPECT_EQ(drv.acad_hwnd, first.main);
+  EXPECT_EQ(drv.acad_cmdline, text::u8_last(long_text, 300));
+  EXPECT_EQ(text::u8_length(drv.acad_cmdline), 300u);
+  EXPECT_EQ(drv.acad_list[2].cmdline, "コマンド: _id");
+}
+
+TEST(AcadDriver, ScanThatFindsNothingKeepsTheCurrentValues) {
+  MemoryWindowSystem ws;
+  auto acad = std::make_unique<FakeAcad>(ws, 40, "AutoCAD 2000 - [a.dwg]");
+  AcadDriver drv(ws);
+  drv.acad_scan();
+  const auto hwnd = drv.acad_hwnd;
+  ws.destroy_window(acad->main);
+  ws.destroy_window(acad->text_window);
+  drv.acad_scan();
+  EXPECT_EQ(drv.acad_count, 0);
+  EXPECT_EQ(drv.acad_hwnd, hwnd);
+  EXPECT_EQ(drv.acad_ver, "2000");
+}
+
+TEST(AcadDriver, SendLineRecordSizesInBothForms) {
+  MemoryWindowSystem ws;
+  FakeAcad acad(ws, 50, "AutoCAD 2000 - [a.dwg]");
+  AcadDriver drv(ws);
+  drv.acad_scan();
+
+  drv.acad_send_line(drv.acad_hwnd, "_id");
+  ASSERT_EQ(acad.records.size(), 1u);
+  EXPECT_EQ(acad.records[0].dw_data, 1u);
+  EXPECT_EQ(acad.records[0].bytes, std::string("_id\r\0", 5));
+
+  // Double-byte characters count two bytes in the ANSI form, half-width
+  // katakana one.
+  drv.acad_send(drv.acad_hwnd, "画層ｱ");
+  EXPECT_EQ(acad.records[1].bytes.size(), 2u + 2u + 1u + 1u);
+
+  drv.acad_ver = "2007";
+  drv.acad_send_line(drv.acad_hwnd, "_id");
+  EXPECT_EQ(acad.records[2].bytes, std::string("_\0i\0d\0\r\0\0\0", 10));
+  EXPECT_EQ(acad.chars, (std::vector<std::uint32_t>{0, 0, 0}));
+}
+
+TEST(AcadDriver, ReplyZeroResendsAsUtf16AndSwitchesTo2007UntilTheNextScan) {
+  MemoryWindowSystem ws;
+  FakeAcad acad(ws, 60, "AutoCAD 2008 - [a.dwg]");
+  AcadDriver drv(ws);
+  drv.acad_scan();
+  acad.replies = {0, 0};
+  drv.acad_send_line(drv.acad_hwnd, "_id");
+  ASSERT_EQ(acad.records.size(), 2u);
+  EXPECT_EQ(acad.records[0].bytes.size(), 5u);
+  EXPECT_EQ(acad.records[1].bytes.size(), 10u);
+  EXPECT_EQ(drv.acad_ver, "2007");
+
+  // Still "2007": the next line goes straight out in the UTF-16 form.
+  drv.acad_send_line(drv.acad_hwnd, "_id");
+  EXPECT_EQ(acad.records[2].bytes.size(), 10u);
+
+  drv.acad_scan();
+  EXPECT_EQ(drv.acad_ver, "2000");
+  drv.acad_send_line(drv.acad_hwnd, "_id");
+  EXPECT_EQ(acad.records[3].bytes.size(), 5u);
+}
+
+TEST(AcadDriver, NothingIsSentToAWindowThatIsGone) {
+  MemoryWindowSystem ws;
+  FakeAcad acad(ws, 70, "AutoCAD 2000 - [a.dwg]");
+  AcadDriver drv(ws);
+  drv.acad_scan();
+  ws.destroy_window(acad.main);
+  drv.acad_send_line(drv.acad_hwnd, "_id");
+  EXPECT_TRUE(acad.records.empty());
+  EXPECT_TRUE(acad.chars.empty());
+}
+
+TEST(Payload, BothFormsReadBack) {
+  for (const char* s : {"", "_id\r", "\x1b\x1b-LAYER\r", "画層 ｱ\r", "𠀋"}) {
+    SCOPED_TRACE(s);
+    const std::string ansi = ansi_payload(s);
+    const std::string wide = utf16_payload(s);
+    EXPECT_FALSE(is_utf16_payload(ansi));
+    EXPECT_TRUE(is_utf16_payload(wide));
+    EXPECT_EQ(payload_text(wide), s);
+    if (std::string_view(s) != "𠀋") {
+      EXPECT_EQ(payload_text(ansi), s);
+    }
+  }
+  // What CP932 cannot hold is sent as "?".
+  EXPECT_EQ(ansi_payload("a𠀋b"), std::string("a?b\0", 4));
+  EXPECT_EQ(utf16_payload("𠀋").size(), 6u);
+}
+
+}  // namespace
+}  // namespace lmx::acad

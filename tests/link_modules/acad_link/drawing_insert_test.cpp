@@ -1,0 +1,139 @@
+#include "link_modules/acad_link/drawing_insert.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_acad.h"
+
+namespace lmx::orrick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AcadWorld;
+using test::read_file;
+
+const std::string kEsc2 = "\x1b\x1b";
+const std::string kTempOut = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+const std::string kHeader =
+    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n  0\r\nENDSEC\r\n";
+
+// AutoCAD that echoes the layer command as the link waits for it.
+void echo_layer(AcadWorld& w, bool refuse_dash_layer = false) {
+  w.on_type = [&w, refuse_dash_layer](const std::string& line) {
+    if (line == kEsc2 + "-LAYER\r")
+      w.t += refuse_dash_layer ? "\nコマンド: -LAYER\nそのようなコマンド \"-LAYER\" はありません。"
+                               : "\nコマンド: -LAYER\nオプションを入力 [?/作成(M)/設定(S)]:";
+    if (line == kEsc2 + "_LAYER\r") w.t += "\nコマンド: _LAYER";
+  };
+}
+
+TEST(DrawingInsert, Version2000CopiesPlainlyAndInserts) {
+  AcadWorld w;
+  text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+  echo_layer(w);
+  w.drv.acad_scan();
+  std::int16_t r = 0;
+  acad_dxfin(w.link, "ISO", r);
+  EXPECT_EQ(r, 2);
+  const std::string dir = w.link.link_dir;
+  EXPECT_EQ(w.typed, (std::vector<std::string>{kEsc2 + "-LAYER\r", "M ISO\r\r", kEsc2 + "Select all \r",
+                                               "-INSERT *" + dir + "ACADDRAW.dxf \rnon 0,0 1 0\r",
+                                               "MOVE ALL R P  non 0,0\r"}));
+  EXPECT_EQ(read_file(w.folder() / "ACADDRAW.dxf"), kTempOut);
+  EXPECT_EQ(w.answer(), "COMPLETE\r\n");
+}
+
+TEST(DrawingInsert, R14FallsBackToLayerDialogPutsAHeaderInFrontAndReadsWithDxfin) {
+  AcadWorld w("AutoCAD - [Drawing.dwg]");
+  // A tempout.dxf with LF line ends is copied with CR LF.
+  text::write_bytes_atomic(w.folder() / "tempout.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
+  echo_layer(w, true);
+  w.drv.acad_scan();
+  std::int16_t r = 0;
+  acad_dxfin(w.link, "ISO", r);
+  EXPECT_EQ(r, 2);
+  const std::string dir = w.link.link_dir;
+  EXPECT_EQ(w.typed, (std::vector<std::string>{kEsc2 + "-LAYER\r", kEsc2 + "_LAYER\r", "M ISO\r\r",
+                                               kEsc2 + "Select all \r", "_filedia 0 DXFIN " + dir + "ACADDRAW.dxf\r",
+                                               "filedia 1\r", "MOVE ALL R P  non 0,0\r"}));
+  EXPECT_EQ(read_file(w.folder() / "ACADDRAW.dxf"), kHeader + kTempOut);
+}
+
+TEST(DrawingInsert, MechanicalGetsTheHeaderAndTheInsertLine) {
+  AcadWorld w("AutoCAD Mechanical - [a.dwg]");
+  text::write_bytes_atomic(w.folder() / "TempOut.DXF", kTempOut);  // found without regard to case
+  echo_layer(w);
+  w.drv.acad_scan();
+  std::int16_t r = 0;
+  acad_dxfin(w.link, "ISO", r);
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(w.typed[3].substr(0, 9), "-INSERT *");
+  EXPECT_EQ(read_file(w.folder() / "ACADDRAW.dxf"), kHeader + kTempOut);
+}
+
+TEST(DrawingInsert, FailuresBeforeAnythingIsTyped) {
+  struct Case {
+    const char* name;
+    bool tempout;
+    std::string layer;
+    std::int16_t result;
+  };
+  const Case cases[] = {
+      {"no tempout.dxf", false, "ISO", kNoTempOut},
+      {"layer with a blank", true, "MY LAYER", kCancelled},
+      {"layer with a control character", true, "ISO\x1b", kCancelled},
+      {"layer with a line break", true, "ISO\rMOVE", kCancelled},
+      {"empty layer", true, "", kCancelled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcadWorld w;
+    if (c.tempout) text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+    w.drv.acad_scan();
+    std::int16_t r = 0;
+    acad_dxfin(w.link, c.layer, r);
+    EXPECT_EQ(r, c.result);
+    EXPECT_TRUE(w.typed.empty());
+    EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
+  }
+}
+
+TEST(DrawingInsert, TheWaitForTheLayerEchoEnds) {
+  // A stale unknown-command text ends a "2000" insertion in its first cycle.
+  AcadWorld stale;
+  text::write_bytes_atomic(stale.folder() / "tempout.dxf", kTempOut);
+  stale.t = "そのようなコマンド \"x\" はありません。\nコマンド:";
+  stale.drv.acad_scan();
+  std::int16_t r = 0;
+  acad_dxfin(stale.link, "ISO", r);
+  EXPECT_EQ(r, kCancelled);
+  EXPECT_EQ(stale.cycle, 0);
+
+  AcadWorld cancelled;
+  text::write_bytes_atomic(cancelled.folder() / "tempout.dxf", kTempOut);
+  cancelled.on_cycle = [&](int c) {
+    if (c == 2) cancelled.t += " *キャンセル*";
+  };
+  cancelled.drv.acad_scan();
+  acad_dxfin(cancelled.link, "ISO", r);
+  EXPECT_EQ(r, kCancelled);
+
+  AcadWorld gone;
+  text::write_bytes_atomic(gone.folder() / "tempout.dxf", kTempOut);
+  gone.on_cycle = [&](int c) {
+    if (c == 5) gone.close_acad();
+  };
+  gone.drv.acad_scan();
+  acad_dxfin(gone.link, "ISO", r);
+  EXPECT_EQ(r, kNoAcad);
+
+  AcadWorld silent;
+  text::write_bytes_atomic(silent.folder() / "tempout.dxf", kTempOut);
+  silent.drv.acad_scan();
+  acad_dxfin(silent.link, "ISO", r);
+  EXPECT_EQ(r, kTimedOut);
+  EXPECT_EQ(silent.cycle, kLayerWaitLimit);
+  EXPECT_EQ(silent.typed.size(), 1u);
+}
+
+}  // namespace
+}  // namespace lmx::orrick

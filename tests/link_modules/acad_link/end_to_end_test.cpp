@@ -1,0 +1,371 @@
+// Orrick and the stand-in AutoCAD as real processes, in a temporary work
+// folder with a window bus and a runtime folder of their own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_acad.h"
+#include "main_program/cad_exchange/dxf_groups.h"
+#include "main_program/cad_exchange/dxf_reader.h"
+#include "main_program/cad_exchange/dxf_writer.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace lmx::orrick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::TempDir;
+
+fs::path bin_dir() {
+  if (const char* env = std::getenv("LMX_BIN_DIR"); env && *env) return env;
+  return LMX_BIN_DIR;
+}
+
+// A program started with extra environment values and its output in a file.
+// The destructor stops it if it still runs, so no process outlives a test.
+class Process {
+ public:
+  Process(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
+          const std::vector<std::string>& env, const fs::path& output) {
+    std::vector<std::string> argv_store{exe.string()};
+    argv_store.insert(argv_store.end(), args.begin(), args.end());
+    std::vector<std::string> env_store(env);
+    for (char** e = environ; *e; ++e) {
+      const std::string entry(*e);
+      const std::string key = entry.substr(0, entry.find('=') + 1);
+      bool overridden = false;
+      for (const std::string& mine : env) overridden = overridden || mine.rfind(key, 0) == 0;
+      if (!overridden) env_store.push_back(entry);
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : argv_store) argv.push_back(a.data());
+    for (auto& e : env_store) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const std::string dir = cwd.string(), out = output.string();
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      const int null_in = ::open("/dev/null", O_RDONLY);
+      if (fd < 0 || null_in < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+      ::dup2(null_in, 0);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  ~Process() { stop(); }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // The exit status once the program has ended within the time; nullopt
+  // when it still runs.
+  std::optional<int> wait(int timeout_ms) {
+    if (ended_) return status_;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      int st = 0;
+      if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+        ended_ = true;
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return status_;
+      }
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  // SIGTERM, then SIGKILL when it has not ended within five seconds.
+  void stop() {
+    if (ended_ || pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    if (wait(5000)) return;
+    ::kill(pid_, SIGKILL);
+    wait(5000);
+  }
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = -1;
+};
+
+bool eventually(const std::function<bool()>& condition, int timeout_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// One object of a DXF file: type, layer and the first point.
+struct DxfObject {
+  std::string type, layer;
+  double x = 0, y = 0;
+};
+
+std::vector<DxfObject> objects_of(const std::string& dxf_text) {
+  std::vector<DxfObject> out;
+  dxf::GroupReader groups(dxf_text);
+  dxf::Group g;
+  bool in_entities = false;
+  bool want_point = false;  // the next 10/20 pair is the object's point
+  bool first_vertex = false;
+  while (groups.next(g)) {
+    const auto code = dxf::code(g.code);
+    if (code == 2 && g.value == "ENTITIES") in_entities = true;
+    if (!in_entities || !code) continue;
+    if (*code == 0) {
+      if (g.value == "ENDSEC") break;
+      if (g.value == "VERTEX") {
+        want_point = first_vertex;  // a polyline's point is its first vertex
+        first_vertex = false;
+      } else if (g.value != "SEQEND") {
+        out.push_back({std::string(g.value), "", 0, 0});
+        first_vertex = g.value == "POLYLINE";
+        want_point = !first_vertex;
+      }
+    } else if (!out.empty()) {
+      if (*code == 8 && out.back().layer.empty()) out.back().layer = std::string(g.value);
+      if (want_point && *code == 10) dxf::to_number(g.value, out.back().x);
+      if (want_point && *code == 20) {
+        dxf::to_number(g.value, out.back().y);
+        want_point = false;
+      }
+    }
+  }
+  return out;
+}
+
+struct Rows final : dxf::FigureSink {
+  void row(long, const dxf::FigureRow& r) override { rows.push_back(r); }
+  void circle(long, double, double, double) override { ++circles; }
+  std::vector<dxf::FigureRow> rows;
+  int circles = 0;
+};
+
+Rows read_temp_dxf(const fs::path& file, double base_x, double base_y) {
+  Rows rows;
+  dxf::ReadSettings settings;
+  settings.base_x = base_x;
+  settings.base_y = base_y;
+  settings.center = dxf::CenterLines::skip;
+  const auto result = dxf::read_figure_file(file, settings, rows);
+  EXPECT_EQ(result.status, dxf::ReadStatus::ok) << file;
+  return rows;
+}
+
+class OrrickEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    orrick_ = bin_dir() / "Orrick";
+    standin_ = bin_dir() / "acad_standin";
+    if (!fs::exists(orrick_) || !fs::exists(standin_)) GTEST_SKIP() << "Orrick or acad_standin not built in " << bin_dir();
+    use_folder("work");
+  }
+
+  // The work folder (a leaf under the temporary root), with Orrick in it as
+  // the launcher puts it there.
+  void use_folder(const std::string& leaf) {
+    work_ = tmp_.root() / leaf;
+    fs::create_directories(work_);
+    fs::create_directories(tmp_.root() / "bus");
+    fs::create_directories(tmp_.root() / "run");
+    fs::permissions(tmp_.root() / "run", fs::perms::owner_all, fs::perm_options::replace);
+    if (!fs::exists(work_ / "Orrick")) fs::create_symlink(orrick_, work_ / "Orrick");
+  }
+
+  // A bus and a runtime folder of the test's own; no display, so a message
+  // box of Orrick goes to its output instead of waiting for a click.
+  std::vector<std::string> env() const {
+    return {"LMX_WINBUS=" + (tmp_.root() / "bus").string(), "XDG_RUNTIME_DIR=" + (tmp_.root() / "run").string(),
+            "DISPLAY=", "WAYLAND_DISPLAY="};
+  }
+
+  std::string log() const { return read_file(tmp_.root() / "standin.log"); }
+  bool log_has(const std::string& s, int timeout_ms = 15000) const {
+    return eventually([&] { return log().find(s) != std::string::npos; }, timeout_ms);
+  }
+
+  void start_acad(const std::string& scenario) {
+    const fs::path file = tmp_.root() / "scenario.txt";
+    text::write_bytes_atomic(file, scenario + "\nlog standin.log\ndump dump.dxf\n");
+    acad_.emplace(standin_, std::vector<std::string>{file.string()}, work_, env(), tmp_.root() / "standin.out");
+    ASSERT_TRUE(log_has("ready")) << read_file(tmp_.root() / "standin.out");
+  }
+
+  // The drawing as the stand-in holds it, written when it stops.
+  std::vector<DxfObject> stop_acad() {
+    acad_->stop();
+    std::string bytes = read_file(tmp_.root() / "dump.dxf");
+    return objects_of(text::cp932_to_utf8(bytes).value_or(bytes));
+  }
+
+  // Reads AutoCAD's command line as a person looking at the screen: the
+  // stand-in's user acts only on prompts someone has seen.
+  void look_at_acad() {
+    winbus::BusClient windows(tmp_.root() / "bus");
+    acad::AcadDriver driver(windows);
+    driver.acad_scan();
+    ASSERT_EQ(driver.acad_count, 1);
+  }
+
+  std::unique_ptr<Process> start_orrick(const std::string& request) {
+    if (!request.empty()) text::write_bytes_atomic(work_ / "LMX_PARA.DAT", request);
+    return std::make_unique<Process>(work_ / "Orrick", std::vector<std::string>{}, work_, env(),
+                                     tmp_.root() / "orrick.out");
+  }
+
+  // Runs Orrick for the request and returns the parameter file afterwards.
+  std::string orrick(const std::string& request) {
+    auto p = start_orrick(request);
+    EXPECT_TRUE(p->wait(60000)) << "Orrick did not end; stand-in log:\n" << log();
+    return read_file(work_ / "LMX_PARA.DAT");
+  }
+
+  TempDir tmp_;
+  fs::path orrick_, standin_, work_;
+  std::optional<Process> acad_;
+};
+
+const char* kDrawing =
+    "line 0 0 100 0\n"
+    "line 100 0 100 50\n"
+    "circle 50 50 10\n"
+    "pause 250\n"
+    "unread_pause 60000\n";
+
+class VersionWord : public OrrickEndToEnd, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(VersionWord, PicksPointsDistancesAndInsertsADrawing) {
+  const std::string version = GetParam();
+  start_acad("version " + version + "\n" + kDrawing + (version == "R14" ? "unknown -LAYER\n" : "") +
+             "select 1 3\npoint 10 20\n"   // GET_ELEM_POINT
+             "point 5 6\n"                 // GET_POINT
+             "point 1 1\npoint 31 41\n"    // GET_DIST
+             "point 200 300\n");           // where the inserted drawing goes
+
+  EXPECT_EQ(orrick("GET_ELEM_POINT\r\n"), "COMPLETE\r\nPOINT\r\n\"10.0000,20.0000,0.0000\"\r\n");
+  const Rows picked = read_temp_dxf(work_ / "temp.dxf", 10, 20);
+  ASSERT_EQ(picked.rows.size(), 1u + 36u);  // the first line and the circle's chords
+  EXPECT_EQ(picked.circles, 1);
+  EXPECT_DOUBLE_EQ(picked.rows[0].x1, -10);
+  EXPECT_DOUBLE_EQ(picked.rows[0].y1, -20);
+  EXPECT_DOUBLE_EQ(picked.rows[0].x2, 90);
+
+  EXPECT_EQ(orrick("GET_POINT\r\n"), "COMPLETE\r\nPOINT\r\n\"5.0000,6.0000,0.0000\"\r\n");
+  EXPECT_EQ(orrick("GET_DIST\r\n"), "COMPLETE\r\nDISTANCE\r\n 50\r\n");
+
+  // The main program's output: a lone line and a chain of two, on a layer
+  // with a Japanese name.
+  const dxf::OutLine lines[] = {{0, 0, 10, 0, 12}, {20, 0, 20, 10, 3}, {20, 10, 30, 10, 3}};
+  int codes[3];
+  dxf::chain_codes(lines, false, codes);
+  const auto tempout = text::utf8_to_cp932(dxf::r12_text(lines, codes, "ISO層", false, 0));
+  ASSERT_TRUE(tempout);
+  text::write_bytes_atomic(work_ / "tempout.dxf", *tempout);
+  EXPECT_EQ(orrick(*text::utf8_to_cp932("DXFIN\r\nISO層\r\n")), "COMPLETE\r\n");
+  look_at_acad();  // AutoCAD now waits for the point that places the drawing
+  ASSERT_TRUE(log_has("moved 2 by 200,300")) << log();
+
+  const auto drawing = stop_acad();
+  ASSERT_EQ(drawing.size(), 5u);
+  EXPECT_EQ(drawing[0].layer, "0");
+  EXPECT_DOUBLE_EQ(drawing[0].x, 0);
+  EXPECT_EQ(drawing[3].type, "LINE");
+  EXPECT_EQ(drawing[3].layer, "ISO層");
+  EXPECT_DOUBLE_EQ(drawing[3].x, 200);
+  EXPECT_DOUBLE_EQ(drawing[3].y, 300);
+  EXPECT_EQ(drawing[4].type, "POLYLINE");
+  EXPECT_EQ(drawing[4].layer, "ISO層");
+  EXPECT_DOUBLE_EQ(drawing[4].x, 220);
+  EXPECT_DOUBLE_EQ(drawing[4].y, 300);
+  const std::string events = log();
+  EXPECT_NE(events.find("layer ISO層"), std::string::npos);
+  if (version == "2007") {
+    EXPECT_EQ(events.find("typed \\e"), std::string::npos);  // every line in the UTF-16 form
+  }
+  if (version == "R14") {
+    EXPECT_NE(events.find("\\e\\e_LAYER"), std::string::npos);
+    EXPECT_NE(events.find("DXFIN"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoCad, VersionWord, ::testing::Values("2000", "2007", "R14", "LT"),
+                         [](const auto& info) { return std::string("V") + info.param; });
+
+TEST_F(OrrickEndToEnd, SelectionsArriveFromAFolderWithBlanks) {
+  use_folder("my work");
+  start_acad(std::string("version 2000\n") + kDrawing + "select 2\nselect 3\n");
+  EXPECT_EQ(orrick("GET_ELEM\r\n"), "COMPLETE\r\n");
+  EXPECT_EQ(read_temp_dxf(work_ / "temp.dxf", 0, 0).rows.size(), 1u);
+  EXPECT_EQ(orrick("GET_ELEM_SI\r\n"), "COMPLETE\r\n");
+  EXPECT_EQ(read_temp_dxf(work_ / "temp.dxf", 0, 0).circles, 1);
+  EXPECT_NE(log().find("DXFOUT \"" + work_.string() + "/temp.dxf\""), std::string::npos);
+}
+
+TEST_F(OrrickEndToEnd, AutoCadThatTakesOnlyUtf16GetsEveryLineAgainInThatForm) {
+  start_acad(std::string("version 2000\ntitle AutoCAD 2008 - [Drawing1.dwg]\nunicode on\n") + kDrawing +
+             "point 7 8\n");
+  EXPECT_EQ(orrick("GET_POINT\r\n"), "COMPLETE\r\nPOINT\r\n\"7.0000,8.0000,0.0000\"\r\n");
+  const std::string events = log();
+  EXPECT_NE(events.find("refused ansi\ntyped-utf16 \\e\\e_id\\r"), std::string::npos) << events;
+}
+
+TEST_F(OrrickEndToEnd, MinimisedAutoCadIsRestoredAndACancelAnswersMinus1) {
+  start_acad(std::string("version 2000\niconic on\n") + kDrawing + "cancel\n");
+  EXPECT_EQ(orrick("GET_POINT\r\n"), "ERROR\r\n-1\r\n");
+  const std::string events = log();
+  const auto restored = events.find("restored"), typed = events.find("typed");
+  ASSERT_NE(restored, std::string::npos);
+  EXPECT_LT(restored, typed);
+  EXPECT_EQ(events.find("typed", typed + 1), std::string::npos);  // nothing typed after the cancel
+}
+
+TEST_F(OrrickEndToEnd, NoAutoCadShowsTheMessageAndAnswersMinus2) {
+  EXPECT_EQ(orrick("GET_POINT\r\n"), "ERROR\r\n-2\r\n");
+  EXPECT_NE(read_file(tmp_.root() / "orrick.out").find("起動しているAutoCADが見つかりません."), std::string::npos);
+}
+
+TEST_F(OrrickEndToEnd, NoTempOutAnswersMinus7AndTypesNothing) {
+  start_acad(std::string("version 2000\n") + kDrawing);
+  EXPECT_EQ(orrick("DXFIN\r\nISO\r\n"), "ERROR\r\n-7\r\n");
+  EXPECT_EQ(log().find("typed"), std::string::npos);
+}
+
+TEST_F(OrrickEndToEnd, ASecondOrrickEndsSilently) {
+  start_acad(std::string("version 2000\n") + kDrawing + "pause 3000\npoint 3 4\n");
+  auto first = start_orrick("GET_POINT\r\n");
+  ASSERT_TRUE(log_has("typed \\e\\e_id")) << log();
+
+  auto second = start_orrick("");
+  EXPECT_EQ(second->wait(30000), 0);
+  EXPECT_EQ(read_file(work_ / "LMX_PARA.DAT"), "GET_POINT\r\n");
+
+  EXPECT_TRUE(first->wait(60000));
+  EXPECT_EQ(read_file(work_ / "LMX_PARA.DAT"), "COMPLETE\r\nPOINT\r\n\"3.0000,4.0000,0.0000\"\r\n");
+  const std::string events = log();
+  EXPECT_EQ(events.find("typed", events.find("typed") + 1), std::string::npos);  // one line typed
+}
+
+}  // namespace
+}  // namespace lmx::orrick

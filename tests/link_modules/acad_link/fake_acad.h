@@ -1,0 +1,101 @@
+// An AutoCAD on the in-memory window system whose command-line text the test
+// scripts, a temporary link folder and an instant clock: the world of the
+// link's unit tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link_modules/acad_driver/acad_driver.h"
+#include "link_modules/acad_driver/payload.h"
+#include "link_modules/acad_link/link_files.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "platform/winbus.h"
+
+namespace lmx::orrick::test {
+
+namespace fs = std::filesystem;
+
+// A folder removed with everything in it when the object goes.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& leaf = {}) {
+    std::string tmpl = (fs::temp_directory_path() / "lmx-acad-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+    root_ = tmpl;
+    path_ = leaf.empty() ? root_ : root_ / leaf;
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  const fs::path& root() const { return root_; }
+  // The folder as the link folder: with a trailing "/".
+  std::string dir() const { return path_.string() + "/"; }
+
+ private:
+  fs::path root_, path_;
+};
+
+inline std::string read_file(const fs::path& p) {
+  std::string bytes;
+  text::read_bytes(p, bytes);
+  return bytes;
+}
+
+class AcadWorld {
+ public:
+  explicit AcadWorld(const std::string& title = "AutoCAD 2000 - [Drawing1.dwg]", const std::string& folder = {})
+      : folder_(folder), link{drv, folder_.dir()} {
+    winbus::WindowCallbacks main_cb;
+    main_cb.copy_data = [this](std::uint32_t, std::string_view bytes) -> std::int64_t {
+      typed.push_back(acad::payload_text(bytes).value_or("<bad payload>"));
+      if (on_type) on_type(typed.back());
+      return 1;
+    };
+    main_cb.restored = [this] { events.push_back("restored"); };
+    main_cb.foreground = [this] { events.push_back("foreground"); };
+    main = ws.create_window(100, title, 0, main_cb);
+    const auto text_window = ws.create_window(100, "AutoCAD テキスト ウィンドウ - Drawing1.dwg");
+    winbus::WindowCallbacks line_cb;
+    line_cb.text = [this] { return t; };
+    ws.create_window(100, "MountTam", text_window, line_cb);
+    clock.on_sleep([this](std::int64_t) {
+      ++cycle;
+      if (on_cycle) on_cycle(cycle);
+    });
+  }
+
+  // AutoCAD ends: its windows go.
+  void close_acad() {
+    for (auto w : ws.top_windows()) ws.destroy_window(w);
+  }
+
+  const fs::path& folder() const { return folder_.path(); }
+  std::string answer() const { return read_file(folder_.path() / "LMX_PARA.DAT"); }
+
+  winbus::MemoryWindowSystem ws;
+  acad::AcadDriver drv{ws};
+  ManualClock clock;
+  ScopedClock use_clock{clock};
+  TempDir folder_;
+  Link link;
+  winbus::Handle main = 0;
+
+  std::string t = "コマンド:";        // the command-line text AutoCAD shows
+  std::vector<std::string> typed;    // the lines typed into it, as text
+  std::vector<std::string> events;   // restored, foreground
+  int cycle = 0;                     // sleeps so far
+  std::function<void(const std::string&)> on_type;
+  std::function<void(int)> on_cycle;
+};
+
+}  // namespace lmx::orrick::test

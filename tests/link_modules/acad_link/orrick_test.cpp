@@ -1,0 +1,105 @@
+#include "link_modules/acad_link/orrick.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_acad.h"
+#include "platform/forms/prompter.h"
+
+namespace lmx::orrick {
+namespace {
+
+namespace fs = std::filesystem;
+using forms::MsgIcon;
+using test::AcadWorld;
+
+struct Orrick {
+  explicit Orrick(AcadWorld& w) : world(w) { prompter.set_auto_ok(true); }
+  std::int16_t operator()(const std::string& request) {
+    if (!request.empty()) text::write_bytes_atomic(world.folder() / "LMX_PARA.DAT", request);
+    return orrick::run({world.ws, prompter, world.folder()});
+  }
+  AcadWorld& world;
+  forms::ScriptedPrompter prompter;
+};
+
+TEST(OrrickRun, NoAutoCadShowsTheMessageThenAnswersMinus2) {
+  AcadWorld w;
+  w.close_acad();
+  Orrick run(w);
+  EXPECT_EQ(run("GET_POINT\r\n"), kNoAcad);
+  ASSERT_EQ(run.prompter.messages(), std::vector<std::string>{"起動しているAutoCADが見つかりません."});
+  EXPECT_EQ(run.prompter.last_message()->title, "ORRICK");
+  EXPECT_EQ(run.prompter.last_message()->icon, MsgIcon::Critical);
+  EXPECT_EQ(w.answer(), "ERROR\r\n-2\r\n");
+}
+
+TEST(OrrickRun, WordsThatAreNoRequestOfThisProgramGetNoAnswer) {
+  for (const char* request : {"get_point\r\n", "UTL\r\n 30\r\n 30\r\n", "Get_Elem\r\n", "\r\n"}) {
+    SCOPED_TRACE(request);
+    AcadWorld w;
+    Orrick run(w);
+    EXPECT_EQ(run(request), 0);
+    EXPECT_EQ(w.answer(), request);
+    EXPECT_TRUE(w.typed.empty());
+    EXPECT_TRUE(run.prompter.messages().empty());
+  }
+}
+
+TEST(OrrickRun, RestoresAMinimisedAutoCadBeforeTypingAndAnswersAFailureInTwoLines) {
+  AcadWorld w;
+  w.ws.set_iconic(w.main, true);
+  w.on_type = [&](const std::string&) { w.events.push_back("typed"); };
+  Orrick run(w);
+  EXPECT_EQ(run("GET_POINT\r\n"), kTimedOut);
+  EXPECT_FALSE(w.ws.is_iconic(w.main));
+  ASSERT_GE(w.events.size(), 3u);
+  EXPECT_EQ(w.events[0], "restored");
+  EXPECT_EQ(w.events[1], "foreground");
+  EXPECT_EQ(w.events[2], "typed");
+  EXPECT_EQ(w.answer(), "ERROR\r\n-3\r\n");
+}
+
+TEST(OrrickRun, LayerNameIsTheSecondInputItem) {
+  AcadWorld w;
+  text::write_bytes_atomic(w.folder() / "tempout.dxf", "  0\r\nEOF\r\n");
+  w.on_type = [&](const std::string& line) {
+    if (line == "\x1b\x1b-LAYER\r") w.t += "\nコマンド: -LAYER\nオプションを入力 [?/作成(M)/設定(S)]:";
+  };
+  Orrick run(w);
+  EXPECT_EQ(run("DXFIN\r\nA,B\r\n"), 2);
+  ASSERT_GE(w.typed.size(), 2u);
+  EXPECT_EQ(w.typed[1], "M A\r\r");
+  EXPECT_EQ(w.answer(), "COMPLETE\r\n");
+}
+
+TEST(OrrickRun, FileFailuresStillGetAnAnswer) {
+  // No parameter file at all: the main program would otherwise poll forever.
+  AcadWorld missing;
+  Orrick run_missing(missing);
+  EXPECT_EQ(run_missing(""), kFileFailed);
+  EXPECT_EQ(missing.answer(), "ERROR\r\n-12\r\n");
+
+  // A temp.dxf that cannot be removed (a folder of that name).
+  AcadWorld blocked;
+  fs::create_directories(blocked.folder() / "temp.dxf" / "inside");
+  Orrick run_blocked(blocked);
+  EXPECT_EQ(run_blocked("GET_ELEM\r\n"), kFileFailed);
+  EXPECT_TRUE(blocked.typed.empty());
+  EXPECT_EQ(blocked.answer(), "ERROR\r\n-12\r\n");
+}
+
+TEST(OrrickRun, LinkFolderEndsWithOneSeparator) {
+  EXPECT_EQ(link_dir_of("/"), "/");
+  EXPECT_EQ(link_dir_of("/work/a b"), "/work/a b/");
+  EXPECT_EQ(link_dir_of("/work/"), "/work/");
+}
+
+TEST(OrrickRun, TypedPathsAreQuotedWhenTheyHoldBlanksAndRefusedWhenUntypable) {
+  EXPECT_EQ(typed_path("/w/", "temp.dxf"), "/w/temp.dxf");
+  EXPECT_EQ(typed_path("/my work/", "temp.dxf"), "\"/my work/temp.dxf\"");
+  EXPECT_EQ(typed_path("/a\"b/", "temp.dxf"), std::nullopt);
+  EXPECT_EQ(typed_path("/a\nb/", "temp.dxf"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lmx::orrick
