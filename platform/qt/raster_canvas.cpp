@@ -1,7 +1,7 @@
 #include "platform/qt/raster_canvas.h"
 
-#include <QPainter>
 #include <QPen>
+#include <algorithm>
 #include <cmath>
 
 namespace lmx::qtbind {
@@ -10,11 +10,34 @@ QColor to_qcolor(forms::Color c) { return QColor(c.r, c.g, c.b); }
 
 namespace {
 
-// Device coordinates are whole pixels, as the old system drew them.
-QPoint device(forms::PointF p) {
-  return QPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+// Nearest whole number, halves away from zero (std::round without the
+// library call; this runs for every end of every line).
+double round_px(double v) {
+  if (!(std::fabs(v) < 1e15)) return v;  // already whole, or not a number
+  const double t = static_cast<double>(static_cast<long long>(v));
+  const double f = v - t;
+  return t + (f >= 0.5) - (f <= -0.5);
 }
 
+// Device coordinates are whole pixels, as the old system drew them.
+QPointF device(forms::PointF p) { return QPointF(round_px(p.x), round_px(p.y)); }
+
+bool finite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
+// Near enough for fill_line's arithmetic to stay exact to well under a
+// pixel; lines reaching farther are left to the painter, which clips them.
+bool fillable(QPointF p) {
+  constexpr double kReach = 1e7;
+  return std::fabs(p.x()) < kReach && std::fabs(p.y()) < kReach;
+}
+
+bool same_pen(const forms::Pen& a, const forms::Pen& b) {
+  return a.color == b.color && a.width == b.width && a.style == b.style;
+}
+
+// Lines up to two pixels wide end square: at that width a round end covers
+// the same pixels, and square ends spare the painter stroking an outline.
+// Wider lines keep round ends and joins.
 QPen make_pen(const forms::Pen& pen) {
   QPen q(to_qcolor(pen.color));
   q.setWidth(pen.width);
@@ -23,76 +46,199 @@ QPen make_pen(const forms::Pen& pen) {
     case forms::DrawStyle::Dot: q.setStyle(Qt::DotLine); break;
     default: q.setStyle(Qt::SolidLine); break;
   }
-  q.setCapStyle(pen.width > 1 ? Qt::RoundCap : Qt::SquareCap);
+  q.setCapStyle(pen.width > 2 ? Qt::RoundCap : Qt::SquareCap);
   q.setJoinStyle(Qt::RoundJoin);
   return q;
 }
 
 }  // namespace
 
+// Sets the pixels whose centres lie in the rectangle `width` wide around the
+// line that reaches width / 2 past each end: what the painter draws for a
+// solid square-capped pen of that width, without setting up a pen for each
+// colour. The pixels have 32 bits and the colour is opaque.
+void RasterCanvas::fill_line(const Pixels& px, const QLineF& line, double width, QRgb colour) {
+  const double x1 = line.x1(), y1 = line.y1(), dx = line.dx(), dy = line.dy();
+  const double len = std::sqrt(dx * dx + dy * dy), h = width / 2;
+  // Rows whose centres the rectangle can reach.
+  const double reach = len > 0 ? (std::fabs(dx) + std::fabs(dy)) * h / len : h;
+  const double top = std::min(y1, y1 + dy) - reach, bottom = std::max(y1, y1 + dy) + reach;
+  const double first = std::max(0.0, std::ceil(top - 0.5));
+  const double last = std::min(px.height - 1.0, std::floor(bottom - 0.5));
+  if (!(first <= last)) return;
+
+  // With (ux, uy) the unit vector along the line, a centre at (x1 + s, y1 + t)
+  // is inside when s ux + t uy lies in [-h, len + h] and s uy - t ux in
+  // [-h, h]. For a row (fixed t) each gives a range of s that moves linearly
+  // with t: [a_lo - t a_k, a_hi - t a_k] along and [t c_k - c_h, t c_k + c_h]
+  // across. Upright and level lines have one of the two fixed by the rows;
+  // a line of no length is a square, as if it ran along x.
+  constexpr double kNoLimit = 1e300;
+  double a_lo = -kNoLimit, a_hi = kNoLimit, a_k = 0, c_k = 0, c_h = kNoLimit;
+  if (len == 0) {
+    a_lo = -h;
+    a_hi = h;
+  } else if (dx != 0) {
+    const double inv = 1 / dx, lo = -h * len * inv, hi = (len + h) * len * inv;
+    a_lo = std::min(lo, hi);
+    a_hi = std::max(lo, hi);
+    a_k = dy * inv;
+  }
+  if (dy != 0) {
+    const double inv = 1 / dy;
+    c_k = dx * inv;
+    c_h = std::fabs(h * len * inv);
+  }
+  // Pixel x has its centre at s = x + 0.5 - x1, so the row's pixels run from
+  // ceil(lo + x1 - 0.5) to floor(hi + x1 - 0.5), within the image.
+  const double shift = x1 - 0.5, max_x = px.width - 1.0;
+  for (int y = static_cast<int>(first); y <= static_cast<int>(last); ++y) {
+    const double t = y + 0.5 - y1;
+    const double lo = std::max(a_lo - t * a_k, t * c_k - c_h) + shift;
+    const double hi = std::min(a_hi - t * a_k, t * c_k + c_h) + shift;
+    // Clamped to [-1, max_x + 1], where truncation toward zero is safe.
+    const double from = std::min(std::max(lo, 0.0), max_x + 1);
+    const double to = std::min(std::max(hi, -1.0), max_x);
+    const int xa = static_cast<int>(from) + (static_cast<int>(from) < from);  // ceil, from >= 0
+    const int xb = static_cast<int>(to + 1) - 1;                               // floor, to >= -1
+    auto* row = reinterpret_cast<QRgb*>(px.bits + y * px.stride);
+    for (int x = xa; x <= xb; ++x) row[x] = colour;
+  }
+}
+
+QPainter& RasterCanvas::Layer::open() {
+  if (!painter.isActive()) {
+    painter.begin(&image);
+    painter.setBrush(Qt::NoBrush);
+    pen_set = false;
+  }
+  return painter;
+}
+
+void RasterCanvas::Layer::set_pen(const forms::Pen& p) {
+  if (pen_set && same_pen(pen, p)) return;
+  draw_lines();
+  open().setPen(make_pen(p));
+  pen = p;
+  pen_set = true;
+}
+
+void RasterCanvas::Layer::draw_lines() {
+  if (lines.empty()) return;
+  open().drawLines(lines.data(), static_cast<int>(lines.size()));
+  lines.clear();
+}
+
+const RasterCanvas::Pixels& RasterCanvas::Layer::pixels() {
+  if (!px.bits) px = {image.bits(), image.bytesPerLine(), image.width(), image.height()};
+  return px;
+}
+
+void RasterCanvas::Layer::close() {
+  draw_lines();
+  if (painter.isActive()) painter.end();
+  pen_set = false;
+  px = {};
+}
+
+// The painters end before their images go.
+RasterCanvas::~RasterCanvas() {
+  if (kept_.painter.isActive()) kept_.painter.end();
+  if (marks_.painter.isActive()) marks_.painter.end();
+}
+
+void RasterCanvas::flush() const {
+  kept_.close();
+  marks_.close();
+}
+
+const QImage& RasterCanvas::image() const {
+  flush();
+  return kept_.image;
+}
+
+const QImage& RasterCanvas::overlay() const {
+  flush();
+  return marks_.image;
+}
+
 QImage RasterCanvas::composite() const {
-  QImage out = image_.copy();
+  flush();
+  QImage out = kept_.image.copy();
   if (!out.isNull()) {
     QPainter p(&out);
-    p.drawImage(0, 0, overlay_);
+    p.drawImage(0, 0, marks_.image);
   }
   return out;
 }
 
 void RasterCanvas::paint_line(double x1, double y1, double x2, double y2, const forms::Pen& pen) {
-  QImage& img = target(pen);
-  if (img.isNull()) return;
-  QPainter p(&img);
-  p.setPen(make_pen(pen));
-  p.drawLine(device(to_pixel(x1, y1)), device(to_pixel(x2, y2)));
+  Layer& l = layer(pen);
+  const QPointF a = device(to_pixel(x1, y1)), b = device(to_pixel(x2, y2));
+  if (l.image.isNull() || !finite(a) || !finite(b)) return;
+  if (pen.width == 2 && pen.style == forms::DrawStyle::Solid && fillable(a) && fillable(b)) {
+    l.draw_lines();  // what came before stays under it
+    fill_line(l.pixels(), QLineF(a, b), pen.width, qRgb(pen.color.r, pen.color.g, pen.color.b));
+    return;
+  }
+  l.set_pen(pen);
+  l.lines.emplace_back(a, b);
 }
 
 void RasterCanvas::paint_circle(double x, double y, double r, const forms::Pen& pen) {
-  QImage& img = target(pen);
-  if (img.isNull()) return;
-  QPainter p(&img);
-  p.setPen(make_pen(pen));
-  p.setBrush(Qt::NoBrush);
-  double radius = std::fabs(r * x_pixels_per_unit());
-  p.drawEllipse(QPointF(device(to_pixel(x, y))), radius, radius);
+  Layer& l = layer(pen);
+  const QPointF c = device(to_pixel(x, y));
+  const double radius = std::fabs(r * x_pixels_per_unit());
+  if (l.image.isNull() || !finite(c) || !std::isfinite(radius)) return;
+  l.set_pen(pen);
+  l.draw_lines();
+  l.painter.drawEllipse(c, radius, radius);
 }
 
 void RasterCanvas::paint_point(double x, double y, const forms::Pen& pen) {
-  QImage& img = target(pen);
-  if (img.isNull()) return;
-  QPainter p(&img);
+  Layer& l = layer(pen);
+  const QPointF c = device(to_pixel(x, y));
+  if (l.image.isNull() || !finite(c)) return;
+  l.draw_lines();
   QPen q = make_pen(pen);
   q.setStyle(Qt::SolidLine);
   q.setCapStyle(Qt::RoundCap);
-  p.setPen(q);
-  p.drawPoint(device(to_pixel(x, y)));
+  l.open().setPen(q);
+  l.pen_set = false;
+  l.painter.drawPoint(c);
 }
 
 void RasterCanvas::paint_clear(bool persistent) {
-  if (persistent && !image_.isNull()) image_.fill(to_qcolor(back_color()));
-  if (!overlay_.isNull()) overlay_.fill(Qt::transparent);
+  if (persistent) {
+    kept_.close();
+    if (!kept_.image.isNull()) kept_.image.fill(to_qcolor(back_color()));
+  }
+  marks_.close();
+  if (!marks_.image.isNull()) marks_.image.fill(Qt::transparent);
 }
 
 void RasterCanvas::paint_refresh() {
-  if (!overlay_.isNull()) overlay_.fill(Qt::transparent);
+  marks_.close();
+  if (!marks_.image.isNull()) marks_.image.fill(Qt::transparent);
 }
 
 void RasterCanvas::paint_resize() {
+  flush();
   int w = pixel_width(), h = pixel_height();
   if (w <= 0 || h <= 0) {
-    image_ = QImage();
-    overlay_ = QImage();
+    kept_.image = QImage();
+    marks_.image = QImage();
     return;
   }
   QImage next(w, h, QImage::Format_RGB32);
   next.fill(to_qcolor(back_color()));
-  if (!image_.isNull()) {
+  if (!kept_.image.isNull()) {
     QPainter p(&next);
-    p.drawImage(0, 0, image_);
+    p.drawImage(0, 0, kept_.image);
   }
-  image_ = next;
-  overlay_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-  overlay_.fill(Qt::transparent);
+  kept_.image = next;
+  marks_.image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  marks_.image.fill(Qt::transparent);
 }
 
 }  // namespace lmx::qtbind

@@ -1,8 +1,16 @@
 // The canvas of a picture box as pixels: the kept image (persistent
 // drawing) and an overlay of transient marks that a refresh wipes.
+//
+// Drawing goes through one painter per image that stays open across a run of
+// primitives, and consecutive lines in the same pen are drawn as one batch;
+// solid two-pixel lines are filled straight into the image. Every reader
+// below flushes first, so what it sees is complete.
 #pragma once
 
 #include <QImage>
+#include <QLineF>
+#include <QPainter>
+#include <vector>
 
 #include "platform/forms/canvas.h"
 
@@ -10,10 +18,14 @@ namespace lmx::qtbind {
 
 class RasterCanvas : public forms::Canvas {
  public:
-  const QImage& image() const { return image_; }
-  const QImage& overlay() const { return overlay_; }
+  ~RasterCanvas() override;
+
+  const QImage& image() const;
+  const QImage& overlay() const;
   // What the screen shows: the kept image with the marks over it.
   QImage composite() const;
+  // Paints what is pending and closes the painters.
+  void flush() const;
 
  protected:
   void paint_line(double x1, double y1, double x2, double y2, const forms::Pen& pen) override;
@@ -24,9 +36,36 @@ class RasterCanvas : public forms::Canvas {
   void paint_resize() override;
 
  private:
-  QImage& target(const forms::Pen& pen) { return pen.persistent ? image_ : overlay_; }
-  QImage image_;
-  QImage overlay_;
+  // An image's pixels for writing straight into (32 bits each).
+  struct Pixels {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    int width = 0, height = 0;
+  };
+  static void fill_line(const Pixels& px, const QLineF& line, double width, QRgb colour);
+
+  // An image with its open painter, the pen the painter holds, the lines
+  // waiting to be drawn in it and its pixels while they are written straight.
+  // Closing drops the painter and the pixels, so the image may be shared.
+  struct Layer {
+    QImage image;
+    QPainter painter;
+    forms::Pen pen;
+    bool pen_set = false;  // the painter holds `pen` as a line pen
+    std::vector<QLineF> lines;
+    Pixels px;
+
+    QPainter& open();
+    const Pixels& pixels();
+    void set_pen(const forms::Pen& p);
+    void draw_lines();
+    void close();
+  };
+
+  Layer& layer(const forms::Pen& pen) { return pen.persistent ? kept_ : marks_; }
+
+  mutable Layer kept_;
+  mutable Layer marks_;
 };
 
 QColor to_qcolor(forms::Color c);
