@@ -1,0 +1,75 @@
+#include "main_program/cad_exchange/link_params.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "main_program/cad_exchange/dxf_exchange.h"
+#include "platform/items.h"
+#include "platform/vbfmt.h"
+
+namespace lmx {
+
+namespace {
+
+bool save(const std::string& work_dir, const items::ItemWriter& w, std::string* error) {
+    return w.save(link_para_file(work_dir), error);
+}
+
+}  // namespace
+
+std::filesystem::path link_para_file(const std::string& work_dir) {
+    return exchange_file(work_dir, kLinkParaFile);
+}
+
+bool write_link_request(const std::string& work_dir, std::string_view word, std::string* error) {
+    items::ItemWriter w;
+    w.print_text(word);
+    return save(work_dir, w, error);
+}
+
+bool write_dxfin_request(const std::string& work_dir, std::string_view layer, std::string* error) {
+    items::ItemWriter w;
+    w.print_text(kReqDxfin);
+    w.print_text(layer);
+    return save(work_dir, w, error);
+}
+
+bool write_utl_request(const std::string& work_dir, double ang_x, double ang_y, std::string* error) {
+    items::ItemWriter w;
+    w.print_text(kReqUtl);
+    w.print_num(ang_x);
+    w.print_num(ang_y);
+    return save(work_dir, w, error);
+}
+
+LinkAnswer read_link_answer(const std::string& work_dir) {
+    LinkAnswer a;
+    std::optional<items::ItemReader> r = items::ItemReader::open(link_para_file(work_dir));
+    if (!r) return a;
+    std::array<std::string*, 3> fields{&a.status, &a.kind, &a.value};
+    for (std::string* f : fields) {
+        if (r->eof()) break;
+        *f = r->next_item().value_or("");
+    }
+    return a;
+}
+
+bool split_xyz(std::string_view text, double& x, double& y, double& z) {
+    std::array<double*, 3> out{&x, &y, &z};
+    std::size_t start = 0;
+    for (double* v : out) {
+        std::string_view part;
+        if (start <= text.size()) {
+            const std::size_t comma = text.find(',', start);
+            part = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+            start = comma == std::string_view::npos ? text.size() + 1 : comma + 1;
+        }
+        const double n = vb::val(part);
+        if (!std::isfinite(n)) return false;
+        *v = n;
+    }
+    return true;
+}
+
+}  // namespace lmx

@@ -1,0 +1,71 @@
+// The CAD-link parameter file LMX_PARA.DAT of the work folder: the requests
+// the main program writes for a link module (or the drawing utility) and the
+// answer it reads back.
+//
+// Request: the request word as a Print item, then its argument lines:
+//   GET_ELEM_POINT, GET_ELEM, GET_ELEM_SI, GET_POINT, GET_DIST   (none)
+//   DXFIN   the target layer name, written unchanged
+//   UTL     the X and the Y axis angle in degrees
+// Answer, written by the link module over the request:
+//   COMPLETE                      plain
+//   COMPLETE / POINT / "x,y,z"    point (a Write item)
+//   COMPLETE / DISTANCE / d       distance
+//   ERROR / code                  failure (a negative code)
+//
+// Every writer replaces the whole file through a temporary name, so a reader
+// never sees half a request or half an answer.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace lmx {
+
+inline constexpr std::string_view kLinkParaFile = "LMX_PARA.DAT";
+
+// Request words.
+inline constexpr std::string_view kReqElemPoint = "GET_ELEM_POINT";
+inline constexpr std::string_view kReqElem = "GET_ELEM";
+inline constexpr std::string_view kReqElemSi = "GET_ELEM_SI";
+inline constexpr std::string_view kReqPoint = "GET_POINT";
+inline constexpr std::string_view kReqDist = "GET_DIST";
+inline constexpr std::string_view kReqDxfin = "DXFIN";
+inline constexpr std::string_view kReqUtl = "UTL";
+
+// Answer words.
+inline constexpr std::string_view kAnsComplete = "COMPLETE";
+inline constexpr std::string_view kAnsError = "ERROR";
+inline constexpr std::string_view kAnsPoint = "POINT";
+inline constexpr std::string_view kAnsDistance = "DISTANCE";
+
+// work_dir & "LMX_PARA.DAT": an existing file of that name in any letter
+// case, else the name as given.
+std::filesystem::path link_para_file(const std::string& work_dir);
+
+// Writes a request without arguments (GET_ELEM_POINT ... GET_DIST).
+bool write_link_request(const std::string& work_dir, std::string_view word, std::string* error = nullptr);
+// DXFIN with the layer name as its own line, unchanged: a reader takes it
+// back as an Input item, so "A,B" arrives as "A".
+bool write_dxfin_request(const std::string& work_dir, std::string_view layer, std::string* error = nullptr);
+// UTL with the two axis angles as Print items.
+bool write_utl_request(const std::string& work_dir, double ang_x, double ang_y, std::string* error = nullptr);
+
+// The first three Input items of the file: status, kind (not used) and
+// value. A missing, unreadable or empty file gives an empty status; items
+// past the end of the file are empty, so "COMPLETE" alone has an empty value.
+struct LinkAnswer {
+    std::string status;
+    std::string kind;
+    std::string value;
+};
+LinkAnswer read_link_answer(const std::string& work_dir);
+
+// Splits a point text x,y,z at its commas; each part is converted by its
+// leading number, a missing part gives 0 and text after a third comma is
+// ignored. The coordinates are set in order; a part whose number does not
+// fit a double stops there (false), leaving it and the later ones as they
+// were.
+bool split_xyz(std::string_view text, double& x, double& y, double& z);
+
+}  // namespace lmx

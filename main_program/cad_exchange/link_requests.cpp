@@ -1,0 +1,347 @@
+#include "main_program/cad_exchange/link_requests.h"
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "main_program/cad_exchange/dxf_exchange.h"
+#include "main_program/cad_exchange/link_params.h"
+#include "main_program/projection/program.h"
+#include "platform/forms/prompter.h"
+#include "platform/proc.h"
+
+namespace lmx {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ProgramStarter& starter_slot() {
+    static ProgramStarter starter;
+    return starter;
+}
+
+// Starts work_dir & name from the work folder.
+bool start_link_program(const Program& p, const std::string& name, std::string* message) {
+    fs::path dir(p.link.work_dir);
+    if (!dir.has_filename()) dir = dir.parent_path();  // work_dir keeps its separator
+    const std::optional<fs::path> exe = proc::resolve_program(dir, name);
+    bool started = false;
+    if (exe) {
+        std::string error;
+        const ProgramStarter& starter = starter_slot();
+        started = starter ? starter(*exe, {}, dir, &error) : proc::start_program(*exe, {}, dir, &error);
+    }
+    if (!started && message) *message = link_not_started_message(name);
+    return started;
+}
+
+bool written(bool ok, std::string* message) {
+    if (!ok && message) *message = link_not_written_message();
+    return ok;
+}
+
+bool send_plain(Program& p, std::string_view word, std::string* message) {
+    return written(write_link_request(p.link.work_dir, word), message) &&
+           start_link_program(p, p.link.link_exe, message);
+}
+
+}  // namespace
+
+// ---- Starting the link programs ----
+
+void set_program_starter(ProgramStarter starter) { starter_slot() = std::move(starter); }
+
+ScopedProgramStarter::ScopedProgramStarter(ProgramStarter starter) : previous_(starter_slot()) {
+    starter_slot() = std::move(starter);
+}
+
+ScopedProgramStarter::~ScopedProgramStarter() { starter_slot() = std::move(previous_); }
+
+// ---- Senders ----
+
+bool link_get_elem_point(Program& p, std::string* message) { return send_plain(p, kReqElemPoint, message); }
+bool link_get_elem(Program& p, std::string* message) { return send_plain(p, kReqElem, message); }
+bool link_get_elem_si(Program& p, std::string* message) { return send_plain(p, kReqElemSi, message); }
+bool link_get_point(Program& p, std::string* message) { return send_plain(p, kReqPoint, message); }
+bool link_get_dist(Program& p, std::string* message) { return send_plain(p, kReqDist, message); }
+
+bool link_dxfin(Program& p, std::string* message) {
+    p.link.link_step = 0;
+    return written(write_dxfin_request(p.link.work_dir, p.settings.out_layer), message) &&
+           start_link_program(p, p.link.link_exe, message);
+}
+
+bool link_utl(Program& p, std::string* message) {
+    return written(write_utl_request(p.link.work_dir, p.axis.org_ang_x, p.axis.org_ang_y), message) &&
+           start_link_program(p, p.link.utl_exe, message);
+}
+
+std::string link_not_written_message() {
+    return "パラメータファイル " + std::string(kLinkParaFile) + " に書き込めませんでした。";
+}
+
+std::string link_not_started_message(std::string_view program) {
+    return "連携プログラム " + std::string(program) + " を起動できませんでした。";
+}
+
+bool send_link_request(Program& p, LinkWindows& w, std::int16_t step, LinkSender sender) {
+    p.link.link_step = step;
+    std::string message;
+    if (sender(p, &message)) {
+        w.set_poll(true);
+        return true;
+    }
+    p.link.link_step = 0;
+    w.set_poll(false);
+    w.prompter().msg_box(message, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+    return false;
+}
+
+bool link_step_known(std::int16_t step) {
+    switch (step) {
+    case 1: case 2: case 3: case 5: case 6: case 7: case 8: case 9:
+    case 10: case 14: case 15: case 16: case 17: case 18:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- The palette's requests ----
+
+namespace {
+
+// Runs one step of a start; a failure makes the palette topmost again and
+// the next step runs. A question a test did not script still fails the test.
+template <class F>
+bool guarded(LinkWindows& w, F&& step) {
+    try {
+        step();
+        return true;
+    } catch (const forms::UnexpectedPrompt&) {
+        throw;
+    } catch (...) {
+        try {
+            w.set_windows_Top();
+        } catch (const forms::UnexpectedPrompt&) {
+            throw;
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+}  // namespace
+
+void LinkRequests::refuse(std::string_view text) {
+    w_.activate_palette();
+    w_.prompter().msg_box(std::string(text), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+}
+
+void LinkRequests::select_new() {
+    guarded(w_, [&] { p_.edit.out_fixed = 0; });
+    guarded(w_, [&] { w_.select3v_clear(); });
+    guarded(w_, [&] { w_.hide_form1(); });
+    guarded(w_, [&] { w_.untick_globe(); });
+    guarded(w_, [&] { w_.zero_face_rotation(); });
+    guarded(w_, [&] { w_.Wrt_MenuDefault(); });
+    bool sent = false;
+    guarded(w_, [&] { sent = send_link_request(p_, w_, 1, link_get_elem_point); });
+    if (!sent) {
+        guarded(w_, [&] { w_.set_windows_Top(); });
+        guarded(w_, [&] { w_.show_form1(); });
+    }
+}
+
+void LinkRequests::select_add() {
+    guarded(w_, [&] {
+        if (p_.three.view3_kind != 0) {
+            refuse(kMsgThreeViewBusy);
+            return;
+        }
+        p_.edit.out_fixed = 0;
+        w_.select3v_clear();
+        if (p_.xchg.one_view_taken != 1) {
+            refuse(kMsgNewFirst);
+            return;
+        }
+        w_.hide_form1();
+        w_.untick_globe();
+        if (!send_link_request(p_, w_, 2, link_get_elem_point)) {
+            w_.set_windows_Top();
+            w_.show_form1();
+        }
+    });
+}
+
+void LinkRequests::select_base() {
+    guarded(w_, [&] {
+        if (p_.three.view3_kind != 0) {
+            refuse(kMsgThreeViewBusy);
+            return;
+        }
+        p_.edit.out_fixed = 0;
+        if (p_.xchg.one_view_taken != 1) {
+            refuse(kMsgNewFirst);
+            return;
+        }
+        w_.untick_globe();
+        w_.hide_form1();
+        if (!send_link_request(p_, w_, 3, link_get_point)) {
+            w_.set_windows_Top();
+            w_.show_form1();
+        }
+    });
+}
+
+void LinkRequests::select_new3() {
+    guarded(w_, [&] {
+        w_.hide_form1();
+        w_.reset_figure_angle();
+        p_.proj.fig_ang_no = 1;
+        w_.zero_face_rotation();
+        p_.proj.fig_ang = 0.0;
+        w_.Wrt_MenuDefault();
+        p_.proj.fig_mirror = 0;
+        w_.select3v_show_modal();
+    });
+}
+
+void LinkRequests::Select_ent_3V() {
+    guarded(w_, [&] { w_.select3v_set_topmost(false); });
+    guarded(w_, [&] {
+        w_.set_palette_topmost(false);
+        w_.set_palette_topmost(true);
+    });
+    guarded(w_, [&] { p_.edit.out_fixed = 0; });
+    bool sent = false;
+    guarded(w_, [&] { sent = send_link_request(p_, w_, 18, link_get_elem); });
+    if (!sent) {
+        guarded(w_, [&] { w_.set_windows_Top(); });
+        guarded(w_, [&] { w_.select3v_take_view(); });
+    }
+}
+
+// ---- Answer poll ----
+
+void LinkRequests::Timer1_Timer() {
+    try {
+        LinkState& link = p_.link;
+        if (link.link_step == 0) {
+            // Nothing is pending any more (ERROR, DXFIN, a request not sent).
+            w_.set_poll(false);
+            return;
+        }
+        const LinkAnswer answer = read_link_answer(link.work_dir);
+        if (answer.status == kAnsComplete) {
+            w_.set_poll(false);
+            const std::int16_t step = link.link_step;
+            if (!link_step_known(step)) return;
+            link.pick_str = answer.value;
+            switch (step) {
+            case 1: select_new_T(); break;
+            case 2: select_add_T(); break;
+            case 3: select_base_T(); break;
+            case 18: Select_ent_3V_T(); break;
+            default: w_.run_completion(step); break;
+            }
+        } else if (answer.status == kAnsError) {
+            // A late answer must not run the completion of this request.
+            w_.set_poll(false);
+            link.link_step = 0;
+        }
+    } catch (const forms::UnexpectedPrompt&) {
+        throw;
+    } catch (...) {
+    }
+}
+
+// ---- Completions ----
+
+void LinkRequests::take_pick_base() {
+    std::array<double, 3>& base = p_.fig.base_pt;
+    prev_base = {base[0], base[1]};
+    split_xyz(p_.link.pick_str, base[0], base[1], base[2]);
+}
+
+void LinkRequests::select_new_T() {
+    take_pick_base();
+    p_.xchg.one_view_taken = 1;
+    p_.fig.sel_cnt = 0;
+    p_.fig.cir_cnt = 0;
+    p_.three.view3_kind = 0;
+    p_.pers.pers_mode = 0;
+    dxfin(p_, w_.prompter());
+    w_.show_form1();
+    if (p_.mode.tmeth != 1) w_.tmeth1_select();
+    w_.Init_non3ViewLoad();
+    w_.proj_xyz_Click();
+    w_.set_poll(false);
+}
+
+void LinkRequests::select_add_T() {
+    take_pick_base();
+    FigureTables& f = p_.fig;
+    for (int i = 0; i < f.sel_cnt; ++i)
+        for (int c = 0; c <= 4; ++c) f.fig_line(i, c) = f.fig_save(i, c);
+    dxfin(p_, w_.prompter());
+    w_.show_form1();
+    if (p_.mode.tmeth != 1) w_.tmeth1_select();
+    w_.proj_xyz_Click();
+    w_.set_poll(false);
+}
+
+void LinkRequests::select_base_T() {
+    take_pick_base();
+    FigureTables& f = p_.fig;
+    const double dx = prev_base[0] - f.base_pt[0];
+    const double dy = prev_base[1] - f.base_pt[1];
+    for (int i = 0; i < f.sel_cnt; ++i) {
+        f.fig_save(i, 1) += dx;
+        f.fig_save(i, 2) += dy;
+        f.fig_save(i, 3) += dx;
+        f.fig_save(i, 4) += dy;
+        for (int c = 1; c <= 4; ++c) f.fig_line(i, c) = f.fig_save(i, c);
+    }
+    for (int k = 0; k < f.cir_cnt; ++k) {
+        f.cir_tbl(k, 1) += dx;
+        f.cir_tbl(k, 2) += dy;
+    }
+    w_.show_form1();
+    w_.proj_xyz_Click();
+    w_.set_poll(false);
+}
+
+void LinkRequests::Select_ent_3V_T() {
+    FigureTables& f = p_.fig;
+    ThreeViewTables& t = p_.three;
+    const int v = t.view3_kind;
+    f.base_pt = {0.0, 0.0, 0.0};
+    f.sel_cnt = 0;
+    f.cir_cnt = 0;
+    dxfin(p_, w_.prompter());
+    if (v < 0 || v > 3) return;
+
+    t.v3_cnt[v] = f.sel_cnt;
+    t.v3_cnt_org[v] = f.sel_cnt;
+    for (int i = 0; i < f.sel_cnt; ++i)
+        for (int c = 0; c <= 6; ++c) {
+            t.v3_line[v](i, c) = f.fig_line(i, c);
+            t.v3_line_org[v](i, c) = f.fig_line(i, c);
+        }
+    t.v3_cir_cnt[v] = f.cir_cnt;
+    t.v3_cir_cnt_org[v] = f.cir_cnt;
+    for (int k = 1; k <= f.cir_cnt; ++k)
+        for (FigTable* cir : {&t.v3_cir[v], &t.v3_cir_org[v]}) {
+            (*cir)(k, 1) = f.cir_tbl(k - 1, 1);
+            (*cir)(k, 2) = f.cir_tbl(k - 1, 2);
+            (*cir)(k, 3) = f.cir_tbl(k - 1, 5);
+        }
+
+    w_.set_poll(false);
+    t.v3_pick_done = 1;
+    w_.select3v_take_view();
+}
+
+}  // namespace lmx

@@ -1,0 +1,175 @@
+// CAD-link requests of the main program: the seven senders, the answer poll
+// that the palette's Timer1 runs every 100 ms, the completion of each pending
+// request code (link_step), and the palette's own requests "１面", "追加",
+// "基点", "３面" with their completions.
+//
+// One request's road: a requester hides the windows it needs hidden, sets
+// link_step, writes the request into LMX_PARA.DAT, starts the link program
+// from the work folder without waiting and switches the poll on. The poll
+// reads the file until the link program has replaced the request with its
+// answer: on "COMPLETE" it stops and runs the completion of link_step with
+// the answer's value in pick_str; on "ERROR" it only stops.
+//
+// The windows are reached through LinkWindows, which the palette implements
+// (tests use a fake).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lmx {
+
+struct Program;
+namespace forms {
+class Prompter;
+}
+
+// ---- Starting the link programs ----
+
+// Starts a program without a shell and without waiting; the signature of
+// lmx::proc::start_program, which is the default.
+using ProgramStarter = std::function<bool(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                                          const std::filesystem::path& working_dir, std::string* error)>;
+
+// Replaces the starter of the senders (tests play the link program with it);
+// an empty function restores lmx::proc::start_program.
+void set_program_starter(ProgramStarter starter);
+
+// Sets a starter for the lifetime of the object and restores the previous one.
+class ScopedProgramStarter {
+public:
+    explicit ScopedProgramStarter(ProgramStarter starter);
+    ~ScopedProgramStarter();
+    ScopedProgramStarter(const ScopedProgramStarter&) = delete;
+    ScopedProgramStarter& operator=(const ScopedProgramStarter&) = delete;
+
+private:
+    ProgramStarter previous_;
+};
+
+// ---- Senders ----
+//
+// Each writes its request into work_dir & "LMX_PARA.DAT" (replacing the file
+// whole) and then starts work_dir & the program's file name (link_exe, or
+// utl_exe for UTL; the name is looked up in the work folder without regard to
+// case, with or without ".exe") with the work folder as its current folder.
+// False when the file could not be written or the program not started;
+// `message` then says so for the user.
+
+bool link_get_elem_point(Program& p, std::string* message = nullptr);
+bool link_get_elem(Program& p, std::string* message = nullptr);
+bool link_get_elem_si(Program& p, std::string* message = nullptr);
+bool link_get_point(Program& p, std::string* message = nullptr);
+bool link_get_dist(Program& p, std::string* message = nullptr);
+// DXFIN with the layer out_layer. Nobody waits for its answer: it clears
+// link_step first, so a poll still running for an older request stops at its
+// next tick and the answer to DXFIN cannot complete that request.
+bool link_dxfin(Program& p, std::string* message = nullptr);
+// UTL with org_ang_x and org_ang_y, for the drawing utility utl_exe.
+bool link_utl(Program& p, std::string* message = nullptr);
+
+using LinkSender = bool (*)(Program& p, std::string* message);
+
+// Messages of a request that could not be sent.
+std::string link_not_written_message();
+std::string link_not_started_message(std::string_view program);
+
+// ---- The windows ----
+
+// What the requests and completions need of the windows: the palette `main`
+// (its poll Timer1 and its topmost state), the drawing window Form1, the
+// three-view dialog Select_3V, the completions of the other windows and the
+// message boxes.
+class LinkWindows {
+public:
+    virtual ~LinkWindows() = default;
+
+    virtual forms::Prompter& prompter() = 0;
+
+    // Palette.
+    virtual void set_poll(bool on) = 0;             // Timer1 on or off
+    virtual void set_windows_Top() = 0;             // palette topmost, not moved or sized
+    virtual void set_palette_topmost(bool on) = 0;  // set_topmost(main, -1 or 0)
+    virtual void activate_palette() = 0;            // activated by its caption "LUMAREXﾒﾆｭｰ"
+
+    // Drawing window.
+    virtual void hide_form1() = 0;
+    virtual void show_form1() = 0;          // moved to (form1_left, form1_top), then shown
+    virtual void untick_globe() = 0;        // globe unticked (its Click runs when it was ticked)
+    virtual void zero_face_rotation() = 0;  // VScroll_x, VScroll_y, VScroll_z := 0
+    virtual void reset_figure_angle() = 0;  // OptAng_0 chosen, ChkTmirror unticked
+    virtual void Wrt_MenuDefault() = 0;
+    virtual void tmeth1_select() = 0;
+    virtual void Init_non3ViewLoad() = 0;
+    virtual void proj_xyz_Click() = 0;
+
+    // Three-view dialog.
+    virtual void select3v_clear() = 0;               // its "クリア" pressed (Command1_Click)
+    virtual void select3v_show_modal() = 0;
+    virtual void select3v_set_topmost(bool on) = 0;
+    // After a view pick: the dialog shown again topmost and in front,
+    // Button_cont, the focus to the dialog, OK_cont.
+    virtual void select3v_take_view() = 0;
+
+    // The completion of a request code of the other windows: Form1's 5
+    // depth_bp_Click_T, 6 en_rad_sizep_Click_T, 7 sui_ang_sizep_Click_T1,
+    // 8 sui_ang_sizep_Click_T2, 9 op_sizep_Click_T; the axis dialogs' 10
+    // sel_b_Click_T, 14 Command2_Click_T1, 15 Command2_Click_T2,
+    // 16 Command1_Click_T1, 17 Command1_Click_T2.
+    virtual void run_completion(std::int16_t link_step) = 0;
+};
+
+// Requester steps after the windows are set: link_step := step, the sender,
+// the poll on. When the request cannot be sent the reason is shown (error
+// icon), link_step is cleared and the poll stays off, so nothing waits for an
+// answer that cannot come (the caller brings its windows back); false then.
+bool send_link_request(Program& p, LinkWindows& w, std::int16_t step, LinkSender sender);
+
+// The request codes that have a completion.
+bool link_step_known(std::int16_t step);
+
+// ---- The palette's requests, the poll and the completions ----
+
+inline constexpr int kLinkPollMs = 100;  // Timer1 interval
+
+inline constexpr std::string_view kMsgThreeViewBusy = "３面図を取り込んでいるため使用できません";
+inline constexpr std::string_view kMsgNewFirst = "初めは新規を実行";
+
+class LinkRequests {
+public:
+    LinkRequests(Program& p, LinkWindows& w) : p_(p), w_(w) {}
+
+    // Palette buttons.
+    void select_new();    // "１面": new one-view import, link step 1
+    void select_add();    // "追加": added figures, link step 2
+    void select_base();   // "基点": new base point, link step 3
+    void select_new3();   // "３面": three-view import, the dialog shown modal
+    // One view of a three-view import (the dialog's view buttons), link step 18.
+    void Select_ent_3V();
+
+    // Answer poll: one tick of Timer1.
+    void Timer1_Timer();
+
+    // Completions.
+    void select_new_T();
+    void select_add_T();
+    void select_base_T();
+    void Select_ent_3V_T();
+
+    // Base point before the last completion of a palette pick (x, y).
+    std::array<double, 2> prev_base{};
+
+private:
+    void take_pick_base();
+    void refuse(std::string_view text);
+
+    Program& p_;
+    LinkWindows& w_;
+};
+
+}  // namespace lmx

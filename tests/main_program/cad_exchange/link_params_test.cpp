@@ -1,0 +1,168 @@
+#include "main_program/cad_exchange/link_params.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "link_double.h"
+#include "platform/items.h"
+
+namespace lmx {
+namespace {
+
+using linktest::WorkFolder;
+
+TEST(LinkParams, RequestsAreWrittenAsTheLinkProgramsExpectThem) {
+    WorkFolder wf;
+    struct Case {
+        std::function<bool()> write;
+        std::string bytes;
+    };
+    const std::string d = wf.dir();
+    const Case cases[] = {
+        {[&] { return write_link_request(d, kReqElemPoint); }, "GET_ELEM_POINT\r\n"},
+        {[&] { return write_link_request(d, kReqElem); }, "GET_ELEM\r\n"},
+        {[&] { return write_link_request(d, kReqElemSi); }, "GET_ELEM_SI\r\n"},
+        {[&] { return write_link_request(d, kReqPoint); }, "GET_POINT\r\n"},
+        {[&] { return write_link_request(d, kReqDist); }, "GET_DIST\r\n"},
+        // The layer name unchanged, as CP932 ("図" is 0x90 0x7D).
+        {[&] { return write_dxfin_request(d, "図面 1"); }, "DXFIN\r\n\x90\x7D\x96\xCA 1\r\n"},
+        {[&] { return write_utl_request(d, 30, 30); }, "UTL\r\n 30\r\n 30\r\n"},
+        {[&] { return write_utl_request(d, 45.5, -0.25); }, "UTL\r\n 45.5\r\n-.25\r\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.write());
+        EXPECT_EQ(wf.bytes("LMX_PARA.DAT"), c.bytes);
+        // Written whole under its own name: no temporary file stays behind.
+        EXPECT_EQ(wf.names(), std::vector<std::string>{"LMX_PARA.DAT"});
+    }
+
+    // The drawing utility reads the angles back as numbers.
+    ASSERT_TRUE(write_utl_request(d, 30, 30));
+    auto r = items::ItemReader::open(link_para_file(d));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->next_item(), "UTL");
+    EXPECT_EQ(r->next_number(), 30.0);
+    EXPECT_EQ(r->next_number(), 30.0);
+}
+
+TEST(LinkParams, LayerNameArrivesAsAnInputItem) {
+    WorkFolder wf;
+    const std::pair<std::string, std::string> cases[] = {
+        {"A,B", "A"}, {" 外形 ", "外形"}, {"\"Q\"", "Q"}, {"0", "0"}};
+    for (const auto& [layer, arrives] : cases) {
+        ASSERT_TRUE(write_dxfin_request(wf.dir(), layer));
+        auto r = items::ItemReader::open(link_para_file(wf.dir()));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->next_item(), "DXFIN");
+        EXPECT_EQ(r->next_item(), arrives) << layer;
+    }
+    // A name CP932 cannot hold is refused and the old request stays.
+    std::string error;
+    EXPECT_FALSE(write_dxfin_request(wf.dir(), "層😀", &error));
+    EXPECT_EQ(wf.bytes("LMX_PARA.DAT"), "DXFIN\r\n0\r\n");
+}
+
+TEST(LinkParams, AnswersAsThePollReadsThem) {
+    WorkFolder wf;
+    struct Case {
+        const char* what;
+        std::string bytes;  // "" = no file
+        LinkAnswer want;
+    };
+    const Case cases[] = {
+        {"complete alone", "COMPLETE\r\n", {"COMPLETE", "", ""}},
+        {"quoted point", "COMPLETE\r\nPOINT\r\n\"12.5,3,0\"\r\n", {"COMPLETE", "POINT", "12.5,3,0"}},
+        {"AutoCAD texts", "COMPLETE\r\nPOINT\r\n\"10.0000,-20.0000,0.0000\"\r\n",
+         {"COMPLETE", "POINT", "10.0000,-20.0000,0.0000"}},
+        {"distance", "COMPLETE\r\nDISTANCE\r\n 50\r\n", {"COMPLETE", "DISTANCE", "50"}},
+        {"error", "ERROR\r\n-3\r\n", {"ERROR", "-3", ""}},
+        {"request still there", "GET_POINT\r\n", {"GET_POINT", "", ""}},
+        {"empty file", "", {"", "", ""}},
+        {"no line end", "COMPLETE", {"COMPLETE", "", ""}},
+        {"not CP932", "COMPLETE\r\n\x82", {"", "", ""}},
+    };
+    EXPECT_EQ(read_link_answer(wf.dir()).status, "") << "no file";
+    for (const Case& c : cases) {
+        wf.put("LMX_PARA.DAT", c.bytes);
+        const LinkAnswer a = read_link_answer(wf.dir());
+        EXPECT_EQ(a.status, c.want.status) << c.what;
+        EXPECT_EQ(a.kind, c.want.kind) << c.what;
+        EXPECT_EQ(a.value, c.want.value) << c.what;
+    }
+}
+
+TEST(LinkParams, FileNameMatchedWithoutRegardToCase) {
+    WorkFolder wf;
+    wf.put("lmx_para.dat", "ERROR\r\n-1\r\n");
+    EXPECT_EQ(read_link_answer(wf.dir()).status, "ERROR");
+    // A request replaces that file instead of making a second one.
+    ASSERT_TRUE(write_link_request(wf.dir(), kReqPoint));
+    EXPECT_EQ(wf.names(), std::vector<std::string>{"lmx_para.dat"});
+    EXPECT_EQ(read_link_answer(wf.dir()).status, "GET_POINT");
+}
+
+// A reader polling while the file is rewritten sees a whole request or a
+// whole answer, never a part of one.
+TEST(LinkParams, PollNeverSeesHalfAnAnswer) {
+    WorkFolder wf;
+    const std::string d = wf.dir();
+    ASSERT_TRUE(write_link_request(d, kReqElemPoint));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 400; ++i) {
+            linktest::answer_point(d, "1234.5,-678.25,0");
+            ASSERT_TRUE(write_link_request(d, kReqElemPoint));
+        }
+        done = true;
+    });
+    int answers = 0, torn = 0;
+    while (!done) {
+        const LinkAnswer a = read_link_answer(d);
+        if (a.status == "COMPLETE") {
+            ++answers;
+            if (a.kind != "POINT" || a.value != "1234.5,-678.25,0") ++torn;
+        } else if (a.status != "GET_ELEM_POINT") {
+            ++torn;
+        }
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0) << "of " << answers << " answers seen";
+}
+
+TEST(LinkParams, SplitXyz) {
+    struct Case {
+        const char* text;
+        double x, y, z;
+    };
+    const Case cases[] = {
+        {"12.5,3,0", 12.5, 3, 0},
+        {"10.0000,-20.0000,0.0000", 10, -20, 0},
+        {" 1 , 2 ,3", 1, 2, 3},
+        {"1,2", 1, 2, 0},
+        {"7", 7, 0, 0},
+        {"", 0, 0, 0},
+        {"1,2,3,4", 1, 2, 3},
+        {"4abc,x,5e1", 4, 0, 50},
+    };
+    for (const Case& c : cases) {
+        double x = -1, y = -1, z = -1;
+        EXPECT_TRUE(split_xyz(c.text, x, y, z)) << c.text;
+        EXPECT_EQ(x, c.x) << c.text;
+        EXPECT_EQ(y, c.y) << c.text;
+        EXPECT_EQ(z, c.z) << c.text;
+    }
+    // A number that does not fit stops there; the parts before it are set.
+    double x = -1, y = -1, z = -1;
+    EXPECT_FALSE(split_xyz("8,1e999,9", x, y, z));
+    EXPECT_EQ(x, 8);
+    EXPECT_EQ(y, -1);
+    EXPECT_EQ(z, -1);
+}
+
+}  // namespace
+}  // namespace lmx

@@ -1,0 +1,548 @@
+#include "main_program/cad_exchange/link_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dxf_test_util.h"
+#include "link_double.h"
+#include "main_program/projection/program.h"
+#include "main_program/projection/redraw.h"
+#include "platform/clock.h"
+#include "platform/forms/forms.h"
+
+namespace lmx {
+namespace {
+
+using dxf::testutil::circle_ent;
+using dxf::testutil::entities;
+using dxf::testutil::line_ent;
+using forms::MsgIcon;
+using forms::MsgResult;
+using linktest::LinkDouble;
+using linktest::WorkFolder;
+using Log = std::vector<std::string>;
+
+// The windows as the requests see them: every call logged, the poll a real
+// Timer1 of a palette form, the re-projection the real one on a recording
+// canvas, the completions of the other windows recorded with pick_str.
+class FakeWindows : public LinkWindows {
+public:
+    class Palette : public forms::Form {
+    public:
+        explicit Palette(forms::Application& app) : Form(app, "main", "LUMAREXﾒﾆｭｰ", {0, 0, 4620, 1080}) {}
+        forms::Timer Timer1{*this, "Timer1", kLinkPollMs, false};
+    };
+
+    FakeWindows(Program& p, forms::Application& app) : palette(app), p_(p), app_(app) {
+        palette.load();
+        canvas.resize(785, 537);
+        redraw_win.work_plane_off = true;
+    }
+
+    forms::Prompter& prompter() override { return app_.prompter(); }
+    void set_poll(bool on) override {
+        note(on ? "poll on" : "poll off");
+        palette.Timer1.set_enabled(on);
+    }
+    void set_windows_Top() override { note("set_windows_Top"); }
+    void set_palette_topmost(bool on) override { note(on ? "palette topmost" : "palette not topmost"); }
+    void activate_palette() override { note("activate_palette"); }
+    void hide_form1() override {
+        note("hide_form1");
+        form1_shown = false;
+    }
+    void show_form1() override {
+        note("show_form1");
+        form1_shown = true;
+    }
+    void untick_globe() override { note("untick_globe"); }
+    void zero_face_rotation() override { note("zero_face_rotation"); }
+    void reset_figure_angle() override { note("reset_figure_angle"); }
+    void Wrt_MenuDefault() override { note("Wrt_MenuDefault"); }
+    void tmeth1_select() override {
+        note("tmeth1_select");
+        p_.mode.tmeth = 1;
+    }
+    void Init_non3ViewLoad() override { note("Init_non3ViewLoad"); }
+    void proj_xyz_Click() override {
+        note("proj_xyz_Click");
+        lmx::proj_xyz_Click(Redraw{p_, canvas, redraw_win});
+    }
+    void select3v_clear() override { note("select3v_clear"); }
+    void select3v_show_modal() override { note("select3v_show_modal"); }
+    void select3v_set_topmost(bool on) override { note(on ? "3v topmost" : "3v not topmost"); }
+    void select3v_take_view() override { note("select3v_take_view"); }
+    void run_completion(std::int16_t step) override {
+        note("T" + std::to_string(step));
+        completed.push_back({step, p_.link.pick_str});
+        if (on_completion) on_completion(step);
+    }
+
+    bool poll_on() const { return palette.Timer1.enabled(); }
+    bool called(const std::string& what) const { return std::find(log.begin(), log.end(), what) != log.end(); }
+    // The lines drawn in the preview colour since the canvas log was cleared.
+    int preview_lines() const {
+        int n = 0;
+        for (const auto& op : canvas.ops())
+            if (op.kind == forms::CanvasOp::Line && op.pen.color == pal_color(p_, kColPreview)) ++n;
+        return n;
+    }
+
+    Log log;
+    std::string fail_on;  // this call throws (a failing step)
+    bool form1_shown = true;
+    std::vector<std::pair<int, std::string>> completed;
+    std::function<void(std::int16_t)> on_completion;
+    Palette palette;
+    forms::RecordingCanvas canvas;
+    PlainRedrawWindow redraw_win;
+
+private:
+    void note(const std::string& what) {
+        log.push_back(what);
+        if (what == fail_on) throw std::runtime_error(what);
+    }
+    Program& p_;
+    forms::Application& app_;
+};
+
+class LinkRequestsTest : public ::testing::Test {
+protected:
+    LinkRequestsTest() {
+        p->link.work_dir = wf.dir();
+        p->link.link_exe = "Orrick.exe";
+        p->link.utl_exe = "Draxel.exe";
+        p->settings.center_add = 2;
+        wf.add_program("Orrick");
+        wf.add_program("Draxel");
+        win.palette.Timer1.on_timer = [this] { link.Timer1_Timer(); };
+    }
+
+    std::string para() const { return wf.bytes("LMX_PARA.DAT"); }
+    void tick(int times = 1) { app.timers().advance(kLinkPollMs * times); }
+    void put_temp_dxf(const std::string& body) { wf.put("temp.dxf", entities(body)); }
+    // A one-view import with two lines, base point 100,50.
+    void import_two_lines() {
+        link.select_new();
+        put_temp_dxf(line_ent(100, 50, 150, 50) + line_ent(150, 50, 150, 80));
+        linktest::answer_point(wf.dir(), "100,50,0");
+        tick();
+        ASSERT_EQ(p->fig.sel_cnt, 2);
+        win.log.clear();
+        win.canvas.clear_log();
+        starter.starts.clear();
+    }
+
+    WorkFolder wf;
+    std::unique_ptr<Program> p = std::make_unique<Program>();
+    ManualClock clock;
+    forms::Application app{"LUMAREX6", &clock};
+    FakeWindows win{*p, app};
+    LinkRequests link{*p, win};
+    LinkDouble starter;
+};
+
+TEST_F(LinkRequestsTest, SendersWriteTheRequestThenStartTheProgramFromTheWorkFolder) {
+    struct Case {
+        LinkSender send;
+        std::string request;
+        std::string program;
+    };
+    p->settings.out_layer = "A,B";
+    const Case cases[] = {
+        {link_get_elem_point, "GET_ELEM_POINT\r\n", "Orrick"}, {link_get_elem, "GET_ELEM\r\n", "Orrick"},
+        {link_get_elem_si, "GET_ELEM_SI\r\n", "Orrick"},       {link_get_point, "GET_POINT\r\n", "Orrick"},
+        {link_get_dist, "GET_DIST\r\n", "Orrick"},             {link_dxfin, "DXFIN\r\nA,B\r\n", "Orrick"},
+        {link_utl, "UTL\r\n 30\r\n 30\r\n", "Draxel"},
+    };
+    for (const Case& c : cases) {
+        starter.starts.clear();
+        std::string message;
+        ASSERT_TRUE(c.send(*p, &message)) << c.request << message;
+        ASSERT_EQ(starter.starts.size(), 1u);
+        const LinkDouble::Start& s = starter.starts[0];
+        // The request was complete before the program started.
+        EXPECT_EQ(s.request, c.request);
+        EXPECT_EQ(s.exe, wf.path() / c.program);
+        EXPECT_EQ(s.working_dir, wf.path());
+        EXPECT_TRUE(s.args.empty());
+    }
+}
+
+// "１面": the request, the poll waiting while the link program works, then
+// the figures of temp.dxf placed relative to the picked base point, shown in
+// the drawing window and drawn on its canvas.
+TEST_F(LinkRequestsTest, NewOneViewImportPlacesTheFiguresAndShowsTheDrawingWindow) {
+    p->three.view3_kind = 2;  // left over from a three-view import
+    p->pers.pers_mode = 1;
+    p->mode.tmeth = 2;
+    p->edit.out_fixed = 1;
+    p->settings.center_add = 0;  // the reader asks about centre lines
+
+    link.select_new();
+    EXPECT_EQ(win.log, (Log{"select3v_clear", "hide_form1", "untick_globe", "zero_face_rotation",
+                            "Wrt_MenuDefault", "poll on"}));
+    EXPECT_EQ(p->edit.out_fixed, 0);
+    EXPECT_EQ(p->link.link_step, 1);
+    ASSERT_EQ(starter.starts.size(), 1u);
+    EXPECT_EQ(starter.starts[0].request, "GET_ELEM_POINT\r\n");
+
+    // The request word, then no file at all: the poll keeps waiting silently.
+    tick(3);
+    std::filesystem::remove(wf.path() / "LMX_PARA.DAT");
+    tick(3);
+    EXPECT_TRUE(win.poll_on());
+    EXPECT_FALSE(win.form1_shown);
+    EXPECT_EQ(p->fig.sel_cnt, 0);
+    EXPECT_TRUE(app.script().log().empty());
+
+    // The link program exports the selection, then answers with the base point.
+    put_temp_dxf(line_ent(100, 50, 150, 50) + line_ent(150, 50, 150, 80) + circle_ent(120, 60, 5));
+    linktest::answer_point(wf.dir(), "100,50,0");
+    app.script().expect("円に中心線を追加しますか？", MsgResult::No);
+    win.log.clear();
+    tick();
+
+    EXPECT_FALSE(win.poll_on());
+    EXPECT_EQ(win.log, (Log{"poll off", "show_form1", "tmeth1_select", "Init_non3ViewLoad", "proj_xyz_Click",
+                            "poll off"}));
+    EXPECT_EQ(p->link.pick_str, "100,50,0");
+    EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{100, 50, 0}));
+    EXPECT_EQ(p->xchg.one_view_taken, 1);
+    EXPECT_EQ(p->three.view3_kind, 0);
+    EXPECT_EQ(p->pers.pers_mode, 0);
+    // Two lines and the circle's 36 chords, relative to the base point.
+    ASSERT_EQ(p->fig.sel_cnt, 2 + p->settings.cir_div);
+    EXPECT_EQ(p->fig.proj_cnt, p->fig.sel_cnt);
+    EXPECT_EQ(p->fig.fig_line(0, 1), 0);
+    EXPECT_EQ(p->fig.fig_line(0, 3), 50);
+    EXPECT_EQ(p->fig.fig_line(1, 4), 30);
+    ASSERT_EQ(p->fig.cir_cnt, 1);
+    EXPECT_EQ(p->fig.cir_tbl(0, 1), 20);
+    EXPECT_EQ(p->fig.cir_tbl(0, 2), 10);
+    // Every source line is on the canvas and in the display list.
+    EXPECT_EQ(p->fig.tmp_cnt, p->fig.sel_cnt);
+    EXPECT_EQ(win.preview_lines(), p->fig.sel_cnt);
+    EXPECT_EQ(app.script().pending(), 0);
+
+    // The answer stays in the file; nothing runs again.
+    win.log.clear();
+    tick(5);
+    EXPECT_TRUE(win.log.empty());
+}
+
+TEST_F(LinkRequestsTest, FailingStepOfTheNewImportMakesThePaletteTopmostAndGoesOn) {
+    win.fail_on = "untick_globe";
+    link.select_new();
+    EXPECT_EQ(win.log, (Log{"select3v_clear", "hide_form1", "untick_globe", "set_windows_Top",
+                            "zero_face_rotation", "Wrt_MenuDefault", "poll on"}));
+    EXPECT_EQ(starter.starts.size(), 1u);
+}
+
+TEST_F(LinkRequestsTest, ErrorStopsThePollAndForgetsTheRequest) {
+    link.select_new();
+    linktest::answer_error(wf.dir(), -3);
+    win.log.clear();
+    tick();
+    EXPECT_EQ(win.log, Log{"poll off"});
+    EXPECT_FALSE(win.form1_shown);  // until the user presses "LMX"
+    EXPECT_EQ(p->link.link_step, 0);
+    EXPECT_TRUE(app.script().log().empty());
+
+    // A late answer finds nothing pending: the poll stops at once.
+    put_temp_dxf(line_ent(0, 0, 1, 1));
+    linktest::answer_point(wf.dir(), "1,1,0");
+    win.set_poll(true);
+    tick(2);
+    EXPECT_FALSE(win.poll_on());
+    EXPECT_EQ(p->fig.sel_cnt, 0);
+    EXPECT_FALSE(win.called("show_form1"));
+}
+
+TEST_F(LinkRequestsTest, CompletionsOfTheOtherWindowsByRequestCode) {
+    // Codes without a completion: the poll stops, pick_str stays.
+    for (std::int16_t step : {0, 4, 11, 12, 13, 19}) {
+        p->link.link_step = step;
+        p->link.pick_str = "kept";
+        linktest::answer_distance(wf.dir(), 50);
+        win.set_poll(true);
+        tick();
+        EXPECT_FALSE(win.poll_on()) << step;
+        EXPECT_EQ(p->link.pick_str, "kept") << step;
+    }
+    EXPECT_TRUE(win.completed.empty());
+
+    for (std::int16_t step : {5, 6, 9}) {
+        ASSERT_TRUE(send_link_request(*p, win, step, link_get_dist));
+        linktest::answer_distance(wf.dir(), -12.5);
+        tick();
+    }
+    ASSERT_TRUE(send_link_request(*p, win, 10, link_get_elem_si));
+    linktest::answer_complete(wf.dir());
+    tick();
+    EXPECT_EQ(win.completed, (std::vector<std::pair<int, std::string>>{{5, "-12.5"}, {6, "-12.5"}, {9, "-12.5"},
+                                                                        {10, ""}}));
+    EXPECT_FALSE(win.poll_on());
+}
+
+// A first-point completion asks for the second point; the poll has stopped
+// before it runs, so the completion's new request keeps the poll on.
+TEST_F(LinkRequestsTest, TwoPointPicksReArmForTheSecondPoint) {
+    win.on_completion = [this](std::int16_t step) {
+        if (step == 7 || step == 14 || step == 16) {
+            p->link.pick_str1 = p->link.pick_str;
+            send_link_request(*p, win, static_cast<std::int16_t>(step + 1), link_get_point);
+        }
+    };
+    for (std::int16_t first : {7, 14, 16}) {
+        win.completed.clear();
+        ASSERT_TRUE(send_link_request(*p, win, first, link_get_point));
+        linktest::answer_point(wf.dir(), "1,2,0");
+        tick();
+        EXPECT_TRUE(win.poll_on()) << first;
+        EXPECT_EQ(p->link.link_step, first + 1);
+        EXPECT_EQ(p->link.pick_str1, "1,2,0");
+        EXPECT_EQ(para(), "GET_POINT\r\n");
+        tick(3);  // the second point is not there yet
+        linktest::answer_point(wf.dir(), "5,2,0");
+        tick();
+        EXPECT_FALSE(win.poll_on());
+        EXPECT_EQ(win.completed,
+                  (std::vector<std::pair<int, std::string>>{{first, "1,2,0"}, {first + 1, "5,2,0"}}));
+    }
+}
+
+TEST_F(LinkRequestsTest, DxfinStopsThePollOfAnOlderRequest) {
+    import_two_lines();
+    link.select_base();
+    ASSERT_TRUE(win.poll_on());
+    p->settings.out_layer = "外形";
+    ASSERT_TRUE(link_dxfin(*p));
+    EXPECT_EQ(p->link.link_step, 0);
+    // The link program inserts the drawing and answers; the base point stays.
+    linktest::answer_complete(wf.dir());
+    tick(2);
+    EXPECT_FALSE(win.poll_on());
+    EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{100, 50, 0}));
+    EXPECT_FALSE(win.called("show_form1"));
+}
+
+// A request that cannot be sent is reported; nothing waits for an answer and
+// the window that was hidden comes back.
+TEST_F(LinkRequestsTest, RequestThatCannotBeSentIsReportedAndTheWindowComesBack) {
+    struct Case {
+        const char* what;
+        std::function<void()> break_it;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no such program", [this] { p->link.link_exe = "Missing.exe"; },
+         "連携プログラム Missing.exe を起動できませんでした。"},
+        {"start refused", [this] { starter.refuse = true; }, "連携プログラム Orrick.exe を起動できませんでした。"},
+        {"file not written", [this] { p->link.work_dir = wf.dir() + "gone/"; },
+         "パラメータファイル LMX_PARA.DAT に書き込めませんでした。"},
+    };
+    app.script().set_auto_ok(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->link.link_exe = "Orrick.exe";
+        p->link.work_dir = wf.dir();
+        starter.refuse = false;
+        c.break_it();
+        win.log.clear();
+        link.select_new();
+        ASSERT_NE(app.script().last_message(), nullptr);
+        EXPECT_EQ(app.script().last_message()->text, c.message);
+        EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
+        EXPECT_EQ(p->link.link_step, 0);
+        EXPECT_FALSE(win.poll_on());
+        EXPECT_TRUE(win.called("set_windows_Top"));
+        EXPECT_TRUE(win.form1_shown);
+        // An answer that comes all the same completes nothing, even when the
+        // poll is switched on again.
+        if (std::filesystem::exists(p->link.work_dir)) {
+            put_temp_dxf(line_ent(0, 0, 1, 1));
+            linktest::answer_point(p->link.work_dir, "9,9,9");
+            win.set_poll(true);
+            tick(3);
+            EXPECT_FALSE(win.poll_on());
+            EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{0, 0, 0}));
+            EXPECT_EQ(p->fig.sel_cnt, 0);
+        }
+    }
+
+    // The same for a view of a three-view import: the dialog comes back.
+    p->link.work_dir = wf.dir();
+    p->link.link_exe = "Missing.exe";
+    p->three.view3_kind = 1;
+    win.log.clear();
+    link.Select_ent_3V();
+    EXPECT_EQ(app.script().last_message()->text, "連携プログラム Missing.exe を起動できませんでした。");
+    EXPECT_EQ(win.log, (Log{"3v not topmost", "palette not topmost", "palette topmost", "poll off",
+                            "set_windows_Top", "select3v_take_view"}));
+}
+
+TEST_F(LinkRequestsTest, AddAndBaseAreRefusedBeforeAnImportAndInThreeViewMode) {
+    app.script().set_auto_ok(true);
+    link.select_add();
+    link.select_base();
+    EXPECT_EQ(app.script().messages(), (std::vector<std::string>{"初めは新規を実行", "初めは新規を実行"}));
+    EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
+    EXPECT_EQ(app.script().last_message()->title, "LUMAREX6");
+    // "追加" clears the three-view selection first, "基点" does not.
+    EXPECT_EQ(win.log, (Log{"select3v_clear", "activate_palette", "activate_palette"}));
+    EXPECT_TRUE(starter.starts.empty());
+    EXPECT_FALSE(std::filesystem::exists(wf.path() / "LMX_PARA.DAT"));
+
+    p->xchg.one_view_taken = 1;
+    p->three.view3_kind = 3;
+    p->edit.out_fixed = 1;
+    win.log.clear();
+    link.select_add();
+    link.select_base();
+    EXPECT_EQ(app.script().messages().back(), "３面図を取り込んでいるため使用できません");
+    EXPECT_EQ(app.script().messages().size(), 4u);
+    EXPECT_EQ(win.log, (Log{"activate_palette", "activate_palette"}));
+    EXPECT_EQ(p->edit.out_fixed, 1);
+    EXPECT_TRUE(starter.starts.empty());
+}
+
+TEST_F(LinkRequestsTest, NewBaseShiftsLinesAndCircles) {
+    p->xchg.one_view_taken = 1;
+    p->fig.base_pt = {0, 0, 0};
+    FigTable& save = p->fig.fig_save;
+    save.append({3, 1, 2, 3, 4, 77});
+    save.append({1, -5, 0, 5, 0, 88});
+    p->fig.sel_cnt = 2;
+    p->fig.fig_line(0, 6) = 9;
+    p->fig.cir_tbl.append({2, 7, 8, 0, 0, 6});
+
+    link.select_base();
+    EXPECT_EQ(win.log, (Log{"untick_globe", "hide_form1", "poll on"}));
+    EXPECT_EQ(para(), "GET_POINT\r\n");
+    linktest::answer_point(wf.dir(), "10,20,0");
+    win.log.clear();
+    tick();
+
+    EXPECT_EQ(win.log, (Log{"poll off", "show_form1", "proj_xyz_Click", "poll off"}));
+    const double want[2][5] = {{3, -9, -18, -7, -16}, {1, -15, -20, -5, -20}};
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 5; ++c) {
+            EXPECT_EQ(save(i, c), want[i][c]) << i << "," << c;
+            EXPECT_EQ(p->fig.fig_line(i, c), c == 0 ? 0 : want[i][c]) << i << "," << c;  // col 0 not copied
+        }
+    EXPECT_EQ(save(0, 5), 77);
+    EXPECT_EQ(p->fig.fig_line(0, 6), 9);
+    EXPECT_EQ(p->fig.cir_tbl(0, 1), -3);
+    EXPECT_EQ(p->fig.cir_tbl(0, 2), -12);
+    EXPECT_EQ(p->fig.cir_tbl(0, 5), 6);
+    EXPECT_EQ(link.prev_base, (std::array<double, 2>{0, 0}));
+    EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{10, 20, 0}));
+}
+
+TEST_F(LinkRequestsTest, AddedFiguresFollowTheFiguresAlreadyThere) {
+    import_two_lines();
+    // The projection works on fig_line; the saved copy is what comes back.
+    p->fig.fig_line(0, 1) = 999;
+    p->mode.tmeth = 22;
+    link.select_add();
+    EXPECT_EQ(win.log, (Log{"select3v_clear", "hide_form1", "untick_globe", "poll on"}));
+    EXPECT_EQ(starter.starts.size(), 1u);
+
+    // Picked at the place of the old base point, moved by 1000 in the CAD drawing.
+    put_temp_dxf(line_ent(1100, 1050, 1100, 1000));
+    linktest::answer_point(wf.dir(), "1000,1000,0");
+    win.log.clear();
+    tick();
+    EXPECT_EQ(win.log, (Log{"poll off", "show_form1", "tmeth1_select", "proj_xyz_Click", "poll off"}));
+    ASSERT_EQ(p->fig.sel_cnt, 3);
+    EXPECT_EQ(p->fig.fig_line(0, 1), 0);
+    EXPECT_EQ(p->fig.fig_line(1, 3), 50);
+    EXPECT_EQ(p->fig.fig_line(2, 1), 100);
+    EXPECT_EQ(p->fig.fig_line(2, 2), 50);
+    EXPECT_EQ(p->fig.fig_line(2, 4), 0);
+    EXPECT_EQ(link.prev_base, (std::array<double, 2>{100, 50}));
+    EXPECT_EQ(win.preview_lines(), 3);
+}
+
+TEST_F(LinkRequestsTest, ThreeViewImportFillsThePickedView) {
+    p->proj.fig_ang_no = 3;
+    p->proj.fig_ang = 1.5;
+    p->proj.fig_mirror = 1;
+    link.select_new3();
+    EXPECT_EQ(win.log, (Log{"hide_form1", "reset_figure_angle", "zero_face_rotation", "Wrt_MenuDefault",
+                            "select3v_show_modal"}));
+    EXPECT_EQ(p->proj.fig_ang_no, 1);
+    EXPECT_EQ(p->proj.fig_ang, 0);
+    EXPECT_EQ(p->proj.fig_mirror, 0);
+    EXPECT_TRUE(starter.starts.empty());
+
+    // The top view button: view 3 pending, then the palette's pick.
+    p->three.view3_kind = 3;
+    p->fig.base_pt = {5, 5, 0};
+    p->three.v3_cir[3](0, 1) = -1;
+    win.log.clear();
+    link.Select_ent_3V();
+    EXPECT_EQ(win.log, (Log{"3v not topmost", "palette not topmost", "palette topmost", "poll on"}));
+    EXPECT_EQ(p->link.link_step, 18);
+    EXPECT_EQ(para(), "GET_ELEM\r\n");
+
+    put_temp_dxf(line_ent(0, 0, 40, 0) + line_ent(40, 0, 40, 30) + circle_ent(10, 10, 2) + circle_ent(20, 10, 3) +
+                 circle_ent(30, 10, 4));
+    linktest::answer_complete(wf.dir());
+    win.log.clear();
+    tick();
+    EXPECT_EQ(win.log, (Log{"poll off", "poll off", "select3v_take_view"}));
+    const ThreeViewTables& t = p->three;
+    EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{0, 0, 0}));
+    const int lines = 2 + 3 * p->settings.cir_div;
+    ASSERT_EQ(t.v3_cnt[3], lines);
+    EXPECT_EQ(t.v3_cnt_org[3], lines);
+    EXPECT_EQ(t.v3_line[3](1, 3), 40);
+    EXPECT_EQ(t.v3_line[3](1, 4), 30);
+    EXPECT_EQ(t.v3_line_org[3](1, 4), 30);
+    EXPECT_EQ(t.v3_line[3](2, 0), kKindCircleChord);
+    ASSERT_EQ(t.v3_cir_cnt[3], 3);
+    EXPECT_EQ(t.v3_cir_cnt_org[3], 3);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(t.v3_cir[3](k, 1), 10.0 * k);
+        EXPECT_EQ(t.v3_cir[3](k, 2), 10);
+        EXPECT_EQ(t.v3_cir[3](k, 3), k + 1.0);
+        EXPECT_EQ(t.v3_cir_org[3](k, 3), k + 1.0);
+    }
+    EXPECT_EQ(t.v3_cir[3](0, 1), -1);  // row 0 untouched
+    EXPECT_EQ(t.v3_cnt[1], 0);
+    EXPECT_EQ(t.v3_pick_done, 1);
+}
+
+// The real thing: a program of the work folder started without a shell,
+// which finds the request in its own folder and answers there.
+TEST_F(LinkRequestsTest, RealLinkProgramAnswersFromTheWorkFolder) {
+    set_program_starter(nullptr);
+    wf.add_program("Orrick",
+                   "#!/bin/sh\n"
+                   "read word < LMX_PARA.DAT\n"
+                   "printf '  0\\r\\nSECTION\\r\\n  2\\r\\nENTITIES\\r\\n  0\\r\\nLINE\\r\\n 10\\r\\n3\\r\\n 20\\r\\n4\\r\\n"
+                   " 11\\r\\n13\\r\\n 21\\r\\n4\\r\\n  0\\r\\nENDSEC\\r\\n  0\\r\\nEOF\\r\\n' > temp.dxf\n"
+                   "printf 'COMPLETE\\r\\nPOINT\\r\\n\"1,2,0\"\\r\\n%s\\r\\n' \"$word\" > part.tmp\n"
+                   "mv part.tmp LMX_PARA.DAT\n");
+    link.select_new();
+    ASSERT_TRUE(win.poll_on());
+    ASSERT_EQ(p->link.link_step, 1);
+    for (int i = 0; i < 1000 && read_link_answer(wf.dir()).status != "COMPLETE"; ++i) SystemClock().sleep_ms(10);
+    tick();
+    EXPECT_FALSE(win.poll_on());
+    ASSERT_EQ(p->fig.sel_cnt, 1);
+    EXPECT_EQ(p->fig.fig_line(0, 1), 2);
+    EXPECT_EQ(p->fig.fig_line(0, 3), 12);
+    // The program saw the request word in its folder.
+    EXPECT_NE(para().find("GET_ELEM_POINT"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lmx
