@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "main_program/projection/figure_tables.h"
 
@@ -56,6 +58,14 @@ struct ModeState {
     std::int16_t cen_pt_show = 0;    // check box "中心点の表示" ticked
 
     std::int16_t wheel_target = 0;   // 0 drawing window, 1 PlanView, 2 auto_pt
+    std::int16_t wheel_busy = 0;     // -1 while a wheel step runs
+    // Zoom hooks of the windows the wheel drives, by wheel_target; each
+    // window sets its pair in its Load and clears it in its Unload.
+    struct WheelHooks {
+        std::function<void()> up;    // wheel turned towards the user
+        std::function<void()> down;  // wheel turned away from the user
+    };
+    std::array<WheelHooks, 3> wheel_hooks{};
 
     template <class F>
     void for_each_table(F&& f) { f(cir_prev); }
@@ -105,6 +115,7 @@ struct LinkState {
     std::int16_t cadlink_sel = 0;
     std::array<std::string, 101> cadlink_rows{};
     std::int16_t cadlink_row_cnt = 0;
+    std::vector<std::string> cadlink_rows_beyond;  // rows after the 100th, kept for the rewrite
     std::string cad_name;
     std::string link_exe;
     std::string cad_out_bmp;

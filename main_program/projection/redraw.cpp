@@ -379,16 +379,16 @@ void draw_fiX(const Redraw& r) {
     c.set_auto_redraw(true);
     c.set_draw_width(2);
     const std::uint32_t background = p.pal.pal_col[0];
-    // A colour index without a standard colour keeps the colour of the line
-    // before it (black for the first line).
-    std::uint32_t colour = kStdColors[0];
     for (int l = kLayers - 1; l >= 0; --l) {
         if (!r.win.dlayer(l)) continue;
         const FigTable& t = p.fig.fix_dat[l];
         const int n = std::min<int>(p.fig.fix_cnt[l], t.rows());
         for (int i = 0; i < n; ++i) {
+            // A colour index without a standard colour (a hand-edited data
+            // file) draws in colour 15.
             std::int16_t idx = 0;
-            if (vb::cint(t(i, 6), idx) && idx >= 0 && idx <= 15) colour = kStdColors[idx];
+            if (!vb::cint(t(i, 6), idx) || idx < 0 || idx > 15) idx = 15;
+            const std::uint32_t colour = kStdColors[static_cast<std::size_t>(idx)];
             const std::uint32_t shown = colour == background ? p.pal.pal_col[15] : colour;
             seg(c, t(i, 1), t(i, 2), t(i, 3), t(i, 4), rgb_color(shown));
         }

@@ -1,0 +1,34 @@
+// Lumarex6: the drawing program. The palette is the start object: its load
+// runs the start-up (single instance, work folder, settings files, the
+// drawing window loaded hidden, the command line).
+#include <QApplication>
+
+#include <memory>
+
+#include "main_program/main_window/form1.h"
+#include "main_program/main_window/palette.h"
+#include "main_program/main_window/startup.h"
+#include "main_program/main_window/window_services.h"
+#include "main_program/projection/program.h"
+#include "platform/forms/application.h"
+#include "platform/qt/qt_host.h"
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);  // takes its own options out of argv
+    auto prog = std::make_unique<lmx::Program>();
+    lmx::forms::Application app("LUMAREX6");
+    lmx::qtbind::QtHost host(app);
+    lmx::install_limit_messages(*prog, app);
+
+    lmx::Form1 form1(app, *prog);
+    lmx::MainPalette palette(app, *prog, form1);
+    palette.set_startup(lmx::startup_paths_from_env(), lmx::join_command_line(argc, argv));
+    palette.load();
+    switch (palette.start_status()) {
+    case lmx::StartStatus::another_instance: return 0;
+    case lmx::StartStatus::failed: return 1;
+    case lmx::StartStatus::ok: break;
+    }
+    palette.show();
+    return qapp.exec();
+}

@@ -1,0 +1,293 @@
+#include "main_program/main_window/menu_defaults.h"
+
+#include <cmath>
+
+#include "main_program/main_window/startup.h"
+#include "main_program/projection/geometry.h"
+#include "platform/items.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+#include "platform/vbfmt.h"
+
+namespace fs = std::filesystem;
+
+namespace lmx {
+
+namespace {
+
+constexpr const char* kGeneral = "General";
+
+}  // namespace
+
+fs::path menu_defaults_path(const Program& p) { return file_in_folder(p.link.work_dir, kMenuDefaultsFile); }
+
+fs::path lumarex_ini_path(const Program& p) { return file_in_folder(p.link.work_dir, kLumarexIni); }
+
+// ---- Writing ----
+
+std::string format_menu_defaults(const Program& p, const PalettePlace& palette, const MenuControls& c) {
+    const MenuSettings& s = p.settings;
+    items::ItemWriter w;
+    w.print_text(kMenuHeader);                         // 1
+    w.print_single(palette.left);                      // 2
+    w.print_single(palette.top);                       // 3
+    w.print_single(palette.width);                     // 4
+    w.print_single(palette.height);                    // 5
+    w.print_int(s.org_ang_no);                         // 6
+    w.print_num(p.axis.org_ang_x);                     // 7
+    w.print_num(p.axis.org_ang_y);                     // 8
+    w.print_int(s.cir_div);                            // 9
+    w.print_int(s.dev_tyuu_num);                       // 10
+    w.print_num(s.snap_tol);                           // 11
+    w.print_int(s.arc_dev_on);                         // 12
+    w.print_int(s.arc_dev_num);                        // 13
+    w.print_num(s.lim_ang);                            // 14
+    w.print_num(s.lim_rad);                            // 15
+    w.print_num(s.lim_len);                            // 16
+    w.print_num(s.isom_tol);                           // 17
+    w.print_int(s.isom_mode_run);                      // 18
+    w.print_int(s.hide_ext_off);                       // 19
+    w.print_int(s.file_io_std);                        // 20
+    w.print_int(s.out_layer_no);                       // 21
+    w.print_text_item(s.out_layer);                    // 22
+    w.print_int(s.out_scale_no);                       // 23
+    w.print_num(s.out_scale_mul);                      // 24
+    w.print_single(s.pl_width_val);                    // 25
+    w.print_int(s.pline_all);                          // 26
+    w.print_single(p.link.form1_top);                  // 27
+    w.print_single(p.link.form1_left);                 // 28
+    w.print_text_item(p.xchg.dlg_dir);                 // 29
+    w.print_int(c.off_chk);                            // 30
+    w.print_int(c.poff_chk);                           // 31
+    w.print_int(c.copy_chk);                           // 32
+    w.print_int(c.proj_chk);                           // 33
+    w.print_int(c.globe);                              // 34
+    w.print_text_item(c.depth_b);                      // 35
+    w.print_text_item(c.en_rad_size);                  // 36
+    w.print_text_item(c.sui_ang_size);                 // 37
+    w.print_text_item(c.op_size);                      // 38
+    w.print_int(p.fig.cur_layer);                      // 39
+    for (int v : c.dlayer) w.print_int(v);             // 40..43
+    w.print_text_item(c.y_sl_ang);                     // 44
+    w.print_text_item(c.z_sl_ang);                     // 45
+    w.print_text_item(c.x_sl_ang);                     // 46
+    w.print_int(p.mode.act_plane);                     // 47
+    w.print_int(p.proj.fig_ang_no);                    // 48
+    w.print_int(s.autopt_h);                           // 49
+    w.print_int(s.autopt_w);                           // 50
+    w.print_int(p.fig.cur_color);                      // 51
+    w.print_int(c.WorkPlane_off);                      // 52
+    w.print_int(c.OtherView_off);                      // 53
+    w.print_int(s.cen_pt_size);                        // 54
+    w.print_int(s.center_add);                         // 55
+    w.print_num(p.pers.pers_rot);                      // 56
+    w.print_num(p.pers.pers_dist);                     // 57
+    w.print_num(p.pers.pers_side);                     // 58
+    w.print_num(p.pers.pers_height);                   // 59
+    w.print_num(p.pers.pers_view_ang);                 // 60
+    w.print_num(p.pers.pers_target);                   // 61
+    return w.text();
+}
+
+bool write_menu_defaults(const fs::path& path, const Program& p, const PalettePlace& palette,
+                         const MenuControls& controls, std::string* error) {
+    return text::write_text_file(path, format_menu_defaults(p, palette, controls), error);
+}
+
+// ---- Reading ----
+
+std::optional<MenuLines> MenuLines::read(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    std::string utf8;
+    if (!text::read_text_file(path, utf8)) return std::nullopt;
+    return from_text(utf8);
+}
+
+MenuLines MenuLines::from_text(std::string_view utf8) {
+    MenuLines f;
+    f.lines_ = text::split_lines(utf8);
+    return f;
+}
+
+std::optional<std::string> MenuLines::text(int line) const {
+    if (line < 1 || line > count()) return std::nullopt;
+    items::ItemReader r = items::ItemReader::from_text(lines_[static_cast<std::size_t>(line - 1)]);
+    if (r.eof()) return std::string();  // an empty line is an empty text
+    return r.next_item();
+}
+
+std::optional<double> MenuLines::number(int line) const {
+    if (line < 1 || line > count()) return std::nullopt;
+    items::ItemReader r = items::ItemReader::from_text(lines_[static_cast<std::size_t>(line - 1)]);
+    const std::optional<double> v = r.next_number();
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+std::optional<float> MenuLines::single(int line) const {
+    const std::optional<double> v = number(line);
+    if (!v || std::fabs(*v) > 3.4e38) return std::nullopt;
+    return static_cast<float>(*v);
+}
+
+std::optional<std::int16_t> MenuLines::int16(int line) const {
+    const std::optional<double> v = number(line);
+    std::int16_t out;
+    if (!v || !vb::cint(*v, out)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::int32_t> MenuLines::int32(int line) const {
+    const std::optional<double> v = number(line);
+    std::int32_t out;
+    if (!v || !vb::clng(*v, out)) return std::nullopt;
+    return out;
+}
+
+namespace {
+
+template <class T, class V>
+void take(T& target, const std::optional<V>& v) {
+    if (v) target = static_cast<T>(*v);
+}
+
+template <class T>
+void take_in_range(T& target, const std::optional<std::int16_t>& v, int lo, int hi) {
+    if (v && *v >= lo && *v <= hi) target = *v;
+}
+
+}  // namespace
+
+void set_menu_default_values(Program& p) {
+    MenuSettings& s = p.settings;
+    s.org_ang_no = 0;
+    p.axis.org_ang_x = 30.0;
+    p.axis.org_ang_y = 30.0;
+    s.cir_div = 36;
+    s.dev_tyuu_num = 36;
+    s.snap_tol = 0.001;
+    s.arc_dev_on = 1;
+    s.arc_dev_num = 12;
+    s.lim_ang = 45.0;
+    s.lim_rad = 100.0;
+    s.lim_len = 10.0;
+    s.isom_tol = 0.001;
+    s.isom_mode_run = 0;
+    s.hide_ext_off = 0;
+    s.file_io_std = 0;
+    s.out_layer_no = 0;
+    s.out_layer.assign(1, '0');  // = "0" here trips a false -Wrestrict in GCC 12
+    s.out_scale_no = 0;
+    s.out_scale_mul = 1.0;
+    s.pl_width_val = 0.5f;
+    s.pline_all = 0;
+    p.link.form1_top = 720.0f;
+    p.link.form1_left = 0.0f;
+    p.xchg.dlg_dir.clear();
+    p.proj.op_depth = 50.0;
+    p.fig.cur_layer = 0;
+    p.mode.act_plane = 1;
+    p.proj.fig_ang_no = 1;
+    s.autopt_h = 0;
+    s.autopt_w = 0;
+    p.fig.cur_color = 15;
+    s.cen_pt_size = 0;
+    s.center_add = 0;
+    p.pers.pers_rot = 45.0;
+    p.pers.pers_dist = 100.0;
+    p.pers.pers_side = 0.0;
+    p.pers.pers_height = 100.0;
+    p.pers.pers_view_ang = 20.0;
+    p.pers.pers_target = 100.0;
+    // Besides the file's own values.
+    p.pers.pers_rot_r = deg2rad(p.pers.pers_rot);
+    p.pers.pers_view_ang_r = deg2rad(p.pers.pers_view_ang);
+    s.isom_mode = 0;
+    p.mode.circle_dia = 10.0;
+}
+
+bool apply_setting_line(Program& p, const MenuLines& f, int line) {
+    MenuSettings& s = p.settings;
+    switch (line) {
+    case 6: take(s.org_ang_no, f.int16(line)); return true;
+    case 7: take(p.axis.org_ang_x, f.number(line)); return true;
+    case 8: take(p.axis.org_ang_y, f.number(line)); return true;
+    case 9: take(s.cir_div, f.int16(line)); return true;
+    case 10: take(s.dev_tyuu_num, f.int16(line)); return true;
+    case 11: take(s.snap_tol, f.number(line)); return true;
+    case 12: take(s.arc_dev_on, f.int16(line)); return true;
+    case 13: take(s.arc_dev_num, f.int16(line)); return true;
+    case 14: take(s.lim_ang, f.number(line)); return true;
+    case 15: take(s.lim_rad, f.number(line)); return true;
+    case 16: take(s.lim_len, f.number(line)); return true;
+    case 17: take(s.isom_tol, f.number(line)); return true;
+    case 18: take(s.isom_mode_run, f.int16(line)); return true;
+    case 19: take(s.hide_ext_off, f.int16(line)); return true;
+    case 20: take(s.file_io_std, f.int16(line)); return true;
+    case 21: take(s.out_layer_no, f.int16(line)); return true;
+    case 22: take(s.out_layer, f.text(line)); return true;
+    case 23: take(s.out_scale_no, f.int16(line)); return true;
+    case 24: take(s.out_scale_mul, f.number(line)); return true;
+    case 25: take(s.pl_width_val, f.single(line)); return true;
+    case 26: take(s.pline_all, f.int16(line)); return true;
+    case 29: take(p.xchg.dlg_dir, f.text(line)); return true;
+    case 39: take_in_range(p.fig.cur_layer, f.int16(line), 0, kLayers - 1); return true;
+    case 47: take_in_range(p.mode.act_plane, f.int16(line), 1, 3); return true;
+    case 48: take_in_range(p.proj.fig_ang_no, f.int16(line), 1, 4); return true;
+    case 49: take(s.autopt_h, f.int32(line)); return true;
+    case 50: take(s.autopt_w, f.int32(line)); return true;
+    case 51: take_in_range(p.fig.cur_color, f.int16(line), 0, 15); return true;
+    case 54: take(s.cen_pt_size, f.int16(line)); return true;
+    case 55: take(s.center_add, f.int16(line)); return true;
+    default: return false;
+    }
+}
+
+void read_menu_defaults_at_start(Program& p, const MenuLines& f, PalettePlace& palette) {
+    take(palette.left, f.single(2));
+    take(palette.top, f.single(3));
+    take(palette.width, f.single(4));
+    take(palette.height, f.single(5));
+    for (int line = 6; line <= 55; ++line) apply_setting_line(p, f, line);
+    p.settings.isom_mode = p.settings.isom_mode_run;
+    // Lines 30..37, 40..46, 52 and 53 belong to the window's controls: the
+    // window's load resets them, so the start-up passes them over.
+    take(p.proj.op_depth, f.number(38));
+    take(p.pers.pers_rot, f.number(56));
+    p.pers.pers_rot_r = deg2rad(p.pers.pers_rot);
+    take(p.pers.pers_dist, f.number(57));
+    take(p.pers.pers_side, f.number(58));
+    take(p.pers.pers_height, f.number(59));
+    take(p.pers.pers_view_ang, f.number(60));
+    p.pers.pers_view_ang_r = deg2rad(p.pers.pers_view_ang);
+    take(p.pers.pers_target, f.number(61));
+    take(p.link.form1_left, f.single(28));
+    take(p.link.form1_top, f.single(27));
+}
+
+// ---- Lumarex.ini ----
+
+std::optional<std::int16_t> read_general_int16(const fs::path& ini, std::string_view key,
+                                                std::string_view default_text) {
+    const std::string text = profile::get_string(ini, kGeneral, key, default_text);
+    std::int16_t out;
+    if (text.empty() || !vb::is_numeric(text) || !vb::cint(vb::val(text), out)) return std::nullopt;
+    return out;
+}
+
+void read_ini_general(Program& p) {
+    const fs::path ini = lumarex_ini_path(p);
+    take(p.settings.search_max, read_general_int16(ini, "SearchMax", "500"));
+    if (p.settings.search_max > kSearchMaxLimit) p.settings.search_max = kSearchMaxLimit;
+    take(p.settings.mouse_icon, read_general_int16(ini, "MouseICON", "0"));
+}
+
+bool write_form_size(const Program& p, int width, int height) {
+    const fs::path ini = lumarex_ini_path(p);
+    bool ok = profile::write_string(ini, kGeneral, "Formwidth", std::to_string(width));
+    ok = profile::write_string(ini, kGeneral, "Formheight", std::to_string(height)) && ok;
+    return ok;
+}
+
+}  // namespace lmx

@@ -1,0 +1,114 @@
+// The settings files of the work folder: the menu-defaults file LUMAREX6.MNU
+// (a header line and 60 values, one a line) and the profile file Lumarex.ini
+// (section General: the drawing window's size and two tuning values).
+//
+// LUMAREX6.MNU is written whole from the program values, the palette's place
+// and the drawing window's controls, and read back at start-up (lines 2..61)
+// and at every activation of the drawing window (lines 6..55). Each line is
+// read as one item on its own, so a damaged or missing line keeps the value
+// it would set and never shifts the lines after it; a text that holds a comma
+// or begins with a double quote is written quoted so that it reads back whole.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main_program/projection/program.h"
+
+namespace lmx {
+
+inline constexpr const char* kMenuDefaultsFile = "LUMAREX6.MNU";
+inline constexpr const char* kMenuHeader = "LUMAREX Ver6 Menu Default Data";
+inline constexpr int kMenuLines = 61;
+inline constexpr const char* kLumarexIni = "Lumarex.ini";
+inline constexpr int kSearchMaxLimit = 1000;
+
+// The palette's left, top, width and height, twips (lines 2..5).
+struct PalettePlace {
+    float left = 0.0f;
+    float top = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+// What the file keeps of the drawing window's controls; the defaults are the
+// controls' designed values.
+struct MenuControls {
+    int off_chk = 0;                 // line 30
+    int poff_chk = 0;                // 31
+    int copy_chk = 0;                // 32
+    int proj_chk = 0;                // 33
+    int globe = 0;                   // 34
+    std::string depth_b = "50";      // 35
+    std::string en_rad_size = "50";  // 36
+    std::string sui_ang_size = "50"; // 37
+    std::string op_size = "50";      // 38
+    std::array<int, 4> dlayer{1, 1, 1, 1};  // 40..43
+    std::string y_sl_ang = "0";      // 44
+    std::string z_sl_ang = "0";      // 45
+    std::string x_sl_ang = "0";      // 46
+    int WorkPlane_off = 0;           // 52
+    int OtherView_off = 0;           // 53
+};
+
+// The work folder's files.
+std::filesystem::path menu_defaults_path(const Program& p);
+std::filesystem::path lumarex_ini_path(const Program& p);
+
+// The file's text (UTF-8, LF line ends) and the file itself (CP932, CR LF).
+std::string format_menu_defaults(const Program& p, const PalettePlace& palette, const MenuControls& controls);
+bool write_menu_defaults(const std::filesystem::path& path, const Program& p, const PalettePlace& palette,
+                         const MenuControls& controls, std::string* error = nullptr);
+
+// The lines of a menu-defaults file, line 1 the header. Each accessor takes
+// the line as one item (leading blanks skipped, a quoted text whole) and
+// gives nullopt when the line is missing or does not hold the kind asked for.
+class MenuLines {
+public:
+    // nullopt when the file is missing or cannot be read.
+    static std::optional<MenuLines> read(const std::filesystem::path& path);
+    static MenuLines from_text(std::string_view utf8);
+
+    int count() const { return static_cast<int>(lines_.size()); }
+    std::optional<std::string> text(int line) const;
+    std::optional<double> number(int line) const;
+    std::optional<float> single(int line) const;
+    std::optional<std::int16_t> int16(int line) const;
+    std::optional<std::int32_t> int32(int line) const;
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// The values the file holds, and those derived from them, at their defaults
+// (start-up, before the file is read).
+void set_menu_default_values(Program& p);
+
+// Lines that both readers apply alike to program values: 6..26, 29, 39,
+// 47..51, 54, 55. Returns false for any other line. A line that is missing,
+// damaged or out of its range (layer 0..3, colour 0..15, face 1..3, figure
+// angle 1..4) leaves its value.
+bool apply_setting_line(Program& p, const MenuLines& f, int line);
+
+// The start-up reader: every line 2..61 as the start-up takes it; the
+// palette's stored place comes back in `palette`.
+void read_menu_defaults_at_start(Program& p, const MenuLines& f, PalettePlace& palette);
+
+// ---- Lumarex.ini ----
+
+// A key of section General as a 16-bit value: the default text when the key
+// is missing, nullopt when the key is present but empty or its text is no
+// number that fits (the caller keeps its value then).
+std::optional<std::int16_t> read_general_int16(const std::filesystem::path& ini, std::string_view key,
+                                                std::string_view default_text);
+// SearchMax (at most 1000) and MouseICON.
+void read_ini_general(Program& p);
+// Formwidth and Formheight, as the drawing window's unload writes them.
+bool write_form_size(const Program& p, int width, int height);
+
+}  // namespace lmx

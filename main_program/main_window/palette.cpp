@@ -1,0 +1,330 @@
+#include "main_program/main_window/palette.h"
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+
+#include "main_program/main_window/window_services.h"
+#include "main_program/projection/axis_map.h"
+#include "main_program/projection/geometry.h"
+
+namespace fs = std::filesystem;
+
+namespace lmx {
+
+using forms::CommandButton;
+using forms::ControlArray;
+using forms::Rect;
+
+namespace {
+
+struct ButtonKind {
+    ControlArray<CommandButton> MainPalette::*array;
+    const char* caption;
+    const char* tip;
+};
+
+const std::array<ButtonKind, 7> kButtons = {{
+    {&MainPalette::BtnSelect_new3, "３面", "新規に３面図を取り込みます"},
+    {&MainPalette::BtnSelect_new, "１面", "新規に１面の図形を取り込みます"},
+    {&MainPalette::BtnSelect_add, "追加", "図形を追加します"},
+    {&MainPalette::BtnSelect_base, "基点", "選択図形の基点を変更します"},
+    {&MainPalette::BtnLmx, "LMX", "LUMAREXダイアログを表示します"},
+    {&MainPalette::BtnUtl, "UTL", "作図ユーティリティを起動します"},
+    {&MainPalette::BtnEnd, "終了", "LUMAREXを終了します"},
+}};
+
+// Place of button k (0..6) in layout `layout` (1..5), frame units.
+Rect button_place(int layout, int k) {
+    switch (layout) {
+    case 1: return {360 * k, 0, 375, 330};
+    case 2: return {360 * (k % 2), 360 * (k / 2), 375, 375};
+    case 3: return {600 * k, 0, 615, 690};
+    case 4: return {0, 720 * k, 615, 730};
+    default: return {0, 360 * k, 375, 375};
+    }
+}
+
+int twips(double v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace
+
+MainPalette::MainPalette(forms::Application& app, Program& program, Form1& drawing_window)
+    : Form(app, "main", kPaletteCaption, {0, 0, kPaletteWidth, kPaletteHeight}), prog(program), form1(drawing_window) {
+    set_border_style(forms::BorderStyle::SizableToolWindow);
+    set_control_box(false);
+    set_min_button(false);
+    set_max_button(false);
+    set_show_in_taskbar(false);
+    build_buttons();
+    form1.set_palette(this);
+
+    on_load = [this] { Form_Load(); };
+    on_activate = [this] { Form_Activate(); };
+    on_resize = [this] { Form_Resize(); };
+    on_unload = [this] { Form_Unload(); };
+    BtnSelect_new3.bind(&forms::Control::on_click, [this](int i) { BtnSelect_new3_Click(i); });
+    BtnSelect_new.bind(&forms::Control::on_click, [this](int i) { BtnSelect_new_Click(i); });
+    BtnSelect_add.bind(&forms::Control::on_click, [this](int i) { BtnSelect_add_Click(i); });
+    BtnSelect_base.bind(&forms::Control::on_click, [this](int i) { BtnSelect_base_Click(i); });
+    BtnLmx.bind(&forms::Control::on_click, [this](int i) { BtnLmx_Click(i); });
+    BtnUtl.bind(&forms::Control::on_click, [this](int i) { BtnUtl_Click(i); });
+    BtnEnd.bind(&forms::Control::on_click, [this](int i) { BtnEnd_Click(i); });
+    Timer1.on_timer = [this] { Timer1_Timer(); };
+}
+
+forms::Frame& MainPalette::frame(int layout) {
+    switch (layout) {
+    case 1: return Frame1;
+    case 2: return Frame2;
+    case 3: return Frame3;
+    case 4: return Frame4;
+    default: return Frame5;
+    }
+}
+
+void MainPalette::build_buttons() {
+    for (int layout = 1; layout <= 5; ++layout) {
+        forms::Frame& f = frame(layout);
+        f.set_border(false);
+        f.set_visible(layout == 1);
+        for (int k = 0; k < static_cast<int>(kButtons.size()); ++k) {
+            const ButtonKind& b = kButtons[static_cast<std::size_t>(k)];
+            // The buttons' pictures are not shipped: every layout shows the
+            // captions, which the two large layouts (3 and 4) carry anyway.
+            CommandButton& btn = (this->*b.array).add(layout - 1, f, button_place(layout, k), b.caption);
+            btn.set_style(forms::ButtonStyle::Graphical);
+            btn.set_tool_tip(b.tip);
+        }
+    }
+}
+
+void MainPalette::set_startup(StartupPaths paths, std::string command_line) {
+    paths_ = std::move(paths);
+    command_line_ = std::move(command_line);
+}
+
+PalettePlace MainPalette::place() const {
+    return PalettePlace{static_cast<float>(left()), static_cast<float>(top()), static_cast<float>(width()),
+                        static_cast<float>(height())};
+}
+
+// ---- Start-up ----
+
+void MainPalette::Form_Load() {
+    Program& p = prog;
+    status_ = cadlink_init(p, app().prompter(), paths_, lock_);
+    if (status_ != StartStatus::ok) return;
+
+    // The layout rule's base: the palette's size as designed.
+    p.xchg.load_height = static_cast<float>(height());
+    p.xchg.load_width = static_cast<float>(width());
+    p.xchg.in_resize = 0;
+
+    // The utility buttons' picture (no message when it is missing).
+    if (!p.link.utl_bmp.empty()) {
+        const fs::path bmp = file_in_folder(p.link.app_dir, p.link.utl_bmp);
+        std::error_code ec;
+        if (fs::is_regular_file(bmp, ec)) {
+            BtnUtl.for_each([&](int i, CommandButton& b) {
+                b.set_picture(forms::Picture::from_file(bmp.string()));
+                if (i != 2 && i != 3) b.set_caption("");  // small layouts show the picture only
+            });
+        }
+    }
+
+    read_ini_general(p);
+    set_menu_default_values(p);
+
+    PalettePlace stored;
+    if (const std::optional<MenuLines> f = MenuLines::read(menu_defaults_path(p)))
+        read_menu_defaults_at_start(p, *f, stored);
+
+    p.axis.iso_scale = std::sqrt(0.5) / std::cos(deg2rad(30.0));
+    culc_axis_ratio(p.axis);
+
+    // The window frame adds nothing to the designed sizes here.
+    p.link.frame_add_h = 0;
+    p.link.frame_add_w = 0;
+
+    move({twips(stored.left), twips(stored.top), width(), height()});
+    set_width(twips(stored.width));
+    set_height(twips(stored.height));
+
+    form1.load();
+    form1.move({twips(p.link.form1_left), twips(p.link.form1_top), form1.width(), form1.height()});
+    form1.Wrt_MenuDefault();
+
+    p.solids.sect_turn = 1.0;
+    p.solids.sect_div = 12;
+    p.xchg.fix_exist = 0;
+    p.xchg.one_view_taken = 0;
+
+    lmx::set_topmost(*this, -1);
+    take_command_line(p, command_line_);
+}
+
+void MainPalette::Form_Activate() {
+    app().do_events();
+    if (prog.link.start_file.empty() || prog.link.start_dir.empty()) return;
+    form1.show_at_remembered();
+    app().app_activate(form1.caption());
+}
+
+// ---- Layout ----
+
+void MainPalette::Form_Resize() {
+    ExchangeState& x = prog.xchg;
+    if (x.in_resize == -1) return;
+    x.in_resize = -1;
+    const double dw = x.load_width - 4620.0;
+    const double dh = x.load_height - 1080.0;
+    const double w = width();
+    const double h = height();
+    int layout;
+    double new_w, new_h;
+    if (w >= 4620 + dw) {
+        layout = 3, new_w = 4620 + dw, new_h = 1080 + dh;
+    } else if (h >= 5715 + dh) {
+        layout = 4, new_w = 735 + dw, new_h = 5715 + dh;
+    } else if (h <= 720 + dh) {
+        layout = 1, new_w = 2940 + dw, new_h = 720 + dh;
+    } else if (w <= 480 + dw) {
+        layout = 5, new_w = 480 + dw, new_h = 3120 + dh;
+    } else if (w <= 2940 + dw) {
+        layout = 2, new_w = 855 + dw, new_h = 1845 + dh;
+    } else {
+        layout = 1, new_w = 2940 + dw, new_h = 720 + dh;
+    }
+    move({left(), top(), twips(new_w), twips(new_h)});
+    for (int i = 1; i <= 5; ++i) frame(i).set_visible(i == layout);
+    x.in_resize = 0;
+    BtnDmmy.set_focus();
+}
+
+// ---- Buttons ----
+
+void MainPalette::BtnSelect_new3_Click(int) {
+    after_click();
+    links_.select_new3();
+}
+
+void MainPalette::BtnSelect_new_Click(int) {
+    after_click();
+    links_.select_new();
+}
+
+void MainPalette::BtnSelect_add_Click(int) {
+    after_click();
+    links_.select_add();
+}
+
+void MainPalette::BtnSelect_base_Click(int) {
+    after_click();
+    links_.select_base();
+}
+
+void MainPalette::BtnUtl_Click(int) {
+    after_click();
+    std::string message;
+    if (!link_utl(prog, &message)) app().msg_box(message, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+}
+
+void MainPalette::Timer1_Timer() { links_.Timer1_Timer(); }
+
+void MainPalette::BtnLmx_Click(int) {
+    after_click();
+    Form1::try_step([&] { form1.show_at_remembered(); });
+}
+
+void MainPalette::BtnEnd_Click(int) {
+    after_click();
+    Program& p = prog;
+    bool fixed = false;
+    for (std::int16_t n : p.fig.fix_cnt) fixed = fixed || n > 0;
+    forms::MsgResult answer = forms::MsgResult::Yes;
+    if (fixed && p.xchg.fix_unout == -1)
+        answer = app().msg_box(kQuitUnoutMsg, forms::MsgButtons::YesNo, forms::MsgIcon::Exclamation, kQuitTitle);
+    else if (p.fig.sel_cnt != 0)
+        answer = app().msg_box(kQuitImportedMsg, forms::MsgButtons::YesNo, forms::MsgIcon::Exclamation, kQuitTitle);
+    if (answer == forms::MsgResult::No) {
+        Form1::try_step([&] { form1.show_at_remembered(); });
+        return;
+    }
+    form1.unload();
+    unload();
+}
+
+void MainPalette::Form_Unload() { form1.unload(); }
+
+void MainPalette::set_windows_Top() { set_topmost(true); }
+
+// ---- What the CAD requests need of the windows ----
+
+forms::Prompter& MainPalette::Windows::prompter() { return m_.app().prompter(); }
+void MainPalette::Windows::set_poll(bool on) { m_.Timer1.set_enabled(on); }
+void MainPalette::Windows::set_windows_Top() { m_.set_windows_Top(); }
+void MainPalette::Windows::set_palette_topmost(bool on) { lmx::set_topmost(m_, on ? -1 : 0); }
+void MainPalette::Windows::activate_palette() { m_.app().app_activate(m_.caption()); }
+void MainPalette::Windows::hide_form1() { m_.form1.hide(); }
+void MainPalette::Windows::show_form1() { m_.form1.show_at_remembered(); }
+void MainPalette::Windows::untick_globe() { m_.form1.globe.set_value(0); }
+
+void MainPalette::Windows::zero_face_rotation() {
+    m_.form1.VScroll_x.set_value(0);
+    m_.form1.VScroll_y.set_value(0);
+    m_.form1.VScroll_z.set_value(0);
+}
+
+void MainPalette::Windows::reset_figure_angle() {
+    m_.form1.OptAng_0.set_value(true);
+    m_.form1.ChkTmirror.set_value(0);
+}
+
+void MainPalette::Windows::Wrt_MenuDefault() { m_.form1.Wrt_MenuDefault(); }
+void MainPalette::Windows::tmeth1_select() { m_.form1.tmeth1_select(); }
+void MainPalette::Windows::Init_non3ViewLoad() { m_.form1.Init_non3ViewLoad(); }
+void MainPalette::Windows::proj_xyz_Click() { lmx::proj_xyz_Click(m_.form1.rd()); }
+
+// The three-view dialog Select_3V belongs to the automatic isometric.
+void MainPalette::Windows::select3v_clear() {
+    // to be completed with Select_3V: its "クリア" pressed
+}
+void MainPalette::Windows::select3v_show_modal() {
+    // to be completed with Select_3V: the dialog shown modal
+}
+void MainPalette::Windows::select3v_set_topmost(bool) {
+    // to be completed with Select_3V
+}
+void MainPalette::Windows::select3v_take_view() {
+    // to be completed with Select_3V
+}
+
+void MainPalette::Windows::run_completion(std::int16_t link_step) {
+    Form1& f = m_.form1;
+    switch (link_step) {
+    case 5: f.depth_bp_Click_T(); break;
+    case 6: f.en_rad_sizep_Click_T(); break;
+    case 7: f.sui_ang_sizep_Click_T1(); break;
+    case 8: f.sui_ang_sizep_Click_T2(); break;
+    case 9: f.op_sizep_Click_T(); break;
+    default: break;  // to be completed with the axis dialogs: 10, 14..17
+    }
+}
+
+// ---- Drawing palette ----
+
+void swap_bg_color(Program& p, forms::PictureBox& canvas) {
+    Palette& pal = p.pal;
+    if (pal.pal_inv == 0) {
+        pal.pal_inv = 1;
+        static constexpr int kWhiteBackground[16] = {15, 1, 2, 3, 4, 5, 14, 7, 8, 9, 10, 11, 12, 13, 6, 0};
+        for (int i = 0; i < 16; ++i) pal.pal_col[static_cast<std::size_t>(i)] = kStdColors[kWhiteBackground[i]];
+    } else {
+        pal.pal_inv = 0;
+        pal.pal_col = kStdColors;
+    }
+    canvas.set_back_color(pal_color(p, 0));
+}
+
+}  // namespace lmx

@@ -1,0 +1,131 @@
+// The palette "main": the program's first window, a small tool window that
+// stays on top beside the CAD program. Seven buttons (three-view import,
+// one-view import, added figures, new base point, show the drawing window,
+// drawing utility, end) exist once in each of five layouts, Frame1..Frame5;
+// the palette snaps to one of them whenever it is resized. Its load is the
+// program's start-up; its 100 ms timer is the answer poll of CAD requests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "main_program/cad_exchange/link_requests.h"
+#include "main_program/main_window/form1.h"
+#include "main_program/main_window/menu_defaults.h"
+#include "main_program/main_window/startup.h"
+#include "main_program/projection/program.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/proc.h"
+
+namespace lmx {
+
+inline constexpr const char* kPaletteCaption = "LUMAREXﾒﾆｭｰ";
+// The palette's outer size as designed (client 4500 x 675), twips.
+inline constexpr int kPaletteWidth = 4620;
+inline constexpr int kPaletteHeight = 1080;
+
+inline constexpr const char* kQuitTitle = "終了確認";
+inline constexpr const char* kQuitUnoutMsg = "未出力の確定図形がありますが終了してもよろしいですか？";
+inline constexpr const char* kQuitImportedMsg = "取り込んだ図形がありますが終了してもよろしいですか？";
+
+class MainPalette : public forms::Form {
+public:
+    MainPalette(forms::Application& app, Program& prog, Form1& form1);
+
+    Program& prog;
+    Form1& form1;
+
+    // What the start-up takes: the folders and the command line. Set before
+    // the palette is loaded.
+    void set_startup(StartupPaths paths, std::string command_line);
+    // How the start-up in the palette's load ended.
+    StartStatus start_status() const { return status_; }
+
+    // Five layouts, each with the seven buttons (array index = layout - 1).
+    forms::Frame Frame1{*this, "Frame1", {60, 60, 2520, 330}};
+    forms::Frame Frame2{*this, "Frame2", {60, 60, 735, 1455}};
+    forms::Frame Frame3{*this, "Frame3", {60, 60, 4215, 690}};
+    forms::Frame Frame4{*this, "Frame4", {60, 60, 615, 5050}};
+    forms::Frame Frame5{*this, "Frame5", {60, 60, 375, 2535}};
+    forms::ControlArray<forms::CommandButton> BtnSelect_new3{"BtnSelect_new3"};
+    forms::ControlArray<forms::CommandButton> BtnSelect_new{"BtnSelect_new"};
+    forms::ControlArray<forms::CommandButton> BtnSelect_add{"BtnSelect_add"};
+    forms::ControlArray<forms::CommandButton> BtnSelect_base{"BtnSelect_base"};
+    forms::ControlArray<forms::CommandButton> BtnLmx{"BtnLmx"};
+    forms::ControlArray<forms::CommandButton> BtnUtl{"BtnUtl"};
+    forms::ControlArray<forms::CommandButton> BtnEnd{"BtnEnd"};
+    // Takes the focus after every click; placed outside the frames.
+    forms::CommandButton BtnDmmy{*this, "BtnDmmy", {-600, -600, 300, 300}};
+    // The answer poll of the CAD requests.
+    forms::Timer Timer1{*this, "Timer1", 100, false};
+
+    void Form_Load();
+    void Form_Activate();
+    void Form_Resize();
+    void Form_Unload();
+    void BtnSelect_new3_Click(int index);
+    void BtnSelect_new_Click(int index);
+    void BtnSelect_add_Click(int index);
+    void BtnSelect_base_Click(int index);
+    void BtnLmx_Click(int index);
+    void BtnUtl_Click(int index);
+    void BtnEnd_Click(int index);
+    void Timer1_Timer();
+    // Topmost again, without moving, sizing or activating.
+    void set_windows_Top();
+
+    // The palette's place and size (lines 2..5 of the settings file).
+    PalettePlace place() const;
+    forms::Frame& frame(int layout);
+
+    // The CAD requests the buttons start and the poll completes.
+    LinkRequests& links() { return links_; }
+
+private:
+    // What the CAD requests need of the windows.
+    class Windows : public LinkWindows {
+    public:
+        explicit Windows(MainPalette& m) : m_(m) {}
+        forms::Prompter& prompter() override;
+        void set_poll(bool on) override;
+        void set_windows_Top() override;
+        void set_palette_topmost(bool on) override;
+        void activate_palette() override;
+        void hide_form1() override;
+        void show_form1() override;
+        void untick_globe() override;
+        void zero_face_rotation() override;
+        void reset_figure_angle() override;
+        void Wrt_MenuDefault() override;
+        void tmeth1_select() override;
+        void Init_non3ViewLoad() override;
+        void proj_xyz_Click() override;
+        void select3v_clear() override;
+        void select3v_show_modal() override;
+        void select3v_set_topmost(bool on) override;
+        void select3v_take_view() override;
+        void run_completion(std::int16_t link_step) override;
+
+    private:
+        MainPalette& m_;
+    };
+
+    void build_buttons();
+    void after_click() { BtnDmmy.set_focus(); }
+
+    StartupPaths paths_;
+    std::string command_line_;
+    StartStatus status_ = StartStatus::ok;
+    proc::InstanceLock lock_;
+    Windows windows_{*this};
+    LinkRequests links_{prog, windows_};
+};
+
+// The drawing palette swap: pal_inv toggled, pal_col refilled (white
+// background with black in entry 15 and entries 6 and 14 exchanged, or the
+// 16 standard colours in order), and the canvas takes entry 0 as its
+// background. Nothing is redrawn.
+void swap_bg_color(Program& p, forms::PictureBox& canvas);
+
+}  // namespace lmx

@@ -1,0 +1,210 @@
+#include "main_program/main_window/startup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/items.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+
+namespace lmx {
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::string env_value(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+bool is_file(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// Both messages of a missing or empty CAD record.
+void no_link_messages(forms::Prompter& ui) {
+    ui.msg_box(kNoCadLinkMsg, forms::MsgButtons::Ok, forms::MsgIcon::None);
+    ui.msg_box(kStartAbortMsg, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+}
+
+StartStatus work_dir_failed(forms::Prompter& ui) {
+    ui.msg_box(kWorkDirMsg, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation, kWorkDirTitle);
+    return StartStatus::failed;
+}
+
+// The user's own work folder: made when missing; its work copy of
+// CADLINK.INI gives this run's record, and is then replaced by the program
+// folder's file.
+StartStatus use_user_folder(Program& p, forms::Prompter& ui, const StartupPaths& paths) {
+    const fs::path dir(paths.user_dir);
+    if (dir.empty() || dir.is_relative()) {
+        ui.msg_box(kNoTempMsg, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation, kNoTempTitle);
+        return StartStatus::failed;
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir, ec)) return work_dir_failed(ui);
+    p.link.work_dir = with_separator(paths.user_dir);
+
+    const fs::path copy = file_in_folder(p.link.work_dir, kCadLinkIni);
+    if (is_file(copy)) {
+        if (!read_cadlink_record(copy, p.link)) return work_dir_failed(ui);
+    } else if (!write_cadlink(copy, p.link)) {
+        return work_dir_failed(ui);
+    }
+    if (!write_cadlink(copy, p.link)) return work_dir_failed(ui);
+    return StartStatus::ok;
+}
+
+}  // namespace
+
+std::string with_separator(std::string dir) {
+    if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
+    return dir;
+}
+
+fs::path file_in_folder(const std::string& folder, std::string_view name) {
+    const std::string want = lower(name);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (lower(it->path().filename().string()) == want) return it->path();
+    }
+    return fs::path(folder) / std::string(name);
+}
+
+StartupPaths startup_paths_from_env() {
+    StartupPaths paths;
+    const std::string app = env_value("LUMAREX_APP_DIR");
+    paths.app_dir = app.empty() ? proc::program_dir().string() : app;
+    const std::string work = env_value("LUMAREX_WORK_DIR");
+    if (!work.empty()) {
+        paths.user_dir = work;
+        paths.force_user = true;
+    } else {
+        paths.user_dir = proc::user_data_dir(kUserFolderName).string();
+    }
+    return paths;
+}
+
+// ---- CADLINK.INI ----
+
+bool read_cadlink_cache(const fs::path& path, LinkState& link) {
+    std::optional<items::ItemReader> r = items::ItemReader::open(path);
+    if (!r) return false;
+    link.cadlink_sel = r->next_int16().value_or(0);
+    link.cadlink_row_cnt = 0;
+    link.cadlink_rows_beyond.clear();
+    while (!r->eof()) {
+        std::optional<std::string> row = r->next_line();
+        if (!row) break;
+        if (link.cadlink_row_cnt < kCadLinkCacheRows) {
+            ++link.cadlink_row_cnt;
+            link.cadlink_rows[static_cast<std::size_t>(link.cadlink_row_cnt)] = *row;
+        } else {
+            link.cadlink_rows_beyond.push_back(*row);
+        }
+    }
+    return true;
+}
+
+bool read_cadlink_record(const fs::path& path, LinkState& link) {
+    std::optional<items::ItemReader> r = items::ItemReader::open(path);
+    if (!r) return false;
+    const int n = r->next_int16().value_or(0);
+    for (int i = 0; i < n && !r->eof(); ++i) {
+        std::array<std::string, 5> f;
+        bool whole = true;
+        for (std::string& field : f) {
+            std::optional<std::string> item = r->next_item();
+            if (!item) {
+                whole = false;
+                break;
+            }
+            field = *item;
+        }
+        if (!whole) break;  // a damaged row ends the reading; the last whole row stays
+        link.cad_name = f[0];
+        link.link_exe = f[1];
+        link.cad_out_bmp = f[2];
+        link.utl_exe = f[3];
+        link.utl_bmp = f[4];
+    }
+    return true;
+}
+
+bool write_cadlink(const fs::path& path, const LinkState& link, std::string* error) {
+    items::ItemWriter w;
+    w.write_items({static_cast<int>(link.cadlink_sel)});
+    for (int i = 1; i <= link.cadlink_row_cnt; ++i) w.print_text(link.cadlink_rows[static_cast<std::size_t>(i)]);
+    for (const std::string& row : link.cadlink_rows_beyond) w.print_text(row);
+    return w.save(path, error);
+}
+
+StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& paths, proc::InstanceLock& lock) {
+    // A lock that cannot be made at all does not stop the program; only a
+    // copy that holds it does.
+    if (!lock.acquire(kInstanceName) && lock.error().empty()) return StartStatus::another_instance;
+
+    LinkState& link = p.link;
+    link.app_dir = with_separator(paths.app_dir);
+    link.tmp_prefix = "LUMAREX_TMP_";
+
+    const fs::path ini = file_in_folder(link.app_dir, kCadLinkIni);
+    const bool have_ini = is_file(ini) && read_cadlink_cache(ini, link);
+
+    link.cad_name.clear();
+    link.link_exe.clear();
+    if (have_ini) read_cadlink_record(ini, link);
+    if (link.cad_name.empty() || link.link_exe.empty()) {
+        no_link_messages(ui);
+        return StartStatus::failed;
+    }
+
+    link.work_dir = link.app_dir;
+    if (!paths.force_user && write_cadlink(ini, link)) return StartStatus::ok;
+    return use_user_folder(p, ui, paths);
+}
+
+// ---- Command line ----
+
+std::string join_command_line(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+void take_command_line(Program& p, std::string_view command_line) {
+    std::string text(command_line);
+    if (!text.empty() && text.front() == '"') text.erase(0, 1);
+    if (!text.empty() && text.back() == '"') text.pop_back();
+
+    ExchangeState& x = p.xchg;
+    if (!text.empty()) {
+        x.dlg_file.clear();
+        const std::size_t sep = text.find_last_of("\\/");
+        const std::string name = sep == std::string::npos ? text : text.substr(sep + 1);
+        x.dlg_file = name;
+        if (!name.empty()) x.dlg_dir = sep == std::string::npos ? std::string() : text.substr(0, sep + 1);
+    }
+    p.link.start_dir.clear();
+    p.link.start_file.clear();
+    if (!x.dlg_file.empty()) {
+        p.link.start_dir = x.dlg_dir;
+        p.link.start_file = x.dlg_file;
+    }
+}
+
+}  // namespace lmx

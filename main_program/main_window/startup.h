@@ -1,0 +1,91 @@
+// Start of the drawing program: the single-instance test, the program and
+// work folders, the link settings CADLINK.INI with its work copy, and the
+// drawing-data file named on the command line.
+//
+// CADLINK.INI: line 1 the selection number n (1-based), then one row per CAD
+// program of five quoted texts separated by commas: display name, link
+// program, bitmap of the CAD-output button, drawing-utility program, bitmap of
+// the palette's utility buttons. Row n is the CAD of this run.
+//
+// Work folder on this system: the program folder when its CADLINK.INI can be
+// rewritten, otherwise a folder of the user's own (LUMAREX6 in the XDG data
+// folder), which then keeps a work copy of CADLINK.INI whose selection wins
+// for the run. LUMAREX_APP_DIR and LUMAREX_WORK_DIR name the program folder
+// and force the user's folder (tests).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "main_program/projection/program.h"
+#include "platform/forms/prompter.h"
+#include "platform/proc.h"
+
+namespace lmx {
+
+inline constexpr const char* kCadLinkIni = "CADLINK.INI";
+inline constexpr int kCadLinkCacheRows = 100;
+inline constexpr const char* kInstanceName = "Lumarex6";
+inline constexpr const char* kUserFolderName = "LUMAREX6";
+
+// Messages of a failed start.
+inline constexpr const char* kNoCadLinkMsg = "CADリンク情報がありません。";
+inline constexpr const char* kStartAbortMsg = "LUMAREX起動条件に異常がありましたので終了します．";
+inline constexpr const char* kNoTempMsg = "Windowsの一時ファイルのパスが見つかりません";
+inline constexpr const char* kNoTempTitle = "Tempフォルダ検索";
+inline constexpr const char* kWorkDirMsg = "作業フォルダの設定に失敗しました";
+inline constexpr const char* kWorkDirTitle = "制限ユーザー用作業フォルダ設定";
+
+// A folder text with its trailing separator.
+std::string with_separator(std::string dir);
+// The file `name` in `folder`, found whatever the letter case of its name;
+// folder/name when there is none.
+std::filesystem::path file_in_folder(const std::string& folder, std::string_view name);
+
+// The folders a start works with.
+struct StartupPaths {
+    std::string app_dir;    // the program folder
+    std::string user_dir;   // the user's own work folder of the rule
+    bool force_user = false;  // use user_dir even when the program folder is writable
+};
+// LUMAREX_APP_DIR, else the program's folder; LUMAREX_WORK_DIR (forcing it),
+// else <XDG data folder>/LUMAREX6.
+StartupPaths startup_paths_from_env();
+
+// ---- CADLINK.INI ----
+
+// Fills the cache (cadlink_sel, rows 1..100, rows beyond them) from the file;
+// false when it cannot be read.
+bool read_cadlink_cache(const std::filesystem::path& path, LinkState& link);
+// Reads the selected row into the CAD record: rows 1..n while the file has
+// them, the last one read stays. n <= 0 selects nothing. False when the file
+// cannot be read.
+bool read_cadlink_record(const std::filesystem::path& path, LinkState& link);
+// Writes the cache: the selection number, then every cached row unchanged.
+bool write_cadlink(const std::filesystem::path& path, const LinkState& link, std::string* error = nullptr);
+
+enum class StartStatus {
+    ok,
+    another_instance,  // a copy of the program runs: end silently
+    failed,            // messages shown: end
+};
+
+// The start-up procedure: single instance (`lock` keeps it for the process),
+// program folder, CADLINK.INI and its record, work folder. Failures show
+// their messages through `prompter`.
+StartStatus cadlink_init(Program& p, forms::Prompter& prompter, const StartupPaths& paths,
+                         proc::InstanceLock& lock);
+
+// ---- Command line ----
+
+// The arguments after the program name joined by blanks: the whole command
+// line as one text.
+std::string join_command_line(int argc, char** argv);
+// Takes the command line as one drawing-data file path: one leading and one
+// trailing double quote removed, split at the last separator ("\" or "/")
+// into dlg_dir and dlg_file; start_dir and start_file pending when a file
+// name was given with its folder.
+void take_command_line(Program& p, std::string_view command_line);
+
+}  // namespace lmx

@@ -1,0 +1,235 @@
+// The value fields with their ranges and messages, the layer list in the
+// erase and trim tools, and the picks from the CAD program: a request from a
+// button, its answer through the palette's poll and the completion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "main_program/cad_exchange/link_params.h"
+#include "tests/main_program/cad_exchange/link_double.h"
+#include "tests/main_program/main_window/main_window_test_util.h"
+
+namespace lmx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+    test::TempDir dir{"fields"};
+    Folder() {
+        test::put_cadlink(dir);
+        // The selected CAD's link program; its starts are played by the test.
+        test::write_lines(dir / "Quenby.exe", {"#!/bin/sh"});
+        fs::permissions(dir / "Quenby.exe", fs::perms::owner_all, fs::perm_options::replace);
+    }
+};
+
+struct FieldsTest : ::testing::Test {
+    FieldsTest() { f.show_at_remembered(); }
+    std::string work() const { return p.link.work_dir; }
+    // One tick of the palette's answer poll.
+    void poll() { s.app.timers().advance(100); }
+    std::string request() const { return link.starts.empty() ? "" : link.starts.back().request; }
+
+    Folder folder;
+    linktest::LinkDouble link;
+    test::Started s{folder.dir};
+    Form1& f = s.form1;
+    Program& p = *s.prog;
+};
+
+TEST_F(FieldsTest, FieldsTakeNumbersInTheirRanges) {
+    struct Case {
+        forms::TextBox Form1::*field;
+        const char* text;
+        double* value;
+        double expected;  // the value afterwards (it starts at -7)
+        const char* message;
+    };
+    double grid_x = 0;
+    const Case cases[] = {
+        {&Form1::depth_b, "1000000", &p.proj.plane_depth, -7, nullptr},
+        {&Form1::depth_b, "999999.9", &p.proj.plane_depth, 999999.9, nullptr},
+        {&Form1::depth_b, "-999999.9", &p.proj.plane_depth, -999999.9, nullptr},
+        {&Form1::depth_b, "12abc", &p.proj.plane_depth, -7, nullptr},
+        {&Form1::en_rad_size, "-1000000", &p.proj.cyl_rad, -7, nullptr},
+        {&Form1::en_rad_size, "1e3", &p.proj.cyl_rad, 1000, nullptr},
+        {&Form1::sui_ang_size, "89.9", &p.proj.cone_ang, deg2rad(89.9), nullptr},
+        {&Form1::sui_ang_size, "-89.9", &p.proj.cone_ang, deg2rad(-89.9), nullptr},
+        {&Form1::sui_ang_size, "89.95", &p.proj.cone_ang, -7, "－９０度以上 ９０度未満の値を入力して下さい"},
+        {&Form1::CircleDia, "-5", &p.mode.circle_dia, 5, nullptr},
+        {&Form1::GridX, "-20", &grid_x, 20, nullptr},
+        {&Form1::GridX, "", &grid_x, -7, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        *c.value = -7;
+        f.redraw_state.grid.grid_x = -7;
+        const std::size_t before = s.messages().size();
+        (f.*c.field).set_text("x");
+        (f.*c.field).set_text(c.text);
+        if (c.value == &grid_x) grid_x = f.redraw_state.grid.grid_x;
+        EXPECT_DOUBLE_EQ(*c.value, c.expected);
+        if (c.message) {
+            ASSERT_EQ(s.messages().size(), before + 1);
+            EXPECT_EQ(s.messages().back(), c.message);
+            EXPECT_EQ(s.app.script().log().back().message.icon, forms::MsgIcon::Critical);
+        } else {
+            EXPECT_EQ(s.messages().size(), before);
+        }
+    }
+}
+
+TEST_F(FieldsTest, DepthOfExtrudeAndHollowOnly) {
+    struct Case {
+        int tmeth;
+        const char* text;
+        double expected;
+        const char* message;
+    };
+    const Case cases[] = {
+        {2, "0", 0, nullptr},
+        {2, "-1", -7, "押出しコマンドでは、マイナス数値の入力は行えません"},
+        {22, "-1", -7, "くり貫きコマンドでは、マイナス数値の入力は行えません"},
+        {22, "5", 5, nullptr},
+        {1, "-1", -7, nullptr},
+        {3, "8", -7, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tmeth) + " " + c.text);
+        p.mode.tmeth = static_cast<std::int16_t>(c.tmeth);
+        p.proj.op_depth = -7;
+        const std::size_t before = s.messages().size();
+        f.op_size.set_text(c.text);
+        EXPECT_EQ(f.op_size.text(), c.text);  // a refused text stays
+        EXPECT_DOUBLE_EQ(p.proj.op_depth, c.expected);
+        EXPECT_EQ(s.messages().size(), before + (c.message ? 1 : 0));
+        if (c.message) {
+            EXPECT_EQ(s.messages().back(), c.message);
+        }
+        f.op_size.set_text("x");
+    }
+}
+
+TEST_F(FieldsTest, LayerChangeInTrimStoresTheOldLayerFirst) {
+    std::vector<std::string> calls;
+    f.edit_tools.ebuf_store = [&] { calls.push_back("store " + std::to_string(p.fig.cur_layer)); };
+    f.edit_tools.ebuf_load = [&] { calls.push_back("load " + std::to_string(p.fig.cur_layer)); };
+    f.Combo1.set_list_index(2);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(p.fig.cur_layer, 2);
+
+    p.fig.fix_dat[2].append({0, 0, 0, 5, 5, 0, 15});
+    f.OptTrim.set_value(true);
+    ASSERT_EQ(p.mode.cmd_word, "trim");
+    calls.clear();
+    f.Combo1.set_list_index(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"store 2", "load 1"}));
+    EXPECT_EQ(p.fig.cur_layer, 1);
+}
+
+TEST_F(FieldsTest, DistancePicksHideTheWindowAndFillTheirFieldOnTheAnswer) {
+    struct Case {
+        void (Form1::*button)();
+        forms::TextBox Form1::*field;
+        int step;
+        double* value;
+    };
+    const Case cases[] = {
+        {&Form1::depth_bp_Click, &Form1::depth_b, 5, &p.proj.plane_depth},
+        {&Form1::en_rad_sizep_Click, &Form1::en_rad_size, 6, &p.proj.cyl_rad},
+        {&Form1::op_sizep_Click, &Form1::op_size, 9, &p.proj.op_depth},
+    };
+    p.mode.tmeth = 2;  // op_size takes a depth in extrude
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        (f.*c.button)();
+        EXPECT_FALSE(f.visible());
+        EXPECT_EQ(p.link.link_step, c.step);
+        EXPECT_EQ(request(), "GET_DIST\r\n");
+        EXPECT_TRUE(s.palette.Timer1.timer_enabled());
+
+        poll();  // not answered yet
+        EXPECT_FALSE(f.visible());
+        linktest::answer_distance(work(), -12.5);
+        poll();
+        EXPECT_TRUE(f.visible());
+        EXPECT_FALSE(s.palette.Timer1.timer_enabled());
+        EXPECT_EQ((f.*c.field).text(), "12.5");
+        EXPECT_DOUBLE_EQ(*c.value, 12.5);
+    }
+    // The answers went into the settings file.
+    EXPECT_EQ(test::read_lines(fs::path(work()) / "LUMAREX6.MNU")[34], "12.5");
+}
+
+TEST_F(FieldsTest, TwoPointSlopeIsTheSameInEitherOrder) {
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* slope;
+    };
+    const Case cases[] = {
+        {"0,0,0", "10,10,5", "45"},
+        {"10,10,5", "0,0,0", "45"},
+        {"-5,2,0", "5,-8,0", "-45"},
+        {"5,-8,0", "-5,2,0", "-45"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        f.sui_ang_sizep_Click();
+        EXPECT_EQ(p.link.link_step, 7);
+        EXPECT_EQ(request(), "GET_POINT\r\n");
+        linktest::answer_point(work(), c.first);
+        poll();
+        // The second point is asked for at once; the window stays hidden.
+        EXPECT_EQ(p.link.link_step, 8);
+        EXPECT_EQ(request(), "GET_POINT\r\n");
+        EXPECT_FALSE(f.visible());
+        linktest::answer_point(work(), c.second);
+        poll();
+        EXPECT_TRUE(f.visible());
+        EXPECT_EQ(f.sui_ang_size.text(), c.slope);
+        EXPECT_NEAR(p.proj.cone_ang, deg2rad(std::stod(c.slope)), 1e-12);
+    }
+    // A vertical pair is 90ﾟ, outside the field's range.
+    f.sui_ang_sizep_Click();
+    linktest::answer_point(work(), "3,0,0");
+    poll();
+    linktest::answer_point(work(), "3,7,0");
+    poll();
+    EXPECT_EQ(f.sui_ang_size.text(), "90");
+    EXPECT_EQ(s.messages().back(), "－９０度以上 ９０度未満の値を入力して下さい");
+    EXPECT_TRUE(f.visible());
+}
+
+TEST_F(FieldsTest, AnErrorAnswerLeavesNoRequestForALateAnswer) {
+    f.depth_b.set_text("3");
+    f.depth_bp_Click();
+    linktest::answer_error(work(), -2);
+    poll();
+    EXPECT_FALSE(s.palette.Timer1.timer_enabled());
+    EXPECT_EQ(p.link.link_step, 0);
+    EXPECT_FALSE(f.visible());  // until the palette shows it again
+
+    // A late answer, seen by a poll that runs again, completes nothing.
+    linktest::answer_distance(work(), 40);
+    s.palette.Timer1.set_enabled(true);
+    poll();
+    EXPECT_FALSE(s.palette.Timer1.timer_enabled());
+    EXPECT_EQ(f.depth_b.text(), "3");
+    EXPECT_FALSE(f.visible());
+}
+
+TEST_F(FieldsTest, APickThatCannotBeSentSaysSoAndShowsTheWindowAgain) {
+    link.refuse = true;
+    f.en_rad_sizep_Click();
+    EXPECT_TRUE(f.visible());
+    EXPECT_EQ(p.link.link_step, 0);
+    EXPECT_FALSE(s.palette.Timer1.timer_enabled());
+    ASSERT_EQ(s.messages().size(), 1u);
+    EXPECT_EQ(s.messages()[0], link_not_started_message("Quenby.exe"));
+}
+
+}  // namespace
+}  // namespace lmx

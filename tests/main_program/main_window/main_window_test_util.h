@@ -1,0 +1,113 @@
+// Helpers of the main-window tests: temporary folders, fixtures, CP932 files
+// and a started program (palette and drawing window) without a window system.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main_program/main_window/form1.h"
+#include "main_program/main_window/palette.h"
+#include "main_program/main_window/startup.h"
+#include "main_program/main_window/window_services.h"
+#include "main_program/projection/program.h"
+#include "platform/clock.h"
+#include "platform/forms/application.h"
+#include "platform/text.h"
+
+namespace lmx::test {
+
+namespace fs = std::filesystem;
+
+inline fs::path fixture(const std::string& name) {
+    return fs::path(LMX_SOURCE_DIR) / "tests/main_program/main_window/fixtures" / name;
+}
+
+// A fresh folder under the test temp folder, removed with the object.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag) {
+        static int counter = 0;
+        path_ = fs::path(::testing::TempDir()) /
+                ("lmx_mw_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    std::string str() const { return path_.string() + "/"; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+// Writes UTF-8 lines as a CP932 file with CR LF line ends.
+inline void write_lines(const fs::path& path, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    ASSERT_TRUE(text::write_text_file(path, text));
+}
+
+// The lines of a CP932 file (UTF-8).
+inline std::vector<std::string> read_lines(const fs::path& path) {
+    std::string utf8;
+    if (!text::read_text_file(path, utf8)) return {};
+    return text::split_lines(utf8);
+}
+
+// The lock of the single-instance test lives in a folder of this test
+// program, away from a program that may run on the machine.
+inline void private_runtime_dir() {
+    static const std::string dir = [] {
+        const fs::path p = fs::path(::testing::TempDir()) / ("lmx_mw_rt_" + std::to_string(::getpid()));
+        fs::create_directories(p);
+        fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace);
+        return p.string();
+    }();
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
+// The program started as the palette's load starts it, in a temporary
+// program folder holding the fixture CADLINK.INI (row 2 selected), without a
+// window system: message boxes are answered OK and logged.
+struct Started {
+    explicit Started(const TempDir& app_dir, std::string command_line = {}, bool show = true) {
+        private_runtime_dir();
+        app.script().set_auto_ok(true);
+        install_limit_messages(*prog, app);
+        StartupPaths paths;
+        paths.app_dir = app_dir.str();
+        paths.user_dir = (app_dir / "user").string();
+        palette.set_startup(paths, std::move(command_line));
+        palette.load();
+        if (show && palette.start_status() == StartStatus::ok) palette.show();
+    }
+    ~Started() {
+        for (forms::Form* f : app.forms()) f->unload();
+    }
+    std::vector<std::string> messages() const { return const_cast<Started*>(this)->app.script().messages(); }
+
+    ManualClock clock;
+    std::unique_ptr<Program> prog = std::make_unique<Program>();
+    forms::Application app{"LUMAREX6", &clock};
+    Form1 form1{app, *prog};
+    MainPalette palette{app, *prog, form1};
+};
+
+// A program folder with the fixture CADLINK.INI.
+inline void put_cadlink(const TempDir& dir) {
+    fs::copy_file(fixture("CADLINK.INI"), dir / "CADLINK.INI", fs::copy_options::overwrite_existing);
+}
+
+}  // namespace lmx::test

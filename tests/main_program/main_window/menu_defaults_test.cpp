@@ -1,0 +1,148 @@
+// The settings files: LUMAREX6.MNU written and read line by line, texts that
+// would not read back, damaged lines, and Lumarex.ini.
+#include <gtest/gtest.h>
+
+#include "main_program/main_window/menu_defaults.h"
+#include "platform/profile.h"
+#include "tests/main_program/main_window/main_window_test_util.h"
+
+namespace lmx {
+namespace fs = std::filesystem;
+namespace {
+
+using test::TempDir;
+
+std::vector<std::string> lines_of(const std::string& text) { return text::split_lines(text); }
+
+struct MenuFileTest : ::testing::Test {
+    MenuFileTest() { set_menu_default_values(*prog); }
+    std::unique_ptr<Program> prog = std::make_unique<Program>();
+};
+
+TEST_F(MenuFileTest, DefaultsAreWrittenInTheFileForms) {
+    const std::vector<std::string> l = lines_of(format_menu_defaults(*prog, {}, MenuControls{}));
+    ASSERT_EQ(l.size(), 61u);
+    EXPECT_EQ(l[0], kMenuHeader);
+    EXPECT_EQ(l[1], " 0");     // palette left
+    EXPECT_EQ(l[10], " .001"); // line 11 snap_tol
+    EXPECT_EQ(l[21], "0");     // line 22 out_layer, a raw text
+    EXPECT_EQ(l[24], " .5");   // line 25 pl_width_val
+    EXPECT_EQ(l[26], " 720");  // line 27 form1_top
+    EXPECT_EQ(l[28], "");      // line 29 dlg_dir
+    EXPECT_EQ(l[34], "50");    // line 35 depth_b
+    EXPECT_EQ(l[39], " 1");    // line 40 dlayer(0) ticked
+    EXPECT_EQ(l[46], " 1");    // line 47 act_plane
+    EXPECT_EQ(l[50], " 15");   // line 51 cur_color
+    EXPECT_EQ(l[55], " 45");   // line 56 pers_rot
+    EXPECT_EQ(l[60], " 100");  // line 61 pers_target
+}
+
+TEST_F(MenuFileTest, TextsWithACommaOrALeadingQuoteDoNotShiftLaterLines) {
+    prog->settings.out_layer = "外形,寸法";
+    prog->xchg.dlg_dir = "/data/a,b/";
+    MenuControls c;
+    c.depth_b = "\"12";  // a field's text may begin with a quote
+    c.x_sl_ang = "1,5";
+    prog->settings.out_scale_no = 3;
+    const std::string text = format_menu_defaults(*prog, {}, c);
+    const std::vector<std::string> l = lines_of(text);
+    EXPECT_EQ(l[21], "\"外形,寸法\"");
+    EXPECT_EQ(l[28], "\"/data/a,b/\"");
+
+    auto restarted = std::make_unique<Program>();
+    set_menu_default_values(*restarted);
+    restarted->settings.out_scale_no = -7;
+    const MenuLines f = MenuLines::from_text(text);
+    PalettePlace place;
+    read_menu_defaults_at_start(*restarted, f, place);
+    EXPECT_EQ(restarted->settings.out_layer, "外形,寸法");
+    EXPECT_EQ(restarted->xchg.dlg_dir, "/data/a,b/");
+    EXPECT_EQ(restarted->settings.out_scale_no, 3);  // the line after stays in its place
+    EXPECT_EQ(f.text(46), "1,5");
+    EXPECT_EQ(f.text(35), std::nullopt);  // the quote-led text is damaged, alone
+    EXPECT_EQ(f.number(36), 50.0);
+}
+
+TEST_F(MenuFileTest, DamagedAndMissingLinesKeepTheirValues) {
+    std::vector<std::string> l = lines_of(format_menu_defaults(*prog, {10, 20, 3000, 800}, MenuControls{}));
+    l[8] = "abc";     // line 9 cir_div
+    l[9] = " 40";     // line 10 dev_tyuu_num
+    l[10] = "";       // line 11 snap_tol: empty
+    l[38] = " 7";     // line 39 cur_layer out of range
+    l[46] = " 3";     // line 47 act_plane
+    l[50] = " 99";    // line 51 cur_color out of range
+    l[37] = " 120";   // line 38 op_size
+    l.resize(56);     // lines 57..61 missing
+    std::string text;
+    for (const std::string& s : l) text += s + "\n";
+
+    auto p = std::make_unique<Program>();
+    set_menu_default_values(*p);
+    p->pers.pers_dist = 333;
+    PalettePlace place;
+    read_menu_defaults_at_start(*p, MenuLines::from_text(text), place);
+    EXPECT_EQ(p->settings.cir_div, 36);
+    EXPECT_EQ(p->settings.dev_tyuu_num, 40);
+    EXPECT_DOUBLE_EQ(p->settings.snap_tol, 0.001);
+    EXPECT_EQ(p->fig.cur_layer, 0);
+    EXPECT_EQ(p->mode.act_plane, 3);
+    EXPECT_EQ(p->fig.cur_color, 15);
+    EXPECT_DOUBLE_EQ(p->proj.op_depth, 120.0);
+    EXPECT_DOUBLE_EQ(p->pers.pers_rot, 45.0);   // line 56 still there
+    EXPECT_DOUBLE_EQ(p->pers.pers_dist, 333.0); // line 57 missing
+    EXPECT_FLOAT_EQ(place.left, 10);
+    EXPECT_FLOAT_EQ(place.width, 3000);
+}
+
+TEST_F(MenuFileTest, StartReaderCopiesTheStrictnessAndDerivesRadians) {
+    prog->settings.isom_mode_run = 2;
+    prog->pers.pers_rot = 30;
+    prog->pers.pers_view_ang = 10;
+    prog->link.form1_left = 1500;
+    prog->link.form1_top = -45;
+    const std::string text = format_menu_defaults(*prog, {}, MenuControls{});
+    auto p = std::make_unique<Program>();
+    set_menu_default_values(*p);
+    PalettePlace place;
+    read_menu_defaults_at_start(*p, MenuLines::from_text(text), place);
+    EXPECT_EQ(p->settings.isom_mode, 2);
+    EXPECT_DOUBLE_EQ(p->pers.pers_rot_r, deg2rad(30));
+    EXPECT_DOUBLE_EQ(p->pers.pers_view_ang_r, deg2rad(10));
+    EXPECT_FLOAT_EQ(p->link.form1_left, 1500);
+    EXPECT_FLOAT_EQ(p->link.form1_top, -45);
+}
+
+TEST(LumarexIni, GeneralKeysWithTheirDefaultsAndLimits) {
+    TempDir dir{"ini"};
+    auto p = std::make_unique<Program>();
+    p->link.work_dir = dir.str();
+
+    read_ini_general(*p);  // no file
+    EXPECT_EQ(p->settings.search_max, 500);
+    EXPECT_EQ(p->settings.mouse_icon, 0);
+
+    const fs::path ini = dir / "Lumarex.ini";
+    ASSERT_TRUE(profile::write_string(ini, "General", "SearchMax", "5000"));
+    ASSERT_TRUE(profile::write_string(ini, "General", "MouseICON", "1"));
+    read_ini_general(*p);
+    EXPECT_EQ(p->settings.search_max, 1000);
+    EXPECT_EQ(p->settings.mouse_icon, 1);
+
+    ASSERT_TRUE(profile::write_string(ini, "General", "SearchMax", ""));
+    p->settings.search_max = 321;
+    read_ini_general(*p);
+    EXPECT_EQ(p->settings.search_max, 321);  // an empty key keeps the old value
+
+    ASSERT_TRUE(profile::write_string(ini, "General", "SearchMax", "abc"));
+    read_ini_general(*p);
+    EXPECT_EQ(p->settings.search_max, 321);
+
+    ASSERT_TRUE(write_form_size(*p, 16000, 11000));
+    EXPECT_EQ(read_general_int16(ini, "Formwidth", "800"), 16000);
+    EXPECT_EQ(read_general_int16(ini, "Formheight", "600"), 11000);
+    ASSERT_TRUE(profile::write_string(ini, "General", "Formwidth", "40000"));
+    EXPECT_EQ(read_general_int16(ini, "Formwidth", "800"), std::nullopt);  // beyond 16 bits
+}
+
+}  // namespace
+}  // namespace lmx

@@ -1,0 +1,155 @@
+// The program on a (offscreen) window system: a start in a temporary program
+// folder with a drawing file on the command line, pictures of the drawing
+// window and the palette saved for a look, and the real program started
+// twice, the second copy ending silently.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/qt/form_window.h"
+#include "platform/qt/qt_host.h"
+#include "tests/main_program/main_window/main_window_test_util.h"
+
+extern char** environ;
+
+namespace lmx {
+namespace fs = std::filesystem;
+namespace {
+
+using test::TempDir;
+
+QApplication& qt_app() {
+    static int argc = 1;
+    static char name[] = "test_main_window";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+int count_rgb(const QImage& img, QRgb rgb) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xffffff) == (rgb & 0xffffff)) ++n;
+    return n;
+}
+
+TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
+    qt_app();
+    test::private_runtime_dir();
+    TempDir app_dir{"screen"};
+    test::put_cadlink(app_dir);
+    {
+        auto prog = std::make_unique<Program>();
+        forms::Application app("LUMAREX6");
+        qtbind::QtHost host(app);
+        host.on_quit = [] {};
+        install_limit_messages(*prog, app);
+        Form1 form1(app, *prog);
+        MainPalette palette(app, *prog, form1);
+        StartupPaths paths;
+        paths.app_dir = app_dir.path().string();
+        paths.user_dir = (app_dir / "user").string();
+        palette.set_startup(paths, test::fixture("ver6.lx6").string());
+        palette.load();
+        ASSERT_EQ(palette.start_status(), StartStatus::ok);
+        palette.show();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+
+        qtbind::FormWindow* win = host.window(form1);
+        ASSERT_NE(win, nullptr);
+        EXPECT_TRUE(win->isVisible());
+        EXPECT_EQ(prog->fig.fix_cnt[0], 4);
+
+        const QImage shot = win->grab().toImage();
+        const QImage canvas = win->widget(form1.Picture1)->grab().toImage();
+        const QImage menu = host.window(palette)->grab().toImage();
+        const std::string dir = ::testing::TempDir();
+        shot.save(QString::fromStdString(dir + "lumarex6_form1.png"));
+        menu.save(QString::fromStdString(dir + "lumarex6_palette.png"));
+        std::printf("pictures: %slumarex6_form1.png, %slumarex6_palette.png\n", dir.c_str(), dir.c_str());
+
+        EXPECT_EQ(canvas.width(), forms::twips_to_px(11775));
+        EXPECT_GT(count_rgb(canvas, 0x000000), canvas.width() * canvas.height() / 2);  // black canvas
+        EXPECT_GT(count_rgb(canvas, 0xFFFFFF), 100);  // the white square of layer 0
+        EXPECT_GT(count_rgb(canvas, 0xFF0000), 50);   // the red cross of layer 2
+        EXPECT_EQ(menu.width(), forms::twips_to_px(2940));
+
+        prog->xchg.fix_unout = 0;
+        palette.BtnEnd(0).click();  // nothing to lose: unloads both
+        EXPECT_FALSE(form1.loaded());
+        QCoreApplication::processEvents();
+    }
+}
+
+// ---- The real program ----
+
+struct Child {
+    pid_t pid = -1;
+    // Runs `exe` with `args` and the environment plus `env`.
+    Child(const std::string& exe, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+        std::vector<std::string> envs = env;
+        for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : envs) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    }
+    // The exit code, or -1 when it did not end within `ms`.
+    int wait(int ms) {
+        for (int waited = 0; waited <= ms; waited += 20) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+TEST(OnScreen, ASecondStartOfTheProgramEndsSilently) {
+    const std::string exe = std::string(LMX_BIN_DIR) + "/Lumarex6";
+    if (!fs::exists(exe)) GTEST_SKIP() << "Lumarex6 not built";
+    TempDir app_dir{"twice"};
+    test::put_cadlink(app_dir);
+    TempDir runtime{"rt"};
+    fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
+    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.path().string(),
+                                          "LUMAREX_APP_DIR=" + app_dir.path().string()};
+    Child first(exe, {}, env);
+    ASSERT_GT(first.pid, 0);
+    // Started once its start-up has written the settings file.
+    for (int i = 0; i < 500 && !fs::exists(app_dir / "LUMAREX6.MNU"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(app_dir / "LUMAREX6.MNU"));
+    EXPECT_EQ(first.wait(200), -1);  // the first one runs on
+
+    Child second(exe, {test::fixture("ver6.lx6").string()}, env);
+    ASSERT_GT(second.pid, 0);
+    EXPECT_EQ(second.wait(10000), 0);
+    EXPECT_EQ(first.wait(0), -1);
+}
+
+}  // namespace
+}  // namespace lmx

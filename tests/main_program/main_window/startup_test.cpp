@@ -1,0 +1,188 @@
+// Start-up: CADLINK.INI and the CAD record, the work folder rule with its
+// work copy, the single-instance test and the command line.
+#include <gtest/gtest.h>
+
+#include "tests/main_program/main_window/main_window_test_util.h"
+
+namespace lmx {
+namespace fs = std::filesystem;
+namespace {
+
+using test::read_lines;
+using test::TempDir;
+using test::write_lines;
+
+const std::string kAcad = R"("AutoCAD","Orrick.exe","acad_out.bmp","Draxel.exe","draxel.bmp")";
+const std::string kZuno = R"("図脳2DCAD","Quenby.exe","zw_out.bmp","Pallot.exe","zwCad_Pallot.bmp")";
+
+struct StartupTest : ::testing::Test {
+    void SetUp() override { test::private_runtime_dir(); }
+
+    StartStatus init(bool force_user = false, std::string user_dir = {}) {
+        StartupPaths paths;
+        paths.app_dir = app.path().string();  // without the trailing separator
+        paths.user_dir = user_dir.empty() ? (user / "LUMAREX6").string() : user_dir;
+        paths.force_user = force_user;
+        return cadlink_init(*prog, ui, paths, lock);
+    }
+
+    TempDir app{"app"};
+    TempDir user{"user"};
+    std::unique_ptr<Program> prog = std::make_unique<Program>();
+    forms::ScriptedPrompter ui;
+    proc::InstanceLock lock;
+};
+
+TEST_F(StartupTest, SelectedRowBecomesTheRecordAndTheProgramFolderIsTheWorkFolder) {
+    write_lines(app / "CADLINK.INI", {" 2", kAcad, kZuno});
+    ASSERT_EQ(init(), StartStatus::ok);
+    const LinkState& l = prog->link;
+    EXPECT_EQ(l.app_dir, app.str());
+    EXPECT_EQ(l.work_dir, app.str());
+    EXPECT_EQ(l.tmp_prefix, "LUMAREX_TMP_");
+    EXPECT_EQ(l.cad_name, "図脳2DCAD");
+    EXPECT_EQ(l.link_exe, "Quenby.exe");
+    EXPECT_EQ(l.cad_out_bmp, "zw_out.bmp");
+    EXPECT_EQ(l.utl_exe, "Pallot.exe");
+    EXPECT_EQ(l.utl_bmp, "zwCad_Pallot.bmp");
+    // Rewritten from the cache: the number as a write item, the rows unchanged.
+    EXPECT_EQ(read_lines(app / "CADLINK.INI"), (std::vector<std::string>{"2", kAcad, kZuno}));
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(StartupTest, MissingOrEmptyRecordEndsWithBothLinkMessages) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> file;  // empty: no file
+    };
+    const Case cases[] = {
+        {"no file", {}},
+        {"selection 0", {"0", kAcad, kZuno}},
+        {"empty link program", {"1", R"("AutoCAD","","a.bmp","Draxel.exe","d.bmp")"}},
+        {"empty display name", {"1", R"("","Orrick.exe","a.bmp","Draxel.exe","d.bmp")"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(app / "CADLINK.INI");
+        if (!c.file.empty()) write_lines(app / "CADLINK.INI", c.file);
+        forms::ScriptedPrompter fresh;
+        fresh.set_auto_ok(true);
+        StartupPaths paths{app.path().string(), (user / "LUMAREX6").string(), false};
+        EXPECT_EQ(cadlink_init(*prog, fresh, paths, lock), StartStatus::failed);
+        ASSERT_EQ(fresh.log().size(), 2u);
+        EXPECT_EQ(fresh.log()[0].message.text, kNoCadLinkMsg);
+        EXPECT_EQ(fresh.log()[0].message.icon, forms::MsgIcon::None);
+        EXPECT_EQ(fresh.log()[1].message.text, kStartAbortMsg);
+        EXPECT_EQ(fresh.log()[1].message.icon, forms::MsgIcon::Critical);
+        EXPECT_EQ(fresh.log()[1].message.title, "");  // the program's own title
+    }
+}
+
+TEST_F(StartupTest, SelectionBeyondTheRowsTakesTheLastRow) {
+    write_lines(app / "CADLINK.INI", {"5", kAcad, kZuno});
+    ASSERT_EQ(init(), StartStatus::ok);
+    EXPECT_EQ(prog->link.link_exe, "Quenby.exe");
+}
+
+TEST_F(StartupTest, RewriteKeepsEveryRowOfALongFile) {
+    std::vector<std::string> lines = {"1"};
+    for (int i = 1; i <= 150; ++i)
+        lines.push_back("\"CAD" + std::to_string(i) + "\",\"Orrick.exe\",\"a.bmp\",\"Draxel.exe\",\"d.bmp\"");
+    write_lines(app / "CADLINK.INI", lines);
+    ASSERT_EQ(init(), StartStatus::ok);
+    EXPECT_EQ(prog->link.cadlink_row_cnt, 100);
+    EXPECT_EQ(read_lines(app / "CADLINK.INI"), lines);
+}
+
+TEST_F(StartupTest, UserFolderWorkCopyChoosesTheRecordAndIsThenReplaced) {
+    write_lines(app / "CADLINK.INI", {"2", kAcad, kZuno});
+    const fs::path work = user / "LUMAREX6";
+    fs::create_directories(work);
+    write_lines(work / "CADLINK.INI", {"1", kAcad});
+    ASSERT_EQ(init(true), StartStatus::ok);
+    EXPECT_EQ(prog->link.work_dir, work.string() + "/");
+    EXPECT_EQ(prog->link.link_exe, "Orrick.exe");  // the work copy's row for this run
+    EXPECT_EQ(read_lines(work / "CADLINK.INI"), (std::vector<std::string>{"2", kAcad, kZuno}));
+}
+
+TEST_F(StartupTest, UserFolderIsMadeWithItsCopy) {
+    write_lines(app / "CADLINK.INI", {"1", kAcad, kZuno});
+    const fs::path work = user / "deep" / "LUMAREX6";
+    ASSERT_EQ(init(true, work.string()), StartStatus::ok);
+    EXPECT_EQ(prog->link.work_dir, work.string() + "/");
+    EXPECT_EQ(prog->link.link_exe, "Orrick.exe");
+    EXPECT_EQ(read_lines(work / "CADLINK.INI"), (std::vector<std::string>{"1", kAcad, kZuno}));
+}
+
+TEST_F(StartupTest, UserFolderFailuresShowTheirMessagesAndTitles) {
+    write_lines(app / "CADLINK.INI", {"1", kAcad});
+    {
+        forms::ScriptedPrompter fresh;
+        fresh.set_auto_ok(true);
+        StartupPaths paths{app.path().string(), "relative/LUMAREX6", true};
+        EXPECT_EQ(cadlink_init(*prog, fresh, paths, lock), StartStatus::failed);
+        ASSERT_EQ(fresh.log().size(), 1u);
+        EXPECT_EQ(fresh.log()[0].message.text, kNoTempMsg);
+        EXPECT_EQ(fresh.log()[0].message.title, kNoTempTitle);
+        EXPECT_EQ(fresh.log()[0].message.icon, forms::MsgIcon::Exclamation);
+    }
+    {
+        write_lines(user / "plain_file", {"x"});
+        forms::ScriptedPrompter fresh;
+        fresh.set_auto_ok(true);
+        StartupPaths paths{app.path().string(), (user / "plain_file" / "LUMAREX6").string(), true};
+        EXPECT_EQ(cadlink_init(*prog, fresh, paths, lock), StartStatus::failed);
+        ASSERT_EQ(fresh.log().size(), 1u);
+        EXPECT_EQ(fresh.log()[0].message.text, kWorkDirMsg);
+        EXPECT_EQ(fresh.log()[0].message.title, kWorkDirTitle);
+    }
+}
+
+TEST_F(StartupTest, SecondCopyEndsSilently) {
+    write_lines(app / "CADLINK.INI", {"1", kAcad});
+    proc::InstanceLock first;
+    ASSERT_TRUE(first.acquire(kInstanceName));
+    EXPECT_EQ(init(), StartStatus::another_instance);
+    EXPECT_TRUE(ui.log().empty());
+    EXPECT_TRUE(prog->link.work_dir.empty());
+}
+
+TEST(CommandLine, SplitsIntoFolderAndFile) {
+    struct Case {
+        const char* line;
+        const char* dlg_dir_before;
+        const char* dlg_dir;
+        const char* dlg_file;
+        const char* start_dir;
+        const char* start_file;
+    };
+    const Case cases[] = {
+        {R"(C:\data\part.lx6)", "/old/", R"(C:\data\)", "part.lx6", R"(C:\data\)", "part.lx6"},
+        {R"("C:\data\part.lx6")", "/old/", R"(C:\data\)", "part.lx6", R"(C:\data\)", "part.lx6"},
+        {R"(C:\part.lx6 old\part.lx6)", "", R"(C:\part.lx6 old\)", "part.lx6", R"(C:\part.lx6 old\)", "part.lx6"},
+        {"/home/u/my drawings/part.lx6", "", "/home/u/my drawings/", "part.lx6", "/home/u/my drawings/", "part.lx6"},
+        {"part.lx6", "/old/", "", "part.lx6", "", "part.lx6"},  // no folder: nothing pending
+        {R"(C:\data\)", "/old/", "/old/", "", "", ""},
+        {"", "/old/", "/old/", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto prog = std::make_unique<Program>();
+        prog->xchg.dlg_dir = c.dlg_dir_before;
+        take_command_line(*prog, c.line);
+        EXPECT_EQ(prog->xchg.dlg_dir, c.dlg_dir);
+        EXPECT_EQ(prog->xchg.dlg_file, c.dlg_file);
+        EXPECT_EQ(prog->link.start_dir, c.start_dir);
+        EXPECT_EQ(prog->link.start_file, c.start_file);
+    }
+}
+
+TEST(CommandLine, ArgumentsJoinIntoOneLine) {
+    char a0[] = "Lumarex6", a1[] = "/home/u/my", a2[] = "drawing.lx6";
+    char* argv[] = {a0, a1, a2, nullptr};
+    EXPECT_EQ(join_command_line(3, argv), "/home/u/my drawing.lx6");
+    EXPECT_EQ(join_command_line(1, argv), "");
+}
+
+}  // namespace
+}  // namespace lmx
