@@ -39,6 +39,9 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
 
+// A scroll bar whose Min exceeds its Max is shown on negated values.
+int scroll_sign(const ScrollBar& s) { return s.min() > s.max() ? -1 : 1; }
+
 QPixmap to_pixmap(const Picture& p) {
   if (!p.file.empty()) {
     QPixmap px(qs(p.file));
@@ -346,13 +349,14 @@ void ControlView::sync_kind() {
     case ControlKind::HScrollBar: {
       auto& s = *as<ScrollBar>();
       auto* w = static_cast<QScrollBar*>(w_);
-      // The bar shows Min at its top (left) end even when Min > Max.
-      w->setRange(std::min(s.min(), s.max()), std::max(s.min(), s.max()));
-      w->setInvertedAppearance(s.min() > s.max());
-      w->setInvertedControls(s.min() > s.max());
+      // The bar shows Min at its top (left) end even when Min > Max; a
+      // reversed bar runs on negated values so its arrows step toward Min
+      // and Max as they point.
+      const int sign = scroll_sign(s);
+      w->setRange(sign * s.min(), sign * s.max());
       w->setSingleStep(std::max(1, s.small_change()));
       w->setPageStep(std::max(1, s.large_change()));
-      w->setValue(s.value());
+      w->setValue(sign * s.value());
       break;
     }
     case ControlKind::ListBox:
@@ -709,11 +713,14 @@ void FormWindow::build(Container& container, QWidget* parent) {
         auto* s = new QScrollBar(c->kind() == ControlKind::VScrollBar ? Qt::Vertical : Qt::Horizontal, parent);
         s->setTracking(false);
         connect(s, &QScrollBar::sliderMoved, s, [v](int value) {
-          if (v->control() && !v->syncing()) v->as<ScrollBar>()->user_scroll(value);
+          if (!v->control() || v->syncing()) return;
+          auto* bar = v->as<ScrollBar>();
+          bar->user_scroll(scroll_sign(*bar) * value);
         });
         connect(s, &QScrollBar::valueChanged, s, [v](int value) {
           if (!v->control() || v->syncing()) return;
-          v->as<ScrollBar>()->user_change(value);
+          auto* bar = v->as<ScrollBar>();
+          bar->user_change(scroll_sign(*bar) * value);
           v->sync(Change::Value);
         });
         w = s;

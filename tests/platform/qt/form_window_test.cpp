@@ -144,16 +144,18 @@ TEST_F(Bound, UserInputReachesTheControlsAndTheirStateIsShown) {
   f.op_size.set_text("7");
   EXPECT_EQ(edit->text(), "7");
 
-  // Scroll bar: Min 90 > Max -90 is shown reversed; a refused value keeps the bar.
+  // Scroll bar: Min 90 > Max -90 is shown reversed (Min at the top, the up
+  // arrow stepping toward Min); a refused value keeps the bar.
   auto* bar = w<QScrollBar>(win, f.VScroll_x);
   EXPECT_EQ(bar->minimum(), -90);
   EXPECT_EQ(bar->maximum(), 90);
-  EXPECT_TRUE(bar->invertedAppearance());
   f.VScroll_x.set_value(45);
   EXPECT_FALSE(f.VScroll_x.set_value(120));
-  EXPECT_EQ(bar->value(), 45);
-  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-  EXPECT_EQ(f.VScroll_x.value(), bar->value());
+  EXPECT_EQ(bar->value(), -45);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepSub);  // the up arrow
+  EXPECT_EQ(f.VScroll_x.value(), 46);
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);  // below the thumb
+  EXPECT_EQ(f.VScroll_x.value(), 46 - f.VScroll_x.large_change());
 
   // Lists, tabs, toolbar.
   take();
