@@ -41,7 +41,6 @@ struct Near {
     bool found = false;
     int tag = 0;
     int idx = 0;           // index in the whole list (row + the part's offset)
-    int row = 0;           // row in its table
     bool clamped = false;  // the foot fell outside the line: its end is nearest
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
@@ -96,7 +95,7 @@ Near nearest_line(std::span<const Part> parts, double px, double py) {
             const double d = dist2_2p(px, py, f.pt.x, f.pt.y);
             if (d < best_d) {
                 best_d = d;
-                best = Near{true, part.tag, part.offset + i, i, f.clamped, r[1], r[2], r[3], r[4]};
+                best = Near{true, part.tag, part.offset + i, f.clamped, r[1], r[2], r[3], r[4]};
             }
         }
     }

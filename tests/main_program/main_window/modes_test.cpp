@@ -3,6 +3,7 @@
 // the keys, the cursors and the three-view mode methods.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 

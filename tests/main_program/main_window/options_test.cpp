@@ -3,6 +3,7 @@
 // figure turn without preview lines, the offset boxes and the sphere box.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "main_program/projection/redraw.h"
