@@ -1,0 +1,54 @@
+// The launcher program: its values, what it asks of the system, the
+// association store and its windows.
+//
+//   lmx::launcher::HostSystem sys(paths.user_dir);
+//   lmx::launcher::Launcher launcher(app, sys, paths, registry_file_from_env());
+//   launcher.menu.load();            // the start-up
+//   if (!launcher.menu.loaded()) return 0;
+//   launcher.menu.show();
+#pragma once
+
+#include <string>
+
+#include "launcher/association.h"
+#include "launcher/dialogs.h"
+#include "launcher/launcher_files.h"
+#include "launcher/launcher_system.h"
+#include "launcher/lmx_menu.h"
+#include "main_program/main_window/startup.h"
+#include "platform/forms/application.h"
+#include "platform/proc.h"
+
+namespace lmx::launcher {
+
+class Launcher {
+public:
+    // `paths`: the program folder and this system's per-user work folder, as
+    // the drawing program takes them (startup_paths_from_env).
+    Launcher(forms::Application& app, LauncherSystem& sys, StartupPaths paths, std::filesystem::path registry_file);
+
+    forms::Application& app;
+    LauncherSystem& sys;
+    StartupPaths paths;
+    Association assoc;
+    LauncherState st;
+    // Name of the single-instance lock.
+    std::string instance_name = "Lmx6_Menu";
+    proc::InstanceLock lock;
+
+    LmxMenu menu;
+    LmxSplash splash;
+    Version version;
+    Update update;
+    Support support;
+    ExtConnect ext_connect;
+
+    // Ends the launcher: every window closes.
+    void end_program();
+    bool ended() const { return ended_; }
+
+private:
+    bool ended_ = false;
+};
+
+}  // namespace lmx::launcher

@@ -1,0 +1,277 @@
+#include "launcher/lmx_menu.h"
+
+#include <cmath>
+#include <optional>
+
+#include "launcher/launcher.h"
+#include "main_program/main_window/startup.h"
+#include "platform/proc.h"
+
+namespace fs = std::filesystem;
+
+namespace lmx::launcher {
+
+using forms::MsgButtons;
+using forms::MsgIcon;
+
+namespace {
+
+bool is_file(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+int twips(float v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace
+
+LmxMenu::LmxMenu(forms::Application& app, Launcher& launcher)
+    : Form(app, "LmxMenu", kMenuCaption, {0, 0, 3750, 5385}), L(launcher) {
+    set_border_style(forms::BorderStyle::FixedSingle);
+    set_max_button(false);
+    set_back_color(kLauncherBack);
+    BtnCancel.set_cancel(true);
+    PicUtl.set_back_color(kLauncherBack);
+
+    on_load = [this] { Form_Load(); };
+    on_unload = [this] { Form_Unload(); };
+    BtnCmd.bind(&forms::Control::on_click, [this](int i) { BtnCmd_Click(i); });
+    BtnCancel.on_click = [this] { BtnCancel_Click(); };
+    ComboCAD.on_click = [this] { ComboCAD_Click(); };
+    BtnTutori.on_click = [this] { BtnTutori_Click(); };
+    BtnVersion.on_click = [this] { BtnVersion_Click(); };
+}
+
+bool LmxMenu::make_buttons() {
+    // The captions begin with full-width blanks: room for the pictures.
+    BtnCmd.add(0, *this, forms::Rect{120, 1080, 3495, 705}, "　　　　アイコンメニューの起動");
+    BtnCmd.add(1, *this, forms::Rect{120, 1920, 3495, 705}, "　　　作図ユーティリティの起動");
+    BtnCmd.for_each([](int, forms::CommandButton& b) { b.set_style(forms::ButtonStyle::Graphical); });
+    return true;
+}
+
+// ---- Start-up ----
+
+void LmxMenu::Form_Load() {
+    LauncherState& s = L.st;
+    forms::Prompter& ui = app().prompter();
+
+    // A lock that cannot be made at all does not stop the launcher; only a
+    // copy that holds it does.
+    if (!L.lock.acquire(L.instance_name) && L.lock.error().empty()) {
+        L.end_program();
+        return;
+    }
+    s.app_dir = with_separator(L.paths.app_dir);
+    if (is_root_folder(s.app_dir)) {
+        ui.msg_box(kRootInstallMsg, MsgButtons::Ok, MsgIcon::Critical, kRootInstallTitle);
+        L.end_program();
+        return;
+    }
+    L.splash.show_modal();
+
+    draw_cube_icon(Picture2, kLauncherBack, forms::Color::rgb(0, 0, 128));
+    s.ext_assoc_on = 1;
+    MenuSettings m;
+    const fs::path mnu = file_in_folder(s.app_dir, kMenuFile);
+    if (is_file(mnu)) read_menu_settings(mnu, m);
+    take_menu_settings(m);
+
+    const fs::path ini = file_in_folder(s.app_dir, kCadLinkIni);
+    if (is_file(ini)) read_cad_list(ini, cad_list);
+    fill_cad_combo();
+    select_cad_row();
+
+    L.assoc.apply(s.ext_assoc_on, s.app_dir);
+
+    if (ChkIconMenu.value() == 1 && !start_main_program()) L.sys.beep();
+
+    s.work_dir = s.app_dir;
+    if (!program_folder_start()) user_folder_start();
+}
+
+bool LmxMenu::program_folder_start() {
+    LauncherState& s = L.st;
+    s.vista_flag = 0;
+    if (vista_rule(L.sys.major_version(), s.work_dir)) {
+        s.vista_flag = -1;
+        return false;
+    }
+    if (L.paths.force_user) return false;
+    // Rewriting the list is also the test that the program folder is writable.
+    if (!write_cad_list(file_in_folder(s.app_dir, kCadLinkIni), cad_list)) return false;
+
+    s.work_redirect = 0;
+    const fs::path version = file_in_folder(s.app_dir, kVersionFile);
+    if (!is_file(version) && !write_version_file(version)) return false;
+    return update_schedule();
+}
+
+bool LmxMenu::update_schedule() {
+    LauncherState& s = L.st;
+    const std::chrono::sys_days today = L.sys.today();
+    s.auto_update_on = 0;
+    s.update_interval_no = 0;
+    s.update_last = today;
+
+    const fs::path ini = file_in_folder(s.app_dir, kUpdateFile);
+    if (is_file(ini)) {
+        UpdateSettings u{s.auto_update_on, s.update_interval_no, s.update_last};
+        if (!read_update_settings(ini, u)) return false;
+        s.auto_update_on = u.auto_update_on;
+        s.update_interval_no = u.update_interval_no;
+        s.update_last = u.update_last;
+        const int days = update_interval_days(s.update_interval_no);
+        const auto elapsed = (today - s.update_last).count();
+        if (s.auto_update_on == 1 && elapsed >= days) L.update.show_modal();
+        return true;
+    }
+    L.update.show_modal();
+    if (L.ended()) return true;
+    if (!is_file(file_in_folder(s.app_dir, kUpdateFile)))
+        return write_update_settings(file_in_folder(s.app_dir, kUpdateFile), UpdateSettings{0, 0, today});
+    return true;
+}
+
+void LmxMenu::user_folder_start() {
+    if (L.ended()) return;
+    if (!user_folder_steps() && !L.ended()) {
+        app().prompter().msg_box(kWorkDirMsg, MsgButtons::Ok, MsgIcon::Exclamation, kWorkDirTitle);
+        L.end_program();
+    }
+}
+
+// Steps of the per-user start-up; false on a failure that still needs its
+// message (a missing temporary folder shows its own and ends).
+bool LmxMenu::user_folder_steps() {
+    LauncherState& s = L.st;
+    forms::Prompter& ui = app().prompter();
+    s.work_redirect = -1;
+
+    std::vector<std::string> folders;
+    if (std::optional<std::string> own = L.sys.user_work_dir()) {
+        if (own->empty() || fs::path(*own).is_relative()) {
+            ui.msg_box(kNoTempMsg, MsgButtons::Ok, MsgIcon::Exclamation, kWorkDirTitle);
+            L.end_program();
+            return false;
+        }
+        folders.push_back(with_separator(*own));
+    } else {
+        std::string temp = L.sys.temp_path();
+        temp = temp.substr(0, temp.find('\0'));
+        std::error_code ec;
+        if (temp.empty() || !fs::is_directory(temp, ec)) {
+            ui.msg_box(kNoTempMsg, MsgButtons::Ok, MsgIcon::Exclamation, kWorkDirTitle);
+            L.end_program();
+            return false;
+        }
+        folders = windows_user_folders(temp, s.vista_flag == -1);
+    }
+    for (const std::string& f : folders) {
+        std::error_code ec;
+        fs::create_directories(f, ec);
+        if (ec || !fs::is_directory(f, ec)) return false;
+    }
+    s.work_dir = folders.back();
+
+    if (!copy_program_files(s.app_dir, s.work_dir)) return false;
+
+    const fs::path ini = file_in_folder(s.work_dir, kCadLinkIni);
+    if (is_file(ini) && !read_cad_list(ini, cad_list)) return false;
+    fill_cad_combo();
+    if (!write_cad_list(ini, cad_list)) return false;
+    select_cad_row();
+
+    const fs::path mnu = file_in_folder(s.work_dir, kMenuFile);
+    if (is_file(mnu)) {
+        MenuSettings m;
+        if (!read_menu_settings(mnu, m)) return false;
+        take_menu_settings(m);
+    }
+    return true;
+}
+
+void LmxMenu::take_menu_settings(const MenuSettings& m) {
+    move({twips(m.left), twips(m.top), width(), height()});
+    ChkEnd.set_value(m.chk_end);
+    L.st.ext_assoc_on = static_cast<std::int16_t>(m.ext_assoc_on);
+    ChkIconMenu.set_value(m.chk_icon_menu);
+}
+
+bool LmxMenu::save_menu_settings() {
+    MenuSettings m{static_cast<float>(left()), static_cast<float>(top()), ChkEnd.value(), L.st.ext_assoc_on,
+                   ChkIconMenu.value()};
+    return write_menu_settings(file_in_folder(L.st.work_dir, kMenuFile), m);
+}
+
+void LmxMenu::fill_cad_combo() {
+    ComboCAD.clear();
+    for (int n = 1; n <= cad_list.cad_cnt(); ++n) ComboCAD.add_item(cad_list.row(n).name);
+}
+
+// A selected number of 0 is taken as 1; the row is chosen when the list has it.
+void LmxMenu::select_cad_row() {
+    if (cad_list.cad_sel() == 0) cad_list.set_cad_sel(1);
+    const int n = cad_list.cad_sel();
+    if (n >= 1 && n <= cad_list.cad_cnt()) ComboCAD.set_list_index(n - 1);
+}
+
+void LmxMenu::Form_Unload() {
+    // Closing the main window ends the launcher.
+    for (forms::Form* f : app().forms())
+        if (f != this && f->loaded()) f->unload();
+}
+
+// ---- Commands ----
+
+bool LmxMenu::start_main_program() {
+    const std::optional<fs::path> exe = proc::resolve_program(L.st.app_dir, kMainProgram);
+    return exe && L.sys.start_program(*exe, L.st.app_dir);
+}
+
+bool LmxMenu::start_utility() {
+    LauncherState& s = L.st;
+    if (!write_utl_request(file_in_folder(s.work_dir, kParaFile))) return false;
+    const int n = cad_list.cad_sel();
+    if (n < 1 || n > cad_list.cad_cnt() || cad_list.row(n).utl_exe.empty()) return false;
+    const std::optional<fs::path> exe = proc::resolve_program(s.work_dir, cad_list.row(n).utl_exe);
+    return exe && L.sys.start_program(*exe, s.work_dir);
+}
+
+void LmxMenu::BtnCmd_Click(int index) {
+    bool ok = save_menu_settings();
+    if (ok) {
+        cad_list.set_cad_sel(static_cast<std::int16_t>(ComboCAD.list_index() + 1));
+        ok = write_cad_list(file_in_folder(L.st.work_dir, kCadLinkIni), cad_list);
+    }
+    if (ok) ok = index == 0 ? start_main_program() : start_utility();
+    if (!ok) {
+        L.sys.beep();
+        return;
+    }
+    if (ChkEnd.value() == 1) L.end_program();
+}
+
+void LmxMenu::BtnCancel_Click() {
+    save_menu_settings();  // ends all the same when the file cannot be written
+    L.end_program();
+}
+
+void LmxMenu::ComboCAD_Click() {
+    const int n = ComboCAD.list_index() + 1;
+    forms::Picture pic;
+    if (n >= 1 && n <= cad_list.cad_cnt() && !cad_list.row(n).utl_bmp.empty()) {
+        const fs::path bmp = file_in_folder(L.st.app_dir, cad_list.row(n).utl_bmp);
+        if (is_file(bmp)) pic = forms::Picture::from_file(bmp.string());
+    }
+    PicUtl.set_picture(pic);
+}
+
+void LmxMenu::BtnTutori_Click() {
+    const fs::path page = file_in_folder(file_in_folder(L.st.app_dir, "tut_html").string(), "tut_top.htm");
+    if (is_file(page)) L.sys.open_document(page.string());
+}
+
+void LmxMenu::BtnVersion_Click() { L.version.show_modal(); }
+
+}  // namespace lmx::launcher

@@ -1,0 +1,73 @@
+// The launcher's main window "LmxMenu", the start object: its load is the
+// launcher's start-up (single instance, settings, CAD list, association, the
+// work folder and its files, the update schedule); its buttons start the
+// drawing program or the chosen CAD's drawing utility.
+#pragma once
+
+#include <string>
+
+#include "launcher/launcher_files.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+
+namespace lmx::launcher {
+
+class Launcher;
+
+inline constexpr const char* kMenuCaption = "LMX6ｺﾏﾝﾄﾞ選択ﾒﾆｭｰ";
+inline constexpr const char* kRootInstallMsg =
+    "ルートディレクトリにインストールされています．\r\n\r\nサブディレクトリに再インストールしてください．";
+inline constexpr const char* kRootInstallTitle = "インストール先チェック";
+
+class LmxMenu : public forms::Form {
+public:
+    LmxMenu(forms::Application& app, Launcher& launcher);
+
+    forms::Image Image1{*this, "Image1", {120, 120, 3495, 855}};
+    forms::ControlArray<forms::CommandButton> BtnCmd{"BtnCmd"};
+
+private:
+    bool buttons_made_ = make_buttons();  // the start buttons lie under their pictures
+
+public:
+    forms::PictureBox Picture2{*this, "Picture2", {480, 1260, 330, 360}};
+    forms::PictureBox PicUtl{*this, "PicUtl", {480, 2160, 255, 255}};
+    // Stand for the picture buttons.
+    forms::CommandButton BtnTutori{*this, "BtnTutori", {120, 2760, 1335, 1215}, "チュートリアル"};
+    forms::CommandButton BtnVersion{*this, "BtnVersion", {1560, 2760, 2055, 615}, "バージョン情報"};
+    forms::CommandButton BtnCancel{*this, "BtnCancel", {1560, 3480, 2055, 495}, "終了"};
+    forms::Label Label1{*this, "Label1", {360, 4260, 1215, 255}, "CAD通信設定"};
+    forms::ComboBox ComboCAD{*this, "ComboCAD", {1560, 4200, 1575, 300}, forms::ComboStyle::DropdownList};
+    forms::CheckBox ChkEnd{*this, "ChkEnd", {360, 4680, 3135, 255}, "コマンド起動と同時にメニューを終了"};
+    forms::CheckBox ChkIconMenu{*this, "ChkIconMenu", {360, 5040, 3135, 255}, "アイコンメニューを同時起動する"};
+
+    CadList cad_list;
+
+    void Form_Load();
+    void Form_Unload();
+    void BtnCmd_Click(int index);
+    void BtnCancel_Click();
+    void ComboCAD_Click();
+    void BtnTutori_Click();
+    void BtnVersion_Click();
+
+private:
+    bool make_buttons();
+    // Start-up in the program folder (false: go to the per-user folder).
+    bool program_folder_start();
+    bool update_schedule();
+    // Start-up in the per-user work folder; ends the program on failure.
+    void user_folder_start();
+    bool user_folder_steps();
+
+    void take_menu_settings(const MenuSettings& m);
+    bool save_menu_settings();
+    void fill_cad_combo();
+    void select_cad_row();
+    bool start_main_program();
+    bool start_utility();
+
+    Launcher& L;
+};
+
+}  // namespace lmx::launcher

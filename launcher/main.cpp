@@ -1,0 +1,44 @@
+// Lmx6_Menu: the command-selection launcher. Its main window's load is the
+// start-up (work folder, link settings, association, update schedule).
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "launcher/association.h"
+#include "launcher/launcher.h"
+#include "launcher/launcher_system.h"
+#include "main_program/main_window/startup.h"
+#include "platform/forms/application.h"
+#include "platform/qt/qt_host.h"
+
+namespace {
+
+// Documents and links open through the desktop; the beep is the toolkit's.
+class QtSystem : public lmx::launcher::HostSystem {
+public:
+    using HostSystem::HostSystem;
+
+    bool open_document(const std::string& target) override {
+        const QString t = QString::fromStdString(target);
+        const QUrl url = QFileInfo(t).isAbsolute() ? QUrl::fromLocalFile(t) : QUrl(t, QUrl::TolerantMode);
+        return QDesktopServices::openUrl(url);
+    }
+    void beep() override { QApplication::beep(); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    lmx::forms::Application app("Lmx6_Menu");
+    lmx::qtbind::QtHost host(app);
+
+    const lmx::StartupPaths paths = lmx::startup_paths_from_env();
+    QtSystem sys(paths.user_dir);
+    lmx::launcher::Launcher launcher(app, sys, paths, lmx::launcher::registry_file_from_env());
+    launcher.menu.load();
+    if (!launcher.menu.loaded()) return 0;
+    launcher.menu.show();
+    return qapp.exec();
+}

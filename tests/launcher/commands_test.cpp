@@ -1,0 +1,193 @@
+// The launcher window's commands and the version, update, support and splash
+// windows.
+#include "launcher/launcher.h"
+
+#include "tests/launcher/launcher_test_util.h"
+
+namespace lmx::launcher::test {
+namespace {
+
+class CommandsTest : public LauncherTest {
+protected:
+    CommandsTest() {
+        write_lines(app_dir / "CADLINK.INI", kThreeCads);
+        put_program(app_dir / "Lumarex6");
+        put_program(app_dir / "Draxel");
+    }
+    std::string app_path() const { return app_dir.string() + "/"; }
+};
+
+TEST_F(CommandsTest, StartButtonsSaveSettingsAndStartFromTheirFolders) {
+    Launcher& L = start();
+    L.menu.moved_by_user(600, 750);
+    L.menu.ComboCAD.set_list_index(2);
+    L.menu.BtnCmd(0).click();
+    ASSERT_EQ(sys.starts.size(), 1u);
+    EXPECT_EQ(sys.starts[0].exe, app_dir / "Lumarex6");
+    EXPECT_EQ(sys.starts[0].dir, app_path());
+    std::vector<std::string> ini = kThreeCads;
+    ini[0] = "3";
+    EXPECT_EQ(read_lines(app_dir / "CADLINK.INI"), ini);
+    EXPECT_EQ(read_lines(app_dir / "LMX6.MNU"), (std::vector<std::string>{" 600", " 750", " 0", " 1", " 0"}));
+    EXPECT_TRUE(L.menu.loaded());
+
+    // The third row has no utility: a beep, and the window stays.
+    L.menu.BtnCmd(1).click();
+    EXPECT_EQ(sys.beeps, 1);
+    EXPECT_EQ(sys.starts.size(), 1u);
+    // The Zuno CAD's utility is not installed.
+    L.menu.ComboCAD.set_list_index(1);
+    L.menu.BtnCmd(1).click();
+    EXPECT_EQ(sys.beeps, 2);
+
+    L.menu.ComboCAD.set_list_index(0);
+    L.menu.ChkEnd.set_value(1);
+    L.menu.BtnCmd(1).click();
+    EXPECT_EQ(read_bytes(app_dir / "LMX_PARA.DAT"), "UTL\r\n 30\r\n 30\r\n");
+    ASSERT_EQ(sys.starts.size(), 2u);
+    EXPECT_EQ(sys.starts[1].exe, app_dir / "Draxel");
+    EXPECT_EQ(sys.starts[1].dir, app_path());
+    EXPECT_EQ(read_lines(app_dir / "CADLINK.INI").at(0), "1");
+    EXPECT_TRUE(L.ended());
+    EXPECT_FALSE(L.menu.loaded());
+}
+
+TEST_F(CommandsTest, UtilityStartsFromThePerUserFolder) {
+    paths.force_user = true;
+    Launcher& L = start();
+    L.menu.ComboCAD.set_list_index(0);
+    L.menu.BtnCmd(1).click();
+    ASSERT_EQ(sys.starts.size(), 1u);
+    EXPECT_EQ(sys.starts[0].exe, user_dir / "Draxel");  // the copy
+    EXPECT_EQ(sys.starts[0].dir, user_dir.string() + "/");
+    EXPECT_TRUE(fs::exists(user_dir / "LMX_PARA.DAT"));
+    EXPECT_TRUE(fs::exists(user_dir / "LMX6.MNU"));
+    EXPECT_EQ(read_lines(user_dir / "CADLINK.INI").at(0), "1");
+}
+
+TEST_F(CommandsTest, EndButtonSavesTheCloseBoxDoesNot) {
+    Launcher& L = start();
+    L.menu.ChkIconMenu.set_value(1);
+    L.menu.unload();  // the close box
+    EXPECT_FALSE(fs::exists(app_dir / "LMX6.MNU"));
+
+    launcher.reset();
+    app.reset();
+    Launcher& again = start();
+    again.menu.ChkIconMenu.set_value(1);
+    again.menu.show();
+    again.menu.press_key(forms::kKeyEscape);  // the cancel button
+    EXPECT_TRUE(again.ended());
+    EXPECT_EQ(read_lines(app_dir / "LMX6.MNU").at(4), " 1");
+}
+
+TEST_F(CommandsTest, TutorialOpensOnlyWhenPresent) {
+    Launcher& L = start();
+    L.menu.BtnTutori.click();
+    EXPECT_TRUE(sys.opened.empty());
+    fs::create_directories(app_dir / "tut_html");
+    write_lines(app_dir / "tut_html" / "tut_top.htm", {"<html>"});
+    L.menu.BtnTutori.click();
+    EXPECT_EQ(sys.opened, std::vector<std::string>{(app_dir / "tut_html" / "tut_top.htm").string()});
+}
+
+TEST_F(CommandsTest, VersionDialogEnablingAndStoredSettings) {
+    Launcher& L = start();
+    struct Case {
+        std::int16_t redirect, vista;
+        bool update_button, auto_settings;
+    } cases[] = {{0, 0, true, true}, {-1, 0, false, false}, {-1, -1, true, false}};
+    for (const Case& c : cases) {
+        L.st.work_redirect = c.redirect;
+        L.st.vista_flag = c.vista;
+        L.version.load();
+        EXPECT_EQ(L.version.BtnUpDate.enabled(), c.update_button) << c.redirect << c.vista;
+        EXPECT_EQ(L.version.ChkAutoUpdate.enabled(), c.auto_settings) << c.redirect << c.vista;
+        EXPECT_EQ(L.version.ComboDate.enabled(), c.auto_settings) << c.redirect << c.vista;
+        L.version.unload();
+    }
+    EXPECT_EQ(L.version.LblVersion.caption(), "");  // back to its designed value
+
+    // Per-user folder: the settings are not stored.
+    const std::vector<std::string> before = read_lines(app_dir / "UPDATE.INI");
+    L.st.work_redirect = -1;
+    L.st.vista_flag = 0;
+    L.version.load();
+    L.version.BtnOK.click();
+    EXPECT_EQ(read_lines(app_dir / "UPDATE.INI"), before);
+
+    L.st.work_redirect = 0;
+    L.st.update_last = sys.day - std::chrono::days(3);
+    L.version.load();
+    EXPECT_EQ(L.version.LblVersion.caption(), "LUMAREX ﾊﾞｰｼﾞｮﾝ 6.0.3");
+    EXPECT_EQ(L.st.version_text, "6.0.3");
+    EXPECT_EQ(L.version.ComboDate.text(), "  1");
+    L.version.ChkAutoUpdate.set_value(1);
+    L.version.ComboDate.set_list_index(4);
+    L.version.BtnOK.click();
+    EXPECT_FALSE(L.version.loaded());
+    EXPECT_EQ(read_lines(app_dir / "UPDATE.INI"), (std::vector<std::string>{" 1", " 4", "2024/03/07"}));
+}
+
+TEST_F(CommandsTest, LiveUpdateNeedsTheUpdateProgram) {
+    Launcher& L = start();
+    L.version.load();
+    L.version.ChkAutoUpdate.set_value(1);
+    L.version.ComboDate.set_list_index(2);
+    const std::vector<std::string> before = read_lines(app_dir / "UPDATE.INI");
+
+    script().run_form("update", [&](forms::Form&) {
+        L.update.BtnUpDate.click();  // no Tovey: nothing happens
+        EXPECT_TRUE(L.update.visible());
+        L.update.BtnCancel.click();
+    });
+    L.version.BtnUpDate.click();
+    EXPECT_EQ(read_lines(app_dir / "UPDATE.INI"), before);
+    EXPECT_TRUE(sys.starts.empty());
+
+    put_program(app_dir / "Tovey");
+    script().run_form("update", [&](forms::Form&) { L.update.BtnUpDate.click(); });
+    L.version.BtnUpDate.click();
+    EXPECT_EQ(read_lines(app_dir / "UPDATE.INI"), (std::vector<std::string>{" 1", " 2", "2024/03/10"}));
+    ASSERT_EQ(sys.starts.size(), 1u);
+    EXPECT_EQ(sys.starts[0].exe, app_dir / "Tovey");
+    EXPECT_EQ(sys.starts[0].dir, app_path());
+    EXPECT_TRUE(L.ended());
+    for (forms::Form* f : app->forms()) EXPECT_FALSE(f->loaded()) << f->name();
+}
+
+TEST_F(CommandsTest, ScheduledUpdateCanEndTheStartUp) {
+    write_lines(app_dir / "UPDATE.INI", {" 1", " 0", "2024/01/01"});
+    put_program(app_dir / "Tovey");
+    make();
+    expect_splash();
+    script().run_form("update", [this](forms::Form&) { launcher->update.BtnUpDate.click(); });
+    launcher->menu.load();
+    EXPECT_FALSE(launcher->menu.loaded());
+    ASSERT_EQ(sys.starts.size(), 1u);
+    EXPECT_EQ(sys.starts[0].exe, app_dir / "Tovey");
+}
+
+TEST_F(CommandsTest, SupportLinksAndSplash) {
+    Launcher& L = start();
+    L.version.load();  // sets the version text
+    L.support.load();
+    L.support.LblURL(0).mouse_up(forms::kLeftButton, 0, 0, 0);
+    L.support.LblURL(1).on_click();
+    L.support.LblMailto.mouse_up(forms::kLeftButton, 0, 0, 0);
+    EXPECT_EQ(sys.opened, (std::vector<std::string>{kProductUrl, kSiteUrl,
+                                                    std::string("mailto:") + kSupportMail +
+                                                        "?subject=LUMAREX6.0.3<件名を入れてください>"}));
+    L.support.BtnOK.click();
+    EXPECT_FALSE(L.support.loaded());
+
+    // The splash closes at a key before its time.
+    L.splash.show();
+    app->timers().advance(1000);
+    EXPECT_TRUE(L.splash.loaded());
+    L.splash.press_key('A');
+    EXPECT_FALSE(L.splash.loaded());
+}
+
+}  // namespace
+}  // namespace lmx::launcher::test

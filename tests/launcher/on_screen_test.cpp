@@ -1,0 +1,95 @@
+// The launcher's windows on a (offscreen) window system: built with their
+// captions and colour, and pictures of them saved for a look.
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+
+#include <cstdio>
+
+#include "platform/qt/form_window.h"
+#include "platform/qt/qt_host.h"
+#include "tests/launcher/launcher_test_util.h"
+
+namespace lmx::launcher::test {
+namespace {
+
+QApplication& qt_app() {
+    static int argc = 1;
+    static char name[] = "test_launcher";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+double share_of(const QImage& img, QRgb rgb) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xffffff) == (rgb & 0xffffff)) ++n;
+    return img.width() * img.height() == 0 ? 0.0 : double(n) / (img.width() * img.height());
+}
+
+TEST_F(LauncherTest, WindowsOnScreen) {
+    qt_app();
+    write_lines(app_dir / "CADLINK.INI", kThreeCads);
+    app = std::make_unique<forms::Application>("Lmx6_Menu", &clock);
+    qtbind::QtHost host(*app);
+    host.on_quit = [] {};
+    app->set_prompter(&app->script());  // the windows are real, the modal runs scripted
+    make();
+    Launcher& L = *launcher;
+
+    struct Shot {
+        std::string name;
+        QImage image;
+        QString title;
+    };
+    std::vector<Shot> shots;
+    auto take = [&](forms::Form& f) {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        qtbind::FormWindow* w = host.window(f);
+        ASSERT_NE(w, nullptr) << f.name();
+        shots.push_back({f.name(), w->grab().toImage(), w->windowTitle()});
+    };
+
+    script().run_form("LmxSplash", [&](forms::Form& f) {
+        take(f);
+        app->timers().advance(2000);
+    });
+    L.menu.load();
+    ASSERT_TRUE(L.menu.loaded());
+    L.menu.show();
+    take(L.menu);
+
+    for (forms::Form* dialog : std::initializer_list<forms::Form*>{&L.version, &L.update, &L.support, &L.ext_connect}) {
+        script().run_form(dialog->name(), [&](forms::Form& f) {
+            take(f);
+            f.unload();
+        });
+        dialog->show_modal();
+    }
+    ASSERT_EQ(shots.size(), 6u);
+
+    const std::string dir = ::testing::TempDir();
+    for (const Shot& s : shots) {
+        const std::string file = dir + "launcher_" + s.name + ".png";
+        s.image.save(QString::fromStdString(file));
+        std::printf("picture: %s\n", file.c_str());
+    }
+    EXPECT_EQ(shots[1].title.toStdString(), kMenuCaption);
+    EXPECT_EQ(shots[2].title.toStdString(), "ﾊﾞｰｼﾞｮﾝ情報／ｱｯﾌﾟﾃﾞｰﾄ設定");
+    EXPECT_EQ(shots[3].title.toStdString(), "Tindrelソフトウェアのライブアップデート");
+    EXPECT_EQ(shots[4].title.toStdString(), "サポート情報");
+    EXPECT_EQ(shots[5].title.toStdString(), "拡張子関連づけ");
+    EXPECT_EQ(shots[1].image.width(), forms::twips_to_px(3750));
+    EXPECT_EQ(shots[1].image.height(), forms::twips_to_px(5385));
+    EXPECT_GT(share_of(shots[1].image, qRgb(210, 209, 200)), 0.2);  // the launcher's background
+    EXPECT_GT(share_of(shots[0].image, qRgb(255, 255, 255)), 0.5);  // the splash picture
+
+    L.menu.unload();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace lmx::launcher::test

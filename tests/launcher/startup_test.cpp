@@ -1,0 +1,184 @@
+// The launcher's start-up: program folder or per-user work folder, the
+// settings files, the early start of the drawing program and the update
+// schedule.
+#include "launcher/launcher.h"
+
+#include "main_program/main_window/startup.h"
+#include "tests/launcher/launcher_test_util.h"
+
+namespace lmx::launcher::test {
+namespace {
+
+using forms::MsgResult;
+
+TEST_F(LauncherTest, ProgramFolderStartReadsSettingsAndRewritesTheList) {
+    write_lines(app_dir / "CADLINK.INI", kThreeCads);
+    write_lines(app_dir / "LMX6.MNU", {" 1500", " 900"});
+    write_lines(app_dir / "zwCad_Pallot.bmp", {"bmp"});
+
+    Launcher& L = start();
+    ASSERT_TRUE(L.menu.loaded());
+    EXPECT_EQ(L.menu.left(), 1500);
+    EXPECT_EQ(L.menu.top(), 900);
+    EXPECT_EQ(L.menu.ChkEnd.value(), 0);
+    EXPECT_EQ(L.menu.ChkIconMenu.value(), 0);
+    EXPECT_EQ(L.st.ext_assoc_on, 1);
+    EXPECT_EQ(L.menu.ComboCAD.items(), (std::vector<std::string>{"AutoCAD", "図脳2DCAD", "Other, CAD"}));
+    EXPECT_EQ(L.menu.ComboCAD.list_index(), 1);
+    EXPECT_EQ(L.menu.PicUtl.picture().file, (app_dir / "zwCad_Pallot.bmp").string());
+
+    EXPECT_EQ(L.st.work_dir, app_dir.string() + "/");
+    EXPECT_EQ(L.st.work_redirect, 0);
+    EXPECT_EQ(L.st.vista_flag, 0);
+    EXPECT_EQ(read_lines(app_dir / "CADLINK.INI"), kThreeCads);
+    EXPECT_EQ(read_lines(app_dir / "version.txt").size(), 4u);
+    EXPECT_FALSE(fs::exists(user_dir));
+    EXPECT_TRUE(sys.starts.empty());
+    EXPECT_EQ(Association(registry_file).get_ext_command("lx6"), app_dir.string() + "/lumarex6.exe");
+}
+
+TEST_F(LauncherTest, AutoStartAndSelectionZero) {
+    std::vector<std::string> ini = kThreeCads;
+    ini[0] = "0";
+    write_lines(app_dir / "CADLINK.INI", ini);
+    write_lines(app_dir / "LMX6.MNU", {" 0", " 0", " 1", " 1", " 1"});
+    write_lines(app_dir / "version.txt", {"kept"});
+    put_program(app_dir / "Lumarex6");
+
+    Launcher& L = start();
+    EXPECT_EQ(L.menu.ComboCAD.list_index(), 0);  // 0 is taken as the first row
+    EXPECT_EQ(read_lines(app_dir / "CADLINK.INI").at(0), "1");
+    EXPECT_EQ(L.menu.ChkEnd.value(), 1);
+    ASSERT_EQ(sys.starts.size(), 1u);
+    EXPECT_EQ(sys.starts[0].exe, app_dir / "Lumarex6");
+    EXPECT_EQ(sys.starts[0].dir, app_dir.string() + "/");
+    EXPECT_EQ(read_lines(app_dir / "version.txt"), std::vector<std::string>{"kept"});
+}
+
+TEST_F(LauncherTest, SecondCopyAndRootFolderEnd) {
+    make();
+    {
+        proc::InstanceLock other;
+        ASSERT_TRUE(other.acquire(launcher->instance_name));
+        launcher->menu.load();  // no splash, no message
+        EXPECT_FALSE(launcher->menu.loaded());
+        EXPECT_TRUE(launcher->ended());
+        EXPECT_TRUE(script().log().empty());
+    }
+
+    launcher.reset();
+    app.reset();
+    paths.app_dir = "/";
+    make();
+    script().expect(kRootInstallMsg);
+    launcher->menu.load();
+    EXPECT_FALSE(launcher->menu.loaded());
+    ASSERT_NE(script().last_message(), nullptr);
+    EXPECT_EQ(script().last_message()->title, kRootInstallTitle);
+    EXPECT_EQ(script().last_message()->icon, forms::MsgIcon::Critical);
+}
+
+TEST_F(LauncherTest, PerUserFolderCopiesFilesAndItsSettingsWin) {
+    paths.force_user = true;
+    write_lines(app_dir / "CADLINK.INI", kThreeCads);
+    write_lines(app_dir / "LMX6.MNU", {" 1500", " 900", " 0", " 1", " 0"});
+    put_program(app_dir / "Draxel");
+    put_program(app_dir / "Orrick");
+    fs::create_directories(user_dir);
+    const std::vector<std::string> own = {"0", kThreeCads[2], kThreeCads[1]};
+    write_lines(user_dir / "CADLINK.INI", own);
+    write_lines(user_dir / "LMX6.MNU", {" 300", " 450", " 1"});
+
+    Launcher& L = start();
+    ASSERT_TRUE(L.menu.loaded());
+    EXPECT_EQ(L.st.work_dir, user_dir.string() + "/");
+    EXPECT_EQ(L.st.work_redirect, -1);
+    EXPECT_EQ(L.menu.ComboCAD.items(), (std::vector<std::string>{"図脳2DCAD", "AutoCAD"}));
+    EXPECT_EQ(L.menu.ComboCAD.list_index(), 0);
+    EXPECT_EQ(read_lines(user_dir / "CADLINK.INI"), own);  // the 0 stays
+    EXPECT_EQ(L.menu.left(), 300);
+    EXPECT_EQ(L.menu.top(), 450);
+    EXPECT_EQ(L.menu.ChkEnd.value(), 1);
+    EXPECT_TRUE(fs::exists(user_dir / "Draxel"));
+    EXPECT_TRUE(fs::exists(user_dir / "Orrick"));
+    EXPECT_FALSE(fs::exists(app_dir / "version.txt"));  // no version file, no update schedule here
+}
+
+TEST_F(LauncherTest, UnwritableProgramFolderMovesToTheUserFolder) {
+    fs::create_directories(app_dir / "CADLINK.INI");  // cannot be rewritten
+    Launcher& L = start();
+    EXPECT_EQ(L.st.work_dir, user_dir.string() + "/");
+    EXPECT_EQ(read_lines(user_dir / "CADLINK.INI"), std::vector<std::string>{"1"});
+}
+
+TEST_F(LauncherTest, WindowsRuleBuildsTheFolderFromTheTemporaryPath) {
+    paths.force_user = true;
+    sys.own_user_dir.reset();
+    fs::create_directories(root_ / "Temp");
+    sys.temp = (root_ / "Temp").string() + std::string(1, '\0') + "garbage";
+    Launcher& L = start();
+    ASSERT_TRUE(L.menu.loaded());
+    EXPECT_EQ(L.st.work_dir, (root_ / "Application Data" / "LUMAREX6").string() + "/");
+    EXPECT_TRUE(fs::is_directory(L.st.work_dir));
+
+    launcher.reset();
+    app.reset();
+    sys.temp = (root_ / "no_temp").string();
+    make();
+    expect_splash();
+    script().expect(kNoTempMsg);
+    launcher->menu.load();
+    EXPECT_FALSE(launcher->menu.loaded());
+    EXPECT_EQ(script().last_message()->title, kWorkDirTitle);
+}
+
+TEST_F(LauncherTest, UserFolderFailureEnds) {
+    paths.force_user = true;
+    sys.own_user_dir = (app_dir / "UPDATE.INI" / "LUMAREX6").string();  // below a file
+    make();
+    expect_splash();
+    script().expect(kWorkDirMsg);
+    launcher->menu.load();
+    EXPECT_FALSE(launcher->menu.loaded());
+    EXPECT_TRUE(launcher->ended());
+    EXPECT_EQ(script().last_message()->icon, forms::MsgIcon::Exclamation);
+}
+
+TEST_F(LauncherTest, UpdateSchedule) {
+    struct Case {
+        int auto_on, index, days_ago;
+        bool shown;
+    } cases[] = {
+        {1, 1, 5, true}, {1, 1, 4, false}, {1, 0, 1, true}, {1, 0, 0, false}, {0, 0, 100, false}, {1, 5, 30, true},
+        {1, 5, 29, false},
+    };
+    for (const Case& c : cases) {
+        launcher.reset();
+        app.reset();
+        const std::vector<std::string> file = {" " + std::to_string(c.auto_on), " " + std::to_string(c.index),
+                                               short_date(sys.day - std::chrono::days(c.days_ago))};
+        write_lines(app_dir / "UPDATE.INI", file);
+        make();
+        expect_splash();
+        if (c.shown) script().run_form("update", [this](forms::Form&) { launcher->update.BtnCancel.click(); });
+        launcher->menu.load();
+        EXPECT_EQ(script().pending(), 0) << c.days_ago << " days, index " << c.index;
+        EXPECT_EQ(script().log().size(), c.shown ? 2u : 1u) << c.days_ago << " days, index " << c.index;
+        EXPECT_EQ(read_lines(app_dir / "UPDATE.INI"), file);  // a cancel changes nothing
+        EXPECT_EQ(launcher->st.auto_update_on, c.auto_on);
+    }
+
+    // Without UPDATE.INI the dialog is shown once and the file made.
+    launcher.reset();
+    app.reset();
+    fs::remove(app_dir / "UPDATE.INI");
+    make();
+    expect_splash();
+    script().run_form("update", [this](forms::Form&) { launcher->update.BtnCancel.click(); });
+    launcher->menu.load();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_EQ(read_lines(app_dir / "UPDATE.INI"), (std::vector<std::string>{" 0", " 0", "2024/03/10"}));
+}
+
+}  // namespace
+}  // namespace lmx::launcher::test
