@@ -1,0 +1,367 @@
+// The whole road of a one-view drawing: the palette's "１面" starts the real
+// Orrick, which picks figures and a base point in the stand-in AutoCAD; the
+// drawing window shows them, the right face is chosen and fixed, the output
+// dialog writes tempout.dxf and Orrick inserts it; the stand-in's drawing,
+// dumped when it stops, then holds the isometric lines.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "link_modules/acad_driver/acad_driver.h"
+#include "main_program/cad_exchange/draw_dlg.h"
+#include "main_program/cad_exchange/dxf_exchange.h"
+#include "main_program/cad_exchange/dxf_groups.h"
+#include "platform/text.h"
+#include "platform/winbus.h"
+#include "tests/main_program/main_window/main_window_test_util.h"
+
+namespace lmx {
+namespace {
+
+namespace fs = std::filesystem;
+using forms::MsgResult;
+
+fs::path bin_dir() {
+    if (const char* env = std::getenv("LMX_BIN_DIR"); env && *env) return env;
+    return LMX_BIN_DIR;
+}
+
+std::string read_file(const fs::path& p) {
+    std::string bytes;
+    text::read_bytes(p, bytes);
+    return bytes;
+}
+
+// Waits in real time, at most `timeout_ms`; `step` runs on every round
+// (the palette's timers move on with it).
+bool eventually(const std::function<bool()>& done, int timeout_ms, const std::function<void()>& step = {}) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        if (step) step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Environment values set for the test and put back afterwards; the child
+// programs inherit them.
+class ScopedEnv {
+public:
+    void set(const char* name, const std::string& value) {
+        keep(name);
+        ::setenv(name, value.c_str(), 1);
+    }
+    void unset(const char* name) {
+        keep(name);
+        ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    void keep(const char* name) {
+        const char* v = std::getenv(name);
+        saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The stand-in AutoCAD as a child process, output into a file. It is always
+// stopped and reaped: SIGTERM (it dumps its drawing), SIGKILL when it has
+// not ended within five seconds.
+class StandIn {
+public:
+    StandIn(const fs::path& exe, const fs::path& scenario, const fs::path& cwd, const fs::path& output) {
+        const std::string e = exe.string(), s = scenario.string(), dir = cwd.string(), out = output.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            const int null_in = ::open("/dev/null", O_RDONLY);
+            if (fd < 0 || null_in < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+            ::dup2(null_in, 0);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::execl(e.c_str(), e.c_str(), s.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~StandIn() { stop(); }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+    void stop() {
+        if (ended_ || pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        if (reaped(5000)) return;
+        ::kill(pid_, SIGKILL);
+        reaped(5000);
+    }
+    bool ended() const { return ended_; }
+
+private:
+    bool reaped(int timeout_ms) {
+        return eventually([&] { return ended_ = ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, timeout_ms);
+    }
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+// The Orrick runs the main program started: proc starts them detached, so
+// they are found by the program path in their command line.
+std::vector<pid_t> orricks_of(const fs::path& program) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string cmdline = read_file(it->path() / "cmdline");
+        if (cmdline.c_str() == program.string()) out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return out;
+}
+
+// Kills what is left of the Orrick runs when the test ends.
+struct OrrickGuard {
+    fs::path program;
+    ~OrrickGuard() {
+        for (pid_t pid : orricks_of(program)) ::kill(pid, SIGKILL);
+    }
+};
+
+// One segment of the stand-in's drawing with its object's type and layer.
+struct Segment {
+    std::string type, layer;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// The objects of a dumped drawing as segments: a LINE gives one, a POLYLINE
+// one for each pair of neighbouring vertices (and the closing one), a CIRCLE
+// one with its centre as both ends.
+std::vector<Segment> segments_of(const std::string& dxf_text) {
+    struct Object {
+        std::string type, layer;
+        bool closed = false;
+        std::vector<std::pair<double, double>> pts;
+        double x = 0, y = 0, x2 = 0, y2 = 0;
+    };
+    std::vector<Object> objects;
+    dxf::GroupReader groups(dxf_text);
+    dxf::Group g;
+    bool in_entities = false, in_vertex = false;
+    while (groups.next(g)) {
+        const auto code = dxf::code(g.code);
+        if (!code) continue;
+        if (*code == 2 && g.value == "ENTITIES") in_entities = true;
+        if (!in_entities) continue;
+        if (*code == 0) {
+            if (g.value == "ENDSEC") break;
+            in_vertex = g.value == "VERTEX";
+            if (in_vertex && !objects.empty()) objects.back().pts.emplace_back(0, 0);
+            else if (g.value != "SEQEND" && !in_vertex) objects.push_back({std::string(g.value), "", false, {}});
+            continue;
+        }
+        if (objects.empty()) continue;
+        Object& o = objects.back();
+        double v = 0;
+        if (in_vertex) {
+            if (*code == 10) dxf::to_number(g.value, o.pts.back().first);
+            if (*code == 20) dxf::to_number(g.value, o.pts.back().second);
+            continue;
+        }
+        if (*code == 8) o.layer = std::string(g.value);
+        if (*code == 70 && dxf::to_number(g.value, v)) o.closed = (static_cast<int>(v) & 1) != 0;
+        if (*code == 10) dxf::to_number(g.value, o.x);
+        if (*code == 20) dxf::to_number(g.value, o.y);
+        if (*code == 11) dxf::to_number(g.value, o.x2);
+        if (*code == 21) dxf::to_number(g.value, o.y2);
+    }
+
+    std::vector<Segment> out;
+    for (const Object& o : objects) {
+        if (o.type == "POLYLINE") {
+            for (std::size_t k = 0; k + 1 < o.pts.size(); ++k)
+                out.push_back({o.type, o.layer, o.pts[k].first, o.pts[k].second, o.pts[k + 1].first,
+                               o.pts[k + 1].second});
+            if (o.closed && o.pts.size() > 2)
+                out.push_back({o.type, o.layer, o.pts.back().first, o.pts.back().second, o.pts[0].first,
+                               o.pts[0].second});
+        } else if (o.type == "LINE") {
+            out.push_back({o.type, o.layer, o.x, o.y, o.x2, o.y2});
+        } else {
+            out.push_back({o.type, o.layer, o.x, o.y, o.x, o.y});
+        }
+    }
+    return out;
+}
+
+// The program folder: the AutoCAD record chosen in CADLINK.INI and Orrick
+// beside it, as the installer leaves them.
+void put_acad_link(const test::TempDir& dir, const fs::path& orrick) {
+    test::write_lines(dir / "CADLINK.INI",
+                      {"1", R"("AutoCAD","Orrick.exe","acad_out.bmp","Draxel.exe","draxel.bmp")"});
+    fs::create_symlink(orrick, dir / "Orrick");
+}
+
+constexpr double kBaseX = 10, kBaseY = 20;        // the base point picked
+constexpr double kInsertX = 200, kInsertY = 300;  // where the output is placed
+constexpr int kCircleChords = 36;
+
+class WholeRoad : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WholeRoad, OneViewPickedFixedAndDrawnBackIntoAutoCad) {
+    const fs::path orrick = bin_dir() / "Orrick", standin = bin_dir() / "acad_standin";
+    if (!fs::exists(orrick) || !fs::exists(standin)) GTEST_SKIP() << "Orrick or acad_standin not built in " << bin_dir();
+    const std::string version = GetParam();
+
+    test::TempDir dir{"road"};
+    put_acad_link(dir, orrick);
+    const fs::path bus = dir / "bus";
+    fs::create_directories(bus);
+
+    // The program starts in a runtime folder of this test program, which
+    // Orrick and the stand-in inherit with the test's own bus; no display,
+    // so a message of Orrick goes to its output, not to a window nobody closes.
+    test::Started s{dir};
+    ASSERT_EQ(s.palette.start_status(), StartStatus::ok) << ::testing::PrintToString(s.messages());
+    Program& p = *s.prog;
+    Form1& f = s.form1;
+    forms::ScriptedPrompter& script = s.app.script();
+    ScopedEnv env;
+    env.set("LMX_WINBUS", bus.string());
+    env.unset("DISPLAY");
+    env.unset("WAYLAND_DISPLAY");
+    OrrickGuard orricks{dir / "Orrick"};
+
+    // AutoCAD with three lines and a circle; its user selects them all, picks
+    // the base point, and later the point that places the output.
+    const fs::path scenario = dir / "scenario.txt";
+    ASSERT_TRUE(text::write_bytes_atomic(
+        scenario, "version " + version + "\n" + (version == "R14" ? "unknown -LAYER\n" : "") +
+                      "line 0 0 100 0\nline 100 0 100 50\nline 100 50 0 50\ncircle 50 25 10\n"
+                      "pause 200\nunread_pause 60000\nlog standin.log\ndump dump.dxf\n"
+                      "select 1 2 3 4\npoint 10 20\npoint 200 300\n"));
+    const auto log = [&] { return read_file(dir / "standin.log"); };
+    const auto logged = [&](const std::string& what, int timeout_ms) {
+        return eventually([&] { return log().find(what) != std::string::npos; }, timeout_ms);
+    };
+    StandIn acad(standin, scenario, dir.path(), dir / "standin.out");
+    ASSERT_TRUE(logged("ready", 15000)) << read_file(dir / "standin.out");
+
+    // "１面": the drawing window goes, Orrick runs the pick; the palette's poll
+    // (every 100 ms) brings the window back with the figures.
+    script.expect(std::string(kMsgCenterLines), MsgResult::No);
+    s.palette.BtnSelect_new[0].click();
+    EXPECT_FALSE(f.visible());
+    ASSERT_TRUE(eventually([&] { return f.visible(); }, 20000, [&] { s.app.timers().advance(kLinkPollMs); }))
+        << "no answer; LMX_PARA.DAT: " << read_file(dir / "LMX_PARA.DAT") << "\nstand-in log:\n" << log();
+    EXPECT_FALSE(s.palette.Timer1.enabled());
+    EXPECT_EQ(p.fig.base_pt[0], kBaseX);
+    EXPECT_EQ(p.fig.base_pt[1], kBaseY);
+    ASSERT_EQ(p.fig.sel_cnt, 3 + kCircleChords);
+    EXPECT_EQ(p.fig.proj_cnt, p.fig.sel_cnt);
+    EXPECT_EQ(p.fig.cir_cnt, 1);
+    // Relative to the base point.
+    EXPECT_NEAR(p.fig.fig_line(0, 1), -10, 1e-9);
+    EXPECT_NEAR(p.fig.fig_line(0, 2), -20, 1e-9);
+    EXPECT_NEAR(p.fig.fig_line(2, 3), -10, 1e-9);
+    EXPECT_NEAR(p.fig.fig_line(2, 4), 30, 1e-9);
+
+    // The right face, then 確定.
+    f.OptProj_xz.set_value(true);
+    EXPECT_EQ(p.mode.act_plane, 2);
+    f.fix_bt.click();
+    const int layer = p.fig.cur_layer;
+    const int fixed = p.fig.fix_cnt[static_cast<std::size_t>(layer)];
+    ASSERT_EQ(fixed, 3 + kCircleChords);
+    std::vector<std::array<double, 4>> fix_rows;
+    for (int i = 0; i < fixed; ++i)
+        fix_rows.push_back({p.fig.fix_dat[layer](i, 1), p.fig.fix_dat[layer](i, 2), p.fig.fix_dat[layer](i, 3),
+                            p.fig.fix_dat[layer](i, 4)});
+    // The first line along X at 30 degrees on the right face.
+    const double c30 = std::cos(std::acos(-1.0) / 6), s30 = 0.5;
+    EXPECT_NEAR(fix_rows[0][0], -10 * c30, 1e-9);
+    EXPECT_NEAR(fix_rows[0][1], -20 - 10 * s30, 1e-9);
+    EXPECT_NEAR(fix_rows[0][2], 90 * c30, 1e-9);
+    EXPECT_NEAR(fix_rows[0][3], -20 + 90 * s30, 1e-9);
+
+    // The first Orrick has ended before the output starts the next one (a
+    // second one running at the same time would end at once).
+    ASSERT_TRUE(eventually([&] { return orricks_of(dir / "Orrick").empty(); }, 10000));
+
+    // CAD: the output dialog on layer "ISO" at the scale 0.816...
+    double factor = 0;
+    script.run_form("draw_dlg", [&](forms::Form& form) {
+        auto& dlg = dynamic_cast<draw_dlg&>(form);
+        dlg.Option1(8).set_value(true);
+        dlg.l_name.set_text("ISO");
+        dlg.scale_op(1).set_value(true);
+        factor = p.axis.iso_scale;
+        dlg.Command1.click();
+    });
+    f.BtnCadOut.click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(p.settings.out_layer, "ISO");
+    EXPECT_EQ(p.xchg.fix_unout, 0);
+
+    // Orrick inserts tempout.dxf and answers; AutoCAD then waits for the
+    // point that places it, which its user picks once someone has seen the
+    // prompt.
+    ASSERT_TRUE(eventually([&] { return read_file(dir / "LMX_PARA.DAT") == "COMPLETE\r\n"; }, 20000))
+        << read_file(dir / "LMX_PARA.DAT") << "\nstand-in log:\n" << log();
+    winbus::BusClient windows(bus);
+    acad::AcadDriver driver(windows);
+    ASSERT_TRUE(eventually([&] { return log().find("moved ") != std::string::npos; }, 15000,
+                           [&] { driver.acad_scan(); }))
+        << log();
+
+    acad.stop();
+    EXPECT_TRUE(acad.ended());
+    std::string bytes = read_file(dir / "dump.dxf");
+    const std::vector<Segment> drawing = segments_of(text::cp932_to_utf8(bytes).value_or(bytes));
+
+    // The drawing it had, untouched, then the output rows in their order.
+    ASSERT_EQ(drawing.size(), 4u + fix_rows.size()) << log();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(drawing[k].layer, "0");
+        EXPECT_EQ(drawing[k].type, k < 3 ? "LINE" : "CIRCLE");
+    }
+    EXPECT_DOUBLE_EQ(drawing[1].x1, 100);
+    EXPECT_DOUBLE_EQ(drawing[3].x1, 50);
+    for (std::size_t i = 0; i < fix_rows.size(); ++i) {
+        const Segment& d = drawing[4 + i];
+        SCOPED_TRACE("output row " + std::to_string(i) + " (" + d.type + ")");
+        EXPECT_EQ(d.layer, "ISO");
+        EXPECT_NEAR(d.x1, fix_rows[i][0] * factor + kInsertX, 1e-6);
+        EXPECT_NEAR(d.y1, fix_rows[i][1] * factor + kInsertY, 1e-6);
+        EXPECT_NEAR(d.x2, fix_rows[i][2] * factor + kInsertX, 1e-6);
+        EXPECT_NEAR(d.y2, fix_rows[i][3] * factor + kInsertY, 1e-6);
+    }
+    // Nothing went wrong on the way that a message box said.
+    EXPECT_EQ(script.messages(), std::vector<std::string>{std::string(kMsgCenterLines)});
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoCad, WholeRoad, ::testing::Values("2000", "2007", "R14", "LT"),
+                         [](const auto& info) { return std::string("V") + info.param; });
+
+}  // namespace
+}  // namespace lmx
