@@ -42,6 +42,7 @@ Form1::Form1(forms::Application& app, Program& program)
     build_arrays();
     fill_design_lists();
     bind_handlers();
+    bind_editing();
 }
 
 Form1::~Form1() = default;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "main_program/cad_exchange/drawing_file.h"
+#include "main_program/editing/edit_window.h"
 #include "main_program/main_window/menu_defaults.h"
 #include "main_program/projection/program.h"
 #include "main_program/projection/redraw.h"
@@ -713,12 +714,33 @@ private:
         Form1& w_;
     };
 
+    // EditWindow of this window, for the editing tools.
+    class EditPort : public EditWindow {
+    public:
+        explicit EditPort(Form1& w) : w_(w) {}
+        forms::Prompter& prompter() override { return w_.app().prompter(); }
+        void tick_dlayer(int layer) override { w_.dlayer[layer].set_value(1); }
+        void set_undo_buttons(bool undo_enabled, bool redo_enabled) override {
+            w_.BtnUndo.set_enabled(undo_enabled);
+            w_.BtnRedo.set_enabled(redo_enabled);
+        }
+        void clear_hintbox() override { w_.hintbox.set_text(""); }
+        void busy_cursor(bool on) override;
+
+    private:
+        Form1& w_;
+    };
+
     void build_arrays();
     void fill_design_lists();
     void bind_handlers();
+    // Binds the editing tools, undo and redo and the editing dialogs to the
+    // hooks the canvas, the keys and the menus call (form1_editing.cpp).
+    void bind_editing();
 
     MainPalette* palette_ = nullptr;
     Port port_{*this};
+    EditPort edit_port_{*this};
 };
 
 }  // namespace lmx

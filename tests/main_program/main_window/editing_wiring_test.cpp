@@ -1,0 +1,63 @@
+// The editing tools reached through the drawing window: an erase click on
+// the canvas, then undo and redo by button and by key code.
+#include <gtest/gtest.h>
+
+#include "main_program/projection/view_fit.h"
+#include "tests/main_program/main_window/main_window_test_util.h"
+
+namespace lmx {
+namespace {
+
+struct Folder {
+    test::TempDir dir{"editwire"};
+    Folder() { test::put_cadlink(dir); }
+};
+
+struct EditingWiringTest : ::testing::Test {
+    EditingWiringTest() {
+        f.show_at_remembered();
+        ViewState& v = p.view;
+        v.view_cx = 20, v.view_cy = 5, v.ext_w = 100, v.ext_h = 0, v.zoom_fact = 1;
+        v.bb_min = {0, -30, 5, 0, 0};
+        v.bb_max = {0, 70, 5, 0, 0};
+        v.pic_w = f.Picture1.width(), v.pic_h = f.Picture1.height();
+        EXPECT_TRUE(set_view_scale(v, f.Picture1.canvas()));
+        v.scale_set = 1;
+        p.fig.fix_dat[0].append({0, 0, 0, 40, 0, 0, 15});
+        p.fig.fix_dat[0].append({0, 0, 10, 40, 10, 0, 15});
+        p.xchg.fix_exist = 1;
+    }
+
+    Folder folder;
+    test::Started s{folder.dir};
+    Form1& f = s.form1;
+    Program& p = *s.prog;
+};
+
+TEST_F(EditingWiringTest, EraseClickThenUndoAndRedoByButtonAndKey) {
+    f.mode_erase();
+    ASSERT_EQ(p.mode.cmd_word, "erase");
+    f.Picture1.mouse_move(0, 0, 20.0f, 9.0f);
+    f.Picture1.mouse_down(1, 0, 20.0f, 9.0f);
+    f.Picture1.mouse_up(1, 0, 20.0f, 9.0f);
+    ASSERT_EQ(p.fig.fix_cnt[0], 1);
+    EXPECT_DOUBLE_EQ(p.fig.fix_dat[0](0, 2), 0.0);  // the line at y = 10 went
+    EXPECT_TRUE(f.BtnUndo.enabled());
+
+    f.BtnUndo.click();
+    EXPECT_EQ(p.fig.fix_cnt[0], 2);
+    EXPECT_TRUE(f.BtnRedo.enabled());
+
+    f.BtnRedo.click();
+    EXPECT_EQ(p.fig.fix_cnt[0], 1);
+
+    int key = 26;  // Ctrl+Z as a key code
+    f.Form_KeyPress(key);
+    EXPECT_EQ(p.fig.fix_cnt[0], 2);
+    key = 25;  // Ctrl+Y
+    f.Form_KeyPress(key);
+    EXPECT_EQ(p.fig.fix_cnt[0], 1);
+}
+
+}  // namespace
+}  // namespace lmx
