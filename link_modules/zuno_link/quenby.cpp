@@ -1,0 +1,175 @@
+#include "link_modules/zuno_link/quenby.h"
+
+#include <exception>
+#include <optional>
+
+#include "link_modules/zuno_link/drawing_insert.h"
+#include "link_modules/zuno_link/pick_commands.h"
+#include "link_modules/zuno_link/point_commands.h"
+#include "main_program/cad_exchange/dxf_exchange.h"
+#include "main_program/cad_exchange/link_params.h"
+#include "platform/clock.h"
+#include "platform/items.h"
+#include "platform/vbfmt.h"
+
+namespace lmx::quenby {
+namespace {
+
+bool save(const std::string& link_dir, const items::ItemWriter& w) { return w.save(link_para_file(link_dir)); }
+
+// Item 1 of the parameter file, the request word; nullopt when the file
+// cannot be read. The layer name after "DXFIN" is not used here.
+std::optional<std::string> read_request(const std::string& link_dir) {
+  auto reader = items::ItemReader::open(link_para_file(link_dir));
+  if (!reader) return std::nullopt;
+  return reader->next_item().value_or("");
+}
+
+void dispatch(Link& link, const std::string& word, std::int16_t& result) {
+  if (word == kReqDxfin)
+    zuno_dxfin(link, result);
+  else if (word == kReqElem)
+    zuno_get_elem(link, result);
+  else if (word == kReqElemPoint)
+    zuno_get_elem_point(link, result);
+  else if (word == kReqElemSi)
+    zuno_get_elem_si(link, result);
+  else if (word == kReqPoint)
+    zuno_get_point(link, result);
+  else if (word == kReqDist)
+    zuno_get_dist(link, result);
+  // Any other word ("UTL" among them) is not for this program: no answer.
+}
+
+}  // namespace
+
+void Link::pump() {
+  if (env.pump_messages) env.pump_messages();
+}
+
+void Link::pause() {
+  pump();
+  lmx::clock().sleep_ms(100);
+}
+
+void Link::prompt(const std::string& text, const std::string& title) {
+  zuno_app->SetMessage(text);
+  if (msg_flag != 0) return;
+  forms::MessageRequest box{text, title, forms::MsgButtons::Ok, forms::MsgIcon::None};
+  box.system_modal = true;
+  env.prompter.message(box);
+}
+
+void Link::foreground() { env.windows.set_foreground(zuno_wnd); }
+
+std::string link_dir_of(const std::filesystem::path& program_dir) {
+  std::string dir = program_dir.string();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::filesystem::path link_file(const std::string& link_dir, std::string_view name) {
+  return exchange_file(link_dir, name);
+}
+
+void zuno_find_proc(Link& link, winbus::Handle window) {
+  if (link.env.windows.title(window).starts_with(kZunoTitlePrefix)) link.zuno_wnd = window;
+}
+
+void zuno_connect(Link& link, std::int16_t& result) {
+  result = kDone;
+  try {
+    link.link_dir = link_dir_of(link.env.program_dir);
+    {
+      const std::unique_ptr<ZunoObject> object = link.env.create_object(kZunoClassName);
+      link.zuno_app = object->Application();
+      link.zuno_doc = link.zuno_app->GetDoc();
+    }
+    link.zuno_wnd = 0;
+    for (const winbus::Handle w : link.env.windows.top_windows()) zuno_find_proc(link, w);
+  } catch (const std::exception&) {
+    result = kConnectFailed;
+    return;
+  }
+  if (link.zuno_wnd == 0) {
+    link.env.prompter.msg_box(kNoCadMessage, forms::MsgButtons::Ok, forms::MsgIcon::None, kNoCadTitle);
+    result = kNotGiven;
+  }
+}
+
+bool read_msg_flag(const std::string& link_dir, std::int16_t& msg_flag) {
+  msg_flag = 0;
+  const std::filesystem::path ini = link_file(link_dir, kZwCadIni);
+  std::error_code ec;
+  if (!std::filesystem::exists(ini, ec)) return true;
+  auto reader = items::ItemReader::open(ini);
+  if (!reader || !reader->next_line()) return false;
+  const std::optional<std::int16_t> flag = reader->next_int16();
+  if (!flag) return false;
+  msg_flag = *flag;
+  return true;
+}
+
+std::int16_t run(const Environment& env) {
+  Link link{env, {}, {}, {}, 0, 0, {}};
+  std::int16_t result = kDone;
+  zuno_connect(link, result);
+  if (result != kDone) {
+    env.prompter.msg_box(kNoLinkMessage, forms::MsgButtons::Ok, forms::MsgIcon::Critical, kNoLinkTitle);
+  } else {
+    // A parameter file or settings file that cannot be read, and any
+    // unexpected failure of the program itself, still get an answer, so
+    // that the main program's poll ends.
+    try {
+      if (!read_msg_flag(link.link_dir, link.msg_flag)) {
+        result = kFileFailed;
+      } else if (const auto word = read_request(link.link_dir)) {
+        dispatch(link, *word, result);
+      } else {
+        result = kFileFailed;
+      }
+    } catch (const std::exception&) {
+      if (result >= 0) result = kFileFailed;
+    }
+    // The CAD may have gone meanwhile; the answer is written all the same.
+    try {
+      link.zuno_app->SetMessage(kIdlePrompt);
+    } catch (const std::exception&) {
+    }
+    link.zuno_doc.reset();
+    link.zuno_app.reset();
+  }
+  if (result < 0) write_error(link.link_dir, result);
+  return result;
+}
+
+bool write_complete(const std::string& link_dir) {
+  items::ItemWriter w;
+  w.print_text(kAnsComplete);
+  return save(link_dir, w);
+}
+
+bool write_point(const std::string& link_dir, double x, double y) {
+  items::ItemWriter w;
+  w.print_text(kAnsComplete);
+  w.print_text(kAnsPoint);
+  w.write_items({vb::plain(x) + "," + vb::plain(y) + ",0"});
+  return save(link_dir, w);
+}
+
+bool write_distance(const std::string& link_dir, double distance) {
+  items::ItemWriter w;
+  w.print_text(kAnsComplete);
+  w.print_text(kAnsDistance);
+  w.print_num(distance);
+  return save(link_dir, w);
+}
+
+bool write_error(const std::string& link_dir, std::int16_t code) {
+  items::ItemWriter w;
+  w.print_text(kAnsError);
+  w.print_int(code);
+  return save(link_dir, w);
+}
+
+}  // namespace lmx::quenby

@@ -1,0 +1,195 @@
+// Quenby and the stand-in Zuno 2D CAD as real processes, in a temporary
+// work folder with a window bus and a runtime folder of their own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_program/cad_exchange/dxf_reader.h"
+#include "main_program/cad_exchange/dxf_writer.h"
+#include "process.h"
+#include "zuno_world.h"
+
+namespace lmx::quenby {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Process;
+using test::read_file;
+using test::write_file;
+
+fs::path bin_dir() {
+  if (const char* env = std::getenv("LMX_BIN_DIR"); env && *env) return env;
+  return LMX_BIN_DIR;
+}
+
+struct Rows final : dxf::FigureSink {
+  void row(long, const dxf::FigureRow& r) override { rows.push_back(r); }
+  void circle(long, double, double, double) override { ++circles; }
+  std::vector<dxf::FigureRow> rows;
+  int circles = 0;
+};
+
+// What python3-ezdxf sees in a DXF file: one line per entity, "" when it is
+// not there or refuses the file.
+std::string ezdxf_entities(const fs::path& file) {
+  if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) return "";
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import sys, ezdxf\n"
+      "doc = ezdxf.readfile(sys.argv[1], encoding='cp932', errors='strict')\n"
+      "assert not doc.audit().errors\n"
+      "for e in doc.modelspace():\n"
+      "  d = e.dxf\n"
+      "  if e.dxftype() == 'LINE': print('LINE %g %g %g %g' % (d.start.x, d.start.y, d.end.x, d.end.y))\n"
+      "  elif e.dxftype() == 'ARC': print('ARC %g %g %g %g %g' % (d.center.x, d.center.y, d.radius, d.start_angle, "
+      "d.end_angle))\n"
+      "  else: print(e.dxftype(), '%g %g %g' % (d.center.x, d.center.y, d.radius))\n"
+      "\" '" +
+      file.string() + "' 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return "";
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  pclose(p);
+  return out;
+}
+
+class QuenbyEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    quenby_ = bin_dir() / "Quenby";
+    standin_ = bin_dir() / "zuno_standin";
+    if (!fs::exists(quenby_) || !fs::exists(standin_))
+      GTEST_SKIP() << "Quenby or zuno_standin not built in " << bin_dir();
+    work_ = tmp_.path() / "work";
+    fs::create_directories(work_);
+    fs::create_directories(tmp_.path() / "bus");
+    fs::create_directories(tmp_.path() / "run");
+    fs::permissions(tmp_.path() / "run", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_symlink(quenby_, work_ / "Quenby");  // the work folder holds the link program
+  }
+
+  // A bus and a runtime folder of the test's own; no display, so Quenby's
+  // message boxes go to its output instead of waiting for a click.
+  std::vector<std::string> env() const {
+    return {"LMX_WINBUS=" + (tmp_.path() / "bus").string(), "XDG_RUNTIME_DIR=" + (tmp_.path() / "run").string(),
+            "DISPLAY=", "WAYLAND_DISPLAY="};
+  }
+
+  std::string log() const { return read_file(tmp_.path() / "standin.log"); }
+
+  void start_cad(const std::string& scenario) {
+    write_file(tmp_.path() / "scenario.txt", scenario + "\npause 50\nlog standin.log\n");
+    cad_.emplace(standin_, std::vector<std::string>{(tmp_.path() / "scenario.txt").string()}, work_, env(),
+                 tmp_.path() / "standin.out");
+    ASSERT_TRUE(test::eventually([&] { return log().find("ready") != std::string::npos; }, 15000))
+        << read_file(tmp_.path() / "standin.out");
+  }
+
+  // Runs Quenby for the request and returns the parameter file afterwards.
+  std::string quenby(const std::string& request) {
+    write_file(work_ / "LMX_PARA.DAT", request);
+    Process p(work_ / "Quenby", {}, work_, env(), tmp_.path() / "quenby.out");
+    EXPECT_TRUE(p.wait(60000)) << "Quenby did not end; stand-in log:\n" << log();
+    return read_file(work_ / "LMX_PARA.DAT");
+  }
+  // What Quenby showed in message boxes (title: text, a line each).
+  std::string boxes() const { return read_file(tmp_.path() / "quenby.out"); }
+
+  test::TempDir tmp_;
+  fs::path quenby_, standin_, work_;
+  std::optional<Process> cad_;
+};
+
+TEST_F(QuenbyEndToEnd, PicksFiguresPointsAndDistances) {
+  start_cad(
+      "line 0 0 100 0\n"
+      "circle 50 50 10\n"
+      "arc 0 0 5 0 90\n"
+      "polyline 0 0 0 10 0 10 10\n"
+      "group 1 2\n"
+      "line -5 -5 -1 -1\n"
+      "group 6 5\n"              // a line and a group in a group
+      "polyline 1 0 0 9 9\n"     // not a straight polyline
+      "select 1 3 4 7 8\n"
+      "point 12.5 -3\n"
+      "point 1 1\npoint 4 5\n");
+
+  EXPECT_EQ(quenby("GET_ELEM_POINT\r\n"), "COMPLETE\r\nPOINT\r\n\"12.5,-3,0\"\r\n");
+  // As the main program reads it, from the base point: four lines, the arc
+  // in 12 chords.
+  Rows picked;
+  dxf::ReadSettings s;
+  s.base_x = 12.5;
+  s.base_y = -3;
+  ASSERT_EQ(dxf::read_figure_file(work_ / "temp.dxf", s, picked).status, dxf::ReadStatus::ok);
+  ASSERT_EQ(picked.rows.size(), 4u + 12u);
+  EXPECT_DOUBLE_EQ(picked.rows[0].x1, -12.5);
+  EXPECT_DOUBLE_EQ(picked.rows[0].y1, 3);
+  EXPECT_DOUBLE_EQ(picked.rows[3].x2, -1 - 12.5);
+  EXPECT_EQ(picked.circles, 0);
+  const std::string seen = ezdxf_entities(work_ / "temp.dxf");
+  if (!seen.empty()) {
+    EXPECT_EQ(seen, "LINE 0 0 100 0\nLINE 0 0 10 0\nLINE 10 0 10 10\nLINE -5 -5 -1 -1\nARC 0 0 5 0 90\n");
+  }
+
+  EXPECT_EQ(quenby("GET_DIST\r\n"), "COMPLETE\r\nDISTANCE\r\n 5\r\n");
+
+  // Without zwCAD.INI every prompt also came in a box.
+  const std::string shown = boxes();
+  EXPECT_NE(shown.find("要素選択: 取り込む図形を選択してください。"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("基準点: 基準点を指定してください。"), std::string::npos);
+  EXPECT_NE(shown.find("距離取得: 距離を示す２点を指定してください。"), std::string::npos);
+  const std::string events = log();
+  EXPECT_NE(events.find("foreground 図脳2DCAD - [図面1]"), std::string::npos);
+  EXPECT_NE(events.find("call SetMessage 終点を指定"), std::string::npos);
+  EXPECT_NE(events.find("call SetMessage コマンドを選択してください"), std::string::npos);
+}
+
+TEST_F(QuenbyEndToEnd, InsertsTheOutputDialogsDrawing) {
+  start_cad("point 200 300\npoint -10 0\n");
+  write_file(work_ / "zwCAD.INI", "[zwCAD]\r\n1\r\n");
+  const dxf::OutLine lines[] = {{0, 0, 10, 0, 1}, {20, 0, 20, 10, 3}, {20, 10, 30, 10, 3}};
+  for (bool all_polylines : {true, false}) {
+    int codes[3];
+    dxf::chain_codes(lines, all_polylines, codes);
+    write_file(work_ / "tempout.dxf", dxf::r12_text(lines, codes, "10", all_polylines, 10.0f));
+    EXPECT_EQ(quenby("DXFIN\r\n10\r\n"), "COMPLETE\r\n");
+  }
+  const std::string events = log();
+  const std::string first =
+      "call SetModalLayer 10\ncall AddLine 200 300 210 300\ncall AddLine 220 300 220 310\ncall AddLine 220 310 230 310\n";
+  const std::string second =
+      "call SetModalLayer 10\ncall AddLine -10 0 0 0\ncall AddLine 10 0 10 10\ncall AddLine 10 10 20 10\n";
+  EXPECT_NE(events.find(first), std::string::npos) << events;
+  EXPECT_NE(events.find(second), std::string::npos) << events;
+  EXPECT_EQ(boxes(), "");  // zwCAD.INI: prompts on the CAD's prompt line only
+}
+
+TEST_F(QuenbyEndToEnd, TheLastCadWindowIsBroughtToTheFront) {
+  start_cad("title 図脳2DCAD - [A]\ntitle 図脳2DCAD - [B]\nnopoint\n");
+  EXPECT_EQ(quenby("GET_POINT\r\n"), "ERROR\r\n-1\r\n");
+  const std::string events = log();
+  EXPECT_NE(events.find("foreground 図脳2DCAD - [B]"), std::string::npos) << events;
+  EXPECT_EQ(events.find("foreground 図脳2DCAD - [A]"), std::string::npos);
+}
+
+TEST_F(QuenbyEndToEnd, NoCadWindowAnswersMinus1AndNoCadMinus9) {
+  start_cad("window off\n");
+  EXPECT_EQ(quenby("GET_POINT\r\n"), "ERROR\r\n-1\r\n");
+  EXPECT_EQ(boxes(), "Quenby: 起動している図脳2DCADが見つかりません。\nQUENBY: 図脳2DCADとの通信ができません.\n");
+  cad_->stop();
+
+  fs::remove(tmp_.path() / "quenby.out");
+  EXPECT_EQ(quenby("GET_ELEM\r\n"), "ERROR\r\n-9\r\n");
+  EXPECT_EQ(boxes(), "QUENBY: 図脳2DCADとの通信ができません.\n");
+}
+
+}  // namespace
+}  // namespace lmx::quenby

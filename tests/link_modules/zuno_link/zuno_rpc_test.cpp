@@ -1,0 +1,142 @@
+#include "link_modules/zuno_link/zuno_rpc.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "link_modules/zuno_link/zuno_memory.h"
+#include "zuno_world.h"
+
+namespace lmx::quenby {
+namespace {
+
+// A CAD in memory served on a socket by a thread of the test.
+class Served {
+ public:
+  Served() {
+    std::string error;
+    EXPECT_TRUE(listener_.listen(rpc_socket(dir_.path()), &error)) << error;
+    thread_ = std::thread([this] { listener_.serve(cad.factory(), stop_); });
+  }
+  ~Served() { shut(); }
+  void shut() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::unique_ptr<ZunoObject> create() { return rpc_factory(dir_.path())(kZunoClassName); }
+  const std::filesystem::path& folder() const { return dir_.path(); }
+
+  MemoryZuno cad;
+
+ private:
+  test::TempDir dir_;
+  std::atomic<bool> stop_{false};
+  RpcListener listener_;
+  std::thread thread_;
+};
+
+TEST(ZunoRpc, EveryMemberCarriesItsArgumentsAndOutputs) {
+  Served s;
+  MemoryZuno& cad = s.cad;
+  const Position line = cad.line(0.1, -1e-300, 1.0 / 3, 12345678.9);
+  const Position circle = cad.circle(1, 2, 3);
+  const Position arc = cad.arc(4, 5, 6, 350, 10);
+  const Position poly = cad.polyline(3, {{1, 2}, {3, 4}});
+  const Position group = cad.group({line, circle});
+  cad.select({line, arc}, 1);
+  cad.touches.push_back(poly);
+  cad.snaps = {ZunoPoint{-2.5, 1e-7}, std::nullopt};
+
+  auto object = s.create();
+  auto app = object->Application();
+  auto doc = app->GetDoc();
+  app->SetMessage("取り込む図形を 選択% して\nください");
+  EXPECT_EQ(cad.message, "取り込む図形を 選択% して\nください");
+  app->SetMessage("");
+  EXPECT_EQ(cad.message, "");
+
+  doc->SelectStart();
+  EXPECT_EQ(doc->GetSelectStatus(), -1);
+  EXPECT_EQ(doc->GetSelectStatus(), 2);
+  EXPECT_EQ(doc->GetSelectHeadPosition(), line);
+  EXPECT_EQ(doc->GetSelectTailPosition(), arc);
+  EXPECT_EQ(doc->GetSelectNextPosition(line), arc);
+  doc->SelectEnd();
+  EXPECT_EQ(doc->GetTouchPrimitive(), poly);
+
+  double a = 0, b = 0, c = 0, d = 0, e = 0;
+  EXPECT_EQ(doc->GetKind(line), kKindLine);
+  doc->GetLine(line, a, b, c, d);
+  EXPECT_EQ(a, 0.1);
+  EXPECT_EQ(b, -1e-300);
+  EXPECT_EQ(c, 1.0 / 3);
+  EXPECT_EQ(d, 12345678.9);
+  doc->GetCircle(circle, a, b, c);
+  EXPECT_EQ(c, 3);
+  doc->GetArc(arc, a, b, c, d, e);
+  EXPECT_EQ(d, 350);
+  EXPECT_EQ(e, 10);
+  std::int16_t type = 0;
+  std::int32_t count = 0;
+  doc->GetPolyLineType(poly, type);
+  doc->GetPolyLineCount(poly, count);
+  doc->GetPolyLinepoint(poly, 1, a, b);
+  EXPECT_EQ(type, 3);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(a, 3);
+  EXPECT_EQ(b, 4);
+  EXPECT_EQ(doc->GetGroupCount(group), 2);
+  EXPECT_EQ(doc->GetGroupHeadPosition(group), line);
+  EXPECT_EQ(doc->GetGroupTailPosition(group), circle);
+  EXPECT_EQ(doc->GetGroupNextPosition(group, line), circle);
+
+  double x = 7, y = 7;
+  EXPECT_NE(doc->GetSnapPoint(x, y), 0);
+  EXPECT_EQ(x, -2.5);
+  EXPECT_EQ(y, 1e-7);
+  EXPECT_EQ(doc->GetSnapPoint(x, y), 0);
+
+  doc->SetModalLayer(-7);
+  doc->AddLine(1, 2, 3, 4.25);
+  doc->AddCircle(1, 2, 0.5);
+  doc->AddArc(1, 2, 3, -90, 270);
+  EXPECT_EQ(cad.modal_layer, -7);
+  ASSERT_EQ(cad.added().size(), 3u);
+  EXPECT_EQ(cad.figure(cad.added()[0])->v[3], 4.25);
+  EXPECT_EQ(cad.figure(cad.added()[2])->v[3], -90);
+  EXPECT_EQ(cad.figure(cad.added()[2])->layer, -7);
+}
+
+TEST(ZunoRpc, FailuresReachTheCaller) {
+  Served s;
+  s.cad.before_call = [](const std::string& call) {
+    if (call == "GetKind 5") throw AutomationError("refused");
+  };
+  auto object = s.create();
+  auto doc = object->Application()->GetDoc();
+  EXPECT_THROW(doc->GetKind(5), AutomationError);
+  EXPECT_THROW(doc->GetKind(99), AutomationError);  // no such figure
+  EXPECT_EQ(doc->GetKind(0), 0);                    // the connection goes on
+
+  s.shut();  // the CAD ends
+  EXPECT_THROW(doc->GetKind(0), AutomationError);
+}
+
+TEST(ZunoRpc, NoServedObjectCannotBeCreated) {
+  test::TempDir dir;
+  EXPECT_THROW(rpc_factory(dir.path())(kZunoClassName), AutomationError);
+  Served s;
+  EXPECT_THROW(rpc_factory(s.folder())("Other.Object"), AutomationError);
+  s.cad.creatable = false;  // the server closes at once
+  auto object = s.create();
+  EXPECT_THROW(object->Application(), AutomationError);
+}
+
+TEST(ZunoRpc, TextsSurviveEscaping) {
+  for (const char* t : {"", "a b", "%41", "100%", "行1\r\n行2\t", "図脳"}) EXPECT_EQ(rpc_unescape(rpc_escape(t)), t);
+  EXPECT_EQ(rpc_escape("a b%"), "a%20b%25");
+}
+
+}  // namespace
+}  // namespace lmx::quenby
