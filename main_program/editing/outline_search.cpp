@@ -1,0 +1,229 @@
+#include "main_program/editing/outline_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "main_program/projection/geometry.h"
+
+namespace lmx {
+
+const char* const kOutlineLimitMessage =
+    "閉図形が見つからないか、２重の線で\r描かれている可能性があります。\r"
+    "複雑な形状の場合、LUMAREX.INIの\rSearchMaxの値を増やしてください。";
+
+namespace {
+
+constexpr int kLastStep = EditState::kOutSteps - 1;  // out_pt rows 0..1000
+
+bool same_pt(double x1, double y1, double x2, double y2) {
+    return std::fabs(x1 - x2) < kGeoTol && std::fabs(y1 - y2) < kGeoTol;
+}
+
+bool is_start(const EditState& e, double x, double y) { return same_pt(x, y, e.out_st_x, e.out_st_y); }
+
+int line_count(const Program& p) { return std::clamp<int>(p.fig.wk_cnt, 0, p.fig.fig_line.rows()); }
+
+// The kind code a new vertex takes: that of the line hit at it in the place
+// of the candidate being tried, or of the first line hit there.
+double vertex_kind(const Program& p, int k) {
+    const EditState& e = p.edit;
+    if (e.int_hit_cnt <= 0) return 0.0;
+    const int c = e.out_cand_idx[k - 1];
+    const int h = (c >= 0 && c < e.int_hit_cnt) ? c : 0;
+    const int line = e.int_hit[k - 1][h];
+    return (line >= 0 && line < line_count(p)) ? p.fig.fig_line(line, 0) : 0.0;
+}
+
+// Stores vertex k (the crossing just found) and the directions to try there,
+// sorted by their angle counter-clockwise from the way back.
+void sort_dir_pdxf(Program& p, int k) {
+    EditState& e = p.edit;
+    const FigTable& lines = p.fig.fig_line;
+    const double vx = e.int_x;
+    const double vy = e.int_y;
+    e.out_pt(k, 0) = vertex_kind(p, k);
+    e.out_pt(k, 1) = vx;
+    e.out_pt(k, 2) = vy;
+
+    const int prev_c = std::clamp<int>(e.out_cand_idx[k - 1], 0, EditState::kOutCands - 1);
+    const EditState::OutCand heading = e.out_cand[k - 1][prev_c];
+    const double back = ang_2p(vx, vy, e.out_pt(k - 1, 1), e.out_pt(k - 1, 2));
+
+    struct Entry {
+        double x, y, a;
+    };
+    std::vector<Entry> entries;
+    const int n_lines = line_count(p);
+    for (int h = 0; h < e.int_hit_cnt; ++h) {
+        const int j = e.int_hit[k - 1][h];
+        if (j < 0 || j >= n_lines) continue;
+        for (int end = 0; end < 2; ++end) {
+            const double ex = lines(j, 1 + 2 * end);
+            const double ey = lines(j, 2 + 2 * end);
+            if (std::fabs(ex - vx) <= kGeoTol && std::fabs(ey - vy) <= kGeoTol) continue;
+            const double a = ang_norm(ang_2p(vx, vy, ex, ey) - back);
+            if (!(a > kGeoTol)) continue;  // straight back (or no angle)
+            entries.push_back({ex, ey, a});
+        }
+    }
+    if (vx != heading.x || vy != heading.y) {
+        const double a = ang_norm(ang_2p(vx, vy, heading.x, heading.y) - back);
+        if (!std::isnan(a)) entries.push_back({heading.x, heading.y, a});
+    }
+    // Ascending angle; among equal angles the entry collected first.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& l, const Entry& r) { return l.a < r.a; });
+    const int n = std::min<int>(static_cast<int>(entries.size()), EditState::kOutCands);
+    for (int i = 0; i < n; ++i) e.out_cand[k][i] = {entries[i].x, entries[i].y};
+    e.out_cand_cnt[k] = static_cast<std::int16_t>(n);
+    // A dead end along a line drawn twice.
+    if (n == 0 && e.int_hit_cnt == 1) e.out_stop = 1;
+}
+
+// The walk cannot go on from step k with candidate c: the next candidate of
+// the step, else back to the step before. False when the search is over.
+bool dead_end(EditState& e, int k, int c) {
+    if (c + 1 < e.out_cand_cnt[k]) {
+        e.out_cand_idx[k] = static_cast<std::int16_t>(c + 1);
+        return true;
+    }
+    if (k == 0) {
+        e.out_result = 2;
+        return false;
+    }
+    e.out_back = 1;
+    e.out_cnt = static_cast<std::int16_t>(k - 1);
+    ++e.out_cand_idx[k - 1];
+    return true;
+}
+
+void limit_reached(forms::Prompter& prompter) {
+    prompter.msg_box(kOutlineLimitMessage, forms::MsgButtons::Ok, forms::MsgIcon::None);
+}
+
+// One transition of the walk; false when the search ends.
+bool trace_outline(Program& p, forms::Prompter& prompter, int search_max) {
+    EditState& e = p.edit;
+    const int k = e.out_cnt;
+    const int c = e.out_cand_idx[k];
+    if (e.out_stop == 1) return false;
+
+    if (e.out_back == 1) {
+        if (c < e.out_cand_cnt[k]) {
+            e.out_back = 0;
+            return true;
+        }
+        if (k == 0) {
+            e.out_result = 2;
+            return false;
+        }
+        e.out_cnt = static_cast<std::int16_t>(k - 1);
+        ++e.out_cand_idx[k - 1];
+        return true;
+    }
+
+    // A step without a candidate left (several lines hit, no way on) is a
+    // dead end like a way that meets nothing.
+    if (c < 0 || c >= e.out_cand_cnt[k]) return dead_end(e, k, c);
+
+    const EditState::OutCand q = e.out_cand[k][c];
+    const bool hit = near_int_pdxf(p, e.out_pt(k, 1), e.out_pt(k, 2), q.x, q.y);
+    if (!hit) {
+        if (!is_start(e, q.x, q.y)) return dead_end(e, k, c);
+        if (k + 1 > kLastStep) {
+            limit_reached(prompter);
+            return false;
+        }
+        e.out_cnt = static_cast<std::int16_t>(k + 1);
+        e.out_pt(k + 1, 1) = e.out_st_x;
+        e.out_pt(k + 1, 2) = e.out_st_y;
+        e.out_result = 1;
+        return false;
+    }
+    const bool closing = is_start(e, e.int_x, e.int_y);
+    if ((!closing && k >= search_max) || k + 1 > kLastStep) {
+        limit_reached(prompter);
+        return false;
+    }
+    e.out_cnt = static_cast<std::int16_t>(k + 1);
+    if (closing) {
+        e.out_result = 1;
+        sort_dir_pdxf(p, k + 1);
+        return false;
+    }
+    e.out_cand_idx[k + 1] = 0;
+    sort_dir_pdxf(p, k + 1);
+    return true;
+}
+
+}  // namespace
+
+bool near_int_pdxf(Program& p, double px, double py, double qx, double qy) {
+    EditState& e = p.edit;
+    const FigTable& lines = p.fig.fig_line;
+    const int k = std::clamp<int>(e.out_cnt, 0, kLastStep);
+    e.int_sx = px;
+    e.int_sy = py;
+    e.int_found = 0;
+    e.int_hit_cnt = 0;
+    double best = 0.0;
+    const int n = line_count(p);
+    for (int i = 0; i < n; ++i) {
+        const double x1 = lines(i, 1), y1 = lines(i, 2), x2 = lines(i, 3), y2 = lines(i, 4);
+        seg_cross(p.geo, x1, y1, x2, y2, px, py, qx, qy);
+        const double cx = p.geo.crs_x;
+        const double cy = p.geo.crs_y;
+        if (!(cx < kNoResult && cy < kNoResult)) continue;
+        const double d = dist_2p(cx, cy, px, py);
+        if (!(d > kGeoTol)) continue;
+        if (pt_on_seg(x1, y1, x2, y2, px, py)) continue;
+        if (e.int_found == 0 || d < best - kGeoTol) {
+            best = d;
+            e.int_hit[k][0] = static_cast<std::int16_t>(i);
+            e.int_x = cx;
+            e.int_y = cy;
+            e.int_hit_cnt = 1;
+            e.int_found = 1;
+        } else if (std::fabs(best - d) < kGeoTol && e.int_hit_cnt < EditState::kOutHits) {
+            e.int_hit[k][e.int_hit_cnt] = static_cast<std::int16_t>(i);
+            ++e.int_hit_cnt;
+        }
+    }
+    return e.int_found == 1;
+}
+
+void drop_close_pt(Program& p) {
+    EditState& e = p.edit;
+    const int n = e.out_cnt;
+    // Rows 1 and n - 1 are distinct rows only from three edges on.
+    if (n < 3 || n > kLastStep) return;
+    if (!same_pt(e.out_pt(1, 1), e.out_pt(1, 2), e.out_pt(n - 1, 1), e.out_pt(n - 1, 2))) return;
+    for (int i = 1; i <= n - 1; ++i)
+        for (int col = 0; col < 3; ++col) e.out_pt(i - 1, col) = e.out_pt(i, col);
+    e.out_cnt = static_cast<std::int16_t>(n - 2);
+}
+
+void auto_outline(Program& p, forms::Prompter& prompter) {
+    outline_walk(p, prompter);
+    if (p.edit.out_result == 1) drop_close_pt(p);
+}
+
+void outline_walk(Program& p, forms::Prompter& prompter) {
+    EditState& e = p.edit;
+    e.out_cnt = 0;
+    e.out_result = 0;
+    e.out_back = 0;
+    e.out_stop = 0;
+    e.out_cand_idx[0] = 0;
+    e.out_cand_cnt[0] = 0;
+    const int search_max = std::min<int>(p.settings.search_max, kLastStep);
+
+    if (!near_int_pdxf(p, e.out_st_x, e.out_st_y, e.out_cand[0][0].x, e.out_cand[0][0].y)) return;
+    e.out_cnt = 1;
+    e.out_cand_idx[1] = 0;
+    sort_dir_pdxf(p, 1);
+    while (trace_outline(p, prompter, search_max)) {
+    }
+}
+
+}  // namespace lmx
