@@ -12,10 +12,14 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "main_program/cad_exchange/drawing_file.h"
+#include "main_program/editing/auto_pt.h"
 #include "main_program/editing/edit_window.h"
+#include "main_program/editing/plan_view.h"
+#include "main_program/editing/pre_defind.h"
 #include "main_program/main_window/menu_defaults.h"
 #include "main_program/projection/program.h"
 #include "main_program/projection/redraw.h"
@@ -741,6 +745,13 @@ private:
     MainPalette* palette_ = nullptr;
     Port port_{*this};
     EditPort edit_port_{*this};
+    // The editing dialogs, made at first use and kept for the run.
+    std::unique_ptr<lmx::auto_pt> auto_pt_dlg_;
+    std::unique_ptr<lmx::PlanView> plan_view_dlg_;
+    std::unique_ptr<lmx::pre_defind> pre_defind_dlg_;
+    lmx::auto_pt& auto_pt_dlg();
+    lmx::PlanView& plan_view_dlg();
+    lmx::pre_defind& pre_defind_dlg();
 };
 
 }  // namespace lmx

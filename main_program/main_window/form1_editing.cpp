@@ -1,5 +1,5 @@
 // Form1: the editing tools of the fixed figures bound to the canvas tools,
-// the undo keys and the menus.
+// the undo keys and the menus, and the editing dialogs.
 #include "main_program/editing/erase.h"
 #include "main_program/editing/fix_tools.h"
 #include "main_program/editing/trace.h"
@@ -39,6 +39,38 @@ void Form1::bind_editing() {
     // Ctrl+Z and Ctrl+Y as key codes do what the buttons do.
     undo_keys.undo_fiX = [this] { BtnUndo_Click(); };
     undo_keys.redo_fiX = [this] { BtnRedo_Click(); };
+
+    menu_hooks.auto_pt_unload = [this] {
+        if (auto_pt_dlg_ && auto_pt_dlg_->loaded()) auto_pt_dlg_->unload();
+    };
+    menu_hooks.auto_pt = [this] { auto_pt_dlg().show_modal(); };
+    menu_hooks.PlanView = [this] { plan_view_dlg().show_modal(); };
+    menu_hooks.pre_defind = [this] { pre_defind_dlg().show_modal(); };
+}
+
+lmx::auto_pt& Form1::auto_pt_dlg() {
+    if (!auto_pt_dlg_) {
+        DrawingWindowCalls calls{
+            [this] { Change_View_mode(); },
+            [this] { clear_canvas(rd()); },
+            [this] { lmx::proj_xyz_Click(rd()); },
+            [this] { Wrt_MenuDefault(); },
+        };
+        auto_pt_dlg_ = std::make_unique<lmx::auto_pt>(app(), prog, std::move(calls));
+    }
+    return *auto_pt_dlg_;
+}
+
+lmx::PlanView& Form1::plan_view_dlg() {
+    if (!plan_view_dlg_) plan_view_dlg_ = std::make_unique<lmx::PlanView>(app(), prog);
+    return *plan_view_dlg_;
+}
+
+lmx::pre_defind& Form1::pre_defind_dlg() {
+    if (!pre_defind_dlg_) {
+        pre_defind_dlg_ = std::make_unique<lmx::pre_defind>(app(), prog, [this] { lmx::proj_xyz_Click(rd()); });
+    }
+    return *pre_defind_dlg_;
 }
 
 }  // namespace lmx

@@ -61,3 +61,37 @@ TEST_F(EditingWiringTest, EraseClickThenUndoAndRedoByButtonAndKey) {
 
 }  // namespace
 }  // namespace lmx
+
+namespace lmx {
+namespace {
+
+// 定義, 輪郭 and 平面ビュー open their dialogs modally, one instance each for
+// the run.
+TEST_F(EditingWiringTest, TheEditingDialogsOpenFromTheirButtons) {
+    for (int i = 0; i < 3; ++i) {
+        p.fig.fig_line.append({0, 0, 0, 10.0 * i, 10, 0, 0});
+        for (int c = 0; c < 6; ++c) p.fig.fig_save(i, c) = p.fig.fig_line(i, c);
+    }
+    p.fig.sel_cnt = p.fig.proj_cnt = 3;
+    std::vector<forms::Form*> shown;
+    const auto close = [&](forms::Form& dlg) {
+        shown.push_back(&dlg);
+        dlg.unload();
+    };
+    auto& script = s.app.script();
+    script.run_form("pre_defind", close).run_form("pre_defind", close);
+    f.BtnTeigi.click();
+    f.BtnTeigi.click();
+    script.run_form("auto_pt", close);
+    f.BtnOutline.click();
+    script.run_form("PlanView", close);
+    f.Command5.click();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_EQ(shown[2]->name(), "auto_pt");
+    EXPECT_EQ(shown[3]->name(), "PlanView");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+}  // namespace
+}  // namespace lmx
