@@ -1,8 +1,4 @@
 // Entry point of the automatic isometric that the drawing window's redraw calls.
-//
-// To be completed with the wireframe projection: iso3d_seg is recomputed
-// from edge3d and cyl3d there. Until then AutoIsom_Conv keeps iso3d_seg as
-// the automatic-isometric run left it.
 #pragma once
 
 #include "main_program/projection/redraw.h"

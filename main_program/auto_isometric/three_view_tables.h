@@ -75,6 +75,15 @@ struct ThreeViewTables {
     // Display segments: rows 0 .. edge3d_cnt + 2 * cir3d_cnt - 1, cols 0..4.
     FigTable iso3d_seg;
 
+    // Arc centres recorded by the arc steps of a run (rows 1..arc_cen_cnt).
+    std::int16_t arc_cen_cnt = 0;
+    std::vector<double> arc_cen_a = std::vector<double>(10001);
+    std::vector<double> arc_cen_b = std::vector<double>(10001);
+    std::vector<double> arc_cen_c = std::vector<double>(10001);
+
+    // 1 while an automatic run is going (its yields must not start another).
+    std::int16_t isom_running = 0;
+
     double org3d_x = 0.0;  // 3D base point
     double org3d_y = 0.0;
     double org3d_z = 0.0;

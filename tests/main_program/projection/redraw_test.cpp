@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "main_program/auto_isometric/wireframe.h"
 #include "main_program/projection/program.h"
 #include "main_program/projection/redraw.h"
 #include "main_program/projection/reproject.h"
@@ -419,9 +420,8 @@ TEST_F(RedrawTest, FlatMethodDrawsFaceCoordinates) {
 
 TEST_F(RedrawTest, AutomaticIsometricResultIsFittedOnceAndLeavesThreeViewMode) {
     ThreeViewTables& t = prog->three;
-    t.edge3d_cnt = 1;
+    ASSERT_TRUE(push_edge3d(t, 0, 0, 0, 20, 0, 0));
     t.view3_kind = 2;
-    fill(t.iso3d_seg, 1, 10);
     prog->view.v3_changed = 1;
     prog->proj.draw_mode = 4;
     proj_xyz_Click(r);
@@ -429,7 +429,9 @@ TEST_F(RedrawTest, AutomaticIsometricResultIsFittedOnceAndLeavesThreeViewMode) {
     EXPECT_EQ(win.autoisom_clr_enabled, 1);
     EXPECT_EQ(prog->view.v3_changed, 0);
     EXPECT_EQ(prog->view.scale_set, 1);
-    EXPECT_EQ(prog->view.view_cx, 12);
+    // The view is fitted about the projected edge.
+    EXPECT_DOUBLE_EQ(prog->view.view_cx, (t.iso3d_seg(0, 1) + t.iso3d_seg(0, 3)) / 2);
+    EXPECT_NE(t.iso3d_seg(0, 1), t.iso3d_seg(0, 3));
     EXPECT_EQ(prog->fig.tmp_cnt, 1);
 }
 

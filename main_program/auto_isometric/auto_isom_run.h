@@ -1,0 +1,109 @@
+// The automatic isometric run: rebuilds a 3D wireframe from the captured
+// front, side and top views and shows it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "main_program/projection/program.h"
+
+namespace lmx {
+
+inline constexpr const char* kAutoIsomTitle = "自動アイソメ";
+inline constexpr const char* kAutoIsomTooComplex = "この図形は複雑すぎて自動アイソメはできません";
+inline constexpr const char* kAutoIsomNothing =
+    "自動アイソメ図形が生成できませんでしたので３面取り込みに移行します．";
+
+// What the run needs of the drawing window and the palette.
+class AutoIsomHost {
+public:
+    virtual ~AutoIsomHost() = default;
+    // Set-up: disables the figure-angle options and the mirror check, shows
+    // the window and runs reset_cmd.
+    virtual void begin_run() = 0;
+    virtual void show_cancel(bool on) = 0;      // BtnAutoIsomCancel
+    virtual void show_progress(bool on) = 0;    // ProgressBar1 (0..100)
+    virtual void set_progress(int value) = 0;
+    virtual void clear_canvas() = 0;            // Picture1
+    virtual void do_events() = 0;               // lets pending events run
+    // Edge phases begin: BtnAutoIsomClr off; BtnTeigi, BtnOutline, OptGon,
+    // OptGoff and the palette's BtnSelect_add/BtnSelect_base(0..4) on.
+    virtual void edges_begin() = 0;
+    // Result on show: BtnTeigi, BtnOutline, OptGon, OptGoff, the palette's
+    // add and base buttons, WorkPlane_off, OtherView_off, CenterLCheck off.
+    virtual void result_controls() = 0;
+    virtual void autoisom_clr() = 0;            // BtnAutoIsomClr_Click
+    virtual void reproject() = 0;               // proj_xyz_Click
+    virtual void warning(const std::string& title, const std::string& text) = 0;
+    virtual void information(const std::string& title, const std::string& text) = 0;
+};
+
+// A host of plain values that records what the run asked (tests, benchmarks).
+class PlainAutoIsomHost : public AutoIsomHost {
+public:
+    std::vector<int> progress;          // every value set
+    std::vector<std::string> messages;  // "W:" or "I:" + text
+    bool cancel_shown = false, bar_shown = false;
+    int clr_clicks = 0, reprojects = 0, edges_begun = 0, result_set = 0;
+    int cancel_at = -1;                 // progress value at which the user cancels
+    Program* program = nullptr;         // needed for cancel_at
+
+    void begin_run() override {}
+    void show_cancel(bool on) override { cancel_shown = on; }
+    void show_progress(bool on) override { bar_shown = on; }
+    void set_progress(int v) override;
+    void clear_canvas() override {}
+    void do_events() override {}
+    void edges_begin() override { ++edges_begun; }
+    void result_controls() override { ++result_set; }
+    void autoisom_clr() override { ++clr_clicks; }
+    void reproject() override { ++reprojects; }
+    void warning(const std::string&, const std::string& t) override { messages.push_back("W:" + t); }
+    void information(const std::string&, const std::string& t) override {
+        messages.push_back("I:" + t);
+    }
+};
+
+// How a run ended.
+enum class AutoIsomEnd { Shown, NothingBuilt, Cancelled, TooComplex, Busy };
+
+// The run (AutoIsom_Init of the drawing window).
+AutoIsomEnd AutoIsom_Init(Program& p, AutoIsomHost& host);
+
+// ---- Phases, callable on their own ----
+
+// Working views from the captured ones (left-view turn, bottom mirror) and
+// their extents.
+void views_from_captured(Program& p);
+// Arc runs out of the lines into v3_arc; circle chords dropped. False when full.
+bool take_arc_runs(Program& p);
+// Merges lines that continue one another end to end.
+void merge_continuations(Program& p);
+// Shifts the views to the common origin.
+void align_views(Program& p);
+// All four above in order. False when a table is full.
+bool prepare_views(Program& p);
+// Splits the lines of views 1..3 at ends and crossings. False when a view is full.
+bool split_view_lines(Program& p);
+// Circle records of one view (1 front, 2 side, 3 top). False past 10000 records.
+bool circles_of_view(Program& p, int view);
+// Keeps circles found twice; `pass` runs after each filter pass and returns
+// false to stop (cancel).
+bool circles_double_find(Program& p, const std::function<bool()>& pass);
+// Three-view edge matching driven by one view (1, 3 or 2). False when full.
+bool edges_from_view(Program& p, int view);
+// Removal of edges lying on another edge; `pass` as above.
+bool remove_covered_edges(Program& p, const std::function<bool()>& pass);
+// Two-view edges driven by one view (loose modes). False when full.
+bool two_view_edges(Program& p, int view);
+// Arc edges of one view. False when a table is full.
+bool arc_edges_of_view(Program& p, int view);
+// Deletes edges through the recorded arc centres.
+void remove_edges_at_arc_centres(Program& p);
+// Circle chords into edge3d. False when full.
+bool circle_chords(Program& p);
+// Drops flat circles and fills cyl3d. False when the display list would overflow.
+bool circles_to_cylinders(Program& p);
+
+}  // namespace lmx
