@@ -2,6 +2,8 @@
 
 #include "main_program/projection/reproject.h"
 #include "main_program/projection/view_fit.h"
+#include "main_program/solids/extrude.h"
+#include "main_program/solids/revolve.h"
 
 namespace lmx {
 
@@ -20,14 +22,17 @@ void redraw_ext(const Redraw& r) {
     sel_fig_xform(r.p);
     create_pti(r);
     fit_unless_skipped(r);
-    r.p.solids.side_vis.clear();
-    r.p.solids.pted.clear();
-    r.p.proj.draw_mode = kDrawExtrude;
-    draw_axis_iso(r);
-    draw_screen(r);
+    redraw_ext_edge(r);
 }
 
 void redraw_rot(const Redraw& r) {
+    rot_ang_check(r.p);
+    if (r.p.solids.rot_ang_over != 0) {
+        rot_ang_refuse(r);
+        return;
+    }
+    if (r.p.solids.sect_mode == 0) rot_sect_norm(r.p);
+    rot_preview_rings(r);
     fit_unless_skipped(r);
     draw_axis_iso(r);
     draw_screen(r);

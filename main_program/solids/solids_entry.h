@@ -1,9 +1,5 @@
-// Entry points of the solids that the re-project entry calls.
-//
-// To be completed with the extrusion and revolve previews: the depth offsets
-// and visible-edge building of the extrusion, the rotation-angle check and
-// the revolved body's visible lines. Until then both redraw what the tables
-// already hold.
+// Entry points of the solids that the re-project entry calls: the extrusion
+// and hollow preview with visible edges, and the revolve preview.
 #pragma once
 
 #include "main_program/projection/redraw.h"
@@ -11,11 +7,10 @@
 namespace lmx {
 
 // Extrude and hollow: working lines, projection, view update (or the one-shot
-// skip_fit), draw mode 7, axes and canvas. Not yet: offsets and the edges in
-// side_vis and pted, which are emptied.
+// skip_fit), then the offsets, visible edges and canvas (redraw_ext_edge).
 void redraw_ext(const Redraw& r);
-// Revolve: view update (or skip_fit), axes and canvas with rot_vis as it
-// stands. Not yet: the angle check and rebuilding rot_vis from rot_sect.
+// Revolve: angle check, profile normalisation, preview rings into rot_vis,
+// view update (or skip_fit), axes and canvas.
 void redraw_rot(const Redraw& r);
 
 }  // namespace lmx

@@ -1,0 +1,42 @@
+// Fix of the solid of revolution with hidden-line removal: the profile is
+// walked line by line; each segment (the body between the rings at the two
+// ends of a profile line) clips what was collected before it against its
+// silhouette and then adds its own visible lines. The result goes from
+// rot_vis (column 0 the position tag) into the display list.
+#pragma once
+
+#include <functional>
+
+#include "main_program/projection/program.h"
+#include "main_program/projection/redraw.h"
+
+namespace lmx {
+
+// Kind 0 (the profile revolved about the axis).
+void rot_hidden_fiX(const Redraw& r);
+
+// The frame shared by the fixes: progress, rot_vis from scratch, one call of
+// `segment` per profile line (loop_i set), hand-over to tmp_dat.
+void rot_fix_frame(const Redraw& r, const std::function<void(int)>& segment);
+
+// Containment of the two rings, tangent indices, trimming of ring 1 and
+// seg_continues, for profile line s.
+void rot_tangent(Program& p, int s);
+void tan_line_set(Program& p);
+// Silhouette polygon of a frustum into outl_line.
+void rot_outl_build(Program& p);
+// Trims ring 1 where two arc chords of the profile meet.
+void rot_joint_trim(Program& p, int s);
+void joint_trim(Program& p);
+void joint_trim_shifted(Program& p);
+void ring1_keep_arc(Program& p);
+void ring1_keep_outer(Program& p);
+void del_st_2to1(Program& p);
+void outl_add_arc(Program& p);
+void outl_add_outer(Program& p);
+void outl_add_inner(Program& p);
+// Removes from rot_vis what the silhouette hides; lines tagged more than
+// 1e-9 before x are kept.
+void rot_vis_clip(Program& p, double x);
+
+}  // namespace lmx

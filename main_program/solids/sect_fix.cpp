@@ -1,0 +1,149 @@
+#include "main_program/solids/sect_fix.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "main_program/editing/outline_search.h"
+#include "main_program/projection/reproject.h"
+#include "main_program/solids/extrude.h"
+#include "main_program/solids/revolve.h"
+#include "main_program/solids/revolve_fix.h"
+
+namespace lmx {
+
+namespace {
+
+constexpr double kSeg = 1e-9;
+
+void put_vis(Program& p, double tag, const FigTable& t, int i) {
+    auto row = p.solids.rot_vis.append_row();
+    if (row.empty()) return;
+    row[0] = tag;
+    for (int c = 1; c <= 4; ++c) row[static_cast<std::size_t>(c)] = t(i, c);
+}
+
+// The placed section at (ring_pos, ring_ofs) in ptid; its lines also into `t`.
+void place_section(const Redraw& r, double x, double y) {
+    r.p.solids.ring_ofs = y;
+    r.p.solids.ring_pos = x;
+    sect_ring_make(r.p);
+    create_pti(r);
+    ring_place(r);
+}
+
+void take_ring1(Program& p) {
+    SolidsTables& s = p.solids;
+    const int n = std::min(wk_rows(p), s.ring1_line.rows());
+    for (int i = 0; i < n; ++i)
+        for (int c = 1; c <= 4; ++c) s.ring1_line(i, c) = p.fig.ptid(i, c);
+    s.ring1_cnt = static_cast<std::int16_t>(n);
+}
+
+// pti := ring 2 (ptid), ptid := ring 1; then the visible edges.
+void segment_edges(Program& p, double x1, double x2) {
+    SolidsTables& s = p.solids;
+    FigureTables& f = p.fig;
+    const int n = std::min<int>(wk_rows(p), s.ring1_cnt);
+    for (int i = 0; i < n; ++i)
+        for (int c = 1; c <= 4; ++c) {
+            f.pti(i, c) = f.ptid(i, c);
+            f.ptid(i, c) = s.ring1_line(i, c);
+        }
+    if (std::fabs(x1 - x2) > kSeg) {
+        mark_face_dir(p);
+        mark_vis_edge(p);
+        cut_edge_pted(p);
+    } else {
+        s.side_vis.clear();
+        for (int i = 0; i < n; ++i)
+            s.side_vis.append_line(s.ring1_line(i, 1), s.ring1_line(i, 2), s.ring1_line(i, 3),
+                                   s.ring1_line(i, 4));
+        s.pted.clear();
+    }
+}
+
+// Ring 2 is drawn where no next profile line starts at this one's end.
+bool ring2_shown(const Program& p, int seg) {
+    const FigTable& t = p.solids.rot_sect;
+    if (seg + 1 >= p.solids.rot_sect_cnt) return true;
+    return std::fabs(t(seg, 4) - t(seg + 1, 2)) > kSeg || std::fabs(t(seg, 3) - t(seg + 1, 1)) > kSeg;
+}
+
+void sect_fix(const Redraw& r, forms::Prompter& ui, bool twisted) {
+    Program& p = r.p;
+    SolidsTables& s = p.solids;
+    rot_fix_frame(r, [&](int seg) {
+        const FigTable& t = s.rot_sect;
+        const double x1 = t(seg, 1), y1 = t(seg, 2), x2 = t(seg, 3), y2 = t(seg, 4);
+        if (twisted) s.last_ring = 0;
+        place_section(r, x1, y1);
+        take_ring1(p);
+        if (twisted) {
+            p.proj.loop_i = static_cast<std::int16_t>(seg + 1);
+            s.last_ring = seg + 1 >= s.rot_sect_cnt ? 1 : 0;
+        }
+        place_section(r, x2, y2);
+        p.proj.loop_i = static_cast<std::int16_t>(seg);
+        segment_edges(p, x1, x2);
+        rot_outl_search(p, ui);
+        rot_vis_clip(p, x1);
+        const int n = wk_rows(p);
+        if (ring2_shown(p, seg))
+            for (int i = 0; i < n; ++i) put_vis(p, x2, p.fig.pti, i);
+        if (!twisted || seg == 0)
+            for (int i = 0; i < s.side_vis_cnt; ++i) put_vis(p, x1, s.side_vis, i);
+        for (int i = 0; i < s.pted_cnt; ++i) put_vis(p, x1, s.pted, i);
+    });
+}
+
+}  // namespace
+
+void rot_sect_fiX(const Redraw& r, forms::Prompter& ui) { sect_fix(r, ui, false); }
+
+void rotext_rotate_fiX(const Redraw& r, forms::Prompter& ui) { sect_fix(r, ui, true); }
+
+void rot_outl_search(Program& p, forms::Prompter& ui) {
+    SolidsTables& s = p.solids;
+    FigureTables& f = p.fig;
+    EditState& e = p.edit;
+    const int n = std::min(wk_rows(p), s.keep_line.rows());
+    s.keep_line.clear();
+    for (int i = 0; i < n; ++i) {
+        auto row = s.keep_line.append_row();
+        for (int c = 0; c <= 4; ++c) row[static_cast<std::size_t>(c)] = f.fig_line(i, c);
+    }
+    int rows = 0;
+    auto add = [&](const FigTable& t, int i, bool kind_zero) {
+        if (rows >= f.fig_line.rows()) return;
+        if (kind_zero) f.fig_line(rows, 0) = 0;
+        for (int c = 1; c <= 4; ++c) f.fig_line(rows, c) = t(i, c);
+        ++rows;
+    };
+    for (int i = 0; i < n; ++i) add(f.pti, i, false);
+    for (int i = 0; i < s.side_vis_cnt; ++i) add(s.side_vis, i, true);
+    for (int i = 0; i < s.pted_cnt; ++i) add(s.pted, i, true);
+    f.wk_cnt = static_cast<std::int16_t>(rows);
+
+    const FigTable& from = s.side_vis_cnt > 0 ? s.side_vis : f.pti;
+    e.out_st_x = from(0, 1);
+    e.out_st_y = from(0, 2);
+    e.out_pt(0, 0) = 0;
+    e.out_pt(0, 1) = e.out_st_x;
+    e.out_pt(0, 2) = e.out_st_y;
+    e.out_cand[0][0] = {from(0, 3), from(0, 4)};
+    p.mode.near_end = 1;
+    auto_outline(p, ui);
+
+    s.outl_line.clear();
+    const int m = std::clamp<int>(e.out_cnt, 0, std::min(e.out_pt.rows() - 1, s.outl_line.rows()));
+    for (int k = 0; k < m; ++k) {
+        const int next = k + 1 < m ? k + 1 : 0;
+        s.outl_line.append_line(e.out_pt(k, 1), e.out_pt(k, 2), e.out_pt(next, 1), e.out_pt(next, 2));
+    }
+
+    for (int i = 0; i < s.keep_cnt; ++i)
+        for (int c = 0; c <= 4; ++c) f.fig_line(i, c) = s.keep_line(i, c);
+    f.wk_cnt = s.keep_cnt;
+}
+
+}  // namespace lmx

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main_program/projection/program.h"
+#include "main_program/solids/sel_cen_l2.h"
+#include "platform/forms/application.h"
+
+namespace lmx {
+namespace {
+
+class SelCenTest : public testing::Test {
+protected:
+    std::unique_ptr<Program> p = std::make_unique<Program>();
+    forms::Application app{"Lumarex6"};
+    int redraws = 0;
+    sel_cen_l2 dlg{app, *p, SelCenCalls{[this] { ++redraws; }, nullptr}};
+};
+
+TEST_F(SelCenTest, AngleGivesTheAxisThroughTheBasePoint) {
+    dlg.load();
+    dlg.Command1.click();  // untouched: along x
+    EXPECT_EQ(p->solids.cen_axis[3], 10);
+    EXPECT_EQ(p->solids.cen_axis[4], 0);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(dlg.loaded());
+    dlg.load();
+    dlg.angle.set_text("90");
+    dlg.Command1.click();
+    EXPECT_NEAR(p->solids.cen_axis[3], 0, 1e-12);
+    EXPECT_NEAR(p->solids.cen_axis[4], 10, 1e-12);
+}
+
+TEST_F(SelCenTest, BadAnglesAreRefused) {
+    dlg.load();
+    dlg.angle.set_text("45");
+    dlg.angle.set_text("abc");  // ignored silently
+    EXPECT_NEAR(dlg.cen_ang, std::atan(1.0), 1e-12);
+    app.script().expect("０以上３６０度以下を指定してください");
+    dlg.angle.set_text("400");
+    app.script().expect("角度を指定してください");
+    dlg.Command1.click();
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_TRUE(dlg.loaded());
+    EXPECT_EQ(redraws, 0);
+}
+
+TEST_F(SelCenTest, TwoPickedPointsRelativeToTheBasePoint) {
+    p->three.view3_kind = 1;
+    dlg.load();
+    EXPECT_FALSE(dlg.Command2.enabled());
+    p->fig.base_pt = {100, 50, 0};
+    p->link.pick_str = "110,50,0";
+    dlg.Command2_Click_T1();  // the request fails without a link: nothing waits
+    EXPECT_EQ(p->link.pick_str1, "110,50,0");
+    p->link.pick_str = "110,80,0";
+    dlg.Command2_Click_T2();
+    EXPECT_EQ((std::array<double, 4>{p->solids.cen_axis[1], p->solids.cen_axis[2], p->solids.cen_axis[3],
+                                     p->solids.cen_axis[4]}),
+              (std::array<double, 4>{10, 0, 10, 30}));
+    EXPECT_EQ(redraws, 1);
+}
+
+}  // namespace
+}  // namespace lmx
