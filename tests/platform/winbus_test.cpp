@@ -441,9 +441,14 @@ TEST(WindowBus, TwoProcesses) {
   EXPECT_EQ(client.title(acad), "AutoCAD 2000 - [Drawing1.dwg]");
   EXPECT_EQ(client.process_id(acad), static_cast<std::uint32_t>(child));
 
+  // The child registers its text window and its child after the main window.
   Handle text_window = 0;
-  for (Handle h : client.top_windows())
-    if (client.title(h).find("テキスト") != std::string::npos) text_window = h;
+  for (int i = 0; i < 500; ++i) {
+    for (Handle h : client.top_windows())
+      if (client.title(h).find("テキスト") != std::string::npos) text_window = h;
+    if (text_window != 0 && !client.descendants(text_window).empty()) break;
+    std::this_thread::sleep_for(10ms);
+  }
   ASSERT_NE(text_window, 0u);
   EXPECT_EQ(client.process_id(text_window), static_cast<std::uint32_t>(child));
   const auto kids = client.descendants(text_window);
