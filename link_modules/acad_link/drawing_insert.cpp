@@ -31,7 +31,7 @@ class Insertion {
 
   void run() {
     result_ = 0;
-    const auto tempout = link_file(link_.link_dir, kTempOutDxf);
+    const auto tempout = exchange_file(link_.link_dir, kTempOutDxf);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(tempout, ec)) return fail(kNoTempOut);
     // A blank would end the layer name early and a control character would
@@ -70,7 +70,7 @@ class Insertion {
     // since the last scan has made it "2007".
     std::string bytes;
     if (!text::read_bytes(tempout, bytes)) return fail(kInsertFailed);
-    if (!text::write_bytes_atomic(link_file(link_.link_dir, kAcadDrawDxf),
+    if (!text::write_bytes_atomic(exchange_file(link_.link_dir, kAcadDrawDxf),
                                   acaddraw_bytes(bytes, wants_header(drv().acad_ver))))
       return fail(kInsertFailed);
 
@@ -83,7 +83,7 @@ class Insertion {
     }
     lmx::clock().sleep_ms(kLayerCycleMs);
     type("MOVE ALL R P  non 0,0");
-    if (!write_complete(link_.link_dir)) fail(kInsertFailed);
+    if (!write_complete_answer(link_.link_dir)) fail(kInsertFailed);
   }
 
   Link& link_;

@@ -1,5 +1,6 @@
 // What Orrick shares with the main program and with AutoCAD: the files of the
-// link folder, the answers it writes and the result codes.
+// link folder and the result codes. The parameter file's requests and answers
+// are those of main_program/cad_exchange/link_params.h.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,11 @@
 #include <string_view>
 
 #include "link_modules/acad_driver/acad_driver.h"
+#include "main_program/cad_exchange/dxf_exchange.h"
+#include "main_program/cad_exchange/link_params.h"
 
 namespace lmx::orrick {
 
-inline constexpr std::string_view kParaFile = "LMX_PARA.DAT";
-inline constexpr std::string_view kTempDxf = "temp.dxf";
-inline constexpr std::string_view kTempOutDxf = "tempout.dxf";
 inline constexpr std::string_view kAcadDrawDxf = "ACADDRAW.dxf";
 
 // Results of the connect step and the commands; a negative one is written
@@ -40,10 +40,6 @@ struct Link {
   std::string link_dir;
 };
 
-// The file `name` of the link folder: the existing file whose name matches
-// without regard to case, else the name as given.
-std::filesystem::path link_file(const std::string& link_dir, std::string_view name);
-
 // Removes every file of the folder whose name matches `name` without regard
 // to case. False when one could not be removed.
 bool remove_link_files(const std::string& link_dir, std::string_view name);
@@ -53,11 +49,5 @@ bool remove_link_files(const std::string& link_dir, std::string_view name);
 // when the path cannot be typed at all (a double quote or a control
 // character in it).
 std::optional<std::string> typed_path(const std::string& link_dir, std::string_view name);
-
-// Answers, each replacing LMX_PARA.DAT whole. False when it could not be written.
-bool write_complete(const std::string& link_dir);
-bool write_point(const std::string& link_dir, std::string_view point);
-bool write_distance(const std::string& link_dir, double distance);
-bool write_error(const std::string& link_dir, std::int16_t code);
 
 }  // namespace lmx::orrick

@@ -1,56 +1,32 @@
 #include "link_modules/acad_link/orrick.h"
 
 #include <exception>
-#include <optional>
 
 #include "link_modules/acad_link/drawing_insert.h"
 #include "link_modules/acad_link/link_files.h"
 #include "link_modules/acad_link/pick_commands.h"
-#include "platform/items.h"
 
 namespace lmx::orrick {
 namespace {
 
-struct Request {
-  std::string word;
-  std::string layer;  // DXFIN only
-};
-
-// Item 1 of the parameter file, and for "DXFIN" item 2; nullopt when the file
-// cannot be read.
-std::optional<Request> read_request(const std::string& link_dir) {
-  auto reader = items::ItemReader::open(link_file(link_dir, kParaFile));
-  if (!reader) return std::nullopt;
-  Request r;
-  r.word = reader->next_item().value_or("");
-  if (r.word == "DXFIN") r.layer = reader->next_item().value_or("");
-  return r;
-}
-
-void dispatch(Link& link, const Request& request, std::int16_t& result) {
+void dispatch(Link& link, const LinkRequest& request, std::int16_t& result) {
   const std::string& w = request.word;
-  if (w == "DXFIN")
+  if (w == kReqDxfin)
     acad_dxfin(link, request.layer, result);
-  else if (w == "GET_ELEM")
+  else if (w == kReqElem)
     acad_get_elem(link, result);
-  else if (w == "GET_ELEM_POINT")
+  else if (w == kReqElemPoint)
     acad_get_elem_point(link, result);
-  else if (w == "GET_ELEM_SI")
+  else if (w == kReqElemSi)
     acad_get_elem_si(link, result);
-  else if (w == "GET_POINT")
+  else if (w == kReqPoint)
     acad_get_point(link, result);
-  else if (w == "GET_DIST")
+  else if (w == kReqDist)
     acad_get_dist(link, result);
   // Any other word ("UTL" among them) is not for this program: no answer.
 }
 
 }  // namespace
-
-std::string link_dir_of(const std::filesystem::path& program_dir) {
-  std::string dir = program_dir.string();
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
-}
 
 std::int16_t acad_connect(acad::AcadDriver& drv, const std::filesystem::path& program_dir, std::string& link_dir) {
   try {
@@ -78,7 +54,7 @@ std::int16_t run(const Environment& env) {
     // unexpected run-time error) still get an answer, so that the main
     // program's poll ends.
     try {
-      const auto request = read_request(link_dir);
+      const auto request = read_link_request(link_dir);
       if (!request) {
         result = kFileFailed;
       } else {
@@ -89,7 +65,7 @@ std::int16_t run(const Environment& env) {
       result = kFileFailed;
     }
   }
-  if (result < 0) write_error(link_dir, result);
+  if (result < 0) write_error_answer(link_dir, result);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link_modules/acad_driver/acad_driver.h"
+#include "main_program/cad_exchange/link_params.h"
 #include "platform/forms/prompter.h"
 #include "platform/winbus.h"
 
@@ -14,9 +15,6 @@ namespace lmx::orrick {
 
 inline constexpr const char* kNoAcadMessage = "起動しているAutoCADが見つかりません.";
 inline constexpr const char* kNoAcadTitle = "ORRICK";
-
-// The program folder as the link folder: with one trailing "/".
-std::string link_dir_of(const std::filesystem::path& program_dir);
 
 // Makes the link folder, finds AutoCAD and brings it to the front: 0, -2
 // (no AutoCAD) or -9 (a run-time failure).

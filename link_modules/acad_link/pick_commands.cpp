@@ -150,7 +150,7 @@ class PickCommand {
         } else if (result_ == 3) {
           if (!export_done(t)) return;
           if (kind_ == Kind::elem) {
-            const bool written = write_complete(link_.link_dir);
+            const bool written = write_complete_answer(link_.link_dir);
             type("_filedia 1");
             answer(written);
           } else {
@@ -159,7 +159,7 @@ class PickCommand {
           }
         } else if (result_ == 4) {
           if (const auto p = read_point(drv().acad_cmdline)) {
-            const bool written = write_point(link_.link_dir, *p);
+            const bool written = write_point_answer(link_.link_dir, *p);
             type("_filedia 1");
             answer(written);
           }
@@ -179,7 +179,7 @@ class PickCommand {
           }
         } else if (result_ == 4) {
           if (!export_done(t)) return;
-          const bool written = write_complete(link_.link_dir);
+          const bool written = write_complete_answer(link_.link_dir);
           type("_filedia 1");
           answer(written);
         }
@@ -189,7 +189,7 @@ class PickCommand {
           type(esc_esc("_id"));
           result_ = 2;
         } else if (const auto p = read_point(drv().acad_cmdline)) {
-          answer(write_point(link_.link_dir, *p));
+          answer(write_point_answer(link_.link_dir, *p));
         }
         return;
       case Kind::dist:
@@ -197,7 +197,7 @@ class PickCommand {
           type(esc_esc("_dist"));
           result_ = 2;
         } else if (const auto d = read_distance(drv().acad_cmdline)) {
-          answer(write_distance(link_.link_dir, *d));
+          answer(write_distance_answer(link_.link_dir, *d));
         }
         return;
     }

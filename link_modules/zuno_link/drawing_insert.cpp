@@ -195,7 +195,7 @@ bool read_tempout_text(std::string_view dxf_text, FigTables& tables) {
 void read_tempout_dxf(Link& link, std::int16_t& result) {
   link.fig_tbl.clear();
   std::string bytes;
-  if (!text::read_bytes(link_file(link.link_dir, kTempOutDxf), bytes) || !read_tempout_text(bytes, link.fig_tbl))
+  if (!text::read_bytes(exchange_file(link.link_dir, kTempOutDxf), bytes) || !read_tempout_text(bytes, link.fig_tbl))
     result = kTempOutFailed;
 }
 
@@ -230,7 +230,7 @@ void zuno_dxfin(Link& link, std::int16_t& result) {
           layer(r.layer);
           doc.AddArc(r.cx + px, r.cy + py, r.r, r.start, r.end);
         }
-        if (!write_complete(link.link_dir)) throw std::runtime_error("answer not written");
+        if (!write_complete_answer(link.link_dir)) throw std::runtime_error("answer not written");
         result = kDone;
       }
     }

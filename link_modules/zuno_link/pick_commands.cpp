@@ -71,7 +71,7 @@ void pick_command(Link& link, std::int16_t& result, void (*pick)(Link&, std::int
   try {
     pick(link, result);
     if (result == kDone) write_temp_dxf(link, result);
-    if (result == kDone && !write_complete(link.link_dir)) result = kCommandFailed;
+    if (result == kDone && !write_complete_answer(link.link_dir)) result = kCommandFailed;
   } catch (const std::exception&) {
     result = kCommandFailed;
   }
@@ -208,7 +208,7 @@ void write_temp_dxf(Link& link, std::int16_t& result) {
   try {
     items::ItemWriter file;
     temp_dxf_items(link.fig_tbl, file);
-    if (!file.save(link_file(link.link_dir, kTempDxf))) result = kTempDxfFailed;
+    if (!file.save(exchange_file(link.link_dir, kTempDxf))) result = kTempDxfFailed;
   } catch (const std::exception&) {
     result = kTempDxfFailed;
   }

@@ -4,7 +4,17 @@
 #include <exception>
 #include <stdexcept>
 
+#include "platform/vbfmt.h"
+
 namespace lmx::quenby {
+namespace {
+
+// The point as the answer's x,y,0.
+bool write_point(const std::string& link_dir, double x, double y) {
+  return write_point_answer(link_dir, vb::plain(x) + "," + vb::plain(y) + ",0");
+}
+
+}  // namespace
 
 void zuno_get_point(Link& link, std::int16_t& result) {
   result = kNotGiven;
@@ -46,7 +56,7 @@ void zuno_get_dist(Link& link, std::int16_t& result) {
       if (link.doc().GetSnapPoint(x2, y2) != 0) {
         const double d = std::sqrt((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2));
         if (!std::isfinite(d)) throw std::overflow_error("distance out of range");
-        if (!write_distance(link.link_dir, d)) throw std::runtime_error("answer not written");
+        if (!write_distance_answer(link.link_dir, d)) throw std::runtime_error("answer not written");
         result = kDone;
       }
     }

@@ -6,24 +6,11 @@
 #include "link_modules/zuno_link/drawing_insert.h"
 #include "link_modules/zuno_link/pick_commands.h"
 #include "link_modules/zuno_link/point_commands.h"
-#include "main_program/cad_exchange/dxf_exchange.h"
-#include "main_program/cad_exchange/link_params.h"
 #include "platform/clock.h"
 #include "platform/items.h"
-#include "platform/vbfmt.h"
 
 namespace lmx::quenby {
 namespace {
-
-bool save(const std::string& link_dir, const items::ItemWriter& w) { return w.save(link_para_file(link_dir)); }
-
-// Item 1 of the parameter file, the request word; nullopt when the file
-// cannot be read. The layer name after "DXFIN" is not used here.
-std::optional<std::string> read_request(const std::string& link_dir) {
-  auto reader = items::ItemReader::open(link_para_file(link_dir));
-  if (!reader) return std::nullopt;
-  return reader->next_item().value_or("");
-}
 
 void dispatch(Link& link, const std::string& word, std::int16_t& result) {
   if (word == kReqDxfin)
@@ -62,16 +49,6 @@ void Link::prompt(const std::string& text, const std::string& title) {
 
 void Link::foreground() { env.windows.set_foreground(zuno_wnd); }
 
-std::string link_dir_of(const std::filesystem::path& program_dir) {
-  std::string dir = program_dir.string();
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
-}
-
-std::filesystem::path link_file(const std::string& link_dir, std::string_view name) {
-  return exchange_file(link_dir, name);
-}
-
 void zuno_find_proc(Link& link, winbus::Handle window) {
   if (link.env.windows.title(window).starts_with(kZunoTitlePrefix)) link.zuno_wnd = window;
 }
@@ -99,7 +76,7 @@ void zuno_connect(Link& link, std::int16_t& result) {
 
 bool read_msg_flag(const std::string& link_dir, std::int16_t& msg_flag) {
   msg_flag = 0;
-  const std::filesystem::path ini = link_file(link_dir, kZwCadIni);
+  const std::filesystem::path ini = exchange_file(link_dir, kZwCadIni);
   std::error_code ec;
   if (!std::filesystem::exists(ini, ec)) return true;
   auto reader = items::ItemReader::open(ini);
@@ -123,8 +100,8 @@ std::int16_t run(const Environment& env) {
     try {
       if (!read_msg_flag(link.link_dir, link.msg_flag)) {
         result = kFileFailed;
-      } else if (const auto word = read_request(link.link_dir)) {
-        dispatch(link, *word, result);
+      } else if (const auto request = read_link_request(link.link_dir)) {
+        dispatch(link, request->word, result);
       } else {
         result = kFileFailed;
       }
@@ -139,37 +116,8 @@ std::int16_t run(const Environment& env) {
     link.zuno_doc.reset();
     link.zuno_app.reset();
   }
-  if (result < 0) write_error(link.link_dir, result);
+  if (result < 0) write_error_answer(link.link_dir, result);
   return result;
-}
-
-bool write_complete(const std::string& link_dir) {
-  items::ItemWriter w;
-  w.print_text(kAnsComplete);
-  return save(link_dir, w);
-}
-
-bool write_point(const std::string& link_dir, double x, double y) {
-  items::ItemWriter w;
-  w.print_text(kAnsComplete);
-  w.print_text(kAnsPoint);
-  w.write_items({vb::plain(x) + "," + vb::plain(y) + ",0"});
-  return save(link_dir, w);
-}
-
-bool write_distance(const std::string& link_dir, double distance) {
-  items::ItemWriter w;
-  w.print_text(kAnsComplete);
-  w.print_text(kAnsDistance);
-  w.print_num(distance);
-  return save(link_dir, w);
-}
-
-bool write_error(const std::string& link_dir, std::int16_t code) {
-  items::ItemWriter w;
-  w.print_text(kAnsError);
-  w.print_int(code);
-  return save(link_dir, w);
 }
 
 }  // namespace lmx::quenby

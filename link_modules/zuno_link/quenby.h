@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "link_modules/zuno_link/zuno_automation.h"
+#include "main_program/cad_exchange/dxf_exchange.h"
+#include "main_program/cad_exchange/link_params.h"
 #include "platform/forms/prompter.h"
 #include "platform/winbus.h"
 
 namespace lmx::quenby {
 
-inline constexpr std::string_view kTempDxf = "temp.dxf";
-inline constexpr std::string_view kTempOutDxf = "tempout.dxf";
 inline constexpr std::string_view kZwCadIni = "zwCAD.INI";
 
 // Results of the run and its steps; a negative one is written after "ERROR".
@@ -98,9 +98,6 @@ struct Link {
   void foreground();
 };
 
-// The program folder as the link folder: with one trailing "/".
-std::string link_dir_of(const std::filesystem::path& program_dir);
-
 // Creates the automation object, takes its application and document and
 // finds the CAD's window (the last top-level window whose title begins with
 // "図脳"): 0, -1 (no window; said in a message box) or -9.
@@ -116,15 +113,5 @@ bool read_msg_flag(const std::string& link_dir, std::int16_t& msg_flag);
 // The whole run: connect, read the request, carry it out, write the error
 // answer when the result is negative. Returns the final result.
 std::int16_t run(const Environment& env);
-
-// Answers, each replacing LMX_PARA.DAT whole. False when it could not be written.
-bool write_complete(const std::string& link_dir);
-// "COMPLETE", "POINT" and the point as x,y,0 in one Write item.
-bool write_point(const std::string& link_dir, double x, double y);
-bool write_distance(const std::string& link_dir, double distance);
-bool write_error(const std::string& link_dir, std::int16_t code);
-
-// A file of the link folder, matched without regard to case.
-std::filesystem::path link_file(const std::string& link_dir, std::string_view name);
 
 }  // namespace lmx::quenby

@@ -1,7 +1,6 @@
 #include "main_program/cad_exchange/dxf_exchange.h"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 #include <vector>
 
@@ -17,12 +16,6 @@ namespace {
 constexpr int kSelMax = 10000;       // source lines kept after a reading
 constexpr long kSectLastRow = 1000;  // rot_sect rows 0..1000
 constexpr int kOutRows = kFigRows;   // ebuf rows 0..10001
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 void say(forms::Prompter& ui, const std::string& text, forms::MsgIcon icon) {
     ui.msg_box(text, forms::MsgButtons::Ok, icon);
@@ -116,13 +109,19 @@ std::string dxf_too_many_message() {
     return "出力図形が最大値 " + std::to_string(kOutRows) + " を超えました\rファイルは作成されませんでした。";
 }
 
+bool same_exchange_name(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 std::filesystem::path exchange_file(const std::string& work_dir, std::string_view name) {
     const std::filesystem::path dir(work_dir);
     const std::filesystem::path exact = dir / std::string(name);
     std::error_code ec;
     if (std::filesystem::exists(exact, ec)) return exact;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (same_ignoring_case(it->path().filename().string(), name)) return it->path();
+        if (same_exchange_name(it->path().filename().string(), name)) return it->path();
     return exact;
 }
 
@@ -142,7 +141,7 @@ dxf::ReadStatus dxfin(Program& p, forms::Prompter& ui) {
     s.last_circle = kCirRows - 1;
 
     FigLineSink sink(p, ui);
-    const dxf::ReadResult r = dxf::read_figure_file(exchange_file(p.link.work_dir, "temp.dxf"), s, sink);
+    const dxf::ReadResult r = dxf::read_figure_file(exchange_file(p.link.work_dir, kTempDxf), s, sink);
     if (r.status != dxf::ReadStatus::ok) say(ui, dxf_unreadable_message(r.status), forms::MsgIcon::Critical);
 
     long count = r.rows;
@@ -183,7 +182,7 @@ dxf::ReadStatus dxfin_sect(Program& p, forms::Prompter& ui) {
     s.last_row = kSectLastRow;
 
     SectionSink sink(p);
-    const dxf::ReadResult r = dxf::read_figure_file(exchange_file(p.link.work_dir, "temp.dxf"), s, sink);
+    const dxf::ReadResult r = dxf::read_figure_file(exchange_file(p.link.work_dir, kTempDxf), s, sink);
     if (r.status != dxf::ReadStatus::ok) say(ui, dxf_unreadable_message(r.status), forms::MsgIcon::Critical);
     p.solids.rot_sect_cnt = static_cast<std::int16_t>(std::min(r.rows, kSectLastRow + 1));
     return r.status;
@@ -210,7 +209,7 @@ DxfWriteResult write_out(Program& p, forms::Prompter& ui, bool all_polylines, st
 
     const std::string text =
         dxf::r12_text(rows, codes, p.settings.out_layer, all_polylines, p.settings.pl_width_val);
-    const char* name = illust_mode != 0 ? "rudwick_temp.dxf" : "tempout.dxf";
+    const std::string_view name = illust_mode != 0 ? "rudwick_temp.dxf" : kTempOutDxf;
     if (!text::write_text_file(exchange_file(p.link.work_dir, name), text)) {
         say(ui, std::string(kMsgWriteError), forms::MsgIcon::Critical);
         return DxfWriteResult::failed;

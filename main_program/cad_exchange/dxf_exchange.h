@@ -26,6 +26,15 @@ std::string dxf_limit_message();  // the figure reader's cap message
 std::string dxf_unreadable_message(dxf::ReadStatus status);
 std::string dxf_too_many_message();
 
+// The exchange files: the figures the CAD program hands over, and the
+// figures handed back to it.
+inline constexpr std::string_view kTempDxf = "temp.dxf";
+inline constexpr std::string_view kTempOutDxf = "tempout.dxf";
+
+// Whether two file names are the same without regard to the case of the
+// letters A-Z.
+bool same_exchange_name(std::string_view a, std::string_view b);
+
 // work_dir & name, matched without regard to case: an existing file of that
 // name in any letter case, else the name as given.
 std::filesystem::path exchange_file(const std::string& work_dir, std::string_view name);

@@ -12,7 +12,7 @@ namespace lmx {
 
 namespace {
 
-bool save(const std::string& work_dir, const items::ItemWriter& w, std::string* error) {
+bool save(const std::string& work_dir, const items::ItemWriter& w, std::string* error = nullptr) {
     return w.save(link_para_file(work_dir), error);
 }
 
@@ -41,6 +41,50 @@ bool write_utl_request(const std::string& work_dir, double ang_x, double ang_y, 
     w.print_num(ang_x);
     w.print_num(ang_y);
     return save(work_dir, w, error);
+}
+
+std::string link_dir_of(const std::filesystem::path& program_dir) {
+    std::string dir = program_dir.string();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+std::optional<LinkRequest> read_link_request(const std::string& work_dir) {
+    std::optional<items::ItemReader> r = items::ItemReader::open(link_para_file(work_dir));
+    if (!r) return std::nullopt;
+    LinkRequest q;
+    q.word = r->next_item().value_or("");
+    if (q.word == kReqDxfin) q.layer = r->next_item().value_or("");
+    return q;
+}
+
+bool write_complete_answer(const std::string& work_dir) {
+    items::ItemWriter w;
+    w.print_text(kAnsComplete);
+    return save(work_dir, w);
+}
+
+bool write_point_answer(const std::string& work_dir, std::string_view point) {
+    items::ItemWriter w;
+    w.print_text(kAnsComplete);
+    w.print_text(kAnsPoint);
+    w.write_items({point});
+    return save(work_dir, w);
+}
+
+bool write_distance_answer(const std::string& work_dir, double distance) {
+    items::ItemWriter w;
+    w.print_text(kAnsComplete);
+    w.print_text(kAnsDistance);
+    w.print_num(distance);
+    return save(work_dir, w);
+}
+
+bool write_error_answer(const std::string& work_dir, std::int16_t code) {
+    items::ItemWriter w;
+    w.print_text(kAnsError);
+    w.print_int(code);
+    return save(work_dir, w);
 }
 
 LinkAnswer read_link_answer(const std::string& work_dir) {

@@ -16,7 +16,9 @@
 // never sees half a request or half an answer.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,8 @@ inline constexpr std::string_view kAnsDistance = "DISTANCE";
 // case, else the name as given.
 std::filesystem::path link_para_file(const std::string& work_dir);
 
+// The main program's side.
+
 // Writes a request without arguments (GET_ELEM_POINT ... GET_DIST).
 bool write_link_request(const std::string& work_dir, std::string_view word, std::string* error = nullptr);
 // DXFIN with the layer name as its own line, unchanged: a reader takes it
@@ -60,6 +64,28 @@ struct LinkAnswer {
     std::string value;
 };
 LinkAnswer read_link_answer(const std::string& work_dir);
+
+// The link module's side.
+
+// A link module's own folder as the work folder it shares with the main
+// program: the program folder with one trailing "/".
+std::string link_dir_of(const std::filesystem::path& program_dir);
+
+// The request as a link module reads it: item 1, the request word, and for
+// DXFIN item 2, the layer name. nullopt when the file cannot be read.
+struct LinkRequest {
+    std::string word;
+    std::string layer;
+};
+std::optional<LinkRequest> read_link_request(const std::string& work_dir);
+
+// Answers of a link module, each replacing the whole file. False when it
+// could not be written.
+bool write_complete_answer(const std::string& work_dir);
+// The point text (x,y,z) as one Write item, so it arrives in double quotes.
+bool write_point_answer(const std::string& work_dir, std::string_view point);
+bool write_distance_answer(const std::string& work_dir, double distance);
+bool write_error_answer(const std::string& work_dir, std::int16_t code);
 
 // Splits a point text x,y,z at its commas; each part is converted by its
 // leading number, a missing part gives 0 and text after a third comma is

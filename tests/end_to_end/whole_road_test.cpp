@@ -5,19 +5,14 @@
 // dumped when it stops, then holds the isometric lines.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,12 +23,15 @@
 #include "platform/text.h"
 #include "platform/winbus.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
+#include "tests/support/child_process.h"
 
 namespace lmx {
 namespace {
 
 namespace fs = std::filesystem;
 using forms::MsgResult;
+using test_support::ChildProcess;
+using test_support::eventually;
 
 fs::path bin_dir() {
     if (const char* env = std::getenv("LMX_BIN_DIR"); env && *env) return env;
@@ -44,18 +42,6 @@ std::string read_file(const fs::path& p) {
     std::string bytes;
     text::read_bytes(p, bytes);
     return bytes;
-}
-
-// Waits in real time, at most `timeout_ms`; `step` runs on every round
-// (the palette's timers move on with it).
-bool eventually(const std::function<bool()>& done, int timeout_ms, const std::function<void()>& step = {}) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        if (step) step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // Environment values set for the test and put back afterwards; the child
@@ -83,46 +69,6 @@ private:
         saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-// The stand-in AutoCAD as a child process, output into a file. It is always
-// stopped and reaped: SIGTERM (it dumps its drawing), SIGKILL when it has
-// not ended within five seconds.
-class StandIn {
-public:
-    StandIn(const fs::path& exe, const fs::path& scenario, const fs::path& cwd, const fs::path& output) {
-        const std::string e = exe.string(), s = scenario.string(), dir = cwd.string(), out = output.string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            const int null_in = ::open("/dev/null", O_RDONLY);
-            if (fd < 0 || null_in < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
-            ::dup2(null_in, 0);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            ::execl(e.c_str(), e.c_str(), s.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    ~StandIn() { stop(); }
-    StandIn(const StandIn&) = delete;
-    StandIn& operator=(const StandIn&) = delete;
-
-    void stop() {
-        if (ended_ || pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        if (reaped(5000)) return;
-        ::kill(pid_, SIGKILL);
-        reaped(5000);
-    }
-    bool ended() const { return ended_; }
-
-private:
-    bool reaped(int timeout_ms) {
-        return eventually([&] { return ended_ = ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, timeout_ms);
-    }
-    pid_t pid_ = -1;
-    bool ended_ = false;
 };
 
 // The Orrick runs the main program started: proc starts them detached, so
@@ -263,7 +209,8 @@ TEST_P(WholeRoad, OneViewPickedFixedAndDrawnBackIntoAutoCad) {
     const auto logged = [&](const std::string& what, int timeout_ms) {
         return eventually([&] { return log().find(what) != std::string::npos; }, timeout_ms);
     };
-    StandIn acad(standin, scenario, dir.path(), dir / "standin.out");
+    // The stand-in dumps its drawing when it is stopped.
+    ChildProcess acad(standin, {scenario.string()}, dir.path(), {}, dir / "standin.out");
     ASSERT_TRUE(logged("ready", 15000)) << read_file(dir / "standin.out");
 
     // "１面": the drawing window goes, Orrick runs the pick; the palette's poll

@@ -2,17 +2,11 @@
 // folder with a window bus and a runtime folder of their own.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fake_acad.h"
@@ -20,8 +14,8 @@
 #include "main_program/cad_exchange/dxf_reader.h"
 #include "main_program/cad_exchange/dxf_writer.h"
 #include "platform/text.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
+#include "tests/support/figure_rows.h"
 
 namespace lmx::orrick {
 namespace {
@@ -29,92 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::read_file;
 using test::TempDir;
+using test_support::ChildProcess;
+using test_support::eventually;
+using Rows = test_support::FigureRows;
 
 fs::path bin_dir() {
   if (const char* env = std::getenv("LMX_BIN_DIR"); env && *env) return env;
   return LMX_BIN_DIR;
-}
-
-// A program started with extra environment values and its output in a file.
-// The destructor stops it if it still runs, so no process outlives a test.
-class Process {
- public:
-  Process(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
-          const std::vector<std::string>& env, const fs::path& output) {
-    std::vector<std::string> argv_store{exe.string()};
-    argv_store.insert(argv_store.end(), args.begin(), args.end());
-    std::vector<std::string> env_store(env);
-    for (char** e = environ; *e; ++e) {
-      const std::string entry(*e);
-      const std::string key = entry.substr(0, entry.find('=') + 1);
-      bool overridden = false;
-      for (const std::string& mine : env) overridden = overridden || mine.rfind(key, 0) == 0;
-      if (!overridden) env_store.push_back(entry);
-    }
-    std::vector<char*> argv, envp;
-    for (auto& a : argv_store) argv.push_back(a.data());
-    for (auto& e : env_store) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    const std::string dir = cwd.string(), out = output.string();
-
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      const int null_in = ::open("/dev/null", O_RDONLY);
-      if (fd < 0 || null_in < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
-      ::dup2(null_in, 0);
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-  }
-  ~Process() { stop(); }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  // The exit status once the program has ended within the time; nullopt
-  // when it still runs.
-  std::optional<int> wait(int timeout_ms) {
-    if (ended_) return status_;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      int st = 0;
-      if (::waitpid(pid_, &st, WNOHANG) == pid_) {
-        ended_ = true;
-        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        return status_;
-      }
-      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
-  // SIGTERM, then SIGKILL when it has not ended within five seconds.
-  void stop() {
-    if (ended_ || pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    if (wait(5000)) return;
-    ::kill(pid_, SIGKILL);
-    wait(5000);
-  }
-
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  int status_ = -1;
-};
-
-bool eventually(const std::function<bool()>& condition, int timeout_ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 // One object of a DXF file: type, layer and the first point.
@@ -155,13 +70,6 @@ std::vector<DxfObject> objects_of(const std::string& dxf_text) {
   }
   return out;
 }
-
-struct Rows final : dxf::FigureSink {
-  void row(long, const dxf::FigureRow& r) override { rows.push_back(r); }
-  void circle(long, double, double, double) override { ++circles; }
-  std::vector<dxf::FigureRow> rows;
-  int circles = 0;
-};
 
 Rows read_temp_dxf(const fs::path& file, double base_x, double base_y) {
   Rows rows;
@@ -229,9 +137,9 @@ class OrrickEndToEnd : public ::testing::Test {
     ASSERT_EQ(driver.acad_count, 1);
   }
 
-  std::unique_ptr<Process> start_orrick(const std::string& request) {
+  std::unique_ptr<ChildProcess> start_orrick(const std::string& request) {
     if (!request.empty()) text::write_bytes_atomic(work_ / "LMX_PARA.DAT", request);
-    return std::make_unique<Process>(work_ / "Orrick", std::vector<std::string>{}, work_, env(),
+    return std::make_unique<ChildProcess>(work_ / "Orrick", std::vector<std::string>{}, work_, env(),
                                      tmp_.root() / "orrick.out");
   }
 
@@ -244,7 +152,7 @@ class OrrickEndToEnd : public ::testing::Test {
 
   TempDir tmp_;
   fs::path orrick_, standin_, work_;
-  std::optional<Process> acad_;
+  std::optional<ChildProcess> acad_;
 };
 
 const char* kDrawing =

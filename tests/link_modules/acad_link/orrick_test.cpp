@@ -59,6 +59,16 @@ TEST(OrrickRun, RestoresAMinimisedAutoCadBeforeTypingAndAnswersAFailureInTwoLine
   EXPECT_EQ(w.answer(), "ERROR\r\n-3\r\n");
 }
 
+TEST(OrrickRun, ParameterFileInOtherLetterCaseIsReadAndAnsweredInPlace) {
+  AcadWorld w;
+  text::write_bytes_atomic(w.folder() / "lmx_para.dat", "GET_POINT\r\n");
+  Orrick run(w);
+  EXPECT_EQ(run(""), kTimedOut);  // the request was read: the point was asked for
+  EXPECT_FALSE(w.typed.empty());
+  EXPECT_EQ(test::read_file(w.folder() / "lmx_para.dat"), "ERROR\r\n-3\r\n");
+  EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
+}
+
 TEST(OrrickRun, LayerNameIsTheSecondInputItem) {
   AcadWorld w;
   text::write_bytes_atomic(w.folder() / "tempout.dxf", "  0\r\nEOF\r\n");

@@ -12,14 +12,17 @@
 
 #include "main_program/cad_exchange/dxf_reader.h"
 #include "main_program/cad_exchange/dxf_writer.h"
-#include "process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/figure_rows.h"
 #include "zuno_world.h"
 
 namespace lmx::quenby {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Process;
+using test_support::ChildProcess;
+using test_support::eventually;
+using Rows = test_support::FigureRows;
 using test::read_file;
 using test::write_file;
 
@@ -27,13 +30,6 @@ fs::path bin_dir() {
   if (const char* env = std::getenv("LMX_BIN_DIR"); env && *env) return env;
   return LMX_BIN_DIR;
 }
-
-struct Rows final : dxf::FigureSink {
-  void row(long, const dxf::FigureRow& r) override { rows.push_back(r); }
-  void circle(long, double, double, double) override { ++circles; }
-  std::vector<dxf::FigureRow> rows;
-  int circles = 0;
-};
 
 // What python3-ezdxf sees in a DXF file: one line per entity, "" when it is
 // not there or refuses the file.
@@ -88,14 +84,14 @@ class QuenbyEndToEnd : public ::testing::Test {
     write_file(tmp_.path() / "scenario.txt", scenario + "\npause 50\nlog standin.log\n");
     cad_.emplace(standin_, std::vector<std::string>{(tmp_.path() / "scenario.txt").string()}, work_, env(),
                  tmp_.path() / "standin.out");
-    ASSERT_TRUE(test::eventually([&] { return log().find("ready") != std::string::npos; }, 15000))
+    ASSERT_TRUE(eventually([&] { return log().find("ready") != std::string::npos; }, 15000))
         << read_file(tmp_.path() / "standin.out");
   }
 
   // Runs Quenby for the request and returns the parameter file afterwards.
   std::string quenby(const std::string& request) {
     write_file(work_ / "LMX_PARA.DAT", request);
-    Process p(work_ / "Quenby", {}, work_, env(), tmp_.path() / "quenby.out");
+    ChildProcess p(work_ / "Quenby", {}, work_, env(), tmp_.path() / "quenby.out");
     EXPECT_TRUE(p.wait(60000)) << "Quenby did not end; stand-in log:\n" << log();
     return read_file(work_ / "LMX_PARA.DAT");
   }
@@ -104,7 +100,7 @@ class QuenbyEndToEnd : public ::testing::Test {
 
   test::TempDir tmp_;
   fs::path quenby_, standin_, work_;
-  std::optional<Process> cad_;
+  std::optional<ChildProcess> cad_;
 };
 
 TEST_F(QuenbyEndToEnd, PicksFiguresPointsAndDistances) {

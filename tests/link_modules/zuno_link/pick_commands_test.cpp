@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "main_program/cad_exchange/dxf_reader.h"
+#include "tests/support/figure_rows.h"
 #include "zuno_world.h"
 
 namespace lmx::quenby {
@@ -11,19 +12,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::read_file;
 using test::ZunoWorld;
+using Rows = test_support::FigureRows;
 
 std::string crlf(std::initializer_list<const char*> lines) {
   std::string out;
   for (const char* l : lines) out += std::string(l) + "\r\n";
   return out;
 }
-
-struct Rows final : dxf::FigureSink {
-  void row(long, const dxf::FigureRow& r) override { rows.push_back(r); }
-  void circle(long, double, double, double) override { ++circles; }
-  std::vector<dxf::FigureRow> rows;
-  int circles = 0;
-};
 
 TEST(ZunoPick, TakesEveryKindInTablesAndWritesLinesArcsAndCircles) {
   ZunoWorld w;

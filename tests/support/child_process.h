@@ -1,6 +1,7 @@
-// A program started as a real process for the end-to-end tests, with extra
-// environment values and its output in a file. The destructor stops it if
-// it still runs, so no process outlives a test.
+// A program started as a real child process for the end-to-end tests, with
+// extra environment values and its output in a file. It is always stopped
+// and reaped: the destructor stops it if it still runs, so no process
+// outlives a test.
 #pragma once
 
 #include <fcntl.h>
@@ -18,12 +19,16 @@
 
 extern char** environ;
 
-namespace lmx::quenby::test {
+namespace lmx::test_support {
 
-class Process {
+class ChildProcess {
  public:
-  Process(const std::filesystem::path& exe, const std::vector<std::string>& args, const std::filesystem::path& cwd,
-          const std::vector<std::string>& env, const std::filesystem::path& output) {
+  // Starts `exe` with `args` in the folder `cwd`. `env` holds "NAME=value"
+  // entries that replace or add to the test's own environment; standard
+  // input is /dev/null, standard output and error are appended to `output`.
+  ChildProcess(const std::filesystem::path& exe, const std::vector<std::string>& args,
+               const std::filesystem::path& cwd, const std::vector<std::string>& env,
+               const std::filesystem::path& output) {
     std::vector<std::string> argv_store{exe.string()};
     argv_store.insert(argv_store.end(), args.begin(), args.end());
     std::vector<std::string> env_store(env);
@@ -53,12 +58,12 @@ class Process {
       ::_exit(127);
     }
   }
-  ~Process() { stop(); }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
+  ~ChildProcess() { stop(); }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // The exit status once the program has ended within the time; nullopt
-  // while it still runs.
+  // The exit status once the program has ended within the time (128 plus the
+  // signal when a signal ended it); nullopt while it still runs.
   std::optional<int> wait(int timeout_ms) {
     if (ended_) return status_;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -83,19 +88,26 @@ class Process {
     wait(5000);
   }
 
+  // Whether it has ended and been reaped.
+  bool ended() const { return ended_; }
+
  private:
   pid_t pid_ = -1;
   bool ended_ = false;
   int status_ = -1;
 };
 
-inline bool eventually(const std::function<bool()>& condition, int timeout_ms) {
+// Waits in real time, at most `timeout_ms`, for `condition`; `step` runs on
+// every round.
+inline bool eventually(const std::function<bool()>& condition, int timeout_ms,
+                       const std::function<void()>& step = {}) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= until) return false;
+    if (step) step();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
 }
 
-}  // namespace lmx::quenby::test
+}  // namespace lmx::test_support

@@ -1,0 +1,20 @@
+// The message boxes of a program that shows no form of its own: real Qt
+// boxes when a display is there, else the console's.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/forms/prompter.h"
+
+namespace lmx::qtbind {
+
+// Processes the program's pending window messages; empty without a display.
+using MessagePump = std::function<void()>;
+
+// Runs `body` with the program's prompter (its default title `program`) and
+// returns what it returns. `argc` must outlive the call.
+int run_with_prompter(int& argc, char** argv, const std::string& program,
+                      const std::function<int(forms::Prompter&, MessagePump)>& body);
+
+}  // namespace lmx::qtbind
