@@ -44,7 +44,7 @@ std::string format(const char* fmt, double a, double b = 0, double c = 0, double
 
 bool is_select_word(const std::string& entry) {
   const std::string u = upper(entry);
-  return u == "ALL" || u == "P" || u == "R" || u == "A" || u == "SI" || u == "?";
+  return u == "ALL" || u == "L" || u == "P" || u == "R" || u == "A" || u == "SI" || u == "?";
 }
 
 }  // namespace
@@ -60,6 +60,8 @@ std::string UserAction::describe() const {
       return "point " + vb::cstr(x) + " " + vb::cstr(y) + " " + vb::cstr(z);
     case Kind::cancel:
       return "cancel";
+    case Kind::enter:
+      return text.empty() ? "enter" : "enter " + text;
   }
   return {};
 }
@@ -70,6 +72,7 @@ CommandLine::CommandLine(Drawing& drawing, CommandLineSettings settings)
 // ---- text -------------------------------------------------------------------
 
 void CommandLine::out(std::string_view s) {
+  complete_line();
   text_ += s;
   ++version_;
   if (text_.size() > 2 * kTextKeep) {
@@ -80,46 +83,98 @@ void CommandLine::out(std::string_view s) {
   if (on_output) on_output(s);
 }
 
+// The prompt asked last is answered: it goes into the text.
+void CommandLine::complete_line() {
+  if (pending_.empty()) return;
+  text_ += pending_;
+  pending_.clear();
+  ++version_;
+}
+
 void CommandLine::event(std::string_view s) {
   if (on_event) on_event(s);
 }
 
 void CommandLine::echo(std::string_view entry) {
-  if (!entry.empty()) out(" " + std::string(entry));
+  if (entry.empty())
+    complete_line();
+  else
+    out(" " + std::string(entry));
 }
 
+std::string CommandLine::prompt_text(State s) const {
+  switch (s) {
+    case State::idle: return {};
+    case State::filedia: return "FILEDIA の新しい値を入力 <" + std::to_string(filedia_) + ">:";
+    case State::dxfout_file: return "ファイル名を入力 <Drawing1.dxf>:";
+    case State::dxfout_precision:
+      return "精度の小数点以下の桁数を入力 (0 から 16) または [オブジェクト(O)/バイナリ(B)] <16>:";
+    case State::dxfout_precision_after_select: return "精度の小数点以下の桁数を入力 (0 から 16) または [バイナリ(B)] <16>:";
+    case State::dxfin_file: return "ファイル名を入力:";
+    case State::layer_option: return layer_silent_ ? "" : "オプションを入力 [?/作成(M)/設定(S)]:";
+    case State::layer_new: return layer_silent_ ? "" : "新しい現在の画層名を入力 <" + drawing_.current_layer + ">:";
+    case State::layer_set: return layer_silent_ ? "" : "現在の画層にする画層名を入力 <" + drawing_.current_layer + ">:";
+    case State::insert_name: return "ブロック名を入力 または [?]:";
+    case State::insert_point: return "挿入位置を指定:";
+    case State::insert_scale: return "尺度を指定 <1>:";
+    case State::insert_rotation: return "回転角度を指定 <0>:";
+    case State::move_base: return "基点を指定 または [移動距離(D)] <移動距離>:";
+    case State::move_to: return "目的点を指定 または <1 点目を移動距離として使用>:";
+    case State::id_point: return "点を指定:";
+    case State::dist_first: return "1 点目を指定:";
+    case State::dist_second: return "2 点目を指定:";
+    case State::select: return removing_ ? "除外するオブジェクトを選択:" : "オブジェクトを選択:";
+    case State::ucs_option:
+      return "オプションを入力 [新規(N)/移動(M)/直交(G)/前(P)/復元(R)/保存(S)/削除(D)/適用(A)/?/ワールド(W)] <ワールド>:";
+    case State::ucs_origin: return "新しい原点を指定 <0,0,0>:";
+    case State::ucs_x_axis: return "X 軸の正の方向上の点を指定 <1,0,0>:";
+    case State::ucs_xy_plane: return "UCS XY 平面の Y 座標が正になる方向の点を指定 <0,1,0>:";
+    case State::zoom_first:
+      return "窓の一方のコーナーを指定、倍率 (nX または nXP) を入力、または\n"
+             "[全体(A)/中心(C)/ダイナミック(D)/範囲(E)/前画面(P)/尺度(S)/窓(W)/オブジェクト(O)] <リアルタイム>:";
+    case State::zoom_second: return "もう一方のコーナーを指定:";
+    case State::pline_start: return "始点を指定:";
+    case State::pline_next:
+      return points_.size() < 2 ? "次の点を指定 または [円弧(A)/エンド幅(H)/長さ(L)/元に戻す(U)/幅(W)]:"
+                                : "次の点を指定 または [円弧(A)/閉じる(C)/エンド幅(H)/長さ(L)/元に戻す(U)/幅(W)]:";
+    case State::line_first: return "1 点目を指定:";
+    case State::line_next: return "次の点を指定 または [元に戻す(U)]:";
+    case State::circle_center: return "円の中心点を指定 または [3点(3P)/2点(2P)/接、接、半(T)]:";
+    case State::circle_radius: return "円の半径を指定 または [直径(D)]:";
+    case State::ellipse_first: return "楕円の軸の 1 点目を指定 または [円弧(A)/中心(C)]:";
+    case State::ellipse_second: return "軸のもう一方の端点を指定:";
+    case State::ellipse_third: return "もう一方の軸の距離を指定 または [回転(R)]:";
+    case State::text_start: return "文字列の始点を指定 または [位置合わせオプション(J)/文字スタイル変更(S)]:";
+    case State::text_justify:
+      return "オプションを入力 [位置合わせ(A)/フィット(F)/中心(C)/中央(M)/右寄せ(R)/左上(TL)/上中心(TC)/右上(TR)/"
+             "左中央(ML)/中央(MC)/右中央(MR)/左下(BL)/下中心(BC)/右下(BR)]:";
+    case State::text_middle: return "文字列の中央点を指定:";
+    case State::text_height: return "高さを指定 <2.5000>:";
+    case State::text_angle: return "文字列の角度を指定 <0>:";
+    case State::text_string: return "文字列を入力:";
+    case State::dim_mode: return "寸法:";
+    case State::dim_first: return "1 本目の寸法補助線の起点を指定 または <オブジェクト選択>:";
+    case State::dim_second: return "2 本目の寸法補助線の起点を指定:";
+    case State::dim_line: return "寸法線の位置を指定 または [マルチテキスト(M)/寸法値(T)/寸法値角度(A)]:";
+    case State::dim_text:
+      return format("寸法値を入力 <%.2f>:", std::hypot(points_.at(1).x - points_.at(0).x, points_.at(1).y - points_.at(0).y));
+    case State::dim_oblique: return "傾斜角度を入力 (なしの場合は Enter キー):";
+    case State::lastpoint:
+      return format("LASTPOINT の新しい値を入力 <%.4f,%.4f,%.4f>:", last_point_.x, last_point_.y, last_point_.z);
+  }
+  return {};
+}
+
+// The prompt waits at the end of the command line; the text gets it when it
+// is answered.
 void CommandLine::prompt(State s) {
   state_ = s;
-  const char* p = nullptr;
-  switch (s) {
-    case State::idle: return;
-    case State::filedia: out("\nFILEDIA の新しい値を入力 <" + std::to_string(filedia_) + ">:"); return;
-    case State::dxfout_file: p = "ファイル名を入力 <Drawing1.dxf>:"; break;
-    case State::dxfout_precision:
-      p = "精度の小数点以下の桁数を入力 (0 から 16) または [オブジェクト(O)/バイナリ(B)] <16>:";
-      break;
-    case State::dxfout_precision_after_select: p = "精度の小数点以下の桁数を入力 (0 から 16) または [バイナリ(B)] <16>:"; break;
-    case State::dxfin_file: p = "ファイル名を入力:"; break;
-    case State::layer_option:
-    case State::layer_new:
-    case State::layer_set:
-      if (layer_silent_) return;
-      if (s == State::layer_option) p = "オプションを入力 [?/作成(M)/設定(S)]:";
-      if (s == State::layer_new) return out("\n新しい現在の画層名を入力 <" + drawing_.current_layer + ">:");
-      if (s == State::layer_set) return out("\n現在の画層にする画層名を入力 <" + drawing_.current_layer + ">:");
-      break;
-    case State::insert_name: p = "ブロック名を入力 または [?]:"; break;
-    case State::insert_point: p = "挿入位置を指定:"; break;
-    case State::insert_scale: p = "尺度を指定 <1>:"; break;
-    case State::insert_rotation: p = "回転角度を指定 <0>:"; break;
-    case State::move_base: p = "基点を指定 または [移動距離(D)] <移動距離>:"; break;
-    case State::move_to: p = "目的点を指定 または <1 点目を移動距離として使用>:"; break;
-    case State::id_point: p = "点を指定:"; break;
-    case State::dist_first: p = "1 点目を指定:"; break;
-    case State::dist_second: p = "2 点目を指定:"; break;
-    case State::select: p = removing_ ? "除外するオブジェクトを選択:" : "オブジェクトを選択:"; break;
-  }
-  out("\n" + std::string(p));
+  const std::string p = prompt_text(s);
+  if (p.empty()) return;
+  complete_line();
+  pending_ = "\n" + p;
+  ++version_;
+  if (on_output) on_output(pending_);
 }
 
 // ---- typed input ------------------------------------------------------------
@@ -129,6 +184,8 @@ CommandLine::Entry CommandLine::entry_kind() const {
     case State::dxfout_file:
     case State::dxfin_file:
     case State::insert_name:
+    case State::text_string:
+    case State::dim_text:
       return Entry::text;
     case State::select:
       return Entry::select;
@@ -138,10 +195,34 @@ CommandLine::Entry CommandLine::entry_kind() const {
     case State::id_point:
     case State::dist_first:
     case State::dist_second:
+    case State::ucs_origin:
+    case State::ucs_x_axis:
+    case State::ucs_xy_plane:
+    case State::zoom_first:
+    case State::zoom_second:
+    case State::pline_start:
+    case State::pline_next:
+    case State::line_first:
+    case State::line_next:
+    case State::circle_center:
+    case State::ellipse_first:
+    case State::ellipse_second:
+    case State::ellipse_third:
+    case State::text_start:
+    case State::text_middle:
+    case State::dim_first:
+    case State::dim_second:
+    case State::dim_line:
       return Entry::point;
     default:
       return Entry::value;
   }
+}
+
+// Prompts the user answers when nothing typed is there.
+bool CommandLine::asks_user() const {
+  return entry_kind() == Entry::point || state_ == State::text_height || state_ == State::text_angle ||
+         state_ == State::text_string || state_ == State::dim_text;
 }
 
 bool CommandLine::next_entry(std::string& entry, std::size_t& length) const {
@@ -149,16 +230,10 @@ bool CommandLine::next_entry(std::string& entry, std::size_t& length) const {
   for (std::size_t i = 0; i < queue_.size(); ++i) {
     const char c = queue_[i];
     if (c == kEsc) return false;
-    if (c == '\r' || c == '\n') {
+    if (c == '\r' || c == '\n' || (c == ' ' && blank_ends)) {
       entry = queue_.substr(0, i);
       length = i + 1;
       if (c == '\r' && length < queue_.size() && queue_[length] == '\n') ++length;
-      return true;
-    }
-    if (c == ' ' && blank_ends) {
-      entry = queue_.substr(0, i);
-      length = i + 1;
-      if (length < queue_.size() && queue_[length] == '\r') ++length;  // one Enter, not two
       return true;
     }
   }
@@ -191,23 +266,19 @@ void CommandLine::pump() {
 
 bool CommandLine::waiting_for_user() const {
   if (!queue_.empty() && queue_.front() == kEsc) return false;
-  switch (entry_kind()) {
-    case Entry::select: {
-      if (typed_selected_) return false;
-      std::string entry;
-      std::size_t length = 0;
-      if (queue_.empty()) return true;
-      if (!next_entry(entry, length)) return queue_.find(kEsc) == std::string::npos;
-      return !entry.empty() && !is_select_word(entry);
-    }
-    case Entry::point:
-      return queue_.empty();
-    default:
-      return false;
+  if (entry_kind() == Entry::select) {
+    if (typed_selected_) return false;
+    std::string entry;
+    std::size_t length = 0;
+    if (queue_.empty()) return true;
+    if (!next_entry(entry, length)) return queue_.find(kEsc) == std::string::npos;
+    return !entry.empty() && !is_select_word(entry);
   }
+  return asks_user() && queue_.empty();
 }
 
 void CommandLine::escape() {
+  finish_drawing();
   out(state_ == State::idle ? "\nコマンド: *キャンセル*" : " *キャンセル*");
   event("cancelled " + (command_.empty() ? std::string("-") : command_));
   end_command();
@@ -218,59 +289,103 @@ void CommandLine::end_command() {
   command_.clear();
   layer_silent_ = false;
   removing_ = single_ = typed_selected_ = false;
+  points_.clear();
+}
+
+// A polyline being drawn is kept when its command ends early.
+void CommandLine::finish_drawing() {
+  if ((state_ == State::pline_start || state_ == State::pline_next) && points_.size() >= 2) {
+    Entity e;
+    e.kind = Entity::Kind::polyline;
+    for (const Point& p : points_) e.pts.push_back({p.x, p.y, 0});
+    points_.clear();
+    add(std::move(e));
+  }
 }
 
 void CommandLine::take(const std::string& entry) {
   const std::string u = upper(entry);
+  switch (entry_kind()) {
+    case Entry::select:
+      if (entry.empty()) {
+        echo(entry);
+        return end_select();
+      }
+      if (select_word(entry)) return;
+      // A typed entry after typed selection words ends the selection and
+      // goes on to the next prompt.
+      end_select();
+      if (state_ != State::select) take(entry);
+      return;
+
+    case Entry::point: {
+      echo(entry);
+      if (u == "NON" || u == "_NON") return;  // object snap off for the next point
+      Point p;
+      if (point_entry(entry, p)) return point_done(p);
+      if (point_word(u)) return;
+      out("\n点または有効なオプションを指定してください。");
+      return prompt(state_);
+    }
+
+    default:
+      return value_entry(entry, u);
+  }
+}
+
+void CommandLine::value_entry(const std::string& entry, const std::string& u) {
+  if (state_ == State::text_string && in_place_)
+    complete_line();  // typed in the drawing, not on the command line
+  else if (state_ != State::idle)
+    echo(entry);
+  const auto invalid = [&] {
+    out("\n値が無効です。");
+    prompt(state_);
+  };
+
   switch (state_) {
     case State::idle:
       out("\nコマンド:");
       echo(entry);
-      if (!entry.empty()) start_command(entry);
+      if (!entry.empty())
+        start_command(entry);
+      else if (!last_command_.empty())
+        start_command(last_command_);  // Enter repeats the last command
       return;
 
     case State::filedia:
-      echo(entry);
       if (entry.empty()) return end_command();
       if (entry == "0" || entry == "1") {
         filedia_ = entry == "0" ? 0 : 1;
         return end_command();
       }
-      out("\n値が無効です。");
-      return prompt(State::filedia);
+      return invalid();
 
     case State::dxfout_file:
-      echo(entry);
       file_ = clean_name(entry);
       if (file_.empty()) file_ = "Drawing1.dxf";
       return prompt(State::dxfout_precision);
 
     case State::dxfout_precision:
-      echo(entry);
       if (u == "O") return start_select(SelectFor::dxfout);
       if (entry.empty() || is_number(entry)) {
         export_dxf(file_, drawing_.all_ids());
         return end_command();
       }
-      out("\n値が無効です。");
-      return prompt(State::dxfout_precision);
+      return invalid();
 
     case State::dxfout_precision_after_select:
-      echo(entry);
       if (entry.empty() || is_number(entry)) {
         export_dxf(file_, selection_);
         return end_command();
       }
-      out("\n値が無効です。");
-      return prompt(State::dxfout_precision_after_select);
+      return invalid();
 
     case State::dxfin_file:
-      echo(entry);
       import_dxf(clean_name(entry), Placement{});
       return end_command();
 
     case State::layer_option:
-      echo(entry);
       if (entry.empty()) return end_command();
       if (u == "M") return prompt(State::layer_new);
       if (u == "S") return prompt(State::layer_set);
@@ -285,7 +400,6 @@ void CommandLine::take(const std::string& entry) {
 
     case State::layer_new:
     case State::layer_set:
-      echo(entry);
       if (!entry.empty()) {
         if (state_ == State::layer_new || drawing_.has_layer(entry)) {
           drawing_.add_layer(entry);
@@ -298,7 +412,6 @@ void CommandLine::take(const std::string& entry) {
       return prompt(State::layer_option);
 
     case State::insert_name: {
-      echo(entry);
       std::string name = clean_name(entry);
       if (!name.empty() && name.front() == '*') name = clean_name(name.substr(1));
       if (name.empty()) return end_command();
@@ -307,12 +420,8 @@ void CommandLine::take(const std::string& entry) {
     }
 
     case State::insert_scale:
-    case State::insert_rotation: {
-      echo(entry);
-      if (!entry.empty() && !is_number(entry)) {
-        out("\n値が無効です。");
-        return prompt(state_);
-      }
+    case State::insert_rotation:
+      if (!entry.empty() && !is_number(entry)) return invalid();
       if (state_ == State::insert_scale) {
         insert_.scale = entry.empty() ? 1.0 : vb::val(entry);
         return prompt(State::insert_rotation);
@@ -320,56 +429,193 @@ void CommandLine::take(const std::string& entry) {
       insert_.angle = entry.empty() ? 0.0 : vb::val(entry);
       import_dxf(file_, insert_);
       return end_command();
+
+    case State::ucs_option:
+      if (entry.empty() || u == "W" || u == "_W") {
+        ucs_o_ = {}, ucs_x_ = {1, 0, 0}, ucs_y_ = {0, 1, 0}, ucs_z_ = {0, 0, 1};
+        event("ucs world");
+        return end_command();
+      }
+      if (u == "3") {
+        points_.clear();
+        return prompt(State::ucs_origin);
+      }
+      out("\n無効なオプションです。");
+      return prompt(State::ucs_option);
+
+    case State::circle_radius: {
+      if (!is_number(entry) || vb::val(entry) <= 0) return invalid();
+      Entity e;
+      e.kind = Entity::Kind::circle;
+      e.pts = {{points_.at(0).x, points_.at(0).y, 0}};
+      e.radius = vb::val(entry);
+      add(std::move(e));
+      return end_command();
     }
 
-    case State::insert_point:
-    case State::move_base:
-    case State::move_to:
-    case State::id_point:
-    case State::dist_first:
-    case State::dist_second: {
-      echo(entry);
-      if (u == "NON" || u == "_NON") return;  // object snap off for the next point
-      if (entry.empty()) return end_command();
-      double x = 0, y = 0;
-      if (!point_entry(entry, x, y)) {
-        out("\n点または有効なオプションを指定してください。");
-        return prompt(state_);
-      }
-      return point_done(x, y, 0);
+    case State::text_justify:
+      making_.middle = u == "M" || u == "MC";
+      return prompt(State::text_middle);
+
+    case State::text_height:
+      if (!entry.empty() && (!is_number(entry) || vb::val(entry) <= 0)) return invalid();
+      making_.height = entry.empty() ? 2.5 : vb::val(entry);
+      return prompt(State::text_angle);
+
+    case State::text_angle: {
+      if (!entry.empty() && !is_number(entry)) return invalid();
+      // The baseline's direction in the current coordinate system, in world terms.
+      const double a = (entry.empty() ? 0.0 : vb::val(entry)) * std::numbers::pi / 180;
+      const Point d{std::cos(a) * ucs_x_.x + std::sin(a) * ucs_y_.x, std::cos(a) * ucs_x_.y + std::sin(a) * ucs_y_.y,
+                    std::cos(a) * ucs_x_.z + std::sin(a) * ucs_y_.z};
+      making_.direction[0] = d.x, making_.direction[1] = d.y, making_.direction[2] = d.z;
+      making_.normal[0] = ucs_z_.x, making_.normal[1] = ucs_z_.y, making_.normal[2] = ucs_z_.z;
+      return prompt(State::text_string);
     }
 
-    case State::select:
-      if (entry.empty()) {
-        echo(entry);
-        return end_select();
+    case State::text_string:
+      if (!entry.empty()) {
+        making_.words = entry;
+        add(making_);
       }
-      if (select_word(entry)) return;
-      // A typed entry after typed selection words ends the selection and
-      // goes on to the next prompt.
-      end_select();
-      if (state_ != State::select) take(entry);
+      return end_command();
+
+    case State::dim_mode:
+      if (u == "ALI" || u == "AL" || u == "ALIGNED") {
+        points_.clear();
+        making_ = Entity{};
+        return prompt(State::dim_first);
+      }
+      if (u == "OB" || u == "OBL" || u == "OBLIQUE") return start_select(SelectFor::oblique);
+      if (u == "E" || u == "EXIT") return end_command();
+      if (!entry.empty()) out("\n不明な寸法記入コマンドです。");
+      return prompt(State::dim_mode);
+
+    case State::dim_text:
+      making_.words = entry;  // empty: the measured value
+      return prompt(State::dim_line);
+
+    case State::dim_oblique:
+      if (!entry.empty() && !is_number(entry)) return invalid();
+      for (int id : selection_)
+        if (Entity* e = drawing_.find(id); e && e->kind == Entity::Kind::dimension) {
+          e->oblique = entry.empty() ? 0 : vb::val(entry);
+          event("oblique " + std::to_string(id) + " " + vb::cstr(e->oblique));
+        }
+      return prompt(State::dim_mode);
+
+    case State::lastpoint: {
+      Point p;
+      if (!entry.empty()) {
+        if (!point_entry(entry, p)) return invalid();
+        last_point_ = p;
+      }
+      return end_command();
+    }
+
+    default:
       return;
   }
 }
 
-bool CommandLine::point_entry(const std::string& entry, double& x, double& y) {
+bool CommandLine::point_entry(const std::string& entry, Point& p) const {
   const auto comma = entry.find(',');
   if (comma == std::string::npos) return false;
   const std::string xs = entry.substr(0, comma);
   std::string ys = entry.substr(comma + 1);
+  std::string zs;
   const auto second = ys.find(',');
   if (second != std::string::npos) {
-    if (!is_number(ys.substr(second + 1))) return false;
+    zs = ys.substr(second + 1);
     ys = ys.substr(0, second);
+    if (!is_number(zs)) return false;
   }
   if (!is_number(xs) || !is_number(ys)) return false;
-  x = vb::val(xs);
-  y = vb::val(ys);
+  p = {vb::val(xs), vb::val(ys), zs.empty() ? 0.0 : vb::val(zs)};
   return true;
 }
 
-void CommandLine::point_done(double x, double y, double z) {
+bool CommandLine::point_word(const std::string& u) {
+  switch (state_) {
+    case State::ucs_origin:
+    case State::ucs_x_axis:
+    case State::ucs_xy_plane: {
+      if (!u.empty()) return false;
+      const Point base = points_.empty() ? Point{} : points_.front();
+      if (state_ == State::ucs_origin) point_done({});
+      else if (state_ == State::ucs_x_axis) point_done({base.x + 1, base.y, base.z});
+      else point_done({base.x, base.y + 1, base.z});
+      return true;
+    }
+    case State::zoom_first:
+      // A view of its own (all, extents, previous ...): the drawing stays as it is.
+      if (!u.empty() && u != "A" && u != "C" && u != "D" && u != "E" && u != "P" && u != "S" && u != "W" && u != "O")
+        return false;
+      end_command();
+      return true;
+    case State::pline_next:
+      if (u.empty() || (u == "C" && points_.size() >= 3)) {
+        const bool close = u == "C";
+        finish_drawing();
+        if (close) {
+          Entity& e = *drawing_.find(drawing_.last_id());
+          e.closed = true;
+        }
+        end_command();
+        return true;
+      }
+      if (u == "U" && points_.size() > 1) {
+        points_.pop_back();
+        prompt(State::pline_next);
+        return true;
+      }
+      return false;
+    case State::text_start:
+      if (u != "J") return false;
+      prompt(State::text_justify);
+      return true;
+    case State::ellipse_third: {
+      if (!is_number(u)) return false;
+      const Point& a = points_.at(0);
+      const Point& b = points_.at(1);
+      const Point c{(a.x + b.x) / 2, (a.y + b.y) / 2, 0};
+      point_done(Point{c.x, c.y + vb::val(u), 0});  // the distance, taken from the centre
+      return true;
+    }
+    case State::dim_line:
+      if (u != "T") return false;
+      prompt(State::dim_text);
+      return true;
+    case State::dim_first:
+    case State::dim_second:
+      if (!u.empty()) return false;
+      prompt(State::dim_mode);
+      return true;
+    default:
+      if (!u.empty()) return false;
+      end_command();
+      return true;
+  }
+}
+
+CommandLine::Point CommandLine::to_world(const Point& p) const {
+  return {ucs_o_.x + p.x * ucs_x_.x + p.y * ucs_y_.x + p.z * ucs_z_.x,
+          ucs_o_.y + p.x * ucs_x_.y + p.y * ucs_y_.y + p.z * ucs_z_.y,
+          ucs_o_.z + p.x * ucs_x_.z + p.y * ucs_y_.z + p.z * ucs_z_.z};
+}
+
+int CommandLine::add(Entity e) {
+  e.layer = drawing_.current_layer;
+  const int id = drawing_.add(std::move(e));
+  const char* kinds[] = {"line", "circle", "arc", "polyline", "ellipse", "text", "dimension"};
+  event(std::string("made ") + kinds[static_cast<int>(drawing_.find(id)->kind)] + " " + std::to_string(id));
+  return id;
+}
+
+void CommandLine::point_done(const Point& entered) {
+  last_point_ = entered;
+  const Point w = to_world(entered);
+  const double x = entered.x, y = entered.y, z = entered.z;
   switch (state_) {
     case State::insert_point:
       insert_.dx = x;
@@ -399,6 +645,94 @@ void CommandLine::point_done(double x, double y, double z) {
       out(format("\nX = %.4f,  Y = %.4f,  Z = %.4f", dx, dy, 0.0));
       return end_command();
     }
+    case State::ucs_origin:
+    case State::ucs_x_axis:
+      points_.push_back(w);
+      return prompt(state_ == State::ucs_origin ? State::ucs_x_axis : State::ucs_xy_plane);
+    case State::ucs_xy_plane: {
+      // The new axes: X towards the second point, Z square to the plane of all three.
+      const Point o = points_.at(0), a = points_.at(1);
+      Point ux{a.x - o.x, a.y - o.y, a.z - o.z};
+      const Point v{w.x - o.x, w.y - o.y, w.z - o.z};
+      Point uz{ux.y * v.z - ux.z * v.y, ux.z * v.x - ux.x * v.z, ux.x * v.y - ux.y * v.x};
+      const double lx = std::sqrt(ux.x * ux.x + ux.y * ux.y + ux.z * ux.z);
+      const double lz = std::sqrt(uz.x * uz.x + uz.y * uz.y + uz.z * uz.z);
+      if (lx < 1e-12 || lz < 1e-12) {
+        out("\n点が一直線上にあります。");
+        return end_command();
+      }
+      ux = {ux.x / lx, ux.y / lx, ux.z / lx};
+      uz = {uz.x / lz, uz.y / lz, uz.z / lz};
+      ucs_o_ = o, ucs_x_ = ux, ucs_z_ = uz;
+      ucs_y_ = {uz.y * ux.z - uz.z * ux.y, uz.z * ux.x - uz.x * ux.z, uz.x * ux.y - uz.y * ux.x};
+      event("ucs 3 points");
+      return end_command();
+    }
+    case State::zoom_first:
+      return prompt(State::zoom_second);
+    case State::zoom_second:
+      return end_command();
+    case State::pline_start:
+      points_ = {w};
+      out("\n現在の線幅は 0.0000 です。");
+      return prompt(State::pline_next);
+    case State::pline_next:
+      points_.push_back(w);
+      return prompt(State::pline_next);
+    case State::line_first:
+      points_ = {w};
+      return prompt(State::line_next);
+    case State::line_next: {
+      Entity e;
+      e.kind = Entity::Kind::line;
+      e.pts = {{points_.back().x, points_.back().y, 0}, {w.x, w.y, 0}};
+      add(std::move(e));
+      points_.push_back(w);
+      return prompt(State::line_next);
+    }
+    case State::circle_center:
+      points_ = {w};
+      return prompt(State::circle_radius);
+    case State::ellipse_first:
+    case State::ellipse_second:
+      if (state_ == State::ellipse_first) points_.clear();
+      points_.push_back(w);
+      return prompt(state_ == State::ellipse_first ? State::ellipse_second : State::ellipse_third);
+    case State::ellipse_third: {
+      // The other half axis runs from the centre to the point.
+      const Point a = points_.at(0), b = points_.at(1);
+      const Point c{(a.x + b.x) / 2, (a.y + b.y) / 2, 0};
+      const double half = std::hypot(b.x - a.x, b.y - a.y) / 2, other = std::hypot(w.x - c.x, w.y - c.y);
+      Entity e;
+      e.kind = Entity::Kind::ellipse;
+      e.pts = {{c.x, c.y, 0}};
+      const bool first_major = half >= other;
+      const double ux = (b.x - a.x) / 2, uy = (b.y - a.y) / 2;
+      e.major_x = first_major ? ux : -uy * other / half;
+      e.major_y = first_major ? uy : ux * other / half;
+      e.ratio = first_major ? other / half : half / other;
+      add(std::move(e));
+      return end_command();
+    }
+    case State::text_start:
+    case State::text_middle:
+      making_.kind = Entity::Kind::text;
+      making_.pts = {{w.x, w.y, 0}};
+      making_.z = w.z;
+      if (state_ == State::text_start) making_.middle = false;
+      return prompt(State::text_height);
+    case State::dim_first:
+    case State::dim_second:
+      points_.push_back(w);
+      return prompt(state_ == State::dim_first ? State::dim_second : State::dim_line);
+    case State::dim_line: {
+      Entity e;
+      e.kind = Entity::Kind::dimension;
+      e.pts = {{w.x, w.y, 0}, {points_.at(0).x, points_.at(0).y, 0}, {points_.at(1).x, points_.at(1).y, 0}};
+      e.words = making_.words;
+      add(std::move(e));
+      return prompt(State::dim_mode);
+    }
     default:
       return;
   }
@@ -411,23 +745,48 @@ void CommandLine::start_command(const std::string& word) {
   while (!name.empty() && name.front() == '_') name.erase(0, 1);
   if (settings_.unknown.count(upper(word)) || settings_.unknown.count(name)) name.clear();
   command_ = name;
-  if (name == "FILEDIA") return prompt(State::filedia);
-  if (name == "DXFOUT") return prompt(State::dxfout_file);
-  if (name == "DXFIN") return prompt(State::dxfin_file);
-  if (name == "SELECT") return start_select(SelectFor::select_command);
-  if (name == "-LAYER" || name == "LAYER") {
+  const auto known = [&] {
+    last_command_ = word;
+    return true;
+  };
+  if (name == "FILEDIA" && known()) return prompt(State::filedia);
+  if (name == "DXFOUT" && known()) return prompt(State::dxfout_file);
+  if (name == "DXFIN" && known()) return prompt(State::dxfin_file);
+  if (name == "SELECT" && known()) return start_select(SelectFor::select_command);
+  if ((name == "-LAYER" || name == "LAYER") && known()) {
     // The layer command without the dash stands for the old versions' layer
     // dialog: it shows no prompts and takes the same entries.
     layer_silent_ = name == "LAYER";
     return prompt(State::layer_option);
   }
-  if (name == "-INSERT") {
+  if (name == "-INSERT" && known()) {
     insert_ = Placement{};
     return prompt(State::insert_name);
   }
-  if (name == "MOVE") return start_select(SelectFor::move);
-  if (name == "ID") return prompt(State::id_point);
-  if (name == "DIST") return prompt(State::dist_first);
+  if (name == "MOVE" && known()) return start_select(SelectFor::move);
+  if (name == "ID" && known()) return prompt(State::id_point);
+  if (name == "DIST" && known()) return prompt(State::dist_first);
+  if (name == "UCS" && known()) {
+    const bool world = ucs_o_.x == 0 && ucs_o_.y == 0 && ucs_o_.z == 0 && ucs_z_.z == 1;
+    out(std::string("\n現在の UCS 名: ") + (world ? "*ワールド*" : "*名前なし*"));
+    return prompt(State::ucs_option);
+  }
+  if (name == "ZOOM" && known()) return prompt(State::zoom_first);
+  if (name == "PLINE" && known()) {
+    points_.clear();
+    return prompt(State::pline_start);
+  }
+  if (name == "LINE" && known()) return prompt(State::line_first);
+  if (name == "ERASE" && known()) return start_select(SelectFor::erase);
+  if (name == "CIRCLE" && known()) return prompt(State::circle_center);
+  if (name == "ELLIPSE" && known()) return prompt(State::ellipse_first);
+  if (name == "TEXT" && known()) {
+    making_ = Entity{};
+    making_.kind = Entity::Kind::text;
+    return prompt(State::text_start);
+  }
+  if (name == "DIM" && known()) return prompt(State::dim_mode);
+  if (name == "LASTPOINT" && known()) return prompt(State::lastpoint);
   out("\nそのようなコマンド \"" + word + "\" はありません。");
   event("unknown " + word);
   end_command();
@@ -451,7 +810,8 @@ bool CommandLine::select_word(const std::string& word) {
   } else if (u == "?") {
     out("\n*無効な選択*\n次のいずれかを入力:\n  窓(W)/最後(L)/交差(C)/ボックス(BOX)/すべて(ALL)/除外(R)/追加(A)/直前(P)/1 つ(SI)");
   } else {
-    pick(u == "ALL" ? drawing_.all_ids() : previous_);
+    const int last = drawing_.last_id();
+    pick(u == "ALL" ? drawing_.all_ids() : u == "L" ? (last ? std::vector<int>{last} : std::vector<int>{}) : previous_);
     typed_selected_ = true;
     if (single_) {
       end_select();
@@ -486,6 +846,12 @@ void CommandLine::end_select() {
     case SelectFor::move:
       if (selection_.empty()) return end_command();
       return prompt(State::move_base);
+    case SelectFor::erase:
+      event("erased " + std::to_string(drawing_.erase(selection_)));
+      return end_command();
+    case SelectFor::oblique:
+      if (selection_.empty()) return prompt(State::dim_mode);
+      return prompt(State::dim_oblique);
   }
 }
 
@@ -497,19 +863,34 @@ bool CommandLine::perform(const UserAction& action) {
     case UserAction::Kind::cancel:
       event("user " + action.describe());
       queue_.clear();
+      finish_drawing();
       out(" *キャンセル*");
       end_command();
       return true;
     case UserAction::Kind::select:
       if (state_ != State::select) return false;
       event("user " + action.describe());
-      if (!action.ids.empty()) pick(action.ids);
-      if (state_ == State::select) end_select();
+      // Each pick shows the prompt again; Enter (or the single pick) ends it.
+      if (!action.ids.empty()) {
+        pick(action.ids);
+        if (!single_) prompt(State::select);
+      }
+      complete_line();
+      end_select();
       break;
     case UserAction::Kind::point:
       if (entry_kind() != Entry::point) return false;
       event("user " + action.describe());
-      point_done(action.x, action.y, action.z);
+      complete_line();
+      point_done({action.x, action.y, action.z});
+      break;
+    case UserAction::Kind::enter:
+      if (entry_kind() == Entry::select) return false;
+      event("user " + action.describe());
+      // A text is typed in the drawing, anything else on the command line.
+      in_place_ = state_ == State::text_string;
+      take(action.text);
+      in_place_ = false;
       break;
   }
   pump();

@@ -34,6 +34,14 @@ void Drawing::place(const std::vector<int>& ids, const Placement& p) {
     if (Entity* e = find(id)) place_entity(*e, p);
 }
 
+int Drawing::erase(const std::vector<int>& ids) {
+  const auto before = entities_.size();
+  std::erase_if(entities_, [&](const Entity& e) { return std::find(ids.begin(), ids.end(), e.id) != ids.end(); });
+  return static_cast<int>(before - entities_.size());
+}
+
+int Drawing::last_id() const { return entities_.empty() ? 0 : entities_.back().id; }
+
 bool Drawing::has_layer(std::string_view name) const {
   return std::find(layers_.begin(), layers_.end(), name) != layers_.end();
 }
@@ -51,6 +59,15 @@ void place_entity(Entity& e, const Placement& p) {
     v.y = x * s + y * c + p.dy;
   }
   e.radius *= p.scale;
+  const double mx = e.major_x * p.scale, my = e.major_y * p.scale;
+  e.major_x = mx * c - my * s;
+  e.major_y = mx * s + my * c;
+  e.height *= p.scale;
+  for (double* v : {e.normal, e.direction}) {
+    const double x = v[0], y = v[1];
+    v[0] = x * c - y * s;
+    v[1] = x * s + y * c;
+  }
   if (e.kind == Entity::Kind::arc) {
     e.start_angle += p.angle;
     e.end_angle += p.angle;
@@ -170,6 +187,35 @@ class Reader {
   bool collecting_ = false;  // the groups belong to an object being read
 };
 
+// The object coordinate system of a plane, by DXF's arbitrary axis rule.
+class Ocs {
+ public:
+  explicit Ocs(const double normal[3]) {
+    const double len = std::sqrt(dot(normal, normal));
+    for (int i = 0; i < 3; ++i) n_[i] = normal[i] / len;
+    const bool near_z = std::fabs(n_[0]) < 1.0 / 64 && std::fabs(n_[1]) < 1.0 / 64;
+    const double w[3] = {0, near_z ? 1.0 : 0.0, near_z ? 0.0 : 1.0};
+    cross(w, n_, ax_);
+    const double ax_len = std::sqrt(dot(ax_, ax_));
+    for (double& v : ax_) v /= ax_len;
+    cross(n_, ax_, ay_);
+  }
+  double x(const double p[3]) const { return dot(p, ax_); }
+  double y(const double p[3]) const { return dot(p, ay_); }
+  double z(const double p[3]) const { return dot(p, n_); }
+  // The direction's angle in the plane, degrees.
+  double angle(const double d[3]) const { return std::atan2(dot(d, ay_), dot(d, ax_)) * 180 / std::numbers::pi; }
+
+ private:
+  static double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+  static void cross(const double a[3], const double b[3], double out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+  }
+  double n_[3], ax_[3], ay_[3];
+};
+
 class Writer {
  public:
   void group(int code, std::string_view value) {
@@ -200,6 +246,43 @@ class Writer {
         num(40, e.radius);
         if (e.kind == Entity::Kind::arc) num(50, e.start_angle), num(51, e.end_angle);
         break;
+      case Entity::Kind::ellipse:
+        head("ELLIPSE", e);
+        num(10, e.pts.at(0).x), num(20, e.pts.at(0).y), num(30, 0);
+        num(11, e.major_x), num(21, e.major_y), num(31, 0);
+        num(40, e.ratio), num(41, 0), num(42, 2 * std::numbers::pi);
+        break;
+      case Entity::Kind::text: {
+        head("TEXT", e);
+        // Points and the rotation of a text are given in its plane's own
+        // (object) coordinates.
+        const Ocs o(e.normal);
+        const double p[3] = {e.pts.at(0).x, e.pts.at(0).y, e.z};
+        num(10, o.x(p)), num(20, o.y(p)), num(30, o.z(p));
+        num(40, e.height);
+        group(1, e.words);
+        const double rot = o.angle(e.direction);
+        if (rot != 0) num(50, rot);
+        if (e.middle) {
+          group(72, "     4");
+          num(11, o.x(p)), num(21, o.y(p)), num(31, o.z(p));
+        }
+        if (e.normal[0] != 0 || e.normal[1] != 0 || e.normal[2] != 1)
+          num(210, e.normal[0]), num(220, e.normal[1]), num(230, e.normal[2]);
+        break;
+      }
+      case Entity::Kind::dimension: {
+        head("DIMENSION", e);
+        const Vertex &line = e.pts.at(0), &p1 = e.pts.at(1), &p2 = e.pts.at(2);
+        num(10, line.x), num(20, line.y), num(30, 0);
+        group(70, "     1");
+        if (!e.words.empty()) group(1, e.words);
+        num(13, p1.x), num(23, p1.y), num(33, 0);
+        num(14, p2.x), num(24, p2.y), num(34, 0);
+        num(42, std::hypot(p2.x - p1.x, p2.y - p1.y));
+        if (e.oblique != 0) num(52, e.oblique);
+        break;
+      }
       case Entity::Kind::polyline:
         head("POLYLINE", e);
         group(66, "     1");

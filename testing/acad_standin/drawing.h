@@ -1,5 +1,6 @@
-// The stand-in AutoCAD's drawing: lines, circles, arcs and polylines on
-// layers, numbered in the order they were made, read from and written to DXF.
+// The stand-in AutoCAD's drawing: lines, circles, arcs, polylines, ellipses,
+// texts and aligned dimensions on layers, numbered in the order they were
+// made, read from and written to DXF.
 #pragma once
 
 #include <optional>
@@ -15,15 +16,29 @@ struct Vertex {
 };
 
 struct Entity {
-  enum class Kind { line, circle, arc, polyline };
+  enum class Kind { line, circle, arc, polyline, ellipse, text, dimension };
   Kind kind = Kind::line;
   int id = 0;               // 1, 2, ... in the order the objects were made
   std::string layer = "0";
   std::optional<int> color; // DXF colour number; none: by layer
-  std::vector<Vertex> pts;  // line: two ends; circle and arc: the centre; polyline: its vertices
+  // line: two ends; circle, arc, ellipse: the centre; polyline: its vertices;
+  // text: the insertion point; dimension: the dimension line's point, then
+  // the two measured points
+  std::vector<Vertex> pts;
   double radius = 0;
   double start_angle = 0, end_angle = 0;  // arc, degrees
   bool closed = false;                    // polyline
+  double major_x = 0, major_y = 0;        // ellipse: the major axis end, from the centre
+  double ratio = 1;                       // ellipse: minor to major
+  // text: world z of the insertion point, height, middle justification, the
+  // words, the normal of its plane and the world direction of its baseline
+  double z = 0;
+  double height = 0;
+  bool middle = false;
+  std::string words;                      // text; dimension: the text given ("" measured)
+  double normal[3] = {0, 0, 1};
+  double direction[3] = {1, 0, 0};
+  double oblique = 0;                     // dimension, degrees (0: none)
 };
 
 // Moves, scales and turns objects: p -> origin + turn(scale * p) + shift.
@@ -41,6 +56,10 @@ class Drawing {
   Entity* find(int id);
   std::vector<int> all_ids() const;
   void place(const std::vector<int>& ids, const Placement& p);
+  // Removes the objects; returns how many there were.
+  int erase(const std::vector<int>& ids);
+  // The number of the last object made that is still there (0 when none).
+  int last_id() const;
 
   const std::vector<std::string>& layers() const { return layers_; }
   bool has_layer(std::string_view name) const;

@@ -141,6 +141,11 @@ std::optional<Scenario> read_scenario(const fs::path& file, std::string& error) 
       a.kind = UserAction::Kind::point;
       a.x = v[0], a.y = v[1], a.z = v.size() > 2 ? v[2] : 0;
       s.actions.push_back(a);
+    } else if (key == "enter") {
+      UserAction a;
+      a.kind = UserAction::Kind::enter;
+      a.text = rest_of(line);
+      s.actions.push_back(a);
     } else if (key == "cancel") {
       s.actions.push_back(UserAction{});  // a cancel
     } else {

@@ -1,0 +1,70 @@
+// The toolbar window shown through the Qt binding (offscreen): its buttons
+// carry their pictures and tooltips, and a screenshot is saved for a look.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QToolBar>
+
+#include <iostream>
+
+#include "platform/qt/form_window.h"
+#include "platform/qt/qt_host.h"
+#include "tests/toolbar/toolbar_world.h"
+
+namespace lmx::draxel {
+namespace {
+
+QApplication& qt_app() {
+  static int argc = 1;
+  static char name[] = "test_toolbar";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+TEST(ToolbarWindow, ButtonsHaveTheirPicturesAndTooltips) {
+  qt_app();
+  test::TempDir dir;
+  winbus::MemoryWindowSystem ws;
+  forms::Application app("Draxel");
+  qtbind::QtHost host(app);
+  host.on_quit = [] {};
+  Draxel toolbar(app, ws, dir.path(), dir.path() / "icons");
+  toolbar.show();
+  QCoreApplication::processEvents();
+
+  qtbind::FormWindow* win = host.window(toolbar);
+  ASSERT_NE(win, nullptr);
+  auto* bar = win->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  // As the program's main sizes them: picture-only buttons, all 17 on the bar.
+  bar->setIconSize(QSize(16, 16));
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  bar->setMovable(false);
+  bar->setStyleSheet("QToolBar { spacing: 0px; padding: 0px; border: none; } QToolButton { padding: 1px; margin: 0px; }");
+  QCoreApplication::processEvents();
+  const QList<QAction*> actions = bar->actions();
+  ASSERT_EQ(actions.size(), 17);
+  EXPECT_EQ(actions[0]->toolTip().toStdString(), "filediaを１に戻します");
+  EXPECT_EQ(actions[16]->toolTip().toStdString(), "作図ユーティリティを閉じます");
+  for (QAction* a : actions) EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+  EXPECT_EQ(win->windowTitle().toStdString(), "作図ﾕｰﾃｨﾘﾃｨ (角度=30-30度)");
+
+  for (QAction* a : actions) {
+    QWidget* b = bar->widgetForAction(a);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isVisible()) << "in the overflow: " << a->objectName().toStdString();
+  }
+  const char* path = "/tmp/draxel_toolbar.png";
+  ASSERT_TRUE(win->grab().save(path));
+  toolbar.BtnHit.click();
+  QCoreApplication::processEvents();
+  const char* expanded = "/tmp/draxel_toolbar_expanded.png";
+  ASSERT_TRUE(win->grab().save(expanded));
+  std::cout << "screenshots: " << path << " " << expanded << "\n";
+}
+
+}  // namespace
+}  // namespace lmx::draxel

@@ -1,0 +1,176 @@
+// The isometric dimension and the balloon.
+#include <cmath>
+
+#include "platform/text.h"
+#include "platform/vbfmt.h"
+#include "toolbar/draxel.h"
+
+namespace lmx::draxel {
+namespace {
+
+using forms::MsgButtons;
+using forms::MsgIcon;
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+struct P {
+  double x = 0, y = 0;
+};
+
+P along(P s, double l, double deg) { return {s.x + l * dir(deg).x, s.y + l * dir(deg).y}; }
+std::string hash6(P p) { return pt_hash6(p.x, p.y); }
+
+}  // namespace
+
+bool read_id_point(std::string_view t, double& x, double& y) {
+  const auto last_id = t.rfind("_id");
+  if (last_id != std::string_view::npos) t.remove_prefix(last_id + 3);
+  const auto px = t.find("X ="), py = t.find("Y ="), pz = t.find("Z =");
+  if (px == std::string_view::npos || py == std::string_view::npos || pz == std::string_view::npos) return false;
+  if (py <= px + 3 || pz <= py + 3) return false;
+  x = vb::val(t.substr(px + 3, py - px - 3));
+  y = vb::val(t.substr(py + 3, pz - py - 3));
+  return true;
+}
+
+bool read_lastpoint(std::string_view t, double& x, double& y) {
+  const std::string tail = text::u8_last(t, 60);
+  const auto at = tail.find("新しい値");
+  if (at == std::string::npos) return false;
+  const std::string_view rest = std::string_view(tail).substr(at + std::string_view("新しい値").size());
+  const auto lt = rest.find('<'), c1 = rest.find(',');
+  if (lt == std::string_view::npos || c1 == std::string_view::npos || c1 <= lt + 1) return false;
+  const auto c2 = rest.find(',', c1 + 1);
+  if (c2 == std::string_view::npos || c2 <= c1 + 1) return false;
+  x = vb::val(rest.substr(lt + 1, c1 - lt - 1));
+  y = vb::val(rest.substr(c1 + 1, c2 - c1 - 1));
+  return true;
+}
+
+std::string increment_text(const std::string& s) {
+  if (vb::is_numeric(s)) return num(vb::val(s) + 1);
+  const unsigned char first = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
+  if (first > 64 && first < 122) return std::string(1, static_cast<char>(first + 1));
+  return s;
+}
+
+void Draxel::dim_step(const std::string& t) {
+  double x = 0, y = 0;
+  switch (util_state) {
+    case 1:
+      type("\x1b\x1b_id");
+      util_state = 2;
+      return;
+    case 2:
+      if (read_id_point(t, x, y)) {
+        pt_x[1] = x, pt_y[1] = y;
+        util_state = 3;
+      }
+      return;
+    case 3:
+      type("\x1b\x1b_id");
+      util_state = 4;
+      return;
+    case 4:
+      // A second point within one unit of the first is taken for the same pick.
+      if (read_id_point(t, x, y) && std::hypot(x - pt_x[1], y - pt_y[1]) > 1) {
+        pt_x[2] = x, pt_y[2] = y;
+        util_state = 5;
+      }
+      return;
+    case 5:
+      type("\x1b\x1b_DIM ALI NON " + pt(pt_x[1], pt_y[1]) + " NON " + pt(pt_x[2], pt_y[2]) + " T");
+      util_state = 6;
+      return;
+    case 6:
+      if (ends_with(t, "/寸法値角度(A)]:") || ends_with(t, "=寸法値角度):")) {
+        type("\x1b\x1bLASTPOINT ");
+        util_state = 7;
+      }
+      return;
+    case 7: {
+      if (!read_lastpoint(t, x, y)) return;
+      pt_x[3] = x, pt_y[3] = y;
+      pt_x[4] = (pt_x[1] + pt_x[2]) / 2, pt_y[4] = (pt_y[1] + pt_y[2]) / 2;
+      const double g1 = axis_snap(ang_deg(pt_x[2] - pt_x[1], pt_y[2] - pt_y[1]), view);
+      const double raw2 = ang_deg(pt_x[3] - pt_x[4], pt_y[3] - pt_y[4]);
+      const double g = normalise_dir(raw2);
+      double g2 = axis_snap(raw2, view);
+      // A dimension line offset along the measured axis gets the slant of
+      // another axis.
+      if (g1 == g2) {
+        const double d3 = view.axis_ang[3], d4 = view.axis_ang[4], d5 = view.axis_ang[5];
+        if (g1 == d5) g2 = d3;
+        if (g1 == d3) g2 = d5;
+        if (g1 == d4) g2 = 90 > g ? d3 : d5;
+      }
+      type("_DIM OB L  " + num(g2));
+      util_state = 9;
+      return;
+    }
+    case 9:
+      util_state = 10;
+      return;
+    case 10:
+      util_state = 1;
+      return;
+    default:
+      return;
+  }
+}
+
+bool Draxel::balloon_checks() {
+  const double h = vb::val(TxtH.text()), r = vb::val(TxtR.text()), k = vb::val(TxtBai.text());
+  const char* message = nullptr;
+  if (TxtM.text().empty())
+    message = "記入文字がありません";
+  else if (h <= 0)
+    message = "文字高さが０かマイナスになっています";
+  else if (h > r)
+    message = "バルーン径が文字高さより小さくなっています";
+  else if (k <= 0)
+    message = "倍率が０かマイナスになっています";
+  if (!message) return true;
+  app().msg_box(message, MsgButtons::Ok, MsgIcon::Exclamation, kBalloonTitle);
+  return false;
+}
+
+void Draxel::balloon_draw() {
+  const double k = vb::val(TxtBai.text());
+  const double arrow = vb::val(TxtL.text()) * k, opening = vb::val(TxtA.text());
+  const double r = vb::val(TxtR.text()) * k / 2, h = vb::val(TxtH.text()) * k;
+  // A control character would act in AutoCAD instead of being written.
+  std::string words;
+  for (char ch : TxtM.text())
+    if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) words += ch;
+
+  const P s1{seg_tbl.x1[1], seg_tbl.y1[1]};
+  const double dx = seg_tbl.x2[1] - s1.x, dy = seg_tbl.y2[1] - s1.y;
+  const double l = std::hypot(dx, dy);
+  const double g = 15 * std::floor(ang_deg(dx, dy) / 15 + 0.5);
+  const P centre = along(s1, l, g);
+  const P leader_end = along(s1, l - r, g);
+  const P barb1 = along(s1, arrow, g + opening / 2), barb2 = along(s1, arrow, g - opening / 2);
+  seg_tbl.x1[2] = s1.x, seg_tbl.y1[2] = s1.y, seg_tbl.x2[2] = barb1.x, seg_tbl.y2[2] = barb1.y;
+  seg_tbl.x1[3] = s1.x, seg_tbl.y1[3] = s1.y, seg_tbl.x2[3] = barb2.x, seg_tbl.y2[3] = barb2.y;
+  seg_tbl.x1[4] = centre.x, seg_tbl.y1[4] = centre.y;
+
+  std::string line;
+  if (l - r > 0) {
+    line += "_LINE NON " + hash6(s1) + " NON " + hash6(leader_end) + "  ";
+    if (arrow > 0 && ChkArrow.value() == 0) {
+      line += " NON " + hash6(s1) + " NON " + hash6(barb1) + "  ";
+      line += " NON " + hash6(s1) + " NON " + hash6(barb2) + "  ";
+    }
+  }
+  if (ChkMaru.value() == 0) line += "_CIRCLE NON " + hash6(centre) + " " + num(r) + " ";
+  line += "_TEXT J M NON " + hash6(centre) + " " + num(h) + "  " + words;
+  type("\x1b\x1b" + line);
+
+  if (ChkInc.value() == 1) TxtM.set_text(increment_text(TxtM.text()));
+  util_state = 1;
+}
+
+}  // namespace lmx::draxel

@@ -1,0 +1,39 @@
+// Draxel: started by the main program and the launcher from the work folder,
+// without arguments, after a "UTL" request was written into LMX_PARA.DAT.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QToolBar>
+
+#include "platform/forms/application.h"
+#include "platform/proc.h"
+#include "platform/qt/form_window.h"
+#include "platform/qt/qt_host.h"
+#include "platform/winbus.h"
+#include "toolbar/draxel.h"
+
+int main(int argc, char** argv) {
+  // A second start while one runs ends at once; the running one goes on.
+  lmx::proc::InstanceLock lock;
+  if (!lock.acquire("Draxel") && lock.error().empty()) return 0;
+
+  QApplication qapp(argc, argv);
+  lmx::forms::Application app("Draxel");
+  lmx::qtbind::QtHost host(app);
+  lmx::winbus::BusClient windows;
+
+  lmx::draxel::Draxel toolbar(app, windows, lmx::proc::program_dir(), lmx::proc::runtime_dir() / "draxel-icons");
+  // The end rules end the program at once: no unload runs.
+  toolbar.on_end = [] { QCoreApplication::exit(0); };
+  toolbar.on_beep = [] { QApplication::beep(); };
+  toolbar.show();
+  // The buttons show their 16-pixel pictures only, so all 17 fit the window.
+  if (auto* window = host.window(toolbar)) {
+    if (auto* bar = window->findChild<QToolBar*>()) {
+      bar->setIconSize(QSize(16, 16));
+      bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+      bar->setMovable(false);
+      bar->setStyleSheet("QToolBar { spacing: 0px; padding: 0px; border: none; } QToolButton { padding: 1px; margin: 0px; }");
+    }
+  }
+  return qapp.exec();
+}
