@@ -1,19 +1,28 @@
-// Entry points of the perspective view that the drawing window's redraw calls.
-//
-// To be completed with the perspective redraw: the rebuild of the faces'
-// perspective lines, the perspective work plane and the axes to the
-// vanishing points. Until then these do only the parts stated below.
+// The perspective redraw of the drawing window: the faces' 3D lines with the
+// active face offset and turned, their perspective lines, the work plane and
+// the axes towards the vanishing points.
 #pragma once
 
 #include "main_program/projection/redraw.h"
 
 namespace lmx {
 
-// The perspective redraw: the active face's perspective lines (columns 1-4
-// of pers_proj) become the display list, tmp_cnt and wk_cnt their number;
-// ends with draw_screen. Not yet: rebuilding the lines for the current eye.
+// pers_face_lines, then draw_screen. Also binds the grid's pers_seg when it
+// is still unbound.
 void redraw_pers(const Redraw& r);
-// Perspective work plane and axes. Not yet: draws nothing.
+// Builds the other faces when flagged, the active face, and makes the active
+// face's perspective lines the display list (tmp_cnt and wk_cnt their number).
+void pers_face_lines(Program& p);
+// Rebuilds the inactive faces from the wire model when pers_other_dirty is 1.
+void pers_other_lines(Program& p);
+// The active face's 3D lines (pers_xform_yz/xz/xy by act_plane) and their
+// perspective lines.
+void pers_face_xform(Program& p);
+void pers_xform_yz(Program& p);
+void pers_xform_xz(Program& p);
+void pers_xform_xy(Program& p);
+// Work plane (width 10, colour 2) unless "作業平面表示しない" is ticked, then
+// the axes from the projected base point towards the vanishing points.
 void wplane_draw_P(const Redraw& r);
 // The other faces' perspective lines in colour 6 (unless "他のビューを表示しない"
 // is ticked while the face move is off), then the display list in colour 10.

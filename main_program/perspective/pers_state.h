@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "main_program/projection/figure_tables.h"
@@ -55,6 +56,20 @@ struct PersState {
     // Result records.
     std::array<double, 5> pers_seg_res{};  // [0] code, [1..4] x1, y1, x2, y2
     std::array<double, 4> pers_pt_res{};   // [1] x, [2] y
+
+    // The eye and the last projected point in the perspective frame.
+    double pers_eye_x = 0.0, pers_eye_y = 0.0, pers_eye_z = 0.0;
+    double pers_frame_u = 0.0, pers_frame_v = 0.0, pers_frame_w = 0.0;
+
+    // The wire model's largest coordinate; 1 = rebuild the model at the next
+    // preparation of the settings dialog.
+    double pers_model_size = 0.0;
+    std::int16_t pers_rebuild = 0;
+
+    // The perspective frame's check boxes of the drawing window: "ｵﾌｾｯﾄ"
+    // (off_chk_P) and "投影されたﾃﾞｰﾀ" (proj_chk_P). Unbound, both read unticked.
+    std::function<bool()> off_chk_P;
+    std::function<bool()> proj_chk_P;
 
     template <class F>
     void for_each_table(F&& f) {

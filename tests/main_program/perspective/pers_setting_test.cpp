@@ -1,0 +1,208 @@
+#include "main_program/perspective/pers_setting.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main_program/perspective/pers_log.h"
+#include "main_program/projection/geometry.h"
+#include "platform/forms/application.h"
+
+namespace lmx {
+namespace {
+
+struct Setting : testing::Test {
+    std::unique_ptr<Program> prog = std::make_unique<Program>();
+    PersState& s = prog->pers;
+    forms::Application app{"Lumarex6"};
+    std::vector<std::string> calls;
+    std::unique_ptr<PersSetting> d;
+
+    void SetUp() override {
+        // Front and side views, no top: the model gets a substitute lid.
+        auto& t = prog->three;
+        t.v3_line[1].append_line(0, 0, 40, 0);
+        t.v3_line[1].append_line(40, 0, 40, 30);
+        t.v3_line[2].append_line(0, 0, 20, 0);
+        t.v3_line[2].append_line(20, 0, 20, 30);
+        t.v3_front = t.v3_right = 1;
+        s.pers_rot = 30;
+        s.pers_rot_r = deg2rad(30);
+        PersSettingPort port;
+        port.set_palette_topmost = [this](std::int16_t f) { calls.push_back("topmost " + std::to_string(f)); };
+        port.show_form1 = [this] { calls.push_back("show_form1"); };
+        port.ini_3view = [this] { calls.push_back("ini_3view"); };
+        port.show_select_3v = [this] { calls.push_back("select_3v"); };
+        d = std::make_unique<PersSetting>(app, *prog, port);
+        d->load();
+    }
+};
+
+TEST_F(Setting, LoadFillsTheBoxesAndBuildsTheModel) {
+    EXPECT_EQ(d->caption(), "透視図設定");
+    EXPECT_EQ(d->Text1.text(), "30");
+    EXPECT_EQ(d->Text2.text(), "100");
+    EXPECT_EQ(d->Text5.text(), "20");
+    EXPECT_TRUE(d->Option1(0).value());
+    EXPECT_EQ(s.pers_outside, 1);
+    EXPECT_EQ(s.pers_rebuild, 0);
+    EXPECT_EQ(prog->three.v3_top, 1);
+    EXPECT_EQ(s.pers_wire_cnt[3], 4);
+    EXPECT_EQ(s.pers_model_size, 40);
+    EXPECT_DOUBLE_EQ(s.pers_rot_c, deg2rad(60));
+    EXPECT_EQ(d->refreshes, 1);
+}
+
+TEST_F(Setting, ShortcutsAndBoxChanges) {
+    const int before = d->refreshes;
+    d->Command5_Click();  // "1点透視"
+    EXPECT_EQ(d->Text5.text(), "0");
+    EXPECT_EQ(d->Text1.text(), "0");
+    EXPECT_EQ(d->refreshes, before + 2);
+    EXPECT_EQ(s.pers_rot, 0);
+    EXPECT_EQ(s.pers_view_ang_r, 0);
+
+    d->Text2.set_text("");
+    d->Text3.set_text("150");  // blocked while Text2 is empty
+    EXPECT_EQ(d->refreshes, before + 2);
+    EXPECT_EQ(s.pers_height, 100);
+    d->Text2.set_text("80");
+    EXPECT_EQ(d->refreshes, before + 3);
+    EXPECT_EQ(s.pers_dist, 80);
+    EXPECT_EQ(s.pers_height, 150);
+    d->Text2.set_text("abc");
+    EXPECT_EQ(d->refreshes, before + 3);
+}
+
+TEST_F(Setting, InteriorRebuildsTheModel) {
+    d->Option1(1).set_value(true);
+    EXPECT_EQ(s.pers_outside, 0);
+    EXPECT_EQ(s.pers_wire[3](0, 3), 0);  // the floor
+    d->Option1(0).set_value(true);
+    EXPECT_EQ(s.pers_wire[3](0, 3), 30);
+}
+
+TEST_F(Setting, OkHandsOverAndCancelGoesBack) {
+    d->Command2_Click();
+    EXPECT_EQ(s.pers_mode, 1);
+    EXPECT_EQ(prog->view.v3_changed, 1);
+    EXPECT_FALSE(d->loaded());
+    EXPECT_EQ(calls, (std::vector<std::string>{"topmost 0", "topmost -1", "show_form1", "ini_3view"}));
+    EXPECT_EQ(s.vp_code, 123);
+
+    calls.clear();
+    d->load();
+    d->Command1_Click();
+    EXPECT_EQ(s.pers_mode, 0);
+    EXPECT_FALSE(d->loaded());
+    EXPECT_EQ(calls, std::vector<std::string>{"select_3v"});
+}
+
+TEST_F(Setting, PlanDrags) {
+    struct Case {
+        float hover_x, hover_y, x, y;
+        const forms::TextBox* box;
+        std::string want;
+    };
+    const Case cases[] = {
+        {10, 10, 100, 60, &d->Text1, "30"},
+        {10, 10, 100, -10, &d->Text1, "0"},
+        {10, 10, -5, 10, &d->Text1, "90"},
+        {0, -50, 3, -50.3f, &d->Text2, "51"},
+        {0, -50, 3, 10.2f, &d->Text2, "-10"},
+    };
+    for (const Case& c : cases) {
+        d->Picture3_MouseMove(c.hover_x, c.hover_y);
+        d->Picture3_MouseDown(c.hover_x, c.hover_y);
+        d->Picture3_MouseMove(c.x, c.y);
+        EXPECT_EQ(c.box->text(), c.want) << c.x << "," << c.y;
+        d->Picture3_MouseUp();
+        EXPECT_EQ(d->lock_rot + d->lock_dist + d->lock_side, 0);
+    }
+    // Lateral: started at x = 12 with the box at 5.
+    d->Text2.set_text("100");
+    d->Text4.set_text("5");
+    d->Picture3_MouseMove(50, -100);
+    ASSERT_EQ(d->hot_side, 1);
+    d->Picture3_MouseDown(12, -100);
+    d->Picture3_MouseMove(20.5f, -100);
+    EXPECT_EQ(d->Text4.text(), "13");
+    // A move that does not change the position does not refresh.
+    const int n = d->refreshes;
+    d->Picture3_MouseMove(20.5f, -100);
+    EXPECT_EQ(d->refreshes, n);
+    d->Picture3_MouseUp();
+}
+
+TEST_F(Setting, SideDrags) {
+    // Eye at (100, 100), target 100 away at 20 degrees down.
+    const double mx = 100 - 50 * std::cos(deg2rad(20)), my = 100 - 50 * std::sin(deg2rad(20));
+    struct Case {
+        float x, y;
+        std::string want;
+    };
+    for (const Case& c : {Case{0, 40, "30"}, Case{150, 130, "-89"}, Case{150, 70, "89"}}) {
+        d->Picture4_MouseMove(static_cast<float>(mx), static_cast<float>(my));
+        ASSERT_EQ(d->hot_tilt, 1);
+        d->Picture4_MouseDown(0, 0);
+        d->Picture4_MouseMove(c.x, c.y);
+        EXPECT_EQ(d->Text5.text(), c.want);
+        d->Picture4_MouseUp();
+        d->Text5.set_text("20");
+    }
+    // Over the eye: the height handle.
+    d->Picture4_MouseMove(101, 99);
+    EXPECT_EQ(d->hot_height, 1);
+    d->Picture4_MouseDown(101, 99);
+    d->Picture4_MouseMove(0, 140.7f);
+    EXPECT_EQ(d->Text3.text(), "140");
+    EXPECT_EQ(s.pers_height, 140);
+    d->Picture4_MouseUp();
+    // The target handle ignores positions right of the eye.
+    const double tx = 100 - 100 * std::cos(deg2rad(20)), ty = 140 - 100 * std::sin(deg2rad(20));
+    d->Picture4_MouseMove(static_cast<float>(tx), static_cast<float>(ty));
+    ASSERT_EQ(d->hot_target, 1);
+    d->Picture4_MouseDown(0, 0);
+    d->Picture4_MouseMove(40, 0);
+    EXPECT_EQ(d->Text6.text(), "60");
+    d->Picture4_MouseMove(120, 0);
+    EXPECT_EQ(d->Text6.text(), "60");
+    d->Picture4_MouseUp();
+}
+
+TEST_F(Setting, LogOpenFillsTheBoxesOnlyWhenAFileWasChosen) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lmx_pers_setting_log";
+    std::filesystem::create_directories(dir);
+    prog->xchg.dlg_dir = dir.string() + "/";
+    PersState other;
+    other.pers_rot = 15;
+    other.pers_target = 250;
+    ASSERT_TRUE(pers_log_write_file(prog->xchg.dlg_dir + "k.lxg", other, "c"));
+
+    app.script().run_form("FilePers", [](forms::Form& f) { static_cast<FilePers&>(f).btnCancel.click(); });
+    d->LogOpen.click();
+    EXPECT_EQ(d->Text1.text(), "30");
+
+    app.script().run_form("FilePers", [](forms::Form& f) {
+        auto& fp = static_cast<FilePers&>(f);
+        const auto& items = fp.File1.items();
+        const auto it = std::find(items.begin(), items.end(), "k.lxg");
+        ASSERT_NE(it, items.end());
+        fp.File1.set_list_index(static_cast<int>(it - items.begin()));
+        fp.BtnOK.click();
+    });
+    const int before = d->refreshes;
+    d->LogOpen.click();
+    EXPECT_EQ(d->Text1.text(), "15");
+    EXPECT_EQ(d->Text6.text(), "250");
+    EXPECT_EQ(d->refreshes, before);  // the boxes are filled under their locks
+    EXPECT_EQ(app.script().pending(), 0);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lmx
