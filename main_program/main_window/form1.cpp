@@ -43,6 +43,7 @@ Form1::Form1(forms::Application& app, Program& program)
     fill_design_lists();
     bind_handlers();
     bind_editing();
+    bind_perspective();
 }
 
 Form1::~Form1() = default;

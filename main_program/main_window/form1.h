@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "main_program/auto_isometric/auto_isom_run.h"
 #include "main_program/cad_exchange/drawing_file.h"
 #include "main_program/editing/auto_pt.h"
 #include "main_program/editing/edit_window.h"
@@ -704,6 +705,31 @@ public:
     // The palette's "追加" and "基点" buttons of all five layouts enabled.
     void enable_palette_requests();
 
+    // ================= Automatic isometric (form1_auto_isom.cpp) =================
+
+    // The automatic isometric run of the three views taken.
+    void AutoIsom_Init();
+    // What the run needs of this window and the palette.
+    class IsomHost : public AutoIsomHost {
+    public:
+        explicit IsomHost(Form1& w) : w_(w) {}
+        void begin_run() override;
+        void show_cancel(bool on) override;
+        void show_progress(bool on) override;
+        void set_progress(int value) override;
+        void clear_canvas() override;
+        void do_events() override;
+        void edges_begin() override;
+        void result_controls() override;
+        void autoisom_clr() override;
+        void reproject() override;
+        void warning(const std::string& title, const std::string& text) override;
+        void information(const std::string& title, const std::string& text) override;
+
+    private:
+        Form1& w_;
+    };
+
 private:
     // DrawingWindowPort of this window.
     class Port : public DrawingWindowPort {
@@ -741,8 +767,12 @@ private:
     // Binds the editing tools, undo and redo and the editing dialogs to the
     // hooks the canvas, the keys and the menus call (form1_editing.cpp).
     void bind_editing();
+    // Binds the perspective view's services to the hooks of this window
+    // (form1_perspective.cpp).
+    void bind_perspective();
 
     MainPalette* palette_ = nullptr;
+    IsomHost isom_host_{*this};
     Port port_{*this};
     EditPort edit_port_{*this};
     // The editing dialogs, made at first use and kept for the run.

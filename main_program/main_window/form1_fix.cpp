@@ -174,7 +174,8 @@ void Form1::new_Click() {
             p_box_ready(rd());
         }
         p.view.scale_set = 0;
-        select3v_clear();
+        if (palette_) palette_->select_3v.Command1.click();
+        else select3v_clear();
     });
 
     // 4. A fresh canvas with the axes.

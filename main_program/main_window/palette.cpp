@@ -1,5 +1,8 @@
 #include "main_program/main_window/palette.h"
 
+#include "main_program/solids/revolve_fix.h"
+#include "main_program/solids/sect_fix.h"
+
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -71,6 +74,24 @@ MainPalette::MainPalette(forms::Application& app, Program& program, Form1& drawi
     BtnUtl.bind(&forms::Control::on_click, [this](int i) { BtnUtl_Click(i); });
     BtnEnd.bind(&forms::Control::on_click, [this](int i) { BtnEnd_Click(i); });
     Timer1.on_timer = [this] { Timer1_Timer(); };
+    form1.fix_hooks.select3v_reset_buttons = [this] { select_3v.reset_buttons(); };
+    bind_solids();
+}
+
+CenLineCalls MainPalette::cen_line_calls() {
+    CenLineCalls calls;
+    calls.proj_xyz_Click = [this] { lmx::proj_xyz_Click(form1.rd()); };
+    calls.activate_program = [this] { set_windows_Top(); };
+    calls.set_topmost = [this] { lmx::set_topmost(cen_line, -1); };
+    calls.link = &windows_;
+    return calls;
+}
+
+void MainPalette::bind_solids() {
+    form1.solid_dialogs.CenLine_dlg = [this] { cen_line.show_modal(); };
+    form1.solid_dialogs.sel_cen_l2 = [this] { sel_cen.show_modal(); };
+    form1.fix_hooks.rot_hidden_fiX = [this] { lmx::rot_hidden_fiX(form1.rd()); };
+    form1.fix_hooks.rot_sect_fiX = [this] { lmx::rot_sect_fiX(form1.rd(), app().prompter()); };
 }
 
 forms::Frame& MainPalette::frame(int layout) {
@@ -286,18 +307,17 @@ void MainPalette::Windows::tmeth1_select() { m_.form1.tmeth1_select(); }
 void MainPalette::Windows::Init_non3ViewLoad() { m_.form1.Init_non3ViewLoad(); }
 void MainPalette::Windows::proj_xyz_Click() { lmx::proj_xyz_Click(m_.form1.rd()); }
 
-// The three-view dialog Select_3V belongs to the automatic isometric.
-void MainPalette::Windows::select3v_clear() {
-    // to be completed with Select_3V: its "クリア" pressed
-}
-void MainPalette::Windows::select3v_show_modal() {
-    // to be completed with Select_3V: the dialog shown modal
-}
-void MainPalette::Windows::select3v_set_topmost(bool) {
-    // to be completed with Select_3V
-}
+void MainPalette::Windows::select3v_clear() { m_.select_3v.Command1_Click(); }
+void MainPalette::Windows::select3v_show_modal() { m_.select_3v.show_modal(); }
+void MainPalette::Windows::select3v_set_topmost(bool on) { m_.select_3v.set_topmost(on); }
+
 void MainPalette::Windows::select3v_take_view() {
-    // to be completed with Select_3V
+    Select_3V& d = m_.select_3v;
+    d.set_topmost(true);
+    d.show();
+    d.Button_cont();
+    d.activate();
+    d.OK_cont();
 }
 
 void MainPalette::Windows::run_completion(std::int16_t link_step) {
@@ -308,8 +328,34 @@ void MainPalette::Windows::run_completion(std::int16_t link_step) {
     case 7: f.sui_ang_sizep_Click_T1(); break;
     case 8: f.sui_ang_sizep_Click_T2(); break;
     case 9: f.op_sizep_Click_T(); break;
-    default: break;  // to be completed with the axis dialogs: 10, 14..17
+    case 10: m_.cen_line.sel_b_Click_T(); break;
+    case 14: m_.sel_cen.Command2_Click_T1(); break;
+    case 15: m_.sel_cen.Command2_Click_T2(); break;
+    case 16: m_.cen_line.Command1_Click_T1(); break;
+    case 17: m_.cen_line.Command1_Click_T2(); break;
+    default: break;
     }
+}
+
+// ---- What the three-view dialog needs ----
+
+void MainPalette::ThreeViewHost::palette_to_front() {
+    lmx::set_topmost(m_, 0);
+    lmx::set_topmost(m_, -1);
+}
+void MainPalette::ThreeViewHost::show_drawing_window() { m_.form1.show_at_remembered(); }
+void MainPalette::ThreeViewHost::ini_3view() { m_.form1.ini_3view(); }
+void MainPalette::ThreeViewHost::show_pers_setting() { m_.pers_setting.show(); }
+void MainPalette::ThreeViewHost::AutoIsom_Init() { m_.form1.AutoIsom_Init(); }
+void MainPalette::ThreeViewHost::clear_windows() { m_.form1.select3v_clear(); }
+
+PersSettingPort MainPalette::pers_setting_port() {
+    PersSettingPort port;
+    port.set_palette_topmost = [this](std::int16_t flag) { lmx::set_topmost(*this, flag); };
+    port.show_form1 = [this] { form1.show_at_remembered(); };
+    port.ini_3view = [this] { form1.ini_3view(); };
+    port.show_select_3v = [this] { select_3v.show_modal(); };
+    return port;
 }
 
 // ---- Drawing palette ----

@@ -9,10 +9,14 @@
 #include <cstdint>
 #include <string>
 
+#include "main_program/auto_isometric/select_3v.h"
 #include "main_program/cad_exchange/link_requests.h"
 #include "main_program/main_window/form1.h"
 #include "main_program/main_window/menu_defaults.h"
 #include "main_program/main_window/startup.h"
+#include "main_program/perspective/pers_setting.h"
+#include "main_program/solids/cen_line_dlg.h"
+#include "main_program/solids/sel_cen_l2.h"
 #include "main_program/projection/program.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
@@ -81,6 +85,8 @@ public:
 
     // The CAD requests the buttons start and the poll completes.
     LinkRequests& links() { return links_; }
+    // The pick of one view of the three-view dialog.
+    void Select_ent_3V() { links_.Select_ent_3V(); }
 
 private:
     // What the CAD requests need of the windows.
@@ -111,8 +117,25 @@ private:
         MainPalette& m_;
     };
 
+    // What the three-view dialog needs of the palette and the drawing window.
+    class ThreeViewHost : public Select3VHost {
+    public:
+        explicit ThreeViewHost(MainPalette& m) : m_(m) {}
+        void Select_ent_3V() override { m_.Select_ent_3V(); }
+        void palette_to_front() override;
+        void show_drawing_window() override;
+        void ini_3view() override;
+        void show_pers_setting() override;
+        void AutoIsom_Init() override;
+        void clear_windows() override;
+
+    private:
+        MainPalette& m_;
+    };
+
     void build_buttons();
     void after_click() { BtnDmmy.set_focus(); }
+    PersSettingPort pers_setting_port();
 
     StartupPaths paths_;
     std::string command_line_;
@@ -120,6 +143,21 @@ private:
     proc::InstanceLock lock_;
     Windows windows_{*this};
     LinkRequests links_{prog, windows_};
+    ThreeViewHost select3v_host_{*this};
+
+public:
+    // The three-view dialog ("３面") and the perspective settings it leads to.
+    Select_3V select_3v{app(), prog, select3v_host_};
+    PersSetting pers_setting{app(), prog, pers_setting_port()};
+    // The revolve axis and section dialog and the cylinder-axis dialog; their
+    // picks complete through this palette's poll.
+    CenLine_dlg cen_line{app(), prog, cen_line_calls()};
+    sel_cen_l2 sel_cen{app(), prog, SelCenCalls{[this] { lmx::proj_xyz_Click(form1.rd()); }, &windows_}};
+
+private:
+    CenLineCalls cen_line_calls();
+    // Binds the drawing window's hooks to the solids dialogs and passes.
+    void bind_solids();
 };
 
 // The drawing palette swap: pal_inv toggled, pal_col refilled (white

@@ -205,6 +205,7 @@ TEST_F(MenusTest, OutlineStartsFromTheFiguresAsReadAndGivesTheMethodBack) {
         opened.push_back("auto_pt");
     };
 
+    f.solid_dialogs.sel_cen_l2 = [] {};  // the cylinder's axis dialog is not asked here
     load({{0, 0, 40, 0}});
     f.BtnOutline.click();
     EXPECT_TRUE(opened.empty());  // fewer than two figures
@@ -378,7 +379,7 @@ TEST_F(MenusTest, CentreMarksAndPlanViewReachThePerspectiveParts) {
     p.pers.pers_other_dirty = 0;
     f.CenterLCheck.set_value(0);
     EXPECT_EQ(p.mode.cen_pt_show, 0);
-    EXPECT_EQ(p.pers.pers_other_dirty, 1);
+    EXPECT_EQ(p.pers.pers_other_dirty, 0);  // marked, then rebuilt by the perspective redraw
     fs::remove(mnu());
     f.Command5.click();
     EXPECT_EQ(calls, (std::vector<std::string>{"wire", "proj", "plan"}));

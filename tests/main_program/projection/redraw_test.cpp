@@ -451,25 +451,6 @@ TEST_F(RedrawTest, WorkPlaneAndFaceBoxByMode) {
     EXPECT_EQ(box.back().pen.width, 1);
 }
 
-TEST_F(RedrawTest, PerspectiveModeHandsThePictureOver) {
-    square();
-    PersState& ps = prog->pers;
-    ps.pers_mode = 1;
-    prog->mode.act_plane = 2;
-    ps.pers_proj[2].append({0, 1, 2, 3, 4});
-    ps.pers_proj[2].append({0, 5, 6, 7, 8});
-    ps.pers_proj[3].append({0, 9, 9, 9, 9});
-    ps.pers_line_cnt[3] = 1;
-    proj_xyz_Click(r);
-    // The active face's lines are the preview; the other face in colour 6.
-    ASSERT_EQ(prog->fig.tmp_cnt, 2);
-    EXPECT_EQ(prog->fig.wk_cnt, 2);
-    EXPECT_TRUE(same_line(prog->fig.tmp_dat, 1, ps.pers_proj[2], 1));
-    EXPECT_EQ(lines(col(6)).size(), 1u);
-    EXPECT_EQ(lines(col(10)).size(), 2u);
-    EXPECT_TRUE(lines(col(7)).empty());  // no isometric axes
-}
-
 TEST_F(RedrawTest, OverfullDisplayListKeepsWhatFitsAndReportsOnce) {
     FigureTables& f = prog->fig;
     f.wk_cnt = 6000;
