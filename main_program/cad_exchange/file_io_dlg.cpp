@@ -80,14 +80,102 @@ FileIO::FileIO(forms::Application& app, Program& prog)
     btnCancel.on_click = [this] { btnCancel_Click(); };
 }
 
-std::string FileIO::folder() const {
-    std::string dir = File1.path();
+std::string FileChooser::folder() const {
+    std::string dir = files.path();
     if (dir.empty() || dir.back() != '/') dir += '/';
     return dir;
 }
 
-MsgResult FileIO::ask(const std::string& text, MsgButtons buttons, MsgIcon icon) {
-    return app().prompter().msg_box(text, buttons, icon, caption());
+bool FileChooser::chosen_is_file() const { return is_file(chosen_path()); }
+
+MsgResult FileChooser::ask(const std::string& text, MsgButtons buttons, MsgIcon icon) {
+    return form.app().prompter().msg_box(text, buttons, icon, form.caption());
+}
+
+void FileChooser::load() {
+    if (!save_mode()) {
+        name_box.set_enabled(false);
+        comment_box.set_enabled(false);
+    }
+    const std::string& dir = prog.xchg.dlg_dir;
+    drive.set_drive(dir);
+    dirs.set_path(dir);
+    files.set_path(dir);
+}
+
+void FileChooser::drive_change() {
+    if (dirs.set_path(drive.drive())) return;
+    form.app().prompter().msg_box("ドライブの準備ができていません．", MsgButtons::Ok, MsgIcon::Critical,
+                                  "ドライブ選択");
+    drive.set_drive(prog.link.app_dir);
+}
+
+void FileChooser::dir_change() { files.set_path(dirs.path()); }
+
+void FileChooser::file_click() {
+    prog.xchg.dlg_dir = folder();
+    name_box.set_text(files.file_name());
+}
+
+bool FileChooser::name_change(std::array<std::string, 2>& head) {
+    if (name_box.text().empty()) return false;
+    prog.xchg.dlg_file = name_box.text();
+    prog.xchg.dlg_dir = folder();
+    if (!plain_file_name(prog.xchg.dlg_file)) return false;
+    const std::string path = chosen_path();
+    if (!is_file(path)) return false;
+    head = head_items_of(path).value_or(std::array<std::string, 2>{});
+    if (!is_lumarex(head[0])) {
+        comment_box.set_text("");
+        return false;
+    }
+    comment_box.set_text(head[1] == "M=0" ? "コメント無し" : head[1]);
+    return true;
+}
+
+bool FileChooser::accept_name() {
+    auto& x = prog.xchg;
+    x.dlg_file = name_box.text();
+    x.dlg_comment = comment_box.text();
+    if (x.dlg_file.empty()) {
+        ask("ファイル名がありません．", MsgButtons::Ok, MsgIcon::Exclamation);
+        return false;
+    }
+    if (!plain_file_name(x.dlg_file)) {
+        ask("ファイル名に使用できない文字（/ \\ .. など）が含まれています．", MsgButtons::Ok,
+            MsgIcon::Exclamation);
+        return false;
+    }
+    x.dlg_dir = folder();
+    return true;
+}
+
+bool FileChooser::accept_open() {
+    const std::string path = chosen_path();
+    if (is_file(path) && !lumarex_file(path)) {
+        ask("選択したファイルはLUMAREXのデータファイルではありません．", MsgButtons::Ok,
+            MsgIcon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
+bool FileChooser::accept_comment() {
+    if (comment_storable(prog.xchg.dlg_comment)) return true;
+    ask("コメントに改行や保存できない文字が含まれています．", MsgButtons::Ok, MsgIcon::Exclamation);
+    return false;
+}
+
+bool FileChooser::confirm_overwrite() {
+    const std::string path = chosen_path();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return true;
+    if (ask("同名のファイルがあります．上書きしてもよろしいですか？", MsgButtons::OkCancel,
+            MsgIcon::Exclamation) != MsgResult::Ok)
+        return false;
+    return lumarex_file(path) ||
+           ask("元のファイルはLUMAREXのデータファイルではありません．\r\n本当に上書きしてもよろしいですか？",
+               MsgButtons::OkCancel, MsgIcon::Critical) == MsgResult::Ok;
 }
 
 void FileIO::Form_Load() {
@@ -111,89 +199,30 @@ void FileIO::Form_Load() {
     } else {
         set_caption("既存データを開く");
         BtnOK.set_caption("開く(&O)");
-        TxtFile.set_enabled(false);
-        TxtCom.set_enabled(false);
         File1.set_pattern("*.lmx;*.lx6");
     }
-    const std::string& dir = prog_.xchg.dlg_dir;
-    Drive1.set_drive(dir);
-    Dir1.set_path(dir);
-    File1.set_path(dir);
+    chooser().load();
 }
 
-void FileIO::Drive1_Change() {
-    if (Dir1.set_path(Drive1.drive())) return;
-    app().prompter().msg_box("ドライブの準備ができていません．", MsgButtons::Ok, MsgIcon::Critical,
-                             "ドライブ選択");
-    Drive1.set_drive(prog_.link.app_dir);
-}
-
-void FileIO::Dir1_Change() { File1.set_path(Dir1.path()); }
-
-void FileIO::File1_Click() {
-    prog_.xchg.dlg_dir = folder();
-    TxtFile.set_text(File1.file_name());
-}
+void FileIO::Drive1_Change() { chooser().drive_change(); }
+void FileIO::Dir1_Change() { chooser().dir_change(); }
+void FileIO::File1_Click() { chooser().file_click(); }
 
 void FileIO::TxtFile_Change() {
     if (!save_mode()) PicPrev.canvas().cls();
-    if (TxtFile.text().empty()) return;
-    prog_.xchg.dlg_file = TxtFile.text();
-    prog_.xchg.dlg_dir = folder();
-    if (!plain_file_name(prog_.xchg.dlg_file)) return;
-    const std::string path = prog_.xchg.dlg_dir + prog_.xchg.dlg_file;
-    if (!is_file(path)) return;
-    head_items = head_items_of(path).value_or(std::array<std::string, 2>{});
-    if (!is_lumarex(head_items[0])) {
-        TxtCom.set_text("");
-        return;
-    }
-    TxtCom.set_text(head_items[1] == "M=0" ? "コメント無し" : head_items[1]);
-    if (!save_mode()) preview_draw();
+    if (chooser().name_change(head_items) && !save_mode()) preview_draw();
 }
 
 void FileIO::BtnOK_Click() {
-    auto& x = prog_.xchg;
-    x.dlg_file = TxtFile.text();
-    x.dlg_comment = TxtCom.text();
-    if (x.dlg_file.empty()) {
-        ask("ファイル名がありません．", MsgButtons::Ok, MsgIcon::Exclamation);
-        return;
-    }
-    if (!plain_file_name(x.dlg_file)) {
-        ask("ファイル名に使用できない文字（/ \\ .. など）が含まれています．", MsgButtons::Ok,
-            MsgIcon::Exclamation);
-        return;
-    }
-    x.dlg_dir = folder();
-
+    FileChooser c = chooser();
+    if (!c.accept_name()) return;
     if (!save_mode()) {
-        const std::string path = x.dlg_dir + x.dlg_file;
-        if (is_file(path) && !lumarex_file(path)) {
-            ask("選択したファイルはLUMAREXのデータファイルではありません．", MsgButtons::Ok,
-                MsgIcon::Exclamation);
-            return;
-        }
-        unload();
+        if (c.accept_open()) unload();
         return;
     }
-
-    if (!comment_storable(x.dlg_comment)) {
-        ask("コメントに改行や保存できない文字が含まれています．", MsgButtons::Ok, MsgIcon::Exclamation);
-        return;
-    }
-    x.dlg_file = drawing_save_name(x.dlg_file);
-    const std::string path = x.dlg_dir + x.dlg_file;
-    std::error_code ec;
-    if (fs::exists(path, ec)) {
-        if (ask("同名のファイルがあります．上書きしてもよろしいですか？", MsgButtons::OkCancel,
-                MsgIcon::Exclamation) != MsgResult::Ok)
-            return;
-        if (!lumarex_file(path) &&
-            ask("元のファイルはLUMAREXのデータファイルではありません．\r\n本当に上書きしてもよろしいですか？",
-                MsgButtons::OkCancel, MsgIcon::Critical) != MsgResult::Ok)
-            return;
-    }
+    if (!c.accept_comment()) return;
+    prog_.xchg.dlg_file = drawing_save_name(prog_.xchg.dlg_file);
+    if (!c.confirm_overwrite()) return;
     unload();
 }
 

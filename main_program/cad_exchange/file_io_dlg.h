@@ -27,6 +27,46 @@ std::optional<PreviewView> preview_view(const std::vector<std::array<double, kRo
 // the file does not hold); nullopt when the file cannot be read.
 std::optional<std::array<std::string, 2>> head_items_of(const std::string& path);
 
+// The chooser logic of the data file dialogs laid out as FileIO (drive, folder
+// and file lists, file name and comment boxes), working on dlg_dir, dlg_file
+// and dlg_comment. Messages carry the dialog's caption.
+struct FileChooser {
+    forms::Form& form;
+    Program& prog;
+    forms::DriveListBox& drive;
+    forms::DirListBox& dirs;
+    forms::FileListBox& files;
+    forms::TextBox& name_box;
+    forms::TextBox& comment_box;
+
+    bool save_mode() const { return prog.xchg.dlg_mode == 1; }
+    std::string folder() const;  // the file list's folder with a trailing separator
+    std::string chosen_path() const { return prog.xchg.dlg_dir + prog.xchg.dlg_file; }
+    bool chosen_is_file() const;
+    forms::MsgResult ask(const std::string& text, forms::MsgButtons buttons, forms::MsgIcon icon);
+
+    // Load: the name and comment boxes locked when opening; the lists on dlg_dir.
+    void load();
+    void drive_change();
+    void dir_change();
+    void file_click();
+    // File name typed or picked: takes it and the folder. True when it names
+    // a LUMAREX file, whose comment then stands in the comment box; `head`
+    // gets the first two items of any existing file.
+    bool name_change(std::array<std::string, 2>& head);
+    // OK: takes the name and comment; false (with the message) when the name
+    // is empty or not a plain file name.
+    bool accept_name();
+    // OK when opening: false (with the message) for an existing file that is
+    // not a LUMAREX one.
+    bool accept_open();
+    // OK when saving: false (with the message) for a comment that cannot be stored.
+    bool accept_comment();
+    // OK when saving: the overwrite questions for an existing file; false
+    // when the user declines.
+    bool confirm_overwrite();
+};
+
 class FileIO : public forms::Form {
 public:
     FileIO(forms::Application& app, Program& prog);
@@ -59,8 +99,7 @@ public:
 
 private:
     bool save_mode() const { return prog_.xchg.dlg_mode == 1; }
-    std::string folder() const;  // File1's folder with a trailing separator
-    forms::MsgResult ask(const std::string& text, forms::MsgButtons buttons, forms::MsgIcon icon);
+    FileChooser chooser() { return {*this, prog_, Drive1, Dir1, File1, TxtFile, TxtCom}; }
 
     Program& prog_;
 };

@@ -414,20 +414,33 @@ public:
     void sel_ang270();
     void sel_ang(int no);
     void sel_mirror();
+    // Re-projects, and again after rebuilding the grid when it is shown.
+    void reproject_with_grid();
+    // Zoom back to 1, fit the whole figure and redraw.
+    void refit_view();
     void ang_cansel();
     void OptTabStrip1_Click(int index);
     void TabStrip1_Click();
     void Timer1_Timer();
     void rot_dlg_open();
+    // Puts the method column back on the plane tab and option.
+    void back_to_plane_tab();
+    // Extrude (2) or hollow (22), with the size box's caption.
+    void solid_method(int tmeth, const char* size_caption);
     void Toolbar3_ButtonClick(const forms::ToolbarButton& button);
     void proj_plane_sel();
     void proj_entyuu_sel();
     void proj_ensui_sel();
     void proj_non_sel();
+    // The plane-kind selectors' common start: false without working figures
+    // or outside the plane method (the kind's button released then).
+    bool press_plane_kind(const char* key);
     void tmeth1_select();
     void reset_rot_opt();
     void off_chk_Click();
     void poff_chk_Click();
+    // The two offset boxes exclude each other and share the depth boxes.
+    void offset_box_click(forms::CheckBox& box, forms::CheckBox& other);
     void off_chk_P_Click();
     void proj_chk_Click();
     void proj_chk_P_Click();

@@ -86,14 +86,22 @@ void Form1::sel_ang(int no) {
             p.proj.fig_ang_no = static_cast<std::int16_t>(no);
             ang_cansel();
             p.proj.fig_ang = no == 1 ? 0.0 : deg2rad(90.0 * (no - 1));
-            proj_xyz_Click(rd());
-            if (redraw_state.grid.grid_flag == 1) {
-                make_grid(rd());
-                proj_xyz_Click(rd());
-            }
+            reproject_with_grid();
         }
     }
-    p.view.zoom_fact = 1.0;
+    refit_view();
+}
+
+void Form1::reproject_with_grid() {
+    proj_xyz_Click(rd());
+    if (redraw_state.grid.grid_flag == 1) {
+        make_grid(rd());
+        proj_xyz_Click(rd());
+    }
+}
+
+void Form1::refit_view() {
+    prog.view.zoom_fact = 1.0;
     zoom_drag_ratio = 1.0;
     try_step([&] { fit_view_all(rd()); });
     proj_xyz_Click(rd());
@@ -112,18 +120,10 @@ void Form1::sel_mirror() {
             ChkTmirror.set_value(0);
         } else {
             p.proj.fig_mirror = p.proj.fig_mirror == 1 ? 0 : 1;
-            proj_xyz_Click(rd());
-            if (redraw_state.grid.grid_flag == 1) {
-                make_grid(rd());
-                proj_xyz_Click(rd());
-            }
+            reproject_with_grid();
         }
     }
-    p.view.zoom_fact = 1.0;
-    zoom_drag_ratio = 1.0;
-    try_step([&] { fit_view_all(rd()); });
-    proj_xyz_Click(rd());
-    focus_canvas();
+    refit_view();
 }
 
 void Form1::ang_cansel() {
@@ -151,11 +151,15 @@ void Form1::OptTabStrip1_Click(int index) {
     }
 }
 
+void Form1::back_to_plane_tab() {
+    if (TabStrip1.selected() != 1) TabStrip1.set_selected(1);
+    if (!OptTabStrip1(0).value()) OptTabStrip1(0).set_value(true);
+}
+
 void Form1::TabStrip1_Click() {
     Program& p = prog;
     if (p.fig.wk_cnt <= 0 || p.fig.proj_cnt <= 0) {
-        if (TabStrip1.selected() != 1) TabStrip1.set_selected(1);
-        if (!OptTabStrip1(0).value()) OptTabStrip1(0).set_value(true);
+        back_to_plane_tab();
         return;
     }
     Change_CMD_mode();
@@ -164,18 +168,8 @@ void Form1::TabStrip1_Click() {
         tmeth1_select();
         proj_xyz_Click(rd());
         break;
-    case 2:
-        p.mode.tmeth = 2;
-        tmeth_ctrl_set();
-        op_size_l.set_caption("押出し高さ");
-        proj_xyz_Click(rd());
-        break;
-    case 3:
-        p.mode.tmeth = 22;
-        tmeth_ctrl_set();
-        op_size_l.set_caption("くり貫深さ");
-        proj_xyz_Click(rd());
-        break;
+    case 2: solid_method(2, "押出し高さ"); break;
+    case 3: solid_method(22, "くり貫深さ"); break;
     case 4:
         if (p.three.view3_kind != 0) {
             app().msg_box(kThreeViewRefusal);
@@ -188,6 +182,13 @@ void Form1::TabStrip1_Click() {
         break;
     default: break;
     }
+}
+
+void Form1::solid_method(int tmeth, const char* size_caption) {
+    prog.mode.tmeth = static_cast<std::int16_t>(tmeth);
+    tmeth_ctrl_set();
+    op_size_l.set_caption(size_caption);
+    proj_xyz_Click(rd());
 }
 
 void Form1::Timer1_Timer() {
@@ -205,8 +206,7 @@ void Form1::rot_dlg_open() {
         return;
     }
     app().msg_box(kNoOutlineMsg, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
-    if (TabStrip1.selected() != 1) TabStrip1.set_selected(1);
-    if (!OptTabStrip1(0).value()) OptTabStrip1(0).set_value(true);
+    back_to_plane_tab();
 }
 
 // ---- Plane kinds ----
@@ -222,34 +222,23 @@ void Form1::Toolbar3_ButtonClick(const forms::ToolbarButton& button) {
         proj_non_sel();
 }
 
-namespace {
-
-// The selectors' common start: false without working figures.
-bool has_working_figures(const Program& p) { return p.fig.wk_cnt > 0 && p.fig.proj_cnt > 0; }
-
-}  // namespace
+bool Form1::press_plane_kind(const char* key) {
+    if (prog.fig.wk_cnt <= 0 || prog.fig.proj_cnt <= 0) return false;
+    Change_CMD_mode();
+    const bool plane_method = prog.mode.tmeth == 1;
+    Toolbar3.set_button_value(key, plane_method ? 1 : 0);
+    return plane_method;
+}
 
 void Form1::proj_plane_sel() {
-    if (!has_working_figures(prog)) return;
-    Change_CMD_mode();
-    if (prog.mode.tmeth != 1) {
-        Toolbar3.set_button_value("plane_proj", 0);
-        return;
-    }
-    Toolbar3.set_button_value("plane_proj", 1);
+    if (!press_plane_kind("plane_proj")) return;
     prog.mode.tmeth1_kind = 1;
     tmeth_ctrl_set();
     proj_xyz_Click(rd());
 }
 
 void Form1::proj_entyuu_sel() {
-    if (!has_working_figures(prog)) return;
-    Change_CMD_mode();
-    if (prog.mode.tmeth != 1) {
-        Toolbar3.set_button_value("entyuu_proj", 0);
-        return;
-    }
-    Toolbar3.set_button_value("entyuu_proj", 1);
+    if (!press_plane_kind("entyuu_proj")) return;
     en_rad_size_l.set_caption("円柱半径");
     prog.mode.tmeth1_kind = 2;
     tmeth_ctrl_set();
@@ -259,13 +248,7 @@ void Form1::proj_entyuu_sel() {
 }
 
 void Form1::proj_ensui_sel() {
-    if (!has_working_figures(prog)) return;
-    Change_CMD_mode();
-    if (prog.mode.tmeth != 1) {
-        Toolbar3.set_button_value("ensui_proj", 0);
-        return;
-    }
-    Toolbar3.set_button_value("ensui_proj", 1);
+    if (!press_plane_kind("ensui_proj")) return;
     prog.mode.tmeth1_kind = 3;
     en_rad_size_l.set_caption("円錐半径");
     tmeth_ctrl_set();
@@ -273,13 +256,7 @@ void Form1::proj_ensui_sel() {
 }
 
 void Form1::proj_non_sel() {
-    if (!has_working_figures(prog)) return;
-    Change_CMD_mode();
-    if (prog.mode.tmeth != 1) {
-        Toolbar3.set_button_value("non_plane", 0);
-        return;
-    }
-    Toolbar3.set_button_value("non_plane", 1);
+    if (!press_plane_kind("non_plane")) return;
     prog.mode.tmeth1_kind = 4;
     tmeth_ctrl_set();
     proj_xyz_Click(rd());
@@ -314,36 +291,19 @@ void Form1::reset_rot_opt() {
 
 // ---- Offset and display boxes ----
 
-void Form1::off_chk_Click() {
-    switch (off_chk.value()) {
-    case 1:
-        poff_chk.set_value(0);
-        if (prog.mode.tmeth == 1) copy_chk.set_enabled(true);
-        depth_b.set_enabled(true);
-        depth_bp.set_enabled(true);
-        break;
-    case 0:
-        if (poff_chk.value() != 1) {
-            copy_chk.set_enabled(false);
-            depth_b.set_enabled(false);
-            depth_bp.set_enabled(false);
-        }
-        break;
-    default: break;
-    }
-    depth_b_Change();
-}
+void Form1::off_chk_Click() { offset_box_click(off_chk, poff_chk); }
+void Form1::poff_chk_Click() { offset_box_click(poff_chk, off_chk); }
 
-void Form1::poff_chk_Click() {
-    switch (poff_chk.value()) {
+void Form1::offset_box_click(forms::CheckBox& box, forms::CheckBox& other) {
+    switch (box.value()) {
     case 1:
-        off_chk.set_value(0);
+        other.set_value(0);
         if (prog.mode.tmeth == 1) copy_chk.set_enabled(true);
         depth_b.set_enabled(true);
         depth_bp.set_enabled(true);
         break;
     case 0:
-        if (off_chk.value() != 1) {
+        if (other.value() != 1) {
             copy_chk.set_enabled(false);
             depth_b.set_enabled(false);
             depth_bp.set_enabled(false);

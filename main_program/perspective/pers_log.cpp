@@ -1,11 +1,7 @@
 #include "main_program/perspective/pers_log.h"
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
-#include "main_program/cad_exchange/drawing_file.h"
-#include "main_program/cad_exchange/file_io_dlg.h"
 #include "main_program/projection/geometry.h"
 #include "platform/forms/application.h"
 #include "platform/items.h"
@@ -14,18 +10,6 @@
 namespace lmx {
 
 namespace {
-
-namespace fs = std::filesystem;
-using forms::MsgButtons;
-using forms::MsgIcon;
-using forms::MsgResult;
-
-bool is_file(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
-
-bool is_lumarex(const std::string& item) { return item.find("LUMAREX") != std::string::npos; }
 
 std::string upper_ascii(std::string s) {
     for (char& c : s)
@@ -91,16 +75,6 @@ FilePers::FilePers(forms::Application& app, Program& prog)
     btnCancel.on_click = [this] { btnCancel_Click(); };
 }
 
-std::string FilePers::folder() const {
-    std::string dir = File1.path();
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    return dir;
-}
-
-MsgResult FilePers::ask(const std::string& text, MsgButtons buttons, MsgIcon icon) {
-    return app().prompter().msg_box(text, buttons, icon, caption());
-}
-
 void FilePers::Form_Load() {
     if (save_mode()) {
         set_caption("設定ログをファイルに保存する");
@@ -108,43 +82,17 @@ void FilePers::Form_Load() {
     } else {
         set_caption("設定ログファイルを開く");
         BtnOK.set_caption("開く(&O)");
-        TxtFile.set_enabled(false);
-        TxtCom.set_enabled(false);
     }
-    const std::string& dir = prog_.xchg.dlg_dir;
-    Drive1.set_drive(dir);
-    Dir1.set_path(dir);
-    File1.set_path(dir);
+    chooser().load();
 }
 
-void FilePers::Drive1_Change() {
-    if (Dir1.set_path(Drive1.drive())) return;
-    app().prompter().msg_box("ドライブの準備ができていません．", MsgButtons::Ok, MsgIcon::Critical,
-                             "ドライブ選択");
-    Drive1.set_drive(prog_.link.app_dir);
-}
-
-void FilePers::Dir1_Change() { File1.set_path(Dir1.path()); }
-
-void FilePers::File1_Click() {
-    prog_.xchg.dlg_dir = folder();
-    TxtFile.set_text(File1.file_name());
-}
+void FilePers::Drive1_Change() { chooser().drive_change(); }
+void FilePers::Dir1_Change() { chooser().dir_change(); }
+void FilePers::File1_Click() { chooser().file_click(); }
 
 void FilePers::TxtFile_Change() {
-    if (TxtFile.text().empty()) return;
-    prog_.xchg.dlg_file = TxtFile.text();
-    prog_.xchg.dlg_dir = folder();
-    if (!plain_file_name(prog_.xchg.dlg_file)) return;
-    const std::string path = prog_.xchg.dlg_dir + prog_.xchg.dlg_file;
-    if (!is_file(path)) return;
-    const std::array<std::string, 2> head = head_items_of(path).value_or(std::array<std::string, 2>{});
-    if (!is_lumarex(head[0])) {
-        TxtCom.set_text("");
-        return;
-    }
-    TxtCom.set_text(head[1] == "M=0" ? "コメント無し" : head[1]);
-    if (!save_mode()) pers_log_preview();
+    std::array<std::string, 2> head;
+    if (chooser().name_change(head) && !save_mode()) pers_log_preview();
 }
 
 void FilePers::pers_log_preview() {
@@ -168,51 +116,19 @@ void FilePers::pers_log_write() {
 }
 
 void FilePers::BtnOK_Click() {
-    auto& x = prog_.xchg;
-    x.dlg_file = TxtFile.text();
-    x.dlg_comment = TxtCom.text();
-    if (x.dlg_file.empty()) {
-        ask("ファイル名がありません．", MsgButtons::Ok, MsgIcon::Exclamation);
-        return;
-    }
-    if (!plain_file_name(x.dlg_file)) {
-        ask("ファイル名に使用できない文字（/ \\ .. など）が含まれています．", MsgButtons::Ok,
-            MsgIcon::Exclamation);
-        return;
-    }
-    x.dlg_dir = folder();
+    FileChooser c = chooser();
+    if (!c.accept_name()) return;
     if (!save_mode()) {
-        const std::string path = x.dlg_dir + x.dlg_file;
-        if (is_file(path)) {
-            const auto head = head_items_of(path);
-            if (!head || !is_lumarex((*head)[0])) {
-                ask("選択したファイルはLUMAREXのデータファイルではありません．", MsgButtons::Ok,
-                    MsgIcon::Exclamation);
-                return;
-            }
-            pers_log_read();
-        }
+        if (!c.accept_open()) return;
+        if (c.chosen_is_file()) pers_log_read();
         unload();
         return;
     }
-    if (!comment_storable(x.dlg_comment)) {
-        ask("コメントに改行や保存できない文字が含まれています．", MsgButtons::Ok, MsgIcon::Exclamation);
-        return;
-    }
+    if (!c.accept_comment()) return;
+    auto& x = prog_.xchg;
     const std::string name = x.dlg_file;
     if (name.size() < 4 || upper_ascii(name.substr(name.size() - 4)) != ".LXG") x.dlg_file += ".lxg";
-    const std::string path = x.dlg_dir + x.dlg_file;
-    std::error_code ec;
-    if (fs::exists(path, ec)) {
-        if (ask("同名のファイルがあります．上書きしてもよろしいですか？", MsgButtons::OkCancel,
-                MsgIcon::Exclamation) != MsgResult::Ok)
-            return;
-        const auto head = head_items_of(path);
-        if ((!head || !is_lumarex((*head)[0])) &&
-            ask("元のファイルはLUMAREXのデータファイルではありません．\r\n本当に上書きしてもよろしいですか？",
-                MsgButtons::OkCancel, MsgIcon::Critical) != MsgResult::Ok)
-            return;
-    }
+    if (!c.confirm_overwrite()) return;
     pers_log_write();
     unload();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "main_program/cad_exchange/file_io_dlg.h"
 #include "main_program/projection/program.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
@@ -68,8 +69,7 @@ public:
 
 private:
     bool save_mode() const { return prog_.xchg.dlg_mode == 1; }
-    std::string folder() const;
-    forms::MsgResult ask(const std::string& text, forms::MsgButtons buttons, forms::MsgIcon icon);
+    FileChooser chooser() { return {*this, prog_, Drive1, Dir1, File1, TxtFile, TxtCom}; }
 
     Program& prog_;
 };

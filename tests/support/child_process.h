@@ -23,12 +23,15 @@ namespace lmx::test_support {
 
 class ChildProcess {
  public:
-  // Starts `exe` with `args` in the folder `cwd`. `env` holds "NAME=value"
-  // entries that replace or add to the test's own environment; standard
-  // input is /dev/null, standard output and error are appended to `output`.
+  // Starts `exe` (a bare name is looked up on PATH) with `args` in the
+  // folder `cwd`. `env` holds "NAME=value" entries that replace or add to the
+  // test's own environment; standard input is /dev/null, standard output and
+  // error are appended to `output`. With `fd3_read`, the program's descriptor
+  // 3 is a pipe whose reading end is put there (nothing starts when the pipe
+  // cannot be made).
   ChildProcess(const std::filesystem::path& exe, const std::vector<std::string>& args,
                const std::filesystem::path& cwd, const std::vector<std::string>& env,
-               const std::filesystem::path& output) {
+               const std::filesystem::path& output, int* fd3_read = nullptr) {
     std::vector<std::string> argv_store{exe.string()};
     argv_store.insert(argv_store.end(), args.begin(), args.end());
     std::vector<std::string> env_store(env);
@@ -44,6 +47,8 @@ class ChildProcess {
     for (auto& e : env_store) envp.push_back(e.data());
     argv.push_back(nullptr);
     envp.push_back(nullptr);
+    int pipe_fds[2] = {-1, -1};
+    if (fd3_read && ::pipe(pipe_fds) != 0) return;
     const std::string dir = cwd.string(), out = output.string();
 
     pid_ = ::fork();
@@ -54,8 +59,13 @@ class ChildProcess {
       ::dup2(null_in, 0);
       ::dup2(fd, 1);
       ::dup2(fd, 2);
-      ::execve(argv[0], argv.data(), envp.data());
+      if (pipe_fds[1] >= 0) ::dup2(pipe_fds[1], 3);
+      ::execvpe(argv[0], argv.data(), envp.data());
       ::_exit(127);
+    }
+    if (fd3_read) {
+      ::close(pipe_fds[1]);
+      *fd3_read = pipe_fds[0];
     }
   }
   ~ChildProcess() { stop(); }
@@ -69,7 +79,7 @@ class ChildProcess {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       int st = 0;
-      if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+      if (pid_ > 0 && ::waitpid(pid_, &st, WNOHANG) == pid_) {
         ended_ = true;
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
         return status_;

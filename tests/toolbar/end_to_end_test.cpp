@@ -4,28 +4,24 @@
 // end is checked.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <optional>
-#include <thread>
 
 #include "main_program/cad_exchange/dxf_groups.h"
 #include "platform/text.h"
 #include "platform/vbfmt.h"
+#include "tests/support/child_process.h"
 #include "tests/toolbar/toolbar_world.h"
-
-extern char** environ;
 
 namespace lmx::draxel {
 namespace {
 
+using Process = test_support::ChildProcess;
 using test::read_file;
+using test_support::eventually;
 using test::TempDir;
 using test::write_file;
 
@@ -43,88 +39,6 @@ bool on_path(const std::string& program) {
     start = end + 1;
   }
   return false;
-}
-
-// A program started with extra environment values, its output in a file and,
-// when asked, a pipe on its descriptor 3. The destructor stops it.
-class Process {
- public:
-  Process(const std::vector<std::string>& args, const fs::path& cwd, const std::vector<std::string>& env,
-          const fs::path& output, int* fd3_read = nullptr) {
-    std::vector<std::string> env_store(env);
-    for (char** e = environ; *e; ++e) {
-      const std::string entry(*e);
-      const std::string key = entry.substr(0, entry.find('=') + 1);
-      bool mine = false;
-      for (const std::string& m : env) mine = mine || m.rfind(key, 0) == 0;
-      if (!mine) env_store.push_back(entry);
-    }
-    std::vector<std::string> args_store(args);
-    std::vector<char*> argv, envp;
-    for (auto& a : args_store) argv.push_back(a.data());
-    for (auto& e : env_store) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    int pipe_fds[2] = {-1, -1};
-    if (fd3_read && ::pipe(pipe_fds) != 0) return;
-    const std::string dir = cwd.string(), out = output.string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      const int null_in = ::open("/dev/null", O_RDONLY);
-      if (fd < 0 || null_in < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
-      ::dup2(null_in, 0);
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      if (pipe_fds[1] >= 0) ::dup2(pipe_fds[1], 3);
-      ::execvpe(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    if (fd3_read) {
-      ::close(pipe_fds[1]);
-      *fd3_read = pipe_fds[0];
-    }
-  }
-  ~Process() { stop(); }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  std::optional<int> wait(int timeout_ms) {
-    if (ended_) return status_;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      int st = 0;
-      if (pid_ > 0 && ::waitpid(pid_, &st, WNOHANG) == pid_) {
-        ended_ = true;
-        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        return status_;
-      }
-      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
-  void stop() {
-    if (ended_ || pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    if (wait(5000)) return;
-    ::kill(pid_, SIGKILL);
-    wait(5000);
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  int status_ = -1;
-};
-
-bool eventually(const std::function<bool()>& condition, int timeout_ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  return true;
 }
 
 int count(const std::string& text, const std::string& part) {
@@ -193,7 +107,7 @@ class DraxelEndToEnd : public ::testing::Test {
 
   void start_display() {
     int fd = -1;
-    xvfb_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+    xvfb_.emplace("Xvfb", std::vector<std::string>{"-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                   root_, std::vector<std::string>{}, root_ / "xvfb.out", &fd);
     ASSERT_GE(fd, 0);
     std::string number;
@@ -218,23 +132,21 @@ class DraxelEndToEnd : public ::testing::Test {
 
   void start_acad(const std::string& scenario) {
     write_file(root_ / "scenario.txt", scenario + "\nlog standin.log\ndump dump.dxf\n");
-    acad_.emplace(std::vector<std::string>{standin_.string(), (root_ / "scenario.txt").string()}, work_, env(),
+    acad_.emplace(standin_, std::vector<std::string>{(root_ / "scenario.txt").string()}, work_, env(),
                   root_ / "standin.out");
     wait_log("ready");
   }
 
   std::unique_ptr<Process> start_draxel() {
-    return std::make_unique<Process>(std::vector<std::string>{(work_ / "Draxel").string()}, work_, env(),
+    return std::make_unique<Process>(work_ / "Draxel", std::vector<std::string>{}, work_, env(),
                                      root_ / "draxel.out");
   }
 
   // xdotool's answer (its standard output), run on the test's display.
   std::string xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
     const fs::path out = root_ / "xdotool.out";
     fs::remove(out);
-    Process p(argv, root_, env(), out);
+    Process p("xdotool", args, root_, env(), out);
     EXPECT_TRUE(p.wait(10000));
     return read_file(out);
   }

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/winbus.h"
+#include "tests/support/temp_dir.h"
 #include "toolbar/draxel.h"
 
 namespace lmx::draxel::test {
@@ -26,30 +27,12 @@ namespace fs = std::filesystem;
 
 inline constexpr char kEsc2[] = "\x1b\x1b";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "lmx-draxel-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+// This suite's temporary folders: lmx-draxel-XXXXXX.
+struct TempDir : test_support::TempDir {
+  TempDir() : test_support::TempDir("lmx-draxel") {}
 };
-
-inline std::string read_file(const fs::path& p) {
-  std::string bytes;
-  text::read_bytes(p, bytes);
-  return bytes;
-}
-
-inline void write_file(const fs::path& p, const std::string& bytes) { ASSERT_TRUE(text::write_bytes_atomic(p, bytes)); }
+using test_support::read_file;
+using test_support::write_file;
 
 // A number as AutoCAD's export writes it: full precision.
 inline std::string n(double v) {

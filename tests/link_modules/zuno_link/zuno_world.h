@@ -17,36 +17,18 @@
 #include "platform/forms/prompter.h"
 #include "platform/text.h"
 #include "platform/winbus.h"
+#include "tests/support/temp_dir.h"
 
 namespace lmx::quenby::test {
 
 namespace fs = std::filesystem;
 
-// A folder removed with everything in it when the object goes.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "lmx-zuno-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+// This suite's temporary folders: lmx-zuno-XXXXXX.
+struct TempDir : test_support::TempDir {
+  TempDir() : test_support::TempDir("lmx-zuno") {}
 };
-
-inline std::string read_file(const fs::path& p) {
-  std::string bytes;
-  text::read_bytes(p, bytes);
-  return bytes;
-}
-
-inline void write_file(const fs::path& p, std::string_view bytes) { ASSERT_TRUE(text::write_bytes_atomic(p, bytes)); }
+using test_support::read_file;
+using test_support::write_file;
 
 class ZunoWorld {
  public:
