@@ -59,6 +59,14 @@ private:
     void segment_rows(const Vertex& p1, const Vertex& p2);
     void bulge_arc_chords(double x1, double y1, double x2, double y2, double b);
 
+    // Groups 210, 220 and 230: the entity's extrusion direction.
+    void read_extrusion(std::string_view code, std::string_view value) {
+        double v = 0;
+        if (!to_number(value, v)) return;
+        if (code == "210") ext_x_ = v;
+        else if (code == "220") ext_y_ = v;
+        else if (code == "230") ext_z_ = v;
+    }
     bool mirrored() const {
         return ext_z_ < 0.0 && std::fabs(ext_x_) < 1.0 / 64.0 && std::fabs(ext_y_) < 1.0 / 64.0;
     }
@@ -246,23 +254,15 @@ void FigureReader::field(const Group& g) {
                 if (to_number(g.value, v)) a2_ = v;
                 curve_ready_ = true;
             }
-        } else if (c == "210") {
-            if (to_number(g.value, v)) ext_x_ = v;
-        } else if (c == "220") {
-            if (to_number(g.value, v)) ext_y_ = v;
-        } else if (c == "230") {
-            if (to_number(g.value, v)) ext_z_ = v;
+        } else {
+            read_extrusion(c, g.value);
         }
         break;
     case Entity::poly_head:
         if (c == " 70") {
             poly_closed_ = closed_flag(g.value);
-        } else if (c == "210") {
-            if (to_number(g.value, v)) ext_x_ = v;
-        } else if (c == "220") {
-            if (to_number(g.value, v)) ext_y_ = v;
-        } else if (c == "230") {
-            if (to_number(g.value, v)) ext_z_ = v;
+        } else {
+            read_extrusion(c, g.value);
         }
         break;
     case Entity::vertex:
@@ -287,12 +287,8 @@ void FigureReader::field(const Group& g) {
             if (to_number(g.value, v)) vb_ = v;
         } else if (c == " 70") {
             if (!lw_has_vertex_) poly_closed_ = closed_flag(g.value);
-        } else if (c == "210") {
-            if (to_number(g.value, v)) ext_x_ = v;
-        } else if (c == "220") {
-            if (to_number(g.value, v)) ext_y_ = v;
-        } else if (c == "230") {
-            if (to_number(g.value, v)) ext_z_ = v;
+        } else {
+            read_extrusion(c, g.value);
         }
         break;
     default:

@@ -781,7 +781,7 @@ private:
     // hooks the canvas, the keys and the menus call (form1_editing.cpp).
     void bind_editing();
     // Binds the perspective view's services to the hooks of this window
-    // (form1_perspective.cpp).
+    // (form1_pers.cpp).
     void bind_perspective();
 
     MainPalette* palette_ = nullptr;
