@@ -12,7 +12,7 @@
 #include <string>
 
 #include "main_program/main_window/form1.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/view_fit.h"
 #include "platform/forms/application.h"
 #include "platform/qt/raster_canvas.h"

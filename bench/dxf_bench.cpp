@@ -15,7 +15,7 @@
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/dxf_reader.h"
 #include "main_program/cad_exchange/dxf_writer.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/prompter.h"
 #include "platform/text.h"
 #include "platform/vbfmt.h"

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "main_program/projection/face_box.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "platform/qt/raster_canvas.h"
 

@@ -9,7 +9,7 @@
 #include "main_program/main_window/palette.h"
 #include "main_program/main_window/startup.h"
 #include "main_program/main_window/window_services.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/application.h"
 #include "platform/qt/qt_host.h"
 

@@ -3,7 +3,7 @@
 // perspective settings or the automatic isometric.
 #pragma once
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 

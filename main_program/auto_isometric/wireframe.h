@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 
 namespace lmx {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "main_program/cad_exchange/drawing_file.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 

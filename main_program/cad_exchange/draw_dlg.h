@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "main_program/projection/figure_tables.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 
 namespace lmx {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "main_program/cad_exchange/dxf_writer.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/prompter.h"
 #include "platform/text.h"
 

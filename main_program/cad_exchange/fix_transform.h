@@ -4,7 +4,7 @@
 // (fit_entry.h).
 #pragma once
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 
 namespace lmx {

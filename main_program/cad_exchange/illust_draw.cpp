@@ -4,7 +4,7 @@
 #include <optional>
 #include <system_error>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/prompter.h"
 #include "platform/items.h"
 #include "platform/proc.h"

@@ -6,7 +6,7 @@
 
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/link_params.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/prompter.h"
 #include "platform/proc.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/prompter.h"
 #include "platform/vbfmt.h"

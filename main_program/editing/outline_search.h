@@ -8,7 +8,7 @@
 // the hidden-line pass of the revolve fix.
 #pragma once
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/prompter.h"
 
 namespace lmx {

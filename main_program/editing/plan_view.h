@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 

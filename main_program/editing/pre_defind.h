@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "main_program/editing/shape_gen.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 

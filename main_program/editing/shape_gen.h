@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 
 namespace lmx {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "main_program/editing/edit_window.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 
 namespace lmx {

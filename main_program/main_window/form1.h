@@ -22,7 +22,7 @@
 #include "main_program/editing/plan_view.h"
 #include "main_program/editing/pre_defind.h"
 #include "main_program/main_window/menu_defaults.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/application.h"
 #include "platform/forms/controls.h"

@@ -17,7 +17,7 @@
 #include "main_program/perspective/pers_setting.h"
 #include "main_program/solids/cen_line_dlg.h"
 #include "main_program/solids/sel_cen_l2.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/proc.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/prompter.h"
 #include "platform/proc.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/application.h"
 #include "platform/forms/form.h"
 #include "platform/forms/prompter.h"

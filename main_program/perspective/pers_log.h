@@ -8,7 +8,7 @@
 #include <string>
 
 #include "main_program/cad_exchange/file_io_dlg.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/forms/prompter.h"

@@ -3,7 +3,7 @@
 // marks, and the settings dialog's own projection of the model.
 #pragma once
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 
 namespace lmx {
 

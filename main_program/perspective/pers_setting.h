@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 

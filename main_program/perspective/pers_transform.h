@@ -2,7 +2,7 @@
 // images of model points and segments (with the cut near the eye).
 #pragma once
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 
 namespace lmx {
 

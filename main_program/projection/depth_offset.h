@@ -7,7 +7,7 @@
 // left it and ofs_len (set to rot_n_ratio by the caller) times ofs_d.
 #pragma once
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 
 namespace lmx {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "main_program/projection/grid.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/surface_wrap.h"
 #include "main_program/projection/work_plane.h"
 #include "platform/forms/canvas.h"

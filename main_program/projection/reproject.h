@@ -3,7 +3,7 @@
 // lines mapped onto the active face of the isometric screen.
 #pragma once
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 
 namespace lmx {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 
 namespace lmx {
 

@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/canvas.h"
 
 namespace lmx {

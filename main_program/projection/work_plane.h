@@ -3,7 +3,7 @@
 // offset and drawn 10 pixels wide in palette colour 2.
 #pragma once
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/canvas.h"
 
 namespace lmx {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 
 namespace lmx {
 

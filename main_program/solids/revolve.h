@@ -3,7 +3,7 @@
 // rings into rot_vis.
 #pragma once
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 
 namespace lmx {

@@ -5,7 +5,7 @@
 // segment's silhouette for the clip.
 #pragma once
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/prompter.h"
 

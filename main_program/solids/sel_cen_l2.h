@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "main_program/cad_exchange/link_requests.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 

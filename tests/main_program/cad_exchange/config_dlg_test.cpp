@@ -8,7 +8,7 @@
 
 #include "main_program/cad_exchange/config_dlg.h"
 #include "main_program/projection/geometry.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/application.h"
 #include "platform/text.h"
 

@@ -11,7 +11,7 @@
 
 #include "main_program/cad_exchange/drawing_file.h"
 #include "main_program/editing/undo.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/application.h"
 #include "platform/text.h"
 

@@ -10,7 +10,7 @@
 #include "dxf_check.h"
 #include "dxf_test_util.h"
 #include "main_program/cad_exchange/dxf_writer.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/forms/prompter.h"
 #include "platform/text.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "main_program/cad_exchange/fix_transform.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "platform/items.h"
 
 namespace lmx {

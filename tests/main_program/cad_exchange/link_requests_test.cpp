@@ -10,7 +10,7 @@
 
 #include "dxf_test_util.h"
 #include "link_double.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "platform/clock.h"
 #include "platform/forms/forms.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "main_program/editing/edit_window.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/canvas.h"
 #include "platform/forms/prompter.h"

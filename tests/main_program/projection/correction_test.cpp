@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 
 namespace lmx {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "main_program/projection/axis_map.h"
 #include "main_program/projection/depth_offset.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 
 namespace lmx {
 namespace {

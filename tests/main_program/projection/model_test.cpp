@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "main_program/projection/figure_tables.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 
 namespace lmx {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "main_program/auto_isometric/wireframe.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "main_program/projection/reproject.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <numbers>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "main_program/projection/reproject.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "main_program/cad_exchange/fit_entry.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "main_program/projection/view_fit.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/solids/cen_line.h"
 
 namespace lmx {

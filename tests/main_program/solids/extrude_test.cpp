@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "main_program/projection/geometry.h"
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "main_program/solids/extrude.h"
 #include "main_program/solids/solids_entry.h"

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "main_program/solids/revolve.h"
 #include "main_program/solids/solids_entry.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "main_program/solids/sect_fix.h"
 #include "main_program/solids/solids_entry.h"

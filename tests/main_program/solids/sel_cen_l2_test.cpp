@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main_program/projection/program.h"
+#include "main_program/program.h"
 #include "main_program/solids/sel_cen_l2.h"
 #include "platform/forms/application.h"
 
