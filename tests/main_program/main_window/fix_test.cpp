@@ -166,19 +166,28 @@ TEST_F(FixTest, RevolveFixAsksBeforeASectionThatChangesTooMuch) {
 
 // The solids reach this window's angle fields, message box, cursor and
 // progress bar as the running program binds them.
-TEST_F(FixTest, ATurnTooLargeForTheExtrusionPutsTheAngleFieldBackToZero) {
+TEST_F(FixTest, ATurnTooLargeForASolidPutsTheAngleFieldBackToZero) {
     load_square();
-    p.mode.tmeth = 2;
     p.proj.op_depth = 50;
+    p.solids.rot_sect_cnt = 1;  // a one-line revolve profile and its copy
+    for (int r : {0, 1}) {
+        const double row[5] = {0, 30, 10, 0, 10};
+        for (int c = 0; c < 5; ++c) p.solids.rot_sect(r, c) = row[c];
+    }
     ASSERT_EQ(p.mode.act_plane, 1);  // left face
-    f.y_sl_ang.set_text("-60");
-    ASSERT_NE(script().last_message(), nullptr);
-    EXPECT_EQ(script().last_message()->text, "回転角度が大きすぎます");
-    EXPECT_EQ(script().last_message()->icon, MsgIcon::Critical);
-    EXPECT_EQ(f.y_sl_ang.text(), "0");
-    EXPECT_EQ(p.proj.y_rot, 0.0);
-    EXPECT_EQ(f.VScroll_y.value(), 0);
-    EXPECT_NE(f.Picture1.mouse_pointer(), forms::MousePointer::Hourglass);
+    for (std::int16_t method : {2, 3}) {  // extrusion, revolve
+        SCOPED_TRACE(method);
+        p.mode.tmeth = method;
+        const std::size_t before = s.messages().size();
+        f.y_sl_ang.set_text("-60");
+        ASSERT_EQ(s.messages().size(), before + 1);
+        EXPECT_EQ(script().last_message()->text, "回転角度が大きすぎます");
+        EXPECT_EQ(script().last_message()->icon, MsgIcon::Critical);
+        EXPECT_EQ(f.y_sl_ang.text(), "0");
+        EXPECT_EQ(p.proj.y_rot, 0.0);
+        EXPECT_EQ(f.VScroll_y.value(), 0);
+        EXPECT_NE(f.Picture1.mouse_pointer(), forms::MousePointer::Hourglass);
+    }
 }
 
 TEST_F(FixTest, RevolveFixShowsItsProgressUnderTheHourglass) {
