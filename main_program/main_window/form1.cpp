@@ -46,7 +46,7 @@ Form1::Form1(forms::Application& app, Program& program)
     bind_perspective();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() { prog.solids.hooks = {}; }
 
 void Form1::build_arrays() {
     // Method column, top to bottom 0, 4, 5, 1, 2, 3, 6.
@@ -335,6 +335,29 @@ void Form1::bind_handlers() {
     mnuLine.on_click = [this] { mnuLine_Click(); };
     mnuErase.on_click = [this] { mnuErase_Click(); };
     mnuTrim.on_click = [this] { mnuTrim_Click(); };
+
+    // What the solids ask of this window: the error box, the angle fields
+    // (their change handlers take the angle), the hourglass and the progress.
+    SolidsTables::WindowHooks& solids = prog.solids.hooks;
+    const auto angle_box = [this](int axis) -> TextBox& {
+        return axis == 1 ? x_sl_ang : axis == 2 ? y_sl_ang : z_sl_ang;
+    };
+    solids.error_message = [this](const std::string& text) {
+        app().msg_box(text, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+    };
+    solids.angle_field = [angle_box](int axis) { return angle_box(axis).text(); };
+    solids.set_angle_field = [angle_box](int axis, const std::string& text) { angle_box(axis).set_text(text); };
+    solids.busy_cursor = [this](bool on) { edit_port_.busy_cursor(on); };
+    solids.progress = [this](bool visible, int max, int value) {
+        if (visible) {
+            ProgressBar1.set_range(0, max);
+            ProgressBar1.set_value(value);
+            ProgressBar1.set_visible(true);
+        } else {
+            ProgressBar1.set_visible(false);
+            ProgressBar1.set_value(ProgressBar1.min());
+        }
+    };
 
     // Canvas.
     Picture1.on_mouse_down = [this](const MouseEvent& e) { Picture1_MouseDown(e.button, e.shift, e.x, e.y); };

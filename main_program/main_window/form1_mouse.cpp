@@ -1,6 +1,8 @@
 // Form1: the canvas mouse dispatch. The press, move and release of the
 // canvas reach the current tool; every step of a handler is guarded, so a
 // step that fails is passed over and the handler goes on.
+#include <cmath>
+
 #include "main_program/cad_exchange/fix_transform.h"
 #include "main_program/editing/undo.h"
 #include "main_program/main_window/form1.h"
@@ -159,10 +161,15 @@ void Form1::Picture1_MouseMove(int button, int, float x, float y) {
     ModeState& m = p.mode;
     if (m.mm_busy != 0) return;
     MoveGuard guard(m.mm_busy);
-    if (x == mm_prev_x && y == mm_prev_y) return;
-    mm_prev_x = x;
-    mm_prev_y = y;
     forms::Canvas& c = Picture1.canvas();
+    // The pointer's pixel tells a new position; canvas units shift with
+    // every pan step.
+    const forms::PointF px = c.to_pixel(x, y);
+    const float pxx = static_cast<float>(std::round(px.x));
+    const float pxy = static_cast<float>(std::round(px.y));
+    if (pxx == mm_prev_x && pxy == mm_prev_y) return;
+    mm_prev_x = pxx;
+    mm_prev_y = pxy;
     c.set_auto_redraw(false);
 
     if (m.mid_pan == 1) {

@@ -111,8 +111,8 @@ void FilePers::pers_log_read() {
         app().prompter().msg_box(kPersLogNotLog);
 }
 
-void FilePers::pers_log_write() {
-    pers_log_write_file(prog_.xchg.dlg_dir + prog_.xchg.dlg_file, prog_.pers, prog_.xchg.dlg_comment);
+bool FilePers::pers_log_write() {
+    return pers_log_write_file(prog_.xchg.dlg_dir + prog_.xchg.dlg_file, prog_.pers, prog_.xchg.dlg_comment);
 }
 
 void FilePers::BtnOK_Click() {
@@ -129,7 +129,10 @@ void FilePers::BtnOK_Click() {
     const std::string name = x.dlg_file;
     if (name.size() < 4 || upper_ascii(name.substr(name.size() - 4)) != ".LXG") x.dlg_file += ".lxg";
     if (!c.confirm_overwrite()) return;
-    pers_log_write();
+    if (!pers_log_write()) {
+        app().prompter().msg_box(kPersLogNotSaved, forms::MsgButtons::Ok, forms::MsgIcon::Critical, caption());
+        return;
+    }
     unload();
 }
 

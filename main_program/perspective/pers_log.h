@@ -17,6 +17,7 @@ namespace lmx {
 
 inline constexpr const char* kPersLogHeader = "LUMAREX Ver5 PersSetting Data";
 inline constexpr const char* kPersLogNotLog = "LUMAREX設定ファイルではありません";
+inline constexpr const char* kPersLogNotSaved = "ｴﾗｰ：設定ログの保存ができませんでした。";
 
 // Writes the header, the comment and pers_rot, pers_dist, pers_side,
 // pers_height, pers_view_ang, pers_target. False when the file could not be
@@ -61,8 +62,9 @@ public:
     // dlg_dir + dlg_file into the parameter set; a file that is not a log
     // gives the message.
     void pers_log_read();
-    // The parameter set and dlg_comment into dlg_dir + dlg_file.
-    void pers_log_write();
+    // The parameter set and dlg_comment into dlg_dir + dlg_file; false when
+    // the file could not be written.
+    bool pers_log_write();
     // Open mode: reads the named log into the parameter set and shows its
     // values in Label3.
     void pers_log_preview();

@@ -64,6 +64,8 @@ void project_end(Program& p, double x, double y, double z, FigTable& out, int ro
 void Pers_make_dxf3D(Program& p) {
     ThreeViewTables& t = p.three;
     PersState& s = p.pers;
+    // The drawing window's inactive faces show the new model at its next redraw.
+    s.pers_other_dirty = 1;
     const bool left_layout = t.v3_left == 1 && t.v3_right == 0;
     const bool outside = s.pers_outside == 1;
     const int src[4] = {0, left_layout ? 2 : 1, left_layout ? 1 : 2, 3};

@@ -273,9 +273,11 @@ void PersSetting::Command2_Click() {
         port_.set_palette_topmost(0);
         port_.set_palette_topmost(-1);
     }
+    // The vanishing points of these values before the window is shown and
+    // drawn with them.
+    Culc_VP(prog_);
     call(port_.show_form1);
     call(port_.ini_3view);
-    Culc_VP(prog_);
 }
 
 void PersSetting::Command1_Click() {

@@ -14,7 +14,7 @@ constexpr double kSeg = 1e-9;
 
 int profile_rows(const Program& p) {
     // Row n must stay free for an axis line and rows n..2n-1 for the copy.
-    return std::clamp<int>(p.solids.rot_sect_cnt, 0, p.solids.rot_sect.rows() / 2);
+    return std::clamp<int>(p.solids.rot_sect_cnt, 0, kProfileMaxLines);
 }
 
 void copy_behind(Program& p) {
@@ -58,12 +58,13 @@ void cen_turn_pt(double& x, double& y, double t) {
     y = r * std::sin(a - t);
 }
 
-void cen_load_profile(Program& p) {
+bool cen_load_profile(Program& p) {
     SolidsTables& s = p.solids;
+    if (p.fig.proj_cnt > kProfileMaxLines) return false;
     s.sect_mode = 0;
     s.sect_saved = 0;
     const FigTable& f = p.fig.fig_line;
-    const int n = std::clamp<int>(p.fig.proj_cnt, 0, s.rot_sect.rows() / 2);
+    const int n = std::max<int>(p.fig.proj_cnt, 0);
     s.rot_sect_cnt = static_cast<std::int16_t>(n);
     const bool reverse = inside_right_t6(EdgeTable(f), n);
     for (int i = 0; i < n; ++i) {
@@ -74,6 +75,7 @@ void cen_load_profile(Program& p) {
             write_line(s.rot_sect, i, f(i, 0), f(i, 1), f(i, 2), f(i, 3), f(i, 4));
         }
     }
+    return true;
 }
 
 void cen_axis_transform(Program& p, int axis_row) {

@@ -10,9 +10,14 @@
 
 namespace lmx {
 
+// Lines a profile may hold: the profile, the axis row after it and the saved
+// copy behind it share the 1001 rows of rot_sect.
+inline constexpr int kProfileMaxLines = 500;
+
 // Load: sect_mode, sect_saved := 0; rot_sect := the outline of fig_line
-// (proj_cnt lines), reversed when its inside lies to the right.
-void cen_load_profile(Program& p);
+// (proj_cnt lines), reversed when its inside lies to the right. False, with
+// nothing changed, for an outline of more than kProfileMaxLines lines.
+bool cen_load_profile(Program& p);
 // Axis = profile row `axis_row` (row n for an axis given by a button): the
 // profile moved and turned so that the axis runs along +x from the origin.
 void cen_axis_transform(Program& p, int axis_row);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/link_params.h"
@@ -23,6 +26,30 @@ constexpr int kDlgHover = 14;
 void run(const std::function<void()>& f) {
     if (f) f();
 }
+
+std::string profile_limit_message(const char* what, const char* outcome) {
+    return std::string(what) + "が最大値 " + std::to_string(kProfileMaxLines) + " を超えました\r" + outcome;
+}
+
+// The profile rows and count as they were, for a pick that yields nothing.
+class ProfileKeep {
+public:
+    explicit ProfileKeep(const SolidsTables& s)
+        : rows_(s.rot_sect.data(), s.rot_sect.data() + std::size_t(s.rot_sect.rows()) * s.rot_sect.stride()),
+          cnt_(s.rot_sect_cnt) {}
+    void restore(SolidsTables& s) const {
+        FigTable& t = s.rot_sect;
+        for (int r = 0; r < t.rows(); ++r) {
+            const auto src = rows_.begin() + std::ptrdiff_t(r) * t.stride();
+            std::copy(src, src + t.stride(), t.row(r).begin());
+        }
+        s.rot_sect_cnt = cnt_;
+    }
+
+private:
+    std::vector<double> rows_;
+    std::int16_t cnt_;
+};
 
 }  // namespace
 
@@ -49,7 +76,12 @@ CenLine_dlg::CenLine_dlg(forms::Application& app, Program& prog, CenLineCalls ca
 }
 
 void CenLine_dlg::Form_Load() {
-    cen_load_profile(prog_);
+    if (!cen_load_profile(prog_)) {
+        app().msg_box(profile_limit_message("輪郭線", "回転できません。"), forms::MsgButtons::Ok,
+                      forms::MsgIcon::Exclamation);
+        unload();
+        return;
+    }
     fit_cen_view();
     for (forms::CommandButton* b : {&rot_b, &chg_b, &mir_b, &ok_b}) b->set_enabled(false);
 }
@@ -220,11 +252,21 @@ void CenLine_dlg::sel_b_Click_T() {
         s.sect_saved = 1;
         sect_outline_back(prog_);
     }
+    // A pick that yields nothing usable leaves the profile, the section and
+    // the buttons as they were.
+    const ProfileKeep kept(s);
     s.rot_sect_cnt = 0;
     dxfin_sect(prog_, app().prompter());
     if (s.rot_sect_cnt <= 0) {
+        kept.restore(s);
         app().msg_box("サポートされていない図形です。\r線分 か 円弧、ポリラインを選択してください",
                       forms::MsgButtons::Ok, forms::MsgIcon::Information);
+        return;
+    }
+    if (s.rot_sect_cnt > kProfileMaxLines) {
+        kept.restore(s);
+        app().msg_box(profile_limit_message("断面線", "選択は無視されました。"), forms::MsgButtons::Ok,
+                      forms::MsgIcon::Exclamation);
         return;
     }
     sect_to_origin(prog_);

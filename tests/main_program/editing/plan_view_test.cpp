@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -199,6 +200,27 @@ TEST_F(PlanViewTest, FullLayerKeepsTenThousandLines) {
     dlg.Command3.click();
     EXPECT_EQ(app.script().pending(), 0);
     EXPECT_EQ(p->fig.fix_cnt[0], 10000);
+}
+
+TEST_F(PlanViewTest, ConfirmWithoutAnUndoSnapshotAddsNothing) {
+    face(kPolyline);
+    // The work folder is a file: no snapshot can be written.
+    const fs::path blocked = dir / "blocked";
+    { std::ofstream(blocked) << "x"; }
+    p->link.work_dir = blocked.string() + "/";
+    dlg.show();
+    drag({{5, 1}, {9.5f, 5}});
+    const std::vector<int> picked = selection();
+    ASSERT_FALSE(picked.empty());
+    app.script().expect("元に戻す情報ファイルを保存できませんでした：" + (blocked / "LUMAREX_TMP_U1.lx$").string());
+    dlg.Command3.click();
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_EQ(p->fig.fix_cnt[0], 0);
+    EXPECT_EQ(p->edit.undo_cnt, 0);
+    EXPECT_EQ(p->xchg.fix_exist, 0);
+    // The dialog stays with its picks for another try or a cancel.
+    EXPECT_TRUE(dlg.loaded());
+    EXPECT_EQ(selection(), picked);
 }
 
 // ---- The real window ----

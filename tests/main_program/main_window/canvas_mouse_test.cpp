@@ -64,11 +64,12 @@ TEST_F(CanvasMouseTest, TheSamePositionTwiceIsHandledOnce) {
     move(0, 10, 5);
     EXPECT_TRUE(canvas().ops().empty());  // no marker drawn again
 
-    // Nor does a pan step run twice.
+    // Nor does a pan step run twice for one pointer pixel (a pan shifts the
+    // canvas units under it).
     down(4, 10, 5);
-    move(4, 20, 5);
+    f.Picture1.pixel_mouse_move(4, 0, 300, 200);
     const double cx = p.view.view_cx;
-    move(4, 20, 5);
+    f.Picture1.pixel_mouse_move(4, 0, 300, 200);
     EXPECT_EQ(p.view.view_cx, cx);
     EXPECT_EQ(p.mode.mm_busy, 0);
 }

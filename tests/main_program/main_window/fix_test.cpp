@@ -164,6 +164,73 @@ TEST_F(FixTest, RevolveFixAsksBeforeASectionThatChangesTooMuch) {
     EXPECT_EQ(script().pending(), 0);
 }
 
+// The solids reach this window's angle fields, message box, cursor and
+// progress bar as the running program binds them.
+TEST_F(FixTest, ATurnTooLargeForASolidPutsTheAngleFieldBackToZero) {
+    load_square();
+    p.proj.op_depth = 50;
+    p.solids.rot_sect_cnt = 1;  // a one-line revolve profile and its copy
+    for (int r : {0, 1}) {
+        const double row[5] = {0, 30, 10, 0, 10};
+        for (int c = 0; c < 5; ++c) p.solids.rot_sect(r, c) = row[c];
+    }
+    ASSERT_EQ(p.mode.act_plane, 1);  // left face
+    for (std::int16_t method : {2, 3}) {  // extrusion, revolve
+        SCOPED_TRACE(method);
+        p.mode.tmeth = method;
+        const std::size_t before = s.messages().size();
+        f.y_sl_ang.set_text("-60");
+        ASSERT_EQ(s.messages().size(), before + 1);
+        EXPECT_EQ(script().last_message()->text, "回転角度が大きすぎます");
+        EXPECT_EQ(script().last_message()->icon, MsgIcon::Critical);
+        EXPECT_EQ(f.y_sl_ang.text(), "0");
+        EXPECT_EQ(p.proj.y_rot, 0.0);
+        EXPECT_EQ(f.VScroll_y.value(), 0);
+        EXPECT_NE(f.Picture1.mouse_pointer(), forms::MousePointer::Hourglass);
+    }
+}
+
+TEST_F(FixTest, RevolveFixShowsItsProgressUnderTheHourglass) {
+    struct Watch : forms::ControlObserver {
+        explicit Watch(Form1& w) : f(w) {}
+        void control_changed(forms::Control&, forms::Change) override {
+            if (f.ProgressBar1.visible())
+                seen.push_back({f.ProgressBar1.max(), f.ProgressBar1.value(), f.Picture1.mouse_pointer()});
+        }
+        void control_destroyed(forms::Control&) override {}
+        struct State {
+            double max, value;
+            forms::MousePointer pointer;
+        };
+        Form1& f;
+        std::vector<State> seen;
+    } watch(f);
+
+    load_square();
+    p.mode.tmeth = 3;
+    // A two-step profile and its saved copy.
+    const double rows[2][5] = {{0, 40, 5, 20, 5}, {0, 20, 10, 0, 10}};
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 5; ++c) p.solids.rot_sect(i, c) = p.solids.rot_sect(2 + i, c) = rows[i][c];
+    p.solids.rot_sect_cnt = 2;
+    proj_xyz_Click(f.rd());
+    forms::ControlObserver* const before = f.ProgressBar1.observer();
+    f.ProgressBar1.set_observer(&watch);
+    f.fix_bt.click();
+    f.ProgressBar1.set_observer(before);
+
+    ASSERT_FALSE(watch.seen.empty());
+    for (const auto& st : watch.seen) {
+        EXPECT_EQ(st.max, 2);
+        EXPECT_EQ(st.pointer, forms::MousePointer::Hourglass);
+    }
+    EXPECT_EQ(watch.seen.back().value, 1);  // the last segment
+    EXPECT_FALSE(f.ProgressBar1.visible());
+    EXPECT_EQ(f.ProgressBar1.value(), f.ProgressBar1.min());
+    EXPECT_NE(f.Picture1.mouse_pointer(), forms::MousePointer::Hourglass);
+    EXPECT_GT(p.fig.fix_cnt[0], 0);
+}
+
 TEST_F(FixTest, AColourIndexWithoutAStandardColourDrawsInColourFifteen) {
     for (int l = 1; l < 4; ++l) f.dlayer(l).set_value(0);
     FigTable& t = p.fig.fix_dat[0];

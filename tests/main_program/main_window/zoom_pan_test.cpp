@@ -2,6 +2,7 @@
 // corners, the drag zoom, the pan tool and the redraw of the view.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,32 @@ TEST_F(ZoomPanTest, PanToolMovesTheViewWithTheGrabbedPoint) {
     EXPECT_EQ(p.view.scale_set, 1);
     move(0, 30, 30);  // no drag, no pan
     EXPECT_EQ(p.view.view_cx, -7);
+}
+
+// Each pan step moves the figures with the pointer: a pointer position is
+// told from the last one by its pixels, not by the canvas units, which shift
+// with every step.
+TEST_F(ZoomPanTest, PanStepsFollowThePointerPixelByPixel) {
+    struct Case {
+        const char* tool;
+        int button;
+    };
+    for (const Case& c : {Case{"line", 4}, Case{"pan", 1}}) {  // middle button in any tool; the pan tool
+        SCOPED_TRACE(c.tool);
+        set_view(0, 0, 100);
+        p.mode.cmd_word = c.tool;
+        forms::Canvas& cv = f.Picture1.canvas();
+        const double per_pixel = cv.scale_width() / cv.pixel_width();
+        const double cx = p.view.view_cx;
+        f.Picture1.pixel_mouse_down(c.button, 0, 100, 100);
+        f.Picture1.pixel_mouse_move(c.button, 0, 150, 100);
+        EXPECT_NEAR(p.view.view_cx, cx - 50 * per_pixel, 1e-3 * std::fabs(per_pixel));
+        f.Picture1.pixel_mouse_move(c.button, 0, 200, 100);
+        EXPECT_NEAR(p.view.view_cx, cx - 100 * per_pixel, 1e-3 * std::fabs(per_pixel));
+        f.Picture1.pixel_mouse_move(c.button, 0, 200, 100);  // the same pixel again: no step
+        EXPECT_NEAR(p.view.view_cx, cx - 100 * per_pixel, 1e-3 * std::fabs(per_pixel));
+        f.Picture1.pixel_mouse_up(c.button, 0, 200, 100);
+    }
 }
 
 TEST_F(ZoomPanTest, RedrawOfTheViewShowsTheEditBufferInEraseAndTrim) {

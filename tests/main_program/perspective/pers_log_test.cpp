@@ -169,5 +169,20 @@ TEST_F(PersLog, Refusals) {
     EXPECT_FALSE(fs::exists(dir / "ok.lxg"));
 }
 
+TEST_F(PersLog, ALogThatCannotBeWrittenIsReportedAndTheDialogStays) {
+    fs::create_directories(dir / "taken.lxg");  // a folder where the file would go
+    set_values(1, 2, 3, 4, 5, 6);
+    auto d = dialog(1);
+    d->TxtFile.set_text("taken");
+    d->TxtCom.set_text("memo");
+    script().expect("同名のファイルがあります．上書きしてもよろしいですか？", MsgResult::Ok);
+    script().expect("元のファイルはLUMAREXのデータファイルではありません．\r\n本当に上書きしてもよろしいですか？", MsgResult::Ok);
+    script().expect("ｴﾗｰ：設定ログの保存ができませんでした。");
+    d->BtnOK_Click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_EQ(script().last_message()->icon, MsgIcon::Critical);
+    EXPECT_TRUE(d->loaded());
+}
+
 }  // namespace
 }  // namespace lmx

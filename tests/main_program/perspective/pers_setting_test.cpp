@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "main_program/perspective/pers_log.h"
+#include "main_program/perspective/pers_redraw.h"
 #include "main_program/projection/geometry.h"
 #include "platform/forms/application.h"
 
@@ -100,6 +101,42 @@ TEST_F(Setting, OkHandsOverAndCancelGoesBack) {
     EXPECT_EQ(s.pers_mode, 0);
     EXPECT_FALSE(d->loaded());
     EXPECT_EQ(calls, std::vector<std::string>{"select_3v"});
+}
+
+// The drawing window is shown and set up with the vanishing points of the
+// values just accepted, not those of the session before.
+TEST_F(Setting, OkComputesTheVanishingPointsBeforeTheWindowIsShown) {
+    d->Command5_Click();  // a one-point session first
+    d->Command2_Click();
+    EXPECT_EQ(s.vp_code, 1);
+
+    std::vector<int> seen;
+    PersSettingPort port;
+    port.show_form1 = [&] { seen.push_back(s.vp_code); };
+    port.ini_3view = [&] { seen.push_back(s.vp_code); };
+    PersSetting again(app, *prog, port);
+    again.load();
+    again.Text1.set_text("30");
+    again.Text5.set_text("20");
+    again.Command2_Click();
+    EXPECT_EQ(seen, (std::vector<int>{123, 123}));
+}
+
+// A new wire model marks the drawing window's inactive faces for rebuilding,
+// so a second session does not show the lines of the first model there.
+TEST_F(Setting, ASecondSessionRebuildsTheInactiveFacesFromItsModel) {
+    d->Command2_Click();
+    s.pers_other_dirty = 0;  // the first session's redraw rebuilt them
+    prog->three.v3_line[1](1, 1) = prog->three.v3_line[1](1, 3) = 70;  // a wider front view
+    prog->three.v3_line[1](0, 3) = 70;
+    d->load();
+    d->Command2_Click();
+    EXPECT_EQ(s.pers_other_dirty, 1);
+    prog->mode.act_plane = 3;
+    pers_other_lines(*prog);
+    ASSERT_EQ(s.pers_line_cnt[1], s.pers_wire_cnt[1]);
+    for (int i = 0; i < s.pers_wire_cnt[1]; ++i)
+        for (int c = 1; c <= 6; ++c) EXPECT_EQ(s.pers_line[1](i, c), s.pers_wire[1](i, c)) << i << "," << c;
 }
 
 TEST_F(Setting, PlanDrags) {

@@ -106,6 +106,26 @@ TEST_F(SurfaceWrap, CylinderLineBeyondTheEdgeEndsStraightFromTheEdge) {
     expect_lifted(0, 0, 5, 20, 50 - std::sqrt(2500.0 - 400.0));
 }
 
+// A first end beyond the edge gives the piece from it to the edge and then
+// the samples from the edge on; the edge point is not repeated, so no
+// zero-length piece is made and the line cuts like its reverse.
+TEST_F(SurfaceWrap, CylinderLineFromBeyondTheEdgeMakesNoZeroLengthPiece) {
+    set_lines({{5, 20, 5, 80}});
+    pti_cyl(p, s);
+    const int forward = p.fig.wk_cnt;
+    set_lines({{5, 80, 5, 20}});
+    pti_cyl(p, s);
+    ASSERT_EQ(p.fig.wk_cnt, forward);
+    for (int k = 0; k < p.fig.wk_cnt; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GT(dist_2p(s.piece_face(k, 1), s.piece_face(k, 2), s.piece_face(k, 3), s.piece_face(k, 4)), 1e-6);
+    }
+    expect_lifted(0, 0, 5, 80, 50);
+    expect_lifted(0, 1, 5, 50, 50);
+    expect_lifted(1, 0, 5, 50, 50);
+    expect_lifted(forward - 1, 1, 5, 20, 50 - std::sqrt(2500.0 - 400.0));
+}
+
 TEST_F(SurfaceWrap, CylinderOnATurnedFaceStartsFromTheTurnedLines) {
     p.proj.x_rot = deg2rad(60);
     set_lines({{0, 30, 10, 30}});
