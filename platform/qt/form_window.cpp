@@ -27,8 +27,10 @@
 #include <algorithm>
 
 #include "platform/forms/application.h"
+#include "platform/pictures.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/raster_canvas.h"
+#include "platform/text.h"
 
 namespace lmx::qtbind {
 
@@ -58,6 +60,13 @@ QPixmap to_pixmap(const Picture& p) {
   return {};
 }
 
+// The hot spot a cursor picture's XPM file gives, if any.
+std::optional<std::pair<int, int>> cursor_hot_spot(const Picture& icon) {
+  std::string xpm;
+  if (!icon.file.ends_with(".xpm") || !text::read_bytes(icon.file, xpm)) return std::nullopt;
+  return pictures::xpm_hot_spot(xpm);
+}
+
 QCursor to_cursor(MousePointer p, const Picture& icon) {
   switch (p) {
     case MousePointer::Arrow: return Qt::ArrowCursor;
@@ -75,8 +84,9 @@ QCursor to_cursor(MousePointer p, const Picture& icon) {
     case MousePointer::ArrowQuestion: return Qt::WhatsThisCursor;
     case MousePointer::Custom: {
       QPixmap px = to_pixmap(icon);
-      if (!px.isNull()) return QCursor(px, px.width() / 2, px.height() / 2);
-      return Qt::CrossCursor;
+      if (px.isNull()) return Qt::CrossCursor;
+      const auto hot = cursor_hot_spot(icon);
+      return hot ? QCursor(px, hot->first, hot->second) : QCursor(px, px.width() / 2, px.height() / 2);
     }
     default: return Qt::ArrowCursor;
   }
