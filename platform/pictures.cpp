@@ -380,6 +380,14 @@ const std::vector<std::pair<std::string, Draw>>& catalog() {
          g.ellipse(7, 7, 3, 3, 'w');
          g.hot(7, 7);
        }},
+      {"cur_pick.xpm",  // a pick box with its centre dot
+       [](Glyph& g) {
+         g.path({{4, 4}, {10, 4}, {10, 10}, {4, 10}}, 'w', true);
+         g.dot(7, 7, 'w');
+         for (auto [x0, y0, x1, y1] : {std::array{7, 0, 7, 2}, {7, 12, 7, 14}, {0, 7, 2, 7}, {12, 7, 14, 7}})
+           g.line(x0, y0, x1, y1, 'w');
+         g.hot(7, 7);
+       }},
       // Face move, one per face: the left face (YZ), the right face (XZ), the top face (XY).
       {"cur_move_yz.xpm",
        [](Glyph& g) {
@@ -411,6 +419,13 @@ const std::vector<std::pair<std::string, Draw>>& catalog() {
            g.line(x - dx * 2, y - dy * 2, x, y, 'k');
            g.head(x, y, dx, dy, 'k', 2);
          }
+       }},
+
+      {"outline.xpm",  // a closed outline round a figure's lines
+       [](Glyph& g) {
+         g.line(3, 12, 12, 3, 'o');
+         g.line(3, 3, 12, 12, 'o');
+         g.path({{1, 4}, {5, 1}, {14, 3}, {14, 11}, {9, 14}, {2, 12}}, 'r', true);
        }},
 
       // The palette's buttons.

@@ -97,7 +97,7 @@ TEST(Pictures, CursorsHaveTheirHotSpotOnTheDrawing) {
     const auto rows = xpm_rows(name);
     EXPECT_NE(rows[hot->second][hot->first], '.') << name << " acts on a point it does not show";
   }
-  EXPECT_EQ(cursors, 10);
+  EXPECT_EQ(cursors, 11);
   // The pencil acts at its tip, the magnifier at its lens's centre.
   EXPECT_EQ(xpm_hot_spot(contents("cur_draw.xpm")), std::pair(1, 14));
   EXPECT_EQ(xpm_hot_spot(contents("cur_zoom.xpm")), std::pair(6, 6));
