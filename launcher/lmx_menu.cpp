@@ -5,6 +5,7 @@
 
 #include "launcher/launcher.h"
 #include "main_program/main_window/startup.h"
+#include "platform/forms/drawn.h"
 #include "platform/proc.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,8 @@ LmxMenu::LmxMenu(forms::Application& app, Launcher& launcher)
     set_back_color(kLauncherBack);
     BtnCancel.set_cancel(true);
     PicUtl.set_back_color(kLauncherBack);
+    BtnTutori.set_picture(forms::drawn("tutorial.xpm"));
+    BtnVersion.set_picture(forms::drawn("version.xpm"));
 
     on_load = [this] { Form_Load(); };
     on_unload = [this] { Form_Unload(); };

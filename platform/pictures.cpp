@@ -474,6 +474,24 @@ const std::vector<std::pair<std::string, Draw>>& catalog() {
          g.line(12, 10, 12, 15, 'b');
        }},
 
+      {"tutorial.xpm",  // an open book
+       [](Glyph& g) {
+         g.path({{1, 3}, {7, 4}, {7, 14}, {1, 13}}, 'b', true);
+         g.path({{14, 3}, {8, 4}, {8, 14}, {14, 13}}, 'b', true);
+         g.line(2, 6, 6, 7, 'o');
+         g.line(2, 9, 6, 10, 'o');
+         g.line(9, 7, 13, 6, 'o');
+         g.line(9, 10, 13, 9, 'o');
+       }},
+      {"version.xpm",  // the information mark
+       [](Glyph& g) {
+         g.ellipse(7.5, 7.5, 7, 7, 'b');
+         g.dot(7, 4, 'b');
+         g.dot(8, 4, 'b');
+         g.line(7, 7, 7, 11, 'b');
+         g.line(8, 7, 8, 11, 'b');
+       }},
+
       // The bitmaps the link settings name: the CAD output of each CAD
       // program (a cube drawn out onto a sheet), the drawing utility of each
       // (a set square), and the translation tool.
