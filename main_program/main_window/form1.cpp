@@ -79,6 +79,7 @@ void Form1::fill_design_lists() {
     BtnOpen.set_tool_tip("既存データを開きます");
     BtnSave.set_tool_tip("現データを保存します");
     BtnCadOut.set_tool_tip("ＣＡＤに作図します");
+    BtnCadOut.set_style(ButtonStyle::Graphical);  // its picture above its caption
     BtnSetting.set_tool_tip("環境設定ダイアログを表示します");
     BtnGosa.set_tool_tip("誤差を丸めて補正します");
     BtnClean.set_tool_tip("２重線を削除してクリーンアップします");

@@ -60,6 +60,19 @@ QPixmap to_pixmap(const Picture& p) {
   return {};
 }
 
+// A button's picture with its caption centred below it, as one picture.
+QPixmap picture_over_caption(const QPixmap& px, const QString& caption, const QWidget& w) {
+  const QFontMetrics fm(w.font());
+  QPixmap out(std::max(px.width(), fm.horizontalAdvance(caption)), px.height() + fm.height());
+  out.fill(Qt::transparent);
+  QPainter g(&out);
+  g.drawPixmap((out.width() - px.width()) / 2, 0, px);
+  g.setFont(w.font());
+  g.setPen(w.palette().color(QPalette::ButtonText));
+  g.drawText(QRect(0, px.height(), out.width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, caption);
+  return out;
+}
+
 // The hot spot a cursor picture's XPM file gives, if any.
 std::optional<std::pair<int, int>> cursor_hot_spot(const Picture& icon) {
   std::string xpm;
@@ -289,8 +302,13 @@ void ControlView::sync_kind() {
     case ControlKind::CommandButton: {
       auto& b = *as<CommandButton>();
       auto* w = static_cast<QPushButton*>(w_);
-      w->setText(caption_text(b.caption()));
       QPixmap px = to_pixmap(b.picture());
+      // A graphical button shows its picture above its caption.
+      const bool stacked = !px.isNull() && b.style() == ButtonStyle::Graphical && !b.caption().empty() &&
+                           b.caption().find('&') == std::string::npos;
+      if (stacked) px = picture_over_caption(px, qs(b.caption()), *w);
+      w->setText(stacked ? QString() : caption_text(b.caption()));
+      w->setAccessibleName(stacked ? qs(b.caption()) : QString());
       w->setIcon(px.isNull() ? QIcon() : QIcon(px));
       if (!px.isNull()) w->setIconSize(px.size());
       w->setDefault(b.is_default());

@@ -256,6 +256,18 @@ TEST_F(Bound, CustomMouseIconsKeepTheirHotSpotAndPicturesShow) {
   ASSERT_NE(opt, nullptr);
   EXPECT_FALSE(opt->icon().isNull());
   EXPECT_EQ(opt->icon().availableSizes().value(0), QSize(16, 16));
+
+  // A graphical button shows its picture above its caption; a standard one beside it.
+  auto* zoom = w<QPushButton>(win, f.BtnZoomA);
+  ASSERT_NE(zoom, nullptr);
+  f.BtnZoomA.set_picture(forms::Picture::from_file(pictures::file("zoom_all.xpm")));
+  f.BtnZoomA.set_style(forms::ButtonStyle::Standard);
+  EXPECT_EQ(zoom->text(), QString("全図"));
+  EXPECT_EQ(zoom->iconSize(), QSize(16, 16));
+  f.BtnZoomA.set_style(forms::ButtonStyle::Graphical);
+  EXPECT_EQ(zoom->text(), QString());
+  EXPECT_EQ(zoom->accessibleName(), QString("全図"));
+  EXPECT_GT(zoom->iconSize().height(), 16 + zoom->fontMetrics().height() / 2);
 }
 
 TEST_F(Bound, MenusCarryAccessKeysAndShortcutsAndPressTheirEntry) {
