@@ -382,8 +382,7 @@ TEST_F(StartedTest, PaletteSnapsToItsLayouts) {
 // drawing window's CAD-output button the output bitmap from the work folder.
 TEST_F(StartedTest, PaletteButtonsAndTheCadOutputButtonShowTheirPictures) {
     // The fixture's link settings choose the Zuno CAD.
-    ASSERT_TRUE(pictures::write(app_dir.path(), "zwCad_Pallot.bmp"));
-    ASSERT_TRUE(fs::copy_file(pictures::write(app_dir.path(), "zwCad.bmp").value(), app_dir / "zw_out.bmp"));
+    for (const char* bmp : {"zwCad.bmp", "zwCad_Pallot.bmp"}) ASSERT_TRUE(pictures::write(app_dir.path(), bmp));
     Started s(app_dir);
     MainPalette& m = s.palette;
     for (auto* array : {&m.BtnSelect_new3, &m.BtnSelect_new, &m.BtnSelect_add, &m.BtnSelect_base, &m.BtnLmx,
@@ -395,7 +394,7 @@ TEST_F(StartedTest, PaletteButtonsAndTheCadOutputButtonShowTheirPictures) {
         });
     EXPECT_EQ(m.BtnUtl(0).picture().file, (app_dir / "zwCad_Pallot.bmp").string());
     EXPECT_NE(m.BtnLmx(0).picture(), m.BtnEnd(0).picture());
-    EXPECT_EQ(s.form1.BtnCadOut.picture().file, (app_dir / "zw_out.bmp").string());
+    EXPECT_EQ(s.form1.BtnCadOut.picture().file, (app_dir / "zwCad.bmp").string());
 }
 
 TEST_F(StartedTest, QuitAsksBeforeLosingFigures) {
