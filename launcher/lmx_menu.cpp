@@ -5,7 +5,6 @@
 
 #include "launcher/launcher.h"
 #include "main_program/main_window/startup.h"
-#include "platform/forms/drawn.h"
 #include "platform/proc.h"
 
 namespace fs = std::filesystem;

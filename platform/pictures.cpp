@@ -35,13 +35,13 @@ const std::map<char, Rgb>& colours() {
 // What a bitmap shows where a drawing leaves the ground open: the button face.
 constexpr Rgb kBitmapGround{0xF0, 0xF0, 0xF0};
 
-// A 16 x 16 picture of colour letters, with an optional hot spot.
+// A picture of colour letters (16 x 16 unless told), with an optional hot spot.
 class Glyph {
  public:
-  Glyph() : rows_(kSize, std::string(kSize, '.')) {}
+  explicit Glyph(int w = kSize, int h = kSize) : w_(w), h_(h), rows_(h, std::string(w, '.')) {}
 
   void dot(int x, int y, char c) {
-    if (x >= 0 && x < kSize && y >= 0 && y < kSize) rows_[y][x] = c;
+    if (x >= 0 && x < w_ && y >= 0 && y < h_) rows_[y][x] = c;
   }
   // A stroke from (x0, y0) to (x1, y1); `dash` > 0 leaves every dash-th dot out.
   void line(double x0, double y0, double x1, double y1, char c, int dash = 0) {
@@ -94,13 +94,13 @@ class Glyph {
   // light canvas and on a dark one.
   void outline(char c) {
     auto out = rows_;
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) {
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) {
         if (rows_[y][x] != '.') continue;
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) {
             const int nx = x + dx, ny = y + dy;
-            if (nx >= 0 && nx < kSize && ny >= 0 && ny < kSize && rows_[ny][nx] != '.' && rows_[ny][nx] != c)
+            if (nx >= 0 && nx < w_ && ny >= 0 && ny < h_ && rows_[ny][nx] != '.' && rows_[ny][nx] != c)
               out[y][x] = c;
           }
       }
@@ -111,7 +111,7 @@ class Glyph {
   std::string xpm(std::string_view name) const {
     std::string out = "/* XPM */\nstatic char * ";
     for (char ch : name) out += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    out += "[] = {\n\"16 16 " + std::to_string(colours().size() + 1) + " 1";
+    out += "[] = {\n\"" + std::to_string(w_) + " " + std::to_string(h_) + " " + std::to_string(colours().size() + 1) + " 1";
     if (hot_) out += " " + std::to_string(hot_->first) + " " + std::to_string(hot_->second);
     out += "\",\n\". c None\",\n";
     for (const auto& [letter, rgb] : colours()) {
@@ -119,13 +119,13 @@ class Glyph {
       std::snprintf(hex, sizeof hex, "#%02X%02X%02X", rgb.r, rgb.g, rgb.b);
       out += std::string("\"") + letter + " c " + hex + "\",\n";
     }
-    for (int y = 0; y < kSize; ++y) out += "\"" + rows_[y] + (y + 1 < kSize ? "\",\n" : "\"};\n");
+    for (int y = 0; y < h_; ++y) out += "\"" + rows_[y] + (y + 1 < h_ ? "\",\n" : "\"};\n");
     return out;
   }
 
-  // A 24-bit Windows bitmap, rows bottom up (16 pixels of 3 bytes need no padding).
+  // A 24-bit Windows bitmap, rows bottom up, each padded to whole words.
   std::string bmp() const {
-    const std::uint32_t pixels = kSize * kSize * 3, offset = 14 + 40;
+    const std::uint32_t row = (static_cast<std::uint32_t>(w_) * 3 + 3) / 4 * 4, pixels = row * h_, offset = 14 + 40;
     std::string out;
     auto u16 = [&](std::uint32_t v) {
       out += static_cast<char>(v & 0xff);
@@ -140,8 +140,8 @@ class Glyph {
     u32(0);
     u32(offset);
     u32(40);  // the info header
-    u32(kSize);
-    u32(kSize);
+    u32(w_);
+    u32(h_);
     u16(1);   // planes
     u16(24);  // bits per pixel
     u32(0);   // no compression
@@ -150,18 +150,21 @@ class Glyph {
     u32(2835);
     u32(0);
     u32(0);
-    for (int y = kSize - 1; y >= 0; --y)
-      for (int x = 0; x < kSize; ++x) {
+    for (int y = h_ - 1; y >= 0; --y) {
+      for (int x = 0; x < w_; ++x) {
         const auto it = colours().find(rows_[y][x]);
         const Rgb c = it == colours().end() ? kBitmapGround : it->second;
         out += static_cast<char>(c.b);
         out += static_cast<char>(c.g);
         out += static_cast<char>(c.r);
       }
+      out.append(row - static_cast<std::uint32_t>(w_) * 3, '\0');
+    }
     return out;
   }
 
  private:
+  int w_, h_;
   std::vector<std::string> rows_;
   std::optional<std::pair<int, int>> hot_;
 };
@@ -226,12 +229,47 @@ void set_square(Glyph& g) {
   g.path({{3, 10}, {6, 10}, {3, 7}}, 'b', true);
 }
 
+// The title's letters as strokes on a 4 x 6 grid (y downward).
+const std::map<char, std::vector<std::vector<std::pair<double, double>>>>& stroke_font() {
+  static const std::map<char, std::vector<std::vector<std::pair<double, double>>>> f = {
+      {'L', {{{0, 0}, {0, 6}, {4, 6}}}},
+      {'U', {{{0, 0}, {0, 5}, {1, 6}, {3, 6}, {4, 5}, {4, 0}}}},
+      {'M', {{{0, 6}, {0, 0}, {2, 3}, {4, 0}, {4, 6}}}},
+      {'A', {{{0, 6}, {2, 0}, {4, 6}}, {{1, 4}, {3, 4}}}},
+      {'R', {{{0, 6}, {0, 0}, {3, 0}, {4, 1}, {4, 2}, {3, 3}, {0, 3}}, {{2, 3}, {4, 6}}}},
+      {'E', {{{4, 0}, {0, 0}, {0, 6}, {4, 6}}, {{0, 3}, {3, 3}}}},
+      {'X', {{{0, 0}, {4, 6}}, {{4, 0}, {0, 6}}}},
+      {'6', {{{4, 0}, {1, 0}, {0, 1}, {0, 5}, {1, 6}, {3, 6}, {4, 5}, {4, 4}, {3, 3}, {0, 3}}}},
+  };
+  return f;
+}
+
+// `text` in strokes two dots wide, `unit` dots a grid step, from (x, y).
+void strokes(Glyph& g, std::string_view text, double x, double y, double unit, char c) {
+  for (char ch : text) {
+    const auto it = stroke_font().find(ch);
+    if (it != stroke_font().end())
+      for (const auto& stroke : it->second)
+        for (std::size_t i = 1; i < stroke.size(); ++i)
+          for (auto [ox, oy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+            g.line(x + stroke[i - 1].first * unit + ox, y + stroke[i - 1].second * unit + oy,
+                   x + stroke[i].first * unit + ox, y + stroke[i].second * unit + oy, c);
+    x += 6 * unit;
+  }
+}
+
 // ---- The pictures ----
 
 using Draw = std::function<void(Glyph&)>;
 
-const std::vector<std::pair<std::string, Draw>>& catalog() {
-  static const std::vector<std::pair<std::string, Draw>> c = {
+struct Entry {
+  std::string name;
+  Draw draw;
+  int w = kSize, h = kSize;
+};
+
+const std::vector<Entry>& catalog() {
+  static const std::vector<Entry> c = {
       // The toolbar's buttons.
       {"filedia1.xpm",
        [](Glyph& g) {
@@ -492,6 +530,20 @@ const std::vector<std::pair<std::string, Draw>>& catalog() {
          g.line(8, 7, 8, 11, 'b');
        }},
 
+      // The launcher's title: the wire cube and the program's name.
+      {"title.xpm",
+       [](Glyph& g) {
+         const double x = 4, y = 4, u = 8;  // the cube's corner and edge steps
+         g.path({{x + 3 * u / 2, y}, {x + 3 * u, y + u}, {x + 3 * u, y + 3 * u}, {x + 3 * u / 2, y + 4 * u},
+                 {x, y + 3 * u}, {x, y + u}},
+                'b', true);
+         g.path({{x, y + u}, {x + 3 * u / 2, y + 2 * u}, {x + 3 * u, y + u}}, 'b');
+         g.line(x + 3 * u / 2, y + 2 * u, x + 3 * u / 2, y + 4 * u, 'b');
+         strokes(g, "LUMAREX6", 44, 10, 4, 'b');
+         g.line(44, 42, 226, 42, 'r');
+       },
+       232, 56},
+
       // The bitmaps the link settings name: the CAD output of each CAD
       // program (a cube drawn out onto a sheet), the drawing utility of each
       // (a set square), and the translation tool.
@@ -539,10 +591,11 @@ bool is_bitmap(std::string_view name) { return name.size() > 4 && name.substr(na
 }  // namespace
 
 std::string contents(std::string_view name) {
-  for (const auto& [n, draw] : catalog())
-    if (n == name) {
-      Glyph g;
-      draw(g);
+  for (const Entry& e : catalog())
+    if (e.name == name) {
+      const std::string& n = e.name;
+      Glyph g(e.w, e.h);
+      e.draw(g);
       if (n.rfind("cur_", 0) == 0) g.outline('k');
       const std::string stem = n.substr(0, n.size() - 4);
       return is_bitmap(n) ? g.bmp() : g.xpm(stem);
@@ -553,7 +606,7 @@ std::string contents(std::string_view name) {
 const std::vector<std::string>& names() {
   static const std::vector<std::string> all = [] {
     std::vector<std::string> v;
-    for (const auto& entry : catalog()) v.push_back(entry.first);
+    for (const Entry& e : catalog()) v.push_back(e.name);
     return v;
   }();
   return all;

@@ -86,6 +86,7 @@ TEST_F(LauncherTest, WindowsOnScreen) {
     EXPECT_EQ(L.ext_connect.BtnKanren.caption(), "");
     for (const forms::CommandButton* b : {&L.ext_connect.BtnKanren, &L.menu.BtnTutori, &L.menu.BtnVersion})
         EXPECT_TRUE(fs::is_regular_file(b->picture().file)) << b->name();
+    EXPECT_TRUE(fs::is_regular_file(L.menu.Image1.picture().file));  // the title
     auto* tutorial = dynamic_cast<QPushButton*>(host.window(L.menu)->widget(L.menu.BtnTutori));
     ASSERT_NE(tutorial, nullptr);
     EXPECT_FALSE(tutorial->icon().isNull());

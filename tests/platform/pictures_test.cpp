@@ -33,15 +33,17 @@ std::vector<std::string> xpm_rows(const std::string& name) {
   const auto s = xpm_strings(contents(name));
   int w = 0, h = 0, colours = 0, chars = 0;
   EXPECT_GE(std::sscanf(s.at(0).c_str(), "%d %d %d %d", &w, &h, &colours, &chars), 4) << name;
-  EXPECT_EQ(w, 16) << name;
-  EXPECT_EQ(h, 16) << name;
+  if (name != "title.xpm") {  // the launcher's title is the one larger picture
+    EXPECT_EQ(w, 16) << name;
+    EXPECT_EQ(h, 16) << name;
+  }
   EXPECT_EQ(chars, 1) << name;
   EXPECT_EQ(s.size(), static_cast<std::size_t>(1 + colours + h)) << name;
   std::string letters;
   for (int i = 1; i <= colours; ++i) letters += s.at(static_cast<std::size_t>(i)).at(0);
   std::vector<std::string> rows(s.begin() + 1 + colours, s.end());
   for (const auto& r : rows) {
-    EXPECT_EQ(r.size(), 16u) << name;
+    EXPECT_EQ(r.size(), static_cast<std::size_t>(w)) << name;
     EXPECT_EQ(r.find_first_not_of(letters), std::string::npos) << name << ": " << r;
   }
   return rows;
