@@ -223,10 +223,21 @@ void cube(Glyph& g, char c) {
   g.line(8, 7, 8, 14, c);
 }
 
-// A set square lying on the top face.
-void set_square(Glyph& g) {
+// The CAD output of the CAD program with the mark `l`: a face drawn out onto
+// a sheet.
+void cad_output(Glyph& g, char l, char c) {
+  sheet(g, 6, 0, 10, 13, 'k');
+  letter(g, l, 8.5, 3, c);
+  g.line(0, 14, 6, 14, 'b');
+  g.head(7, 14, 1, 0, 'b', 2.5);
+  g.path({{0, 6}, {3, 4.5}, {5, 6}, {2, 7.5}}, 'b', true);
+}
+
+// The drawing utility of the CAD program with the mark `l`: a set square.
+void utility(Glyph& g, char l, char c) {
   g.path({{1, 12}, {10, 12}, {1, 3}}, 'b', true);
   g.path({{3, 10}, {6, 10}, {3, 7}}, 'b', true);
+  letter(g, l, 10, 1, c);
 }
 
 // The title's letters as strokes on a 4 x 6 grid (y downward).
@@ -523,7 +534,7 @@ const std::vector<Entry>& catalog() {
        }},
       {"version.xpm",  // the information mark
        [](Glyph& g) {
-         g.ellipse(7.5, 7.5, 7, 7, 'b');
+         g.ellipse(7.5, 7.5, 6.5, 6.5, 'b');
          g.dot(7, 4, 'b');
          g.dot(8, 4, 'b');
          g.line(7, 7, 7, 11, 'b');
@@ -544,35 +555,12 @@ const std::vector<Entry>& catalog() {
        },
        232, 56},
 
-      // The bitmaps the link settings name: the CAD output of each CAD
-      // program (a cube drawn out onto a sheet), the drawing utility of each
-      // (a set square), and the translation tool.
-      {"acad.bmp",
-       [](Glyph& g) {
-         sheet(g, 6, 0, 10, 13, 'k');
-         letter(g, 'A', 8.5, 3, 'r');
-         g.line(0, 14, 6, 14, 'b');
-         g.head(7, 14, 1, 0, 'b', 2.5);
-         g.path({{0, 6}, {3, 4.5}, {5, 6}, {2, 7.5}}, 'b', true);
-       }},
-      {"zwCad.bmp",
-       [](Glyph& g) {
-         sheet(g, 6, 0, 10, 13, 'k');
-         letter(g, 'Z', 8.5, 3, 'g');
-         g.line(0, 14, 6, 14, 'b');
-         g.head(7, 14, 1, 0, 'b', 2.5);
-         g.path({{0, 6}, {3, 4.5}, {5, 6}, {2, 7.5}}, 'b', true);
-       }},
-      {"draxel.bmp",
-       [](Glyph& g) {
-         set_square(g);
-         letter(g, 'A', 10, 1, 'r');
-       }},
-      {"zwCad_Pallot.bmp",
-       [](Glyph& g) {
-         set_square(g);
-         letter(g, 'Z', 10, 1, 'g');
-       }},
+      // The bitmaps the link settings name: the CAD output and the drawing
+      // utility of each CAD program, and the translation tool.
+      {"acad.bmp", [](Glyph& g) { cad_output(g, 'A', 'r'); }},
+      {"zwCad.bmp", [](Glyph& g) { cad_output(g, 'Z', 'g'); }},
+      {"draxel.bmp", [](Glyph& g) { utility(g, 'A', 'r'); }},
+      {"zwCad_Pallot.bmp", [](Glyph& g) { utility(g, 'Z', 'g'); }},
       {"rudwick.bmp",  // two sheets with arrows between them
        [](Glyph& g) {
          sheet(g, 0, 0, 7, 9, 'k');
@@ -634,8 +622,10 @@ std::optional<std::filesystem::path> write(const std::filesystem::path& folder, 
   return file;
 }
 
+std::filesystem::path folder() { return proc::runtime_dir() / "lmx-pictures"; }
+
 std::string file(std::string_view name) {
-  const auto written = write(proc::runtime_dir() / "lmx-pictures", name);
+  const auto written = write(folder(), name);
   return written ? written->string() : std::string();
 }
 

@@ -25,8 +25,12 @@ const std::vector<std::string>& bitmaps();
 // not be written.
 std::optional<std::filesystem::path> write(const std::filesystem::path& folder, std::string_view name);
 
-// The picture's file in this user's run-time pictures folder, written on
-// demand; "" when it is not drawn or could not be written.
+// This user's run-time pictures folder, where the programs write the
+// pictures they show on demand.
+std::filesystem::path folder();
+
+// The picture's file in that folder, written on demand; "" when it is not
+// drawn or could not be written.
 std::string file(std::string_view name);
 
 // The hot spot an XPM text gives in its values line ("w h colours chars x y").
