@@ -5,6 +5,7 @@
 
 #include "launcher/launcher.h"
 #include "main_program/main_window/startup.h"
+#include "platform/forms/drawn.h"
 #include "platform/proc.h"
 
 namespace fs = std::filesystem;
@@ -213,6 +214,7 @@ ExtConnect::ExtConnect(forms::Application& app, Launcher& launcher)
     set_control_box(true);
     BtnKanren.set_style(forms::ButtonStyle::Graphical);
     BtnKanren.set_tool_tip("拡張時の関連づけを実行します");
+    BtnKanren.set_picture(forms::drawn("kanren.xpm"));
     on_load = [this] { Form_Load(); };
     BtnKanren.on_click = [this] { BtnKanren_Click(); };
 }

@@ -105,7 +105,7 @@ public:
     forms::CheckBox ChkExtConnect{*this, "ChkExtConnect", {240, 360, 3615, 255},
                                   "拡張子（lx6）をLUMAREX6に関連づけする"};
     // Stands for the picture button.
-    forms::CommandButton BtnKanren{*this, "BtnKanren", {3960, 120, 735, 690}, "実行"};
+    forms::CommandButton BtnKanren{*this, "BtnKanren", {3960, 120, 735, 690}};
 
     void Form_Load();
     void BtnKanren_Click();

@@ -32,6 +32,8 @@ LmxMenu::LmxMenu(forms::Application& app, Launcher& launcher)
     set_back_color(kLauncherBack);
     BtnCancel.set_cancel(true);
     PicUtl.set_back_color(kLauncherBack);
+    BtnTutori.set_picture(forms::drawn("tutorial.xpm"));
+    BtnVersion.set_picture(forms::drawn("version.xpm"));
 
     on_load = [this] { Form_Load(); };
     on_unload = [this] { Form_Unload(); };

@@ -8,6 +8,7 @@
 
 #include "launcher/launcher_files.h"
 #include "platform/forms/controls.h"
+#include "platform/forms/drawn.h"
 #include "platform/forms/form.h"
 
 namespace lmx::launcher {
@@ -23,7 +24,7 @@ class LmxMenu : public forms::Form {
 public:
     LmxMenu(forms::Application& app, Launcher& launcher);
 
-    forms::Image Image1{*this, "Image1", {120, 120, 3495, 855}};
+    forms::Image Image1{*this, "Image1", {120, 120, 3495, 855}, forms::drawn("title.xpm")};
     forms::ControlArray<forms::CommandButton> BtnCmd{"BtnCmd"};
 
 private:

@@ -4,9 +4,9 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/pictures.h"
 #include "platform/text.h"
 #include "platform/vbfmt.h"
-#include "toolbar/icons.h"
 
 namespace lmx::draxel {
 namespace {
@@ -136,7 +136,7 @@ const std::vector<ToolButton>& tool_buttons() { return kButtons; }
 
 void Draxel::fill_toolbar(const std::filesystem::path& icon_dir) {
   for (const ToolButton& b : kButtons)
-    if (const auto file = icon_dir.empty() ? std::nullopt : write_button_picture(icon_dir, b.key))
+    if (const auto file = icon_dir.empty() ? std::nullopt : pictures::write(icon_dir, std::string(b.key) + ".xpm"))
       ImageList1.add(b.key, forms::Picture::from_file(file->string()));
   Toolbar1.set_image_list(&ImageList1);
   for (const ToolButton& b : kButtons)

@@ -5,6 +5,7 @@
 #include <QToolBar>
 
 #include "platform/forms/application.h"
+#include "platform/pictures.h"
 #include "platform/proc.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   lmx::qtbind::QtHost host(app);
   lmx::winbus::BusClient windows;
 
-  lmx::draxel::Draxel toolbar(app, windows, lmx::proc::program_dir(), lmx::proc::runtime_dir() / "draxel-icons");
+  lmx::draxel::Draxel toolbar(app, windows, lmx::proc::program_dir(), lmx::pictures::folder());
   // The end rules end the program at once: no unload runs.
   toolbar.on_end = [] { QCoreApplication::exit(0); };
   toolbar.on_beep = [] { QApplication::beep(); };

@@ -91,6 +91,9 @@ auto_pt::auto_pt(forms::Application& app, Program& prog, DrawingWindowCalls call
     ChkZoom.set_tool_tip("窓ズーム");
     BtnZClr.set_style(forms::ButtonStyle::Graphical);
     BtnZClr.set_tool_tip("全体表示");
+    ChkZoom.set_picture(forms::drawn("zoom_window.xpm"));
+    BtnZClr.set_picture(forms::drawn("zoom_all.xpm"));
+    Picture3.set_picture(forms::drawn("outline.xpm"));
     UndoBtn.set_tool_tip("最大１０回まで削除をやり直します。");
     BtnReset.set_tool_tip("最初の形状にリセットします。");
     Picture1.set_auto_redraw(true);

@@ -14,6 +14,7 @@
 
 #include "main_program/program.h"
 #include "platform/forms/controls.h"
+#include "platform/forms/drawn.h"
 #include "platform/forms/form.h"
 
 namespace lmx {
@@ -36,8 +37,8 @@ public:
 
     forms::TextBox Text1{*this, "Text1", {120, 60, 4815, 375},
                          "左ﾎﾞﾀﾝで輪郭計算｜右ﾎﾞﾀﾝで赤丸の図形の削除  が行えます。"};
-    forms::CheckBox ChkZoom{*this, "ChkZoom", {5055, 60, 345, 345}, "窓"};
-    forms::CommandButton BtnZClr{*this, "BtnZClr", {5415, 60, 345, 345}, "全"};
+    forms::CheckBox ChkZoom{*this, "ChkZoom", {5055, 60, 345, 345}};
+    forms::CommandButton BtnZClr{*this, "BtnZClr", {5415, 60, 345, 345}};
     forms::PictureBox Picture1{*this, "Picture1", {120, 480, 5655, 5655}};
     forms::Frame Frame1{*this, "Frame1", {120, 6240, 2760, 315}};
     forms::Label Label1{Frame1, "Label1", {0, 30, 255, 255}, "X="};
@@ -50,7 +51,7 @@ public:
     forms::CommandButton c_back{Frame2, "c_back", {0, 0, 1215, 375}, "< 確定"};
     forms::PictureBox Picture3{Frame2, "Picture3", {1275, 60, 255, 255}};
     forms::CommandButton out_fix{Frame2, "out_fix", {1590, 0, 1305, 375}, "輪郭確定"};
-    forms::Image Image1{*this, "Image1", {0, 0, 480, 480}};
+    forms::Image Image1{*this, "Image1", {0, 0, 480, 480}, forms::drawn("cur_zoom_window.xpm")};
 
     // Full view of the list.
     double dlg_cx = 0.0;

@@ -41,6 +41,8 @@ PlanView::PlanView(forms::Application& app, Program& prog)
     ChkZoom.set_tool_tip("窓ズーム");
     BtnZClr.set_style(forms::ButtonStyle::Graphical);
     BtnZClr.set_tool_tip("全体表示");
+    ChkZoom.set_picture(forms::drawn("zoom_window.xpm"));
+    BtnZClr.set_picture(forms::drawn("zoom_all.xpm"));
     Picture1.set_auto_redraw(true);
     Picture1.set_back_color(Color::rgb(0, 0, 0));
     Image1.set_visible(false);

@@ -14,6 +14,7 @@
 
 #include "main_program/program.h"
 #include "platform/forms/controls.h"
+#include "platform/forms/drawn.h"
 #include "platform/forms/form.h"
 
 namespace lmx {
@@ -23,13 +24,13 @@ public:
     PlanView(forms::Application& app, Program& prog);
 
     forms::TextBox Text1{*this, "Text1", {120, 60, 4800, 375}, "左ﾎﾞﾀﾝで確定｜右ﾎﾞﾀﾝで窓確定"};
-    forms::CheckBox ChkZoom{*this, "ChkZoom", {6330, 60, 345, 345}, "窓"};
-    forms::CommandButton BtnZClr{*this, "BtnZClr", {6690, 60, 345, 345}, "全"};
+    forms::CheckBox ChkZoom{*this, "ChkZoom", {6330, 60, 345, 345}};
+    forms::CommandButton BtnZClr{*this, "BtnZClr", {6690, 60, 345, 345}};
     forms::PictureBox Picture1{*this, "Picture1", {120, 480, 7095, 5655}};
     forms::CommandButton Command1{*this, "Command1", {4050, 5850, 1455, 375}, "キャンセル"};
     forms::CommandButton Command3{*this, "Command3", {5610, 5850, 1455, 375}, "確定"};
-    forms::Image Image1{*this, "Image1", {0, 0, 480, 480}};
-    forms::Image Image2{*this, "Image2", {0, 0, 480, 480}};
+    forms::Image Image1{*this, "Image1", {0, 0, 480, 480}, forms::drawn("cur_pick.xpm")};
+    forms::Image Image2{*this, "Image2", {0, 0, 480, 480}, forms::drawn("cur_zoom_window.xpm")};
 
     static constexpr int kSelMax = 1001;
     std::int16_t plan_face = 1;  // 1 left face YZ, 2 right face XZ, 3 top face XY

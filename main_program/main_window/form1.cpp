@@ -69,7 +69,8 @@ void Form1::build_arrays() {
     }
     static const char* kLayers[] = {"標準ﾚｲﾔ", "１", "２", "３"};
     for (int i = 0; i < 4; ++i) dlayer.add(i, Picture4, Rect{60, 330 + 240 * i, 2100, 240}, kLayers[i]);
-    for (int i = 0; i < 3; ++i) Image7.add(i, *this, Rect{120, 1200, 480, 480});
+    static const char* kFaceMove[] = {"cur_move_yz.xpm", "cur_move_xz.xpm", "cur_move_xy.xpm"};
+    for (int i = 0; i < 3; ++i) Image7.add(i, *this, Rect{120, 1200, 480, 480}, forms::drawn(kFaceMove[i]));
 }
 
 void Form1::fill_design_lists() {
@@ -78,6 +79,7 @@ void Form1::fill_design_lists() {
     BtnOpen.set_tool_tip("既存データを開きます");
     BtnSave.set_tool_tip("現データを保存します");
     BtnCadOut.set_tool_tip("ＣＡＤに作図します");
+    BtnCadOut.set_style(ButtonStyle::Graphical);  // its picture above its caption
     BtnSetting.set_tool_tip("環境設定ダイアログを表示します");
     BtnGosa.set_tool_tip("誤差を丸めて補正します");
     BtnClean.set_tool_tip("２重線を削除してクリーンアップします");
@@ -128,6 +130,9 @@ void Form1::fill_design_lists() {
     OptRotX.set_tool_tip("マウスでＸ角度を変更します");
     OptRotY.set_tool_tip("マウスでＹ角度を変更します");
     OptRotZ.set_tool_tip("マウスでＺ角度を変更します");
+    OptRotX.set_picture(forms::drawn("rot_x.xpm"));
+    OptRotY.set_picture(forms::drawn("rot_y.xpm"));
+    OptRotZ.set_picture(forms::drawn("rot_z.xpm"));
     BtnAngReset.set_tool_tip("全ての回転角度をリセットします");
     BtnAutoIsomClr.set_tool_tip("自動アイソメをクリアします");
 

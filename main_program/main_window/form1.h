@@ -26,6 +26,7 @@
 #include "main_program/projection/redraw.h"
 #include "platform/forms/application.h"
 #include "platform/forms/controls.h"
+#include "platform/forms/drawn.h"
 #include "platform/forms/form.h"
 #include "platform/forms/prompter.h"
 
@@ -213,14 +214,14 @@ public:
 
     // ---- Corner picture, cursor pictures, deferral timer ----
     forms::Image ImgCorner{*this, "ImgCorner", {15120, 10080, 165, 195}};
-    forms::Image Image1{*this, "Image1", {120, 1200, 480, 480}};  // drawing tools
-    forms::Image Image2{*this, "Image2", {120, 1200, 480, 480}};  // erase
-    forms::Image Image3{*this, "Image3", {120, 1200, 480, 480}};  // trim
-    forms::Image Image4{*this, "Image4", {120, 1200, 480, 480}};  // pan
-    forms::Image Image5{*this, "Image5", {120, 1200, 480, 480}};  // zoom, drag zoom
-    forms::Image Image6{*this, "Image6", {120, 1200, 480, 480}};  // base move
+    forms::Image Image1{*this, "Image1", {120, 1200, 480, 480}, forms::drawn("cur_draw.xpm")};  // drawing tools
+    forms::Image Image2{*this, "Image2", {120, 1200, 480, 480}, forms::drawn("cur_erase.xpm")};  // erase
+    forms::Image Image3{*this, "Image3", {120, 1200, 480, 480}, forms::drawn("cur_trim.xpm")};  // trim
+    forms::Image Image4{*this, "Image4", {120, 1200, 480, 480}, forms::drawn("cur_pan.xpm")};  // pan
+    forms::Image Image5{*this, "Image5", {120, 1200, 480, 480}, forms::drawn("cur_zoom.xpm")};  // zoom, drag zoom
+    forms::Image Image6{*this, "Image6", {120, 1200, 480, 480}, forms::drawn("cur_base.xpm")};  // base move
     forms::ControlArray<forms::Image> Image7{"Image7"};          // face move, per face, 0..2
-    forms::Image Image8{*this, "Image8", {120, 1200, 480, 480}};  // zoom window
+    forms::Image Image8{*this, "Image8", {120, 1200, 480, 480}, forms::drawn("cur_zoom_window.xpm")};  // zoom window
     forms::Timer Timer1{*this, "Timer1", 10, false};
 
     // ---- Menus ----

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "main_program/main_window/window_services.h"
+#include "platform/forms/drawn.h"
 #include "main_program/projection/axis_map.h"
 #include "main_program/projection/geometry.h"
 
@@ -25,17 +26,21 @@ struct ButtonKind {
     ControlArray<CommandButton> MainPalette::*array;
     const char* caption;
     const char* tip;
+    const char* picture;  // drawn; the utility buttons take the link settings' bitmap at load
 };
 
 const std::array<ButtonKind, 7> kButtons = {{
-    {&MainPalette::BtnSelect_new3, "３面", "新規に３面図を取り込みます"},
-    {&MainPalette::BtnSelect_new, "１面", "新規に１面の図形を取り込みます"},
-    {&MainPalette::BtnSelect_add, "追加", "図形を追加します"},
-    {&MainPalette::BtnSelect_base, "基点", "選択図形の基点を変更します"},
-    {&MainPalette::BtnLmx, "LMX", "LUMAREXダイアログを表示します"},
-    {&MainPalette::BtnUtl, "UTL", "作図ユーティリティを起動します"},
-    {&MainPalette::BtnEnd, "終了", "LUMAREXを終了します"},
+    {&MainPalette::BtnSelect_new3, "３面", "新規に３面図を取り込みます", "pal_three.xpm"},
+    {&MainPalette::BtnSelect_new, "１面", "新規に１面の図形を取り込みます", "pal_one.xpm"},
+    {&MainPalette::BtnSelect_add, "追加", "図形を追加します", "pal_add.xpm"},
+    {&MainPalette::BtnSelect_base, "基点", "選択図形の基点を変更します", "pal_base.xpm"},
+    {&MainPalette::BtnLmx, "LMX", "LUMAREXダイアログを表示します", "pal_lmx.xpm"},
+    {&MainPalette::BtnUtl, "UTL", "作図ユーティリティを起動します", nullptr},
+    {&MainPalette::BtnEnd, "終了", "LUMAREXを終了します", "pal_end.xpm"},
 }};
+
+// The two large layouts (3 and 4) carry captions beside the pictures.
+bool large_layout(int layout) { return layout == 3 || layout == 4; }
 
 // Place of button k (0..6) in layout `layout` (1..5), frame units.
 Rect button_place(int layout, int k) {
@@ -111,11 +116,12 @@ void MainPalette::build_buttons() {
         f.set_visible(layout == 1);
         for (int k = 0; k < static_cast<int>(kButtons.size()); ++k) {
             const ButtonKind& b = kButtons[static_cast<std::size_t>(k)];
-            // The buttons' pictures are not shipped: every layout shows the
-            // captions, which the two large layouts (3 and 4) carry anyway.
             CommandButton& btn = (this->*b.array).add(layout - 1, f, button_place(layout, k), b.caption);
             btn.set_style(forms::ButtonStyle::Graphical);
             btn.set_tool_tip(b.tip);
+            const forms::Picture picture = b.picture ? forms::drawn(b.picture) : forms::Picture{};
+            btn.set_picture(picture);
+            if (!picture.empty() && !large_layout(layout)) btn.set_caption("");
         }
     }
 }
@@ -149,7 +155,7 @@ void MainPalette::Form_Load() {
         if (fs::is_regular_file(bmp, ec)) {
             BtnUtl.for_each([&](int i, CommandButton& b) {
                 b.set_picture(forms::Picture::from_file(bmp.string()));
-                if (i != 2 && i != 3) b.set_caption("");  // small layouts show the picture only
+                if (!large_layout(i + 1)) b.set_caption("");  // small layouts show the picture only
             });
         }
     }

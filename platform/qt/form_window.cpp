@@ -27,8 +27,10 @@
 #include <algorithm>
 
 #include "platform/forms/application.h"
+#include "platform/pictures.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/raster_canvas.h"
+#include "platform/text.h"
 
 namespace lmx::qtbind {
 
@@ -58,6 +60,26 @@ QPixmap to_pixmap(const Picture& p) {
   return {};
 }
 
+// A button's picture with its caption centred below it, as one picture.
+QPixmap picture_over_caption(const QPixmap& px, const QString& caption, const QWidget& w) {
+  const QFontMetrics fm(w.font());
+  QPixmap out(std::max(px.width(), fm.horizontalAdvance(caption)), px.height() + fm.height());
+  out.fill(Qt::transparent);
+  QPainter g(&out);
+  g.drawPixmap((out.width() - px.width()) / 2, 0, px);
+  g.setFont(w.font());
+  g.setPen(w.palette().color(QPalette::ButtonText));
+  g.drawText(QRect(0, px.height(), out.width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, caption);
+  return out;
+}
+
+// The hot spot a cursor picture's XPM file gives, if any.
+std::optional<std::pair<int, int>> cursor_hot_spot(const Picture& icon) {
+  std::string xpm;
+  if (!icon.file.ends_with(".xpm") || !text::read_bytes(icon.file, xpm)) return std::nullopt;
+  return pictures::xpm_hot_spot(xpm);
+}
+
 QCursor to_cursor(MousePointer p, const Picture& icon) {
   switch (p) {
     case MousePointer::Arrow: return Qt::ArrowCursor;
@@ -75,8 +97,9 @@ QCursor to_cursor(MousePointer p, const Picture& icon) {
     case MousePointer::ArrowQuestion: return Qt::WhatsThisCursor;
     case MousePointer::Custom: {
       QPixmap px = to_pixmap(icon);
-      if (!px.isNull()) return QCursor(px, px.width() / 2, px.height() / 2);
-      return Qt::CrossCursor;
+      if (px.isNull()) return Qt::CrossCursor;
+      const auto hot = cursor_hot_spot(icon);
+      return hot ? QCursor(px, hot->first, hot->second) : QCursor(px, px.width() / 2, px.height() / 2);
     }
     default: return Qt::ArrowCursor;
   }
@@ -279,8 +302,13 @@ void ControlView::sync_kind() {
     case ControlKind::CommandButton: {
       auto& b = *as<CommandButton>();
       auto* w = static_cast<QPushButton*>(w_);
-      w->setText(caption_text(b.caption()));
       QPixmap px = to_pixmap(b.picture());
+      // A graphical button shows its picture above its caption.
+      const bool stacked = !px.isNull() && b.style() == ButtonStyle::Graphical && !b.caption().empty() &&
+                           b.caption().find('&') == std::string::npos;
+      if (stacked) px = picture_over_caption(px, qs(b.caption()), *w);
+      w->setText(stacked ? QString() : caption_text(b.caption()));
+      w->setAccessibleName(stacked ? qs(b.caption()) : QString());
       w->setIcon(px.isNull() ? QIcon() : QIcon(px));
       if (!px.isNull()) w->setIconSize(px.size());
       w->setDefault(b.is_default());

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <cstdio>
 
+#include "platform/pictures.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "tests/launcher/launcher_test_util.h"
@@ -33,6 +35,7 @@ double share_of(const QImage& img, QRgb rgb) {
 TEST_F(LauncherTest, WindowsOnScreen) {
     qt_app();
     write_lines(app_dir / "CADLINK.INI", kThreeCads);
+    for (const std::string& bmp : pictures::bitmaps()) ASSERT_TRUE(pictures::write(app_dir, bmp));
     app = std::make_unique<forms::Application>("Lmx6_Menu", &clock);
     qtbind::QtHost host(*app);
     host.on_quit = [] {};
@@ -78,6 +81,15 @@ TEST_F(LauncherTest, WindowsOnScreen) {
         std::printf("picture: %s\n", file.c_str());
     }
     EXPECT_EQ(shots[1].title.toStdString(), kMenuCaption);
+
+    // The picture-only association button and the pictured buttons show their pictures.
+    EXPECT_EQ(L.ext_connect.BtnKanren.caption(), "");
+    for (const forms::CommandButton* b : {&L.ext_connect.BtnKanren, &L.menu.BtnTutori, &L.menu.BtnVersion})
+        EXPECT_TRUE(fs::is_regular_file(b->picture().file)) << b->name();
+    EXPECT_TRUE(fs::is_regular_file(L.menu.Image1.picture().file));  // the title
+    auto* tutorial = dynamic_cast<QPushButton*>(host.window(L.menu)->widget(L.menu.BtnTutori));
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_FALSE(tutorial->icon().isNull());
     EXPECT_EQ(shots[2].title.toStdString(), "ﾊﾞｰｼﾞｮﾝ情報／ｱｯﾌﾟﾃﾞｰﾄ設定");
     EXPECT_EQ(shots[3].title.toStdString(), "Tindrelソフトウェアのライブアップデート");
     EXPECT_EQ(shots[4].title.toStdString(), "サポート情報");

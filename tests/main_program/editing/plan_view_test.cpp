@@ -236,6 +236,24 @@ QApplication* widgets_app() {
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
+// The view buttons show drawn pictures only; the canvas shows the drawn pick
+// pointer, and the window-zoom pointer while the window zoom is ticked.
+TEST_F(PlanViewTest, ViewButtonsAndPointersAreDrawnPictures) {
+    const auto name = [](const forms::Picture& pic) { return fs::path(pic.file).filename().string(); };
+    EXPECT_EQ(dlg.ChkZoom.caption(), "");
+    EXPECT_EQ(dlg.BtnZClr.caption(), "");
+    EXPECT_EQ(name(dlg.ChkZoom.picture()), "zoom_window.xpm");
+    EXPECT_EQ(name(dlg.BtnZClr.picture()), "zoom_all.xpm");
+    face(kPolyline);
+    dlg.load();
+    EXPECT_EQ(dlg.Picture1.mouse_pointer(), forms::MousePointer::Custom);
+    EXPECT_EQ(name(dlg.Picture1.mouse_icon()), "cur_pick.xpm");
+    dlg.ChkZoom.set_value(1);
+    EXPECT_EQ(name(dlg.Picture1.mouse_icon()), "cur_zoom_window.xpm");
+    EXPECT_TRUE(fs::is_regular_file(dlg.Picture1.mouse_icon().file));
+    dlg.unload();
+}
+
 TEST_F(PlanViewTest, RealWindowShowsTheFaceAndThePicks) {
     if (widgets_app() == nullptr) GTEST_SKIP() << "the program runs without widgets";
     qtbind::QtHost host(app);

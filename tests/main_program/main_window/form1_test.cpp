@@ -5,6 +5,7 @@
 
 #include "main_program/main_window/menu_defaults.h"
 #include "platform/profile.h"
+#include "platform/pictures.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 
 namespace lmx {
@@ -374,6 +375,26 @@ TEST_F(StartedTest, PaletteSnapsToItsLayouts) {
         EXPECT_EQ(m.height(), c.out_h);
         for (int i = 1; i <= 5; ++i) EXPECT_EQ(m.frame(i).visible(), i == c.layout);
     }
+}
+
+// Every button shows a picture; only the two large layouts add captions. The
+// utility buttons show the link settings' bitmap from the program folder, the
+// drawing window's CAD-output button the output bitmap from the work folder.
+TEST_F(StartedTest, PaletteButtonsAndTheCadOutputButtonShowTheirPictures) {
+    // The fixture's link settings choose the Zuno CAD.
+    for (const char* bmp : {"zwCad.bmp", "zwCad_Pallot.bmp"}) ASSERT_TRUE(pictures::write(app_dir.path(), bmp));
+    Started s(app_dir);
+    MainPalette& m = s.palette;
+    for (auto* array : {&m.BtnSelect_new3, &m.BtnSelect_new, &m.BtnSelect_add, &m.BtnSelect_base, &m.BtnLmx,
+                        &m.BtnUtl, &m.BtnEnd})
+        array->for_each([](int i, forms::CommandButton& b) {
+            SCOPED_TRACE(b.name() + "(" + std::to_string(i) + ")");
+            EXPECT_TRUE(fs::is_regular_file(b.picture().file));
+            EXPECT_EQ(b.caption().empty(), i != 2 && i != 3);
+        });
+    EXPECT_EQ(m.BtnUtl(0).picture().file, (app_dir / "zwCad_Pallot.bmp").string());
+    EXPECT_NE(m.BtnLmx(0).picture(), m.BtnEnd(0).picture());
+    EXPECT_EQ(s.form1.BtnCadOut.picture().file, (app_dir / "zwCad.bmp").string());
 }
 
 TEST_F(StartedTest, QuitAsksBeforeLosingFigures) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,50 @@ TEST_F(ModesTest, CursorsFollowTheWordOrTheSystemCrossWithMouseIcon) {
         o->set_value(true);
         f.set_cmd_cursor();
         EXPECT_EQ(f.Picture1.mouse_pointer(), MousePointer::Cross);
+    }
+}
+
+// The designed cursor pictures: each tool arms its own drawn cursor, and the
+// angle tools show their pictures without a caption.
+TEST_F(ModesTest, EachToolShowsItsOwnDrawnCursor) {
+    fixed_line(0);
+    preview_square();
+    const struct {
+        OptionButton* tool;
+        const char* picture;
+    } cases[] = {
+        {&f.OptTrace, "cur_draw.xpm"},  {&f.OptSline, "cur_draw.xpm"}, {&f.OptSrec, "cur_draw.xpm"},
+        {&f.OptLine, "cur_draw.xpm"},   {&f.OptErase, "cur_erase.xpm"}, {&f.OptTrim, "cur_trim.xpm"},
+        {&f.OptPan, "cur_pan.xpm"},     {&f.OptZoom, "cur_zoom.xpm"},   {&f.OptBaseMove, "cur_base.xpm"},
+    };
+    for (const auto& c : cases) {
+        c.tool->set_value(true);
+        const forms::Picture& icon = f.Picture1.mouse_icon();
+        EXPECT_EQ(f.Picture1.mouse_pointer(), MousePointer::Custom) << c.picture;
+        EXPECT_EQ(std::filesystem::path(icon.file).filename(), c.picture);
+        EXPECT_TRUE(std::filesystem::is_regular_file(icon.file)) << icon.file;
+        // The set cursor of the word is the same picture.
+        f.set_cmd_cursor();
+        EXPECT_EQ(f.Picture1.mouse_icon(), icon) << c.picture;
+    }
+    // Face move: one picture per face, by the active face.
+    p.mode.cmd_word = "move";
+    const char* faces[] = {"cur_move_yz.xpm", "cur_move_xz.xpm", "cur_move_xy.xpm"};
+    for (int face = 1; face <= 3; ++face) {
+        p.mode.act_plane = static_cast<std::int16_t>(face);
+        f.set_cmd_cursor();
+        EXPECT_EQ(f.Picture1.mouse_pointer(), MousePointer::Custom);
+        EXPECT_EQ(std::filesystem::path(f.Picture1.mouse_icon().file).filename(), faces[face - 1]);
+    }
+    // The window zoom's cursor.
+    EXPECT_EQ(std::filesystem::path(f.Image8.picture().file).filename(), "cur_zoom_window.xpm");
+
+    const std::pair<OptionButton*, const char*> angles[] = {
+        {&f.OptRotY, "rot_y.xpm"}, {&f.OptRotZ, "rot_z.xpm"}, {&f.OptRotX, "rot_x.xpm"}};
+    for (const auto& [o, picture] : angles) {
+        EXPECT_EQ(o->caption(), "");
+        EXPECT_EQ(std::filesystem::path(o->picture().file).filename(), picture);
+        EXPECT_TRUE(std::filesystem::is_regular_file(o->picture().file)) << picture;
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include "platform/clock.h"
+#include "platform/pictures.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/raster_canvas.h"
@@ -219,6 +220,54 @@ TEST_F(Bound, TheCanvasTakesMouseAndWheelInUserUnits) {
   EXPECT_EQ(raster->composite().pixelColor(120, 180), QColor(200, 200, 200));
   f.Picture1.canvas().refresh();
   EXPECT_NE(raster->composite().pixelColor(120, 180), QColor(200, 200, 200));
+}
+
+// A custom mouse icon becomes a cursor with the hot spot its file gives (the
+// centre when it gives none); a drawn picture on a picture-only option shows.
+TEST_F(Bound, CustomMouseIconsKeepTheirHotSpotAndPicturesShow) {
+  DemoForm f(app, &log);
+  f.show();
+  FormWindow* win = host.window(f);
+  QWidget* canvas = win->widget(f.Picture1);
+  ASSERT_NE(canvas, nullptr);
+  const struct {
+    const char* picture;
+    QPoint hot;
+  } cases[] = {
+      {"cur_draw.xpm", {1, 14}},  // the pencil's tip
+      {"cur_zoom.xpm", {6, 6}},   // the lens's centre
+      {"rot_x.xpm", {8, 8}},      // no hot spot: the centre
+  };
+  for (const auto& c : cases) {
+    const std::string file = pictures::file(c.picture);
+    ASSERT_FALSE(file.empty());
+    f.Picture1.set_mouse_icon(forms::Picture::from_file(file));
+    f.Picture1.set_mouse_pointer(forms::MousePointer::Custom);
+    EXPECT_EQ(canvas->cursor().shape(), Qt::BitmapCursor) << c.picture;
+    EXPECT_EQ(canvas->cursor().hotSpot(), c.hot) << c.picture;
+    EXPECT_EQ(canvas->cursor().pixmap().size(), QSize(16, 16)) << c.picture;
+  }
+  f.Picture1.set_mouse_pointer(forms::MousePointer::Cross);
+  EXPECT_EQ(canvas->cursor().shape(), Qt::CrossCursor);
+
+  f.OptGoff.set_caption("");
+  f.OptGoff.set_picture(forms::Picture::from_file(pictures::file("rot_y.xpm")));
+  auto* opt = w<QAbstractButton>(win, f.OptGoff);
+  ASSERT_NE(opt, nullptr);
+  EXPECT_FALSE(opt->icon().isNull());
+  EXPECT_EQ(opt->icon().availableSizes().value(0), QSize(16, 16));
+
+  // A graphical button shows its picture above its caption; a standard one beside it.
+  auto* zoom = w<QPushButton>(win, f.BtnZoomA);
+  ASSERT_NE(zoom, nullptr);
+  f.BtnZoomA.set_picture(forms::Picture::from_file(pictures::file("zoom_all.xpm")));
+  f.BtnZoomA.set_style(forms::ButtonStyle::Standard);
+  EXPECT_EQ(zoom->text(), QString("全図"));
+  EXPECT_EQ(zoom->iconSize(), QSize(16, 16));
+  f.BtnZoomA.set_style(forms::ButtonStyle::Graphical);
+  EXPECT_EQ(zoom->text(), QString());
+  EXPECT_EQ(zoom->accessibleName(), QString("全図"));
+  EXPECT_GT(zoom->iconSize().height(), 16 + zoom->fontMetrics().height() / 2);
 }
 
 TEST_F(Bound, MenusCarryAccessKeysAndShortcutsAndPressTheirEntry) {
