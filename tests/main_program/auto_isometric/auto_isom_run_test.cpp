@@ -17,6 +17,8 @@ struct Line {
     int kind = 0;
 };
 
+Pacer never;  // phases run on their own never yield
+
 void set_captured(Program& p, int v, const std::vector<Line>& lines) {
     ThreeViewTables& t = p.three;
     t.v3_cnt_org[v] = static_cast<std::int16_t>(lines.size());
@@ -202,7 +204,7 @@ TEST(Splitting, AtEndsAndCrossings) {
     for (const auto& k : cases) {
         auto p = std::make_unique<Program>();
         set_working(*p, 1, k.lines);
-        ASSERT_TRUE(split_view_lines(*p));
+        ASSERT_TRUE(split_view_lines(*p, never));
         const ThreeViewTables& t = p->three;
         ASSERT_EQ(t.v3_cnt[1], static_cast<int>(k.lines.size() + k.added.size())) << k.name;
         for (std::size_t i = 0; i < k.added.size(); ++i) {
@@ -222,7 +224,7 @@ TEST(TwoViewEdges, EndOnAndInclinedCases) {
         set_working(*p, 1, {{0, 5, 10, 5}, {0, 0, 10, 5}});
         set_working(*p, 2, {{0, 5, 0, 0}, {8, 5, 8, 0}, {3, 0, 3, 5}});
         set_working(*p, 3, {{0, 3, top_end, 3}});
-        two_view_edges(*p, 1);
+        two_view_edges(*p, 1, never);
         std::vector<std::vector<double>> out;
         for (int i = 1; i <= p->three.edge3d_cnt; ++i) {
             std::vector<double> e;
@@ -255,13 +257,13 @@ TEST(ArcEdges, QuarterArcTakesDepthsFromEdges) {
     push_edge3d(t, 0, -10, 0, 20, -10, 0);
     push_edge3d(t, 0, 0, 10, 20.0005, 0, 10);
     push_edge3d(t, 0, 0, 0, 0, -10, 0);  // in the front plane, ends at the centre
-    ASSERT_TRUE(arc_edges_of_view(*p, 1));
+    ASSERT_TRUE(arc_edges_of_view(*p, 1, never));
     EXPECT_EQ(t.edge3d_cnt, 3 + 18);
     ASSERT_EQ(t.arc_cen_cnt, 2);
     EXPECT_EQ(t.arc_cen_a[1], 0);
     EXPECT_EQ(t.arc_cen_a[2], 20);
     EXPECT_EQ(t.arc_cen_b[2], 0);
-    remove_edges_at_arc_centres(*p);
+    remove_edges_at_arc_centres(*p, never);
     EXPECT_EQ(t.edge3d_cnt, 2 + 18);  // the edge through the centre went
 }
 
@@ -299,7 +301,7 @@ TEST(CircleSteps, DoubleFindKeepsOneOfTwoOrThreeAndNoneOfFour) {
             t.cir3d_r[n] = 3;
             t.cir3d_dir[n] = 1;
         }
-        ASSERT_TRUE(circles_double_find(*p, [] { return true; }));
+        ASSERT_TRUE(circles_double_find(*p, never));
         EXPECT_EQ(t.cir3d_cnt, kept) << copies;
         if (kept) {
             EXPECT_EQ(t.cir3d_dir[1], 1);
@@ -338,9 +340,9 @@ std::vector<std::array<double, 8>> double_find_reference(std::vector<std::array<
 
 TEST(CircleSteps, DoubleFindMatchesRestartingScanOnRandomRecords) {
     std::mt19937 rng(7);
+    auto p = std::make_unique<Program>();  // one program: a new one per round costs most of the time
+    ThreeViewTables& t = p->three;
     for (int round = 0; round < 200; ++round) {
-        auto p = std::make_unique<Program>();
-        ThreeViewTables& t = p->three;
         std::vector<std::array<double, 8>> recs;
         const int n = 1 + static_cast<int>(rng() % 14);
         for (int k = 0; k < n; ++k) {
@@ -360,7 +362,7 @@ TEST(CircleSteps, DoubleFindMatchesRestartingScanOnRandomRecords) {
             t.cir3d_r[k + 1] = recs[k][6];
             t.cir3d_dir[k + 1] = static_cast<std::int16_t>(recs[k][7]);
         }
-        ASSERT_TRUE(circles_double_find(*p, [] { return true; }));
+        ASSERT_TRUE(circles_double_find(*p, never));
         const auto want = double_find_reference(recs, 0.001);
         ASSERT_EQ(t.cir3d_cnt, static_cast<int>(want.size())) << round;
         for (int k = 0; k < t.cir3d_cnt; ++k) {
@@ -379,7 +381,7 @@ TEST(EdgeRemoval, StrictRemovesEdgesLyingOnOthers) {
     push_edge3d(t, 2, 0.03, 0, 8, 0.03, 0);  // squared distance 0.0009 < tol
     push_edge3d(t, 2, 0.05, 0, 8, 0.05, 0);
     push_edge3d(t, 10, 0, 0, 0, 0, 0);       // repeat of row 2, reversed
-    ASSERT_TRUE(remove_covered_edges(*p, [] { return true; }));
+    ASSERT_TRUE(remove_covered_edges(*p, never));
     ASSERT_EQ(t.edge3d_cnt, 2);
     EXPECT_EQ(t.edge3d(1, 4), 10);
     EXPECT_EQ(t.edge3d(2, 2), 0.05);
