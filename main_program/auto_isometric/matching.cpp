@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kMaxCircles = 10000;
 constexpr int kMaxArcCentres = 10000;
-constexpr int kMaxRunChords = 100;
 constexpr int kMaxWCands = 1000;
 
 using P3 = std::array<double, 3>;  // a, b, c
@@ -617,13 +616,11 @@ bool arc_edges_of_view(Program& p, int view, Pacer& pace) {
         } else if (kind == 4) {
             if (!open) run.clear();
             run.push_back(chord(k));
-            if (static_cast<int>(run.size()) > kMaxRunChords || !pace() || !close_run())
-                return false;
+            if (!pace() || !close_run()) return false;
             run.clear();
             open = false;
         } else if (open) {
             run.push_back(chord(k));
-            if (static_cast<int>(run.size()) > kMaxRunChords) return false;
         }
     }
     return true;

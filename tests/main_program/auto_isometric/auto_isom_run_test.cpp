@@ -267,6 +267,28 @@ TEST(ArcEdges, QuarterArcTakesDepthsFromEdges) {
     EXPECT_EQ(t.edge3d_cnt, 2 + 18);  // the edge through the centre went
 }
 
+TEST(ArcEdges, RunOfManyChordsIsTaken) {
+    // A near-full arc (350 degrees, r 10 about (0, 0)) in 150 chords, as a
+    // fine chord setting gives it; both ends meet edges running in depth.
+    auto p = std::make_unique<Program>();
+    ThreeViewTables& t = p->three;
+    const int chords = 150;
+    const double step = deg2rad(350.0) / chords;
+    t.v3_arc_cnt[1] = chords;
+    for (int j = 0; j < chords; ++j) {
+        const double a0 = j * step, a1 = (j + 1) * step;
+        const double row[7] = {j == 0 ? 2.0 : (j == chords - 1 ? 4.0 : 1.0), 10 * std::cos(a0),
+                               10 * std::sin(a0), 10 * std::cos(a1), 10 * std::sin(a1), 0, 0};
+        for (int c = 0; c < 7; ++c) t.v3_arc[1](j + 1, c) = row[c];
+    }
+    const double xe = 10 * std::cos(chords * step), ye = 10 * std::sin(chords * step);
+    push_edge3d(t, 0, -10, 0, 20, -10, 0);  // b = -x, c = y at the first end
+    push_edge3d(t, 0, -xe, ye, 20, -xe, ye);
+    ASSERT_TRUE(arc_edges_of_view(*p, 1, never));
+    EXPECT_EQ(t.edge3d_cnt, 2 + 2 * chords);
+    EXPECT_EQ(t.arc_cen_cnt, 2);
+}
+
 TEST(CircleSteps, ChordsAndCylinders) {
     auto p = std::make_unique<Program>();
     ThreeViewTables& t = p->three;
