@@ -112,7 +112,6 @@ BENCHMARK(BM_AutoIsomDrawing)
     ->ArgsProduct({{8}, {4}, {0, 1, 2}})
     ->ArgsProduct({{16}, {5}, {0, 1, 2}})
     ->ArgNames({"rows", "boxes", "mode"})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

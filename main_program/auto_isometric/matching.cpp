@@ -184,10 +184,6 @@ void move_circle(ThreeViewTables& t, int to, int from) {
     t.cir3d_dir[to] = t.cir3d_dir[from];
 }
 
-void delete_circle(ThreeViewTables& t, int i) {
-    for (int r = i; r < t.cir3d_cnt; ++r) move_circle(t, r, r + 1);
-    --t.cir3d_cnt;
-}
 
 }  // namespace
 
@@ -670,12 +666,13 @@ bool circle_chords(Program& p) {
 bool circles_to_cylinders(Program& p) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
-    for (int i = 1; i <= t.cir3d_cnt;)
-        if (dist3d(t.cir3d_a(i, 1), t.cir3d_b(i, 1), t.cir3d_c(i, 1), t.cir3d_a(i, 2),
-                   t.cir3d_b(i, 2), t.cir3d_c(i, 2)) < tol)
-            delete_circle(t, i);
-        else
-            ++i;
+    // The flat circles go, the others close up in order.
+    int kept = 0;
+    for (int i = 1; i <= t.cir3d_cnt; ++i)
+        if (!(dist3d(t.cir3d_a(i, 1), t.cir3d_b(i, 1), t.cir3d_c(i, 1), t.cir3d_a(i, 2),
+                     t.cir3d_b(i, 2), t.cir3d_c(i, 2)) < tol))
+            move_circle(t, ++kept, i);
+    t.cir3d_cnt = static_cast<std::int16_t>(kept);
     if (t.edge3d_cnt + 2 * t.cir3d_cnt > kMaxDisplayRows) return false;
     t.cyl3d_cnt = t.cir3d_cnt;
     for (int i = 1; i <= t.cir3d_cnt; ++i) {
