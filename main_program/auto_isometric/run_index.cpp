@@ -50,43 +50,35 @@ void NearPoints::add(double u, double w, double z, int id) {
     cells_[key(cell(u), cell(w), cell(z))].push_back(id);
 }
 
-void Box3::add(const std::array<double, 3>& p) {
-    for (int d = 0; d < 3; ++d) {
-        if (empty || p[d] < lo[d]) lo[d] = p[d];
-        if (empty || p[d] > hi[d]) hi[d] = p[d];
-    }
-    empty = false;
-}
-
 Box3 views_box(const ThreeViewTables& t) {
     Box3 box;
     for (int v = 1; v <= 3; ++v)
         for (int r = 0; r < t.v3_cnt[v]; ++r)
             for (int c : {1, 3}) {
                 const double x = t.v3_line[v](r, c), y = t.v3_line[v](r, c + 1);
-                // The missing coordinate takes the box's own value (0 at first).
-                std::array<double, 3> p = box.empty ? std::array<double, 3>{0, 0, 0} : box.lo;
-                if (v == 1) p[1] = -x, p[2] = y;
-                if (v == 2) p[0] = x, p[2] = y;
-                if (v == 3) p[0] = y, p[1] = -x;
-                box.add(p);
+                if (v == 1) box.widen(1, -x), box.widen(2, y);
+                if (v == 2) box.widen(0, x), box.widen(2, y);
+                if (v == 3) box.widen(0, y), box.widen(1, -x);
             }
     return box;
 }
 
 EdgeGrid::EdgeGrid(const ThreeViewTables& t, Box3 box, double tol) : t_(t) {
     // A point on an edge (class 1 of pt_seg3d_class) lies within tol of the
-    // edge's extent along it and within sqrt(max(tol, tol^2)) across it.
+    // edge's extent along it and within sqrt(max(tol, tol^2)) across it, give
+    // or take the rounding of the squared distances (the scale terms).
     const FigTable& e = t.edge3d;
     for (int r = 1; r <= t.edge3d_cnt; ++r)
-        for (int col : {1, 4}) box.add({e(r, col), e(r, col + 1), e(r, col + 2)});
+        for (int col : {1, 4})
+            for (int d = 0; d < 3; ++d) box.widen(d, e(r, col + d));
     double scale = 1, ext = 0;
     for (int d = 0; d < 3; ++d) {
+        if (box.lo[d] > box.hi[d]) box.lo[d] = box.hi[d] = 0;
         scale = std::max({scale, std::fabs(box.lo[d]), std::fabs(box.hi[d])});
         ext = std::max(ext, box.hi[d] - box.lo[d]);
     }
     const double t1 = std::max(tol, 0.0);
-    reach_ = 2 * t1 + 2 * std::sqrt(std::max(t1, t1 * t1)) + 1e-9 * scale;
+    reach_ = 2 * t1 + 2 * std::sqrt(std::max(t1, t1 * t1) + 1e-13 * scale * scale) + 1e-9 * scale;
     size_ = std::max({ext / 32, reach_, 1e-9});
     lo_ = box.lo;
     for (int d = 0; d < 3; ++d)

@@ -59,13 +59,16 @@ private:
     std::unordered_map<std::uint64_t, std::vector<int>> cells_;
 };
 
-// The 3D extent of the working views (a from views 2 and 3, b from 1 and 3,
-// c from 1 and 2).
+// A 3D extent (a, b, c); empty in a coordinate until widened in it.
 struct Box3 {
-    std::array<double, 3> lo{0, 0, 0}, hi{0, 0, 0};
-    bool empty = true;
-    void add(const std::array<double, 3>& p);
+    std::array<double, 3> lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    void widen(int d, double x) {
+        if (x < lo[d]) lo[d] = x;
+        if (x > hi[d]) hi[d] = x;
+    }
 };
+// The extent of the working views: a from views 2 and 3, b from 1 and 3, c
+// from 1 and 2.
 Box3 views_box(const ThreeViewTables& t);
 
 // Edges of edge3d in a grid of cells; an edge is listed in every cell that its
