@@ -374,6 +374,7 @@ bool edges_from_view(Program& p, int view, Pacer& pace) {
             match[n].by_end2.find(e1[k], tol, hits);
             sort_unique(hits);
             for (int s : hits) {
+                if (!pace()) return false;
                 const P3& q3 = match[n].ends[s][0];
                 const P3& q4 = match[n].ends[s][1];
                 bool flag = false;

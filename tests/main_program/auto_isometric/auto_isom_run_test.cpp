@@ -8,6 +8,7 @@
 
 #include "main_program/auto_isometric/auto_isom_run.h"
 #include "main_program/auto_isometric/wireframe.h"
+#include "platform/clock.h"
 
 namespace lmx {
 namespace {
@@ -142,6 +143,57 @@ TEST(AutoIsomRun, CancelAndNothingBuiltRestoreManualWork) {
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0], std::string("I:") + kAutoIsomNothing);
         EXPECT_EQ(host.clr_clicks, 1);
+    }
+}
+
+// A clock a second later at every reading: every look of a phase finds its
+// last yield old enough.
+class SteppingClock : public Clock {
+public:
+    std::int64_t now() override { return t_ += 1000; }
+    void sleep_ms(int ms) override { t_ += ms; }
+
+private:
+    std::int64_t t_ = 0;
+};
+
+struct CountingHost : PlainAutoIsomHost {
+    int yields = 0;
+    void do_events() override { ++yields; }
+};
+
+TEST(AutoIsomRun, YieldsInsidePhasesChangeNothing) {
+    // A block of ten slabs with a second block beside it: enough rows for
+    // the phases to look at the clock many times.
+    std::vector<Line> front = rect(0, 0, 30, 10), side = rect(0, 0, 20, 10);
+    for (int k = 1; k < 10; ++k) {
+        front.push_back({0, double(k), 30, double(k)});
+        side.push_back({0, double(k), 20, double(k)});
+    }
+    for (int mode : {0, 1, 2}) {
+        std::vector<std::vector<double>> got[2];
+        int yields[2] = {};
+        for (int stepping : {0, 1}) {
+            auto p = std::make_unique<Program>();
+            set_captured(*p, 1, front);
+            set_captured(*p, 2, side);
+            set_captured(*p, 3, rect(0, 0, 30, 20));
+            p->settings.isom_mode = static_cast<std::int16_t>(mode);
+            ManualClock frozen;
+            SteppingClock moving;
+            ScopedClock scoped(stepping ? static_cast<Clock&>(moving) : frozen);
+            CountingHost host;
+            ASSERT_EQ(AutoIsom_Init(*p, host), AutoIsomEnd::Shown);
+            yields[stepping] = host.yields;
+            for (int i = 1; i <= p->three.edge3d_cnt; ++i) {
+                std::vector<double> e;
+                for (int c = 1; c <= 6; ++c) e.push_back(p->three.edge3d(i, c));
+                got[stepping].push_back(e);
+            }
+        }
+        EXPECT_GT(yields[1], yields[0] + 10) << mode;  // yields inside the phases
+        EXPECT_EQ(got[0], got[1]) << mode;
+        EXPECT_FALSE(got[0].empty());
     }
 }
 
