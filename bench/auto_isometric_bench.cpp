@@ -3,11 +3,14 @@
 // cylinders along the depth, in the strict and the loose mode.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
 #include "main_program/auto_isometric/auto_isom_run.h"
 #include "main_program/projection/geometry.h"
+#include "bench/three_view_drawing.h"
 
 namespace {
 
@@ -64,5 +67,51 @@ void BM_AutoIsomRun(benchmark::State& state) {
     state.counters["edges"] = p->three.edge3d_cnt;
 }
 BENCHMARK(BM_AutoIsomRun)->Args({6, 0})->Args({6, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// The realistic drawing at three sizes (144, 269 and 639 straight view
+// lines) in the three modes. `gap_ms` is the longest time between two
+// yields to the window system, the responsiveness the user sees.
+namespace {
+
+class GapHost : public lmx::PlainAutoIsomHost {
+public:
+    void do_events() override {
+        const auto now = std::chrono::steady_clock::now();
+        if (seen_) gap = std::max(gap, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+        seen_ = true;
+    }
+    void reset() { seen_ = false; }
+    double gap = 0;
+
+private:
+    std::chrono::steady_clock::time_point last_;
+    bool seen_ = false;
+};
+
+void BM_AutoIsomDrawing(benchmark::State& state) {
+    const lmx::benchdata::ThreeViewDrawing drawing(static_cast<int>(state.range(0)),
+                                                   static_cast<int>(state.range(1)));
+    auto p = std::make_unique<Program>();
+    drawing.put(*p);
+    p->settings.isom_mode = static_cast<std::int16_t>(state.range(2));
+    GapHost host;
+    for (auto _ : state) {
+        host.progress.clear();
+        host.reset();
+        benchmark::DoNotOptimize(lmx::AutoIsom_Init(*p, host));
+    }
+    state.counters["lines"] = drawing.straight_lines();
+    state.counters["edges"] = p->three.edge3d_cnt;
+    state.counters["gap_ms"] = host.gap;
+}
+BENCHMARK(BM_AutoIsomDrawing)
+    ->ArgsProduct({{4}, {4}, {0, 1, 2}})
+    ->ArgsProduct({{8}, {4}, {0, 1, 2}})
+    ->ArgsProduct({{16}, {5}, {0, 1, 2}})
+    ->ArgNames({"rows", "boxes", "mode"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

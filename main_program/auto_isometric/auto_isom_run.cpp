@@ -1,6 +1,24 @@
 #include "main_program/auto_isometric/auto_isom_run.h"
 
+#include "platform/clock.h"
+
 namespace lmx {
+
+Pacer::Pacer(std::function<bool()> yield)
+    : yield_(std::move(yield)), last_(yield_ ? clock().now() : 0) {}
+
+bool Pacer::look() {
+    if (cancelled_ || !yield_) return !cancelled_;
+    if (clock().now() - last_ < kGapMs) return true;
+    return yield_now();
+}
+
+bool Pacer::yield_now() {
+    if (!yield_) return true;
+    if (!yield_()) cancelled_ = true;
+    last_ = clock().now();
+    return !cancelled_;
+}
 
 void PlainAutoIsomHost::set_progress(int v) {
     progress.push_back(v);
@@ -14,7 +32,11 @@ namespace {
 
 class Run {
 public:
-    Run(Program& p, AutoIsomHost& host) : p_(p), t_(p.three), h_(host) {}
+    Run(Program& p, AutoIsomHost& host)
+        : p_(p), t_(p.three), h_(host), pace_([this] {
+              h_.do_events();
+              return t_.isom_cancel != 1;
+          }) {}
 
     AutoIsomEnd go() {
         // Set-up.
@@ -33,23 +55,23 @@ public:
         h_.do_events();
         if (!take_arc_runs(p_)) return too_complex();
         if (!step(5)) return cancelled();
-        merge_continuations(p_);
+        if (!merge_continuations(p_, pace_)) return stopped();
         if (!step(10)) return cancelled();
         align_views(p_);
         if (!step(15)) return cancelled();
-        if (!strict && !split_view_lines(p_)) return too_complex();
+        if (!strict && !split_view_lines(p_, pace_)) return stopped();
 
         // Circles.
         t_.cir3d_cnt = 0;
         const int circle_bar[4] = {0, 20, 25, 30};
         for (int v = 1; v <= 3; ++v) {
-            if (!circles_of_view(p_, v)) return too_complex();
+            if (!circles_of_view(p_, v, pace_)) return stopped();
             if (!step(circle_bar[v])) return cancelled();
         }
-        if (!circles_double_find(p_, [this] { return pass(); })) return cancelled();
+        if (!circles_double_find(p_, pace_)) return cancelled();
         if (!step(35)) return cancelled();
         if (strict) {
-            if (!split_view_lines(p_)) return too_complex();
+            if (!split_view_lines(p_, pace_)) return stopped();
             if (!step(40)) return cancelled();
         }
 
@@ -59,28 +81,28 @@ public:
         const int edge_bar[3] = {45, 50, 55};
         const int order[3] = {1, 3, 2};
         for (int i = 0; i < 3; ++i) {
-            if (!edges_from_view(p_, order[i])) return too_complex();
+            if (!edges_from_view(p_, order[i], pace_)) return stopped();
             if (!step(edge_bar[i])) return cancelled();
         }
         if (!strict) {
-            if (!two_view_edges(p_, 1)) return too_complex();
+            if (!two_view_edges(p_, 1, pace_)) return stopped();
             if (!step(59)) return cancelled();
-            if (!two_view_edges(p_, 3)) return too_complex();
+            if (!two_view_edges(p_, 3, pace_)) return stopped();
             if (!step(62)) return cancelled();
-            if (!two_view_edges(p_, 2)) return too_complex();
+            if (!two_view_edges(p_, 2, pace_)) return stopped();
         }
         if (!step(65)) return cancelled();
-        if (strict && !remove_covered_edges(p_, [this] { return pass(); })) return cancelled();
+        if (strict && !remove_covered_edges(p_, pace_)) return cancelled();
         if (!step(70)) return cancelled();
 
         // Arcs.
         t_.arc_cen_cnt = 0;
         const int arc_bar[4] = {0, 75, 80, 85};
         for (int v : {1, 2, 3}) {
-            if (!arc_edges_of_view(p_, v)) return too_complex();
+            if (!arc_edges_of_view(p_, v, pace_)) return stopped();
             if (!step(arc_bar[v])) return cancelled();
         }
-        remove_edges_at_arc_centres(p_);
+        if (!remove_edges_at_arc_centres(p_, pace_)) return cancelled();
         if (!step(90)) return cancelled();
 
         // Circles to chords and cylinders.
@@ -109,12 +131,10 @@ private:
     // Progress value, pending events, then the cancel test.
     bool step(int value) {
         h_.set_progress(value);
-        return pass();
+        return pace_.yield_now();
     }
-    bool pass() {
-        h_.do_events();
-        return t_.isom_cancel != 1;
-    }
+    // A phase stopped: cancelled inside, or a table bound reached.
+    AutoIsomEnd stopped() { return pace_.cancelled() ? cancelled() : too_complex(); }
     AutoIsomEnd cancelled() {
         h_.show_cancel(false);
         h_.autoisom_clr();
@@ -134,6 +154,7 @@ private:
     Program& p_;
     ThreeViewTables& t_;
     AutoIsomHost& h_;
+    Pacer pace_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // front, side and top views and shows it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,6 +66,35 @@ public:
     }
 };
 
+// Lets the window system run inside a long phase. A phase calls it at
+// every step of its loops; every so many calls it looks at the clock and,
+// when the last yield is older than kGapMs, yields (pending events, then the
+// cancel test). Phases stop with false once the run is cancelled.
+class Pacer {
+public:
+    // `yield` runs pending events and returns false on cancel; without one
+    // the pacer never yields.
+    explicit Pacer(std::function<bool()> yield = {});
+    bool operator()() {
+        if (++calls_ < kCallsPerLook) return !cancelled_;
+        calls_ = 0;
+        return look();
+    }
+    // Yields now (a progress step, a pass of a phase).
+    bool yield_now();
+    bool cancelled() const { return cancelled_; }
+
+    static constexpr int kCallsPerLook = 32;
+    static constexpr std::int64_t kGapMs = 50;
+
+private:
+    bool look();
+    std::function<bool()> yield_;
+    std::int64_t last_ = 0;
+    int calls_ = 0;
+    bool cancelled_ = false;
+};
+
 // How a run ended.
 enum class AutoIsomEnd { Shown, NothingBuilt, Cancelled, TooComplex, Busy };
 
@@ -78,29 +108,30 @@ AutoIsomEnd AutoIsom_Init(Program& p, AutoIsomHost& host);
 void views_from_captured(Program& p);
 // Arc runs out of the lines into v3_arc; circle chords dropped. False when full.
 bool take_arc_runs(Program& p);
-// Merges lines that continue one another end to end.
-void merge_continuations(Program& p);
+// Merges lines that continue one another end to end. False when cancelled.
+bool merge_continuations(Program& p, Pacer& pace);
 // Shifts the views to the common origin.
 void align_views(Program& p);
-// All four above in order. False when a table is full.
+// All four above in order, never yielding. False when a table is full.
 bool prepare_views(Program& p);
+// The phases below stop with false too when their Pacer says the run was
+// cancelled (a default Pacer never yields).
 // Splits the lines of views 1..3 at ends and crossings. False when a view is full.
-bool split_view_lines(Program& p);
+bool split_view_lines(Program& p, Pacer& pace);
 // Circle records of one view (1 front, 2 side, 3 top). False past 10000 records.
-bool circles_of_view(Program& p, int view);
-// Keeps circles found twice; `pass` runs after each filter pass and returns
-// false to stop (cancel).
-bool circles_double_find(Program& p, const std::function<bool()>& pass);
+bool circles_of_view(Program& p, int view, Pacer& pace);
+// Keeps circles found twice; yields after each filter pass.
+bool circles_double_find(Program& p, Pacer& pace);
 // Three-view edge matching driven by one view (1, 3 or 2). False when full.
-bool edges_from_view(Program& p, int view);
-// Removal of edges lying on another edge; `pass` as above.
-bool remove_covered_edges(Program& p, const std::function<bool()>& pass);
+bool edges_from_view(Program& p, int view, Pacer& pace);
+// Removal of edges lying on another edge; yields after each deletion.
+bool remove_covered_edges(Program& p, Pacer& pace);
 // Two-view edges driven by one view (loose modes). False when full.
-bool two_view_edges(Program& p, int view);
+bool two_view_edges(Program& p, int view, Pacer& pace);
 // Arc edges of one view. False when a table is full.
-bool arc_edges_of_view(Program& p, int view);
+bool arc_edges_of_view(Program& p, int view, Pacer& pace);
 // Deletes edges through the recorded arc centres.
-void remove_edges_at_arc_centres(Program& p);
+bool remove_edges_at_arc_centres(Program& p, Pacer& pace);
 // Circle chords into edge3d. False when full.
 bool circle_chords(Program& p);
 // Drops flat circles and fills cyl3d. False when the display list would overflow.

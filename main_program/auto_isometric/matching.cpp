@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "main_program/auto_isometric/auto_isom_run.h"
+#include "main_program/auto_isometric/run_index.h"
 #include "main_program/auto_isometric/wireframe.h"
 #include "main_program/projection/geometry.h"
 
@@ -16,7 +18,6 @@ namespace {
 
 constexpr int kMaxCircles = 10000;
 constexpr int kMaxArcCentres = 10000;
-constexpr int kMaxRunChords = 100;
 constexpr int kMaxWCands = 1000;
 
 using P3 = std::array<double, 3>;  // a, b, c
@@ -40,8 +41,20 @@ P3 end2(const ThreeViewTables& t, int v, int r) {
     return map_pt(v, t.v3_line[v](r, 3), t.v3_line[v](r, 4));
 }
 
-bool add(ThreeViewTables& t, const P3& e1, const P3& e2, double tol, int mode) {
-    return add_edge3d(t, e1[0], e1[1], e1[2], e2[0], e2[1], e2[2], tol, mode);
+bool add(EdgeAdder& adder, const P3& e1, const P3& e2, int mode) {
+    return adder.add(e1[0], e1[1], e1[2], e2[0], e2[1], e2[2], mode);
+}
+
+void sort_unique(std::vector<int>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// Both ends of every line of a view in the 3D frame.
+std::vector<std::array<P3, 2>> ends_of(const ThreeViewTables& t, int v) {
+    std::vector<std::array<P3, 2>> out(static_cast<std::size_t>(std::max<int>(t.v3_cnt[v], 0)));
+    for (int r = 0; r < t.v3_cnt[v]; ++r) out[r] = {end1(t, v, r), end2(t, v, r)};
+    return out;
 }
 
 // ---- Circles ----
@@ -86,7 +99,7 @@ bool append_circle(ThreeViewTables& t, int view, double cx, double cy, double r,
 
 }  // namespace
 
-bool circles_of_view(Program& p, int view) {
+bool circles_of_view(Program& p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const CircleStep& st = kCircleSteps[view];
@@ -108,6 +121,7 @@ bool circles_of_view(Program& p, int view) {
             };
             // Parallel pair.
             for (int pi = 0; pi < n; ++pi) {
+                if (!pace()) return false;
                 const auto [k3, d3, k4, d4] = kd(pi);
                 if (!(std::fabs(k1 - k3) < tol && std::fabs(k3 - k4) < tol &&
                       std::fabs(d3 - d4) > tol))
@@ -124,6 +138,7 @@ bool circles_of_view(Program& p, int view) {
             }
             // Slanted pair.
             for (int pi = 0; pi < n; ++pi) {
+                if (!pace()) return false;
                 const auto [k3, d3, k4, d4] = kd(pi);
                 const bool at3 = std::fabs(k1 - k3) < tol;
                 if (!((at3 || std::fabs(k1 - k4) < tol) && std::fabs(d3 - d4) > tol &&
@@ -159,62 +174,109 @@ bool circles_of_view(Program& p, int view) {
 
 namespace {
 
-void delete_circle(ThreeViewTables& t, int i) {
-    for (int r = i; r < t.cir3d_cnt; ++r) {
-        for (int e = 1; e <= 2; ++e) {
-            t.cir3d_a(r, e) = t.cir3d_a(r + 1, e);
-            t.cir3d_b(r, e) = t.cir3d_b(r + 1, e);
-            t.cir3d_c(r, e) = t.cir3d_c(r + 1, e);
-        }
-        t.cir3d_r[r] = t.cir3d_r[r + 1];
-        t.cir3d_dir[r] = t.cir3d_dir[r + 1];
+void move_circle(ThreeViewTables& t, int to, int from) {
+    for (int e = 1; e <= 2; ++e) {
+        t.cir3d_a(to, e) = t.cir3d_a(from, e);
+        t.cir3d_b(to, e) = t.cir3d_b(from, e);
+        t.cir3d_c(to, e) = t.cir3d_c(from, e);
     }
-    --t.cir3d_cnt;
+    t.cir3d_r[to] = t.cir3d_r[from];
+    t.cir3d_dir[to] = t.cir3d_dir[from];
 }
+
 
 }  // namespace
 
-bool circles_double_find(Program& p, const std::function<bool()>& pass) {
+// Each pass takes the first record (then its first partner) that has a
+// partner. The records before the one changed by the last pass had no
+// partner then, so only the changed record can pair with them now. Partners
+// are looked up by their ends; removed records are only marked until the
+// end.
+bool circles_double_find(Program& p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
-    auto near_end = [&](int e, int ee, int i, int ie) {
-        return std::fabs(t.cir3d_a(e, ee) - t.cir3d_a(i, ie)) < tol &&
-               std::fabs(t.cir3d_b(e, ee) - t.cir3d_b(i, ie)) < tol &&
-               std::fabs(t.cir3d_c(e, ee) - t.cir3d_c(i, ie)) < tol;
+    const int n = t.cir3d_cnt;
+    struct Rec {
+        std::array<P3, 2> end;
+        double r;
+        int dir;
+        bool alive;
     };
-    auto same = [&](int e, int i) {
-        return std::fabs(t.cir3d_r[e] - t.cir3d_r[i]) < tol && t.cir3d_dir[e] == t.cir3d_dir[i] &&
-               ((near_end(e, 1, i, 1) && near_end(e, 2, i, 2)) ||
-                (near_end(e, 1, i, 2) && near_end(e, 2, i, 1)));
+    std::vector<Rec> rec(static_cast<std::size_t>(n) + 1);
+    NearPoints ends(tol);
+    for (int i = 1; i <= n; ++i) {
+        for (int e = 0; e < 2; ++e) {
+            rec[i].end[e] = {t.cir3d_a(i, e + 1), t.cir3d_b(i, e + 1), t.cir3d_c(i, e + 1)};
+            ends.add(rec[i].end[e][0], rec[i].end[e][1], rec[i].end[e][2], i);
+        }
+        rec[i].r = t.cir3d_r[i];
+        rec[i].dir = t.cir3d_dir[i];
+        rec[i].alive = true;
+    }
+    auto near = [&](const P3& x, const P3& y) {
+        return std::fabs(x[0] - y[0]) < tol && std::fabs(x[1] - y[1]) < tol &&
+               std::fabs(x[2] - y[2]) < tol;
     };
-    // Each pass takes the first record (then its first partner) that has a
-    // partner. The records before the one changed by the last pass had no
-    // partner then, so only the changed record can pair with them now.
+    auto same = [&](const Rec& e, const Rec& i) {
+        return std::fabs(e.r - i.r) < tol && e.dir == i.dir &&
+               ((near(e.end[0], i.end[0]) && near(e.end[1], i.end[1])) ||
+                (near(e.end[0], i.end[1]) && near(e.end[1], i.end[0])));
+    };
+    // Living records with an end near end 1 of record e, in row order.
+    std::vector<int> cand;
+    auto candidates = [&](int e) {
+        cand.clear();
+        const P3& q = rec[e].end[0];
+        ends.visit(q[0], q[1], q[2], [&](int id) {
+            if (id != e && rec[id].alive) cand.push_back(id);
+            return true;
+        });
+        sort_unique(cand);
+    };
     int changed = 0;
     for (;;) {
         int pe = 0, pi = 0;
-        for (int e = 1; e < changed && !pe; ++e)
-            if (same(e, changed)) pe = e, pi = changed;
-        for (int e = std::max(changed, 1); e <= t.cir3d_cnt && !pe; ++e)
-            for (int i = 1; i <= t.cir3d_cnt; ++i)
-                if (i != e && same(e, i)) {
+        if (changed) {
+            candidates(changed);
+            for (int e : cand) {
+                if (e >= changed) break;
+                if (same(rec[e], rec[changed])) {
+                    pe = e, pi = changed;
+                    break;
+                }
+            }
+        }
+        for (int e = std::max(changed, 1); e <= n && !pe; ++e) {
+            if (!rec[e].alive) continue;
+            if (!pace()) return false;
+            candidates(e);
+            for (int i : cand)
+                if (same(rec[e], rec[i])) {
                     pe = e, pi = i;
                     break;
                 }
+        }
         if (!pe) break;
-        t.cir3d_dir[pe] = static_cast<std::int16_t>(-t.cir3d_dir[pe]);
-        delete_circle(t, pi);
-        changed = pi < pe ? pe - 1 : pe;
-        if (!pass()) return false;
+        rec[pe].dir = -rec[pe].dir;
+        rec[pi].alive = false;
+        changed = pe;
+        if (!pace.yield_now()) return false;
     }
-    if (!pass()) return false;
-    for (int i = 1; i <= t.cir3d_cnt;)
-        if (t.cir3d_dir[i] > 0)
-            delete_circle(t, i);
-        else
-            ++i;
-    for (int i = 1; i <= t.cir3d_cnt; ++i)
-        t.cir3d_dir[i] = static_cast<std::int16_t>(std::abs(t.cir3d_dir[i]));
+    if (!pace.yield_now()) return false;
+    // The marked records stay, in order, their codes positive again.
+    int kept = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (!rec[i].alive || rec[i].dir > 0) continue;
+        ++kept;
+        for (int e = 0; e < 2; ++e) {
+            t.cir3d_a(kept, e + 1) = rec[i].end[e][0];
+            t.cir3d_b(kept, e + 1) = rec[i].end[e][1];
+            t.cir3d_c(kept, e + 1) = rec[i].end[e][2];
+        }
+        t.cir3d_r[kept] = rec[i].r;
+        t.cir3d_dir[kept] = static_cast<std::int16_t>(-rec[i].dir);
+    }
+    t.cir3d_cnt = static_cast<std::int16_t>(kept);
     return true;
 }
 
@@ -237,50 +299,100 @@ MatchCase match_case(int view, int n) {
     }
 }
 
-bool confirmed(const ThreeViewTables& t, int view, const P3& e1, const P3& e2, double tol) {
-    const int m = missing_of(view);
-    const int u = m == 0 ? 1 : 0, w = m == 2 ? 1 : 2;
-    auto meet = [&](const P3& a, const P3& b) {
-        return std::fabs(a[u] - b[u]) < tol && std::fabs(a[w] - b[w]) < tol;
-    };
-    int count = 0;
-    for (int r = 0; r < t.v3_cnt[view]; ++r) {
-        const P3 q3 = end1(t, view, r), q4 = end2(t, view, r);
-        count += meet(e1, q3) + meet(e2, q3) + meet(e1, q4) + meet(e2, q4);
-        if (count >= 2) return true;
+// The line ends of a confirming view, for counting the ends that meet a
+// candidate's ends in the two coordinates the view shows.
+class ConfirmView {
+public:
+    ConfirmView(const ThreeViewTables& t, int view, double tol) : tol_(tol), near_(tol) {
+        const int m = missing_of(view);
+        u_ = m == 0 ? 1 : 0, w_ = m == 2 ? 1 : 2;
+        ends_ = ends_of(t, view);
+        for (std::size_t r = 0; r < ends_.size(); ++r)
+            for (int e = 0; e < 2; ++e)
+                near_.add(ends_[r][e][u_], ends_[r][e][w_], 0, static_cast<int>(2 * r) + e);
     }
-    return false;
-}
+    // Two coincidences among all line ends and both candidate ends.
+    bool confirms(const P3& e1, const P3& e2) const {
+        const int c = count(e1, 2);
+        return c >= 2 || c + count(e2, 2 - c) >= 2;
+    }
+
+private:
+    int count(const P3& a, int enough) const {
+        int n = 0;
+        near_.visit(a[u_], a[w_], 0, [&](int id) {
+            const P3& q = ends_[id / 2][id % 2];
+            if (std::fabs(a[u_] - q[u_]) < tol_ && std::fabs(a[w_] - q[w_]) < tol_) ++n;
+            return n < enough;
+        });
+        return n;
+    }
+    double tol_;
+    int u_ = 0, w_ = 0;
+    std::vector<std::array<P3, 2>> ends_;
+    NearPoints near_;
+};
+
+// The lines of a matching view by the matched coordinate of each end.
+struct MatchView {
+    MatchView(const ThreeViewTables& t, int view, int k) : ends(ends_of(t, view)) {
+        for (std::size_t s = 0; s < ends.size(); ++s) {
+            by_end1.add(ends[s][0][k], static_cast<int>(s));
+            by_end2.add(ends[s][1][k], static_cast<int>(s));
+        }
+        by_end1.sort();
+        by_end2.sort();
+    }
+    std::vector<std::array<P3, 2>> ends;
+    NearValues by_end1, by_end2;
+};
 
 }  // namespace
 
-bool edges_from_view(Program& p, int view) {
+// Each driving line looks only at the matching lines whose ends can meet its
+// own in the matched coordinate, in row order, and counts the confirming
+// ends through a hash of the view's ends; an append looks only at the edges
+// near the new edge.
+bool edges_from_view(Program& p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const int m = missing_of(view);
-    for (int r = 0; r < t.v3_cnt[view]; ++r) {
-        for (int n = 1; n <= 2; ++n) {
-            P3 e1 = end1(t, view, r), e2 = end2(t, view, r);
-            const MatchCase mc = match_case(view, n);
-            if (!(std::fabs(e1[mc.k] - e2[mc.k]) > tol)) continue;
-            for (int s = 0; s < t.v3_cnt[mc.matching]; ++s) {
-                const P3 q3 = end1(t, mc.matching, s), q4 = end2(t, mc.matching, s);
+    EdgeAdder adder(t, tol);
+    const auto drv = ends_of(t, view);
+    const MatchCase cases[2] = {match_case(view, 1), match_case(view, 2)};
+    const MatchView match[2] = {{t, cases[0].matching, cases[0].k}, {t, cases[1].matching, cases[1].k}};
+    const ConfirmView confirm[2] = {{t, cases[0].confirm, tol}, {t, cases[1].confirm, tol}};
+    std::vector<int> hits;
+    for (std::size_t r = 0; r < drv.size(); ++r) {
+        if (!pace()) return false;
+        for (int n = 0; n < 2; ++n) {
+            P3 e1 = drv[r][0], e2 = drv[r][1];
+            const int k = cases[n].k;
+            if (!(std::fabs(e1[k] - e2[k]) > tol)) continue;
+            hits.clear();
+            match[n].by_end1.find(e1[k], tol, hits);
+            match[n].by_end2.find(e1[k], tol, hits);
+            sort_unique(hits);
+            for (int s : hits) {
+                if (!pace()) return false;
+                const P3& q3 = match[n].ends[s][0];
+                const P3& q4 = match[n].ends[s][1];
                 bool flag = false;
-                if (std::fabs(e1[mc.k] - q3[mc.k]) < tol && std::fabs(e2[mc.k] - q4[mc.k]) < tol) {
+                if (std::fabs(e1[k] - q3[k]) < tol && std::fabs(e2[k] - q4[k]) < tol) {
                     e1[m] = q3[m], e2[m] = q4[m], flag = true;
                 }
-                if (std::fabs(e1[mc.k] - q4[mc.k]) < tol && std::fabs(e2[mc.k] - q3[mc.k]) < tol) {
+                if (std::fabs(e1[k] - q4[k]) < tol && std::fabs(e2[k] - q3[k]) < tol) {
                     e1[m] = q4[m], e2[m] = q3[m], flag = true;
                 }
-                if (flag && confirmed(t, mc.confirm, e1, e2, tol))
-                    if (!add(t, e1, e2, tol, 0)) return false;
+                if (flag && confirm[n].confirms(e1, e2))
+                    if (!add(adder, e1, e2, 0)) return false;
             }
         }
     }
     return true;
 }
 
-bool remove_covered_edges(Program& p, const std::function<bool()>& pass) {
+bool remove_covered_edges(Program& p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const FigTable& e = t.edge3d;
@@ -291,6 +403,7 @@ bool remove_covered_edges(Program& p, const std::function<bool()>& pass) {
         bool deleted = false;
         for (; m <= t.edge3d_cnt; ++m) {
             if (m == k) continue;
+            if (!pace()) return false;
             const int c1 = pt_seg3d_class(e(k, 1), e(k, 2), e(k, 3), e(k, 4), e(k, 5), e(k, 6),
                                           e(m, 1), e(m, 2), e(m, 3), tol);
             const int c2 = pt_seg3d_class(e(k, 1), e(k, 2), e(k, 3), e(k, 4), e(k, 5), e(k, 6),
@@ -302,18 +415,39 @@ bool remove_covered_edges(Program& p, const std::function<bool()>& pass) {
                 break;
             }
         }
-        if (deleted && !pass()) return false;
+        if (deleted && !pace.yield_now()) return false;
         if (!deleted) {
             ++k;
             m = 1;
         }
     }
-    return pass();
+    return pace.yield_now();
 }
 
 // ---- Edges from two views ----
 
-bool two_view_edges(Program& p, int view) {
+namespace {
+
+// Values of the missing coordinate already offered for one driving line
+// since the edge table last changed: offering one again gives the same
+// refusal, so it is skipped.
+class Offered {
+public:
+    void table_changed() { values_.clear(); }
+    bool seen(double v) const { return values_.count(v) != 0; }
+    void refused(double v) { values_.insert(v); }
+
+private:
+    std::unordered_set<double> values_;
+};
+
+}  // namespace
+
+// The end-on cases look only at the line ends whose flat coordinate can
+// meet the driving line's, the inclined case only at the check lines at the
+// plane's value, and a candidate refused once is not offered again until an
+// edge is appended.
+bool two_view_edges(Program& p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const int mode = p.settings.isom_mode_run;
@@ -325,21 +459,62 @@ bool two_view_edges(Program& p, int view) {
     const int check = 6 - view - plane;
     const int r_plane = 3 - m - missing_of(plane);  // range coordinate in the plane view
     const int r_check = 3 - m - missing_of(check);
-    for (int r = 0; r < t.v3_cnt[view]; ++r) {
-        const P3 d1 = end1(t, view, r), d2 = end2(t, view, r);
+    EdgeAdder adder(t, tol);
+    const auto drv = ends_of(t, view);
+    // End-on: the ends of the view along+1 by the flat coordinate; id 2s + end.
+    std::array<std::vector<std::array<P3, 2>>, 3> seen_end_on;
+    std::array<NearValues, 3> by_flat;
+    for (int along : {u, v}) {
+        const int flat = along == u ? v : u;
+        seen_end_on[along] = ends_of(t, along + 1);
+        for (std::size_t s = 0; s < seen_end_on[along].size(); ++s)
+            for (int e = 0; e < 2; ++e)
+                by_flat[along].add(seen_end_on[along][s][e][flat], static_cast<int>(2 * s) + e);
+        by_flat[along].sort();
+    }
+    // Inclined: plane lines flat in m; check lines by their first end's m.
+    const auto plane_ends = ends_of(t, plane);
+    std::vector<int> plane_flat;
+    for (std::size_t s = 0; s < plane_ends.size(); ++s)
+        if (std::fabs(plane_ends[s][0][m] - plane_ends[s][1][m]) < tol)
+            plane_flat.push_back(static_cast<int>(s));
+    const auto check_ends = ends_of(t, check);
+    NearValues check_by_m;
+    for (std::size_t c = 0; c < check_ends.size(); ++c)
+        check_by_m.add(check_ends[c][0][m], static_cast<int>(c));
+    check_by_m.sort();
+
+    std::vector<int> hits;
+    Offered offered;
+    auto offer = [&](const P3& d1, const P3& d2, double value, int add_mode) {
+        P3 e1 = d1, e2 = d2;
+        e1[m] = e2[m] = value;
+        const int before = t.edge3d_cnt;
+        if (!add(adder, e1, e2, add_mode)) return false;
+        if (t.edge3d_cnt != before)
+            offered.table_changed();
+        else
+            offered.refused(value);
+        return true;
+    };
+    for (std::size_t r = 0; r < drv.size(); ++r) {
+        if (!pace()) return false;
+        const P3 &d1 = drv[r][0], &d2 = drv[r][1];
         const double du = std::fabs(d1[u] - d2[u]), dv = std::fabs(d1[v] - d2[v]);
         for (int along : {u, v}) {
             const int flat = along == u ? v : u;
             if (!(std::fabs(d1[along] - d2[along]) > tol && std::fabs(d1[flat] - d2[flat]) < tol))
                 continue;
-            const int matching = along + 1;  // the view that sees the edge end-on
-            for (int s = 0; s < t.v3_cnt[matching]; ++s)
-                for (const P3& q : {end1(t, matching, s), end2(t, matching, s)}) {
-                    if (!(std::fabs(d1[flat] - q[flat]) < tol)) continue;
-                    P3 e1 = d1, e2 = d2;
-                    e1[m] = e2[m] = q[m];
-                    if (!add(t, e1, e2, tol, mode)) return false;
-                }
+            hits.clear();
+            by_flat[along].find(d1[flat], tol, hits);
+            std::sort(hits.begin(), hits.end());
+            offered.table_changed();
+            for (int id : hits) {
+                const P3& q = seen_end_on[along][id / 2][id % 2];
+                if (!(std::fabs(d1[flat] - q[flat]) < tol) || offered.seen(q[m])) continue;
+                if (!pace()) return false;
+                if (!offer(d1, d2, q[m], mode)) return false;
+            }
         }
         if (!(du > tol && dv > tol)) continue;
         auto covers = [&](const P3& a, const P3& b, int rc) {
@@ -347,17 +522,28 @@ bool two_view_edges(Program& p, int view) {
             if (lo > hi) std::swap(lo, hi);
             return lo <= d1[rc] && d1[rc] <= hi && lo <= d2[rc] && d2[rc] <= hi;
         };
-        for (int s = 0; s < t.v3_cnt[plane]; ++s) {
-            const P3 q3 = end1(t, plane, s), q4 = end2(t, plane, s);
-            if (!(std::fabs(q3[m] - q4[m]) < tol) || !covers(q3, q4, r_plane)) continue;
-            P3 e1 = d1, e2 = d2;
-            e1[m] = e2[m] = q3[m];
-            for (int c = 0; c < t.v3_cnt[check]; ++c) {
-                const P3 c3 = end1(t, check, c), c4 = end2(t, check, c);
-                if (std::fabs(c3[m] - e1[m]) < tol && std::fabs(c3[m] - c4[m]) < tol &&
-                    covers(c3, c4, r_check))
-                    if (!add(t, e1, e2, tol, 2)) return false;
+        offered.table_changed();
+        for (int s : plane_flat) {
+            const P3 &q3 = plane_ends[s][0], &q4 = plane_ends[s][1];
+            if (!covers(q3, q4, r_plane) || offered.seen(q3[m])) continue;
+            if (!pace()) return false;
+            // Every accepted check line offers the same edge: the first decides.
+            hits.clear();
+            check_by_m.find(q3[m], tol, hits);
+            std::sort(hits.begin(), hits.end());
+            bool accepted = false;
+            for (int c : hits) {
+                const P3 &c3 = check_ends[c][0], &c4 = check_ends[c][1];
+                if (std::fabs(c3[m] - q3[m]) < tol && std::fabs(c3[m] - c4[m]) < tol &&
+                    covers(c3, c4, r_check)) {
+                    accepted = true;
+                    break;
+                }
             }
+            if (!accepted)
+                offered.refused(q3[m]);
+            else if (!offer(d1, d2, q3[m], 2))
+                return false;
         }
     }
     return true;
@@ -365,7 +551,7 @@ bool two_view_edges(Program& p, int view) {
 
 // ---- Arc edges ----
 
-bool arc_edges_of_view(Program& p, int view) {
+bool arc_edges_of_view(Program& p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const int w = missing_of(view);
@@ -427,29 +613,30 @@ bool arc_edges_of_view(Program& p, int view) {
         } else if (kind == 4) {
             if (!open) run.clear();
             run.push_back(chord(k));
-            if (static_cast<int>(run.size()) > kMaxRunChords || !close_run()) return false;
+            if (!pace() || !close_run()) return false;
             run.clear();
             open = false;
         } else if (open) {
             run.push_back(chord(k));
-            if (static_cast<int>(run.size()) > kMaxRunChords) return false;
         }
     }
     return true;
 }
 
-void remove_edges_at_arc_centres(Program& p) {
+bool remove_edges_at_arc_centres(Program& p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const FigTable& e = t.edge3d;
     for (int l = 1; l <= t.arc_cen_cnt; ++l)
         for (int i = 1; i <= t.edge3d_cnt;) {
+            if (!pace()) return false;
             if (pt_seg3d_class(e(i, 1), e(i, 2), e(i, 3), e(i, 4), e(i, 5), e(i, 6),
                                t.arc_cen_a[l], t.arc_cen_b[l], t.arc_cen_c[l], tol) == 1)
                 delete_edge3d(t, i);
             else
                 ++i;
         }
+    return true;
 }
 
 // ---- Circle chords and cylinders ----
@@ -480,12 +667,13 @@ bool circle_chords(Program& p) {
 bool circles_to_cylinders(Program& p) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
-    for (int i = 1; i <= t.cir3d_cnt;)
-        if (dist3d(t.cir3d_a(i, 1), t.cir3d_b(i, 1), t.cir3d_c(i, 1), t.cir3d_a(i, 2),
-                   t.cir3d_b(i, 2), t.cir3d_c(i, 2)) < tol)
-            delete_circle(t, i);
-        else
-            ++i;
+    // The flat circles go, the others close up in order.
+    int kept = 0;
+    for (int i = 1; i <= t.cir3d_cnt; ++i)
+        if (!(dist3d(t.cir3d_a(i, 1), t.cir3d_b(i, 1), t.cir3d_c(i, 1), t.cir3d_a(i, 2),
+                     t.cir3d_b(i, 2), t.cir3d_c(i, 2)) < tol))
+            move_circle(t, ++kept, i);
+    t.cir3d_cnt = static_cast<std::int16_t>(kept);
     if (t.edge3d_cnt + 2 * t.cir3d_cnt > kMaxDisplayRows) return false;
     t.cyl3d_cnt = t.cir3d_cnt;
     for (int i = 1; i <= t.cir3d_cnt; ++i) {

@@ -54,6 +54,7 @@ void Select_3V::Button_cont() {
         Command1.set_enabled(true);
         Command2.set_enabled(true);
     }
+    Command2.set_tab_index(0);
     if (t.v3_pick_done == 1) {
         switch (t.view3_kind) {
         case 1:

@@ -132,10 +132,11 @@ void delete_line(ThreeViewTables& t, int v, int j) {
 // Merges collinear continuations. Gives the same result as restarting from
 // the first pair after every merge: after (I, J) merges, only pairs with the
 // changed line I can newly match, and (K, I) with K < I come first.
-void merge_view(ThreeViewTables& t, int v, double tol) {
+bool merge_view(ThreeViewTables& t, int v, double tol, Pacer& pace) {
     FigTable& l = t.v3_line[v];
     int i = 0;
     while (i < t.v3_cnt[v] - 1) {
+        if (!pace()) return false;
         bool merged = false;
         for (int j = i + 1; j < t.v3_cnt[v]; ++j)
             if (merge_pair(l, i, j, tol)) {
@@ -154,6 +155,7 @@ void merge_view(ThreeViewTables& t, int v, double tol) {
                 k = -1;  // line k changed: look back again
             }
     }
+    return true;
 }
 
 void shift_view(ThreeViewTables& t, int v, double dx, double dy) {
@@ -195,8 +197,10 @@ bool take_arc_runs(Program& p) {
     return true;
 }
 
-void merge_continuations(Program& p) {
-    for (int v = 1; v <= 3; ++v) merge_view(p.three, v, p.settings.isom_tol);
+bool merge_continuations(Program& p, Pacer& pace) {
+    for (int v = 1; v <= 3; ++v)
+        if (!merge_view(p.three, v, p.settings.isom_tol, pace)) return false;
+    return true;
 }
 
 void align_views(Program& p) {
@@ -209,12 +213,13 @@ void align_views(Program& p) {
 bool prepare_views(Program& p) {
     views_from_captured(p);
     if (!take_arc_runs(p)) return false;
-    merge_continuations(p);
+    Pacer never;
+    merge_continuations(p, never);
     align_views(p);
     return true;
 }
 
-bool split_view_lines(Program& p) {
+bool split_view_lines(Program& p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     for (int v = 1; v <= 3; ++v) {
@@ -222,6 +227,7 @@ bool split_view_lines(Program& p) {
         const int n0 = t.v3_cnt[v];
         int last = n0 - 1;
         for (int n = 0; n < n0; ++n) {
+            if (!pace()) return false;
             const double x1 = l(n, 1), y1 = l(n, 2), x2 = l(n, 3), y2 = l(n, 4);
             std::vector<std::pair<double, double>> cut;
             for (int k = 0; k < n0; ++k) {

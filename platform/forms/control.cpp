@@ -16,6 +16,7 @@ Control::Control(Container& parent, std::string name, Rect place, std::string ca
   common_.place = place;
   common_.caption = std::move(caption);
   parent.children_.push_back(this);
+  tab_index_ = static_cast<int>(form_->controls_.size());
   form_->controls_.push_back(this);
 }
 
@@ -23,7 +24,10 @@ Control::Control(Form* form, std::string name, Rect place, std::string caption)
     : name_(std::move(name)), form_(form) {
   common_.place = place;
   common_.caption = std::move(caption);
-  if (form) form->controls_.push_back(this);
+  if (form) {
+    tab_index_ = static_cast<int>(form->controls_.size());
+    form->controls_.push_back(this);
+  }
 }
 
 Control::~Control() {
@@ -119,6 +123,17 @@ bool Control::shown() const {
     c = kc ? kc : form;
   }
   return form_->loaded() && form->common_.visible;
+}
+
+void Control::set_tab_index(int index) {
+  if (!form_ || static_cast<Control*>(form_) == this) return;
+  std::vector<Control*> order;
+  for (Control* c : form_->controls_)
+    if (c != this) order.push_back(c);
+  std::stable_sort(order.begin(), order.end(), [](Control* a, Control* b) { return a->tab_index_ < b->tab_index_; });
+  index = std::clamp(index, 0, static_cast<int>(order.size()));
+  order.insert(order.begin() + index, this);
+  for (std::size_t i = 0; i < order.size(); ++i) order[i]->tab_index_ = static_cast<int>(i);
 }
 
 bool Control::set_focus() {

@@ -146,6 +146,11 @@ class Control {
   // its form is not shown).
   bool set_focus();
   bool has_focus() const;
+  // Place in its form's tab order (creation order at first). Setting it
+  // moves the control there and the others after it one on, so the form's
+  // indices stay 0, 1, 2, ...
+  int tab_index() const { return tab_index_; }
+  void set_tab_index(int index);
 
   // Events common to the controls.
   std::function<void()> on_click;
@@ -212,6 +217,7 @@ class Control {
   Container* container_ = nullptr;
   Form* form_ = nullptr;
   ControlObserver* observer_ = nullptr;
+  int tab_index_ = 0;
   Common common_;
   Common design_;
 };

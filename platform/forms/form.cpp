@@ -187,6 +187,7 @@ int Form::key_press(int key_ascii) {
 }
 
 bool Form::default_key(int key_ascii) {
+  if (key_ascii == kKeyTab) return tab_to_next();
   if (key_ascii != kKeyReturn && key_ascii != kKeyEscape) return false;
   if (key_ascii == kKeyReturn && focused_ && focused_->kind() == ControlKind::CommandButton) {
     static_cast<CommandButton*>(focused_)->user_click();
@@ -200,6 +201,19 @@ bool Form::default_key(int key_ascii) {
       b->click();
       return true;
     }
+  }
+  return false;
+}
+
+bool Form::tab_to_next() {
+  std::vector<Control*> order = controls_;
+  std::stable_sort(order.begin(), order.end(),
+                   [](Control* a, Control* b) { return a->tab_index() < b->tab_index(); });
+  const auto at = std::find(order.begin(), order.end(), focused_);
+  const std::size_t start = at == order.end() ? 0 : static_cast<std::size_t>(at - order.begin()) + 1;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    Control* c = order[(start + k) % order.size()];
+    if (c != focused_ && c->set_focus()) return true;
   }
   return false;
 }
@@ -221,6 +235,8 @@ int ascii_for(int key, int shift) {
     case kKeyEscape:
     case kKeySpace:
       return key;
+    case kKeyTab:  // forward only: Shift+Tab is not traversed
+      return (shift & kShiftMask) ? 0 : key;
     default:
       return 0;
   }

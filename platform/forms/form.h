@@ -138,8 +138,9 @@ class Form : public Control, public Container {
   int key_down(int key_code, int shift);
   // Runs KeyPress and returns the character left (0 when swallowed).
   int key_press(int key_ascii);
-  // Enter (13) presses the default button, Esc (27) the cancel button; true
-  // when a button took the key.
+  // Enter (13) presses the default button, Esc (27) the cancel button, Tab
+  // (9) moves the focus to the next control in the tab order that can take
+  // it; true when the key was taken.
   bool default_key(int key_ascii);
   Control* focused() const { return focused_; }
 
@@ -174,6 +175,7 @@ class Form : public Control, public Container {
 
   void set_focus_to(Control* c);
   void forget(Control* c);
+  bool tab_to_next();
 
   Application* app_;
   bool loaded_ = false;

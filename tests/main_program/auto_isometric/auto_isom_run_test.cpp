@@ -8,6 +8,7 @@
 
 #include "main_program/auto_isometric/auto_isom_run.h"
 #include "main_program/auto_isometric/wireframe.h"
+#include "platform/clock.h"
 
 namespace lmx {
 namespace {
@@ -16,6 +17,8 @@ struct Line {
     double x1, y1, x2, y2;
     int kind = 0;
 };
+
+Pacer never;  // phases run on their own never yield
 
 void set_captured(Program& p, int v, const std::vector<Line>& lines) {
     ThreeViewTables& t = p.three;
@@ -143,6 +146,57 @@ TEST(AutoIsomRun, CancelAndNothingBuiltRestoreManualWork) {
     }
 }
 
+// A clock a second later at every reading: every look of a phase finds its
+// last yield old enough.
+class SteppingClock : public Clock {
+public:
+    std::int64_t now() override { return t_ += 1000; }
+    void sleep_ms(int ms) override { t_ += ms; }
+
+private:
+    std::int64_t t_ = 0;
+};
+
+struct CountingHost : PlainAutoIsomHost {
+    int yields = 0;
+    void do_events() override { ++yields; }
+};
+
+TEST(AutoIsomRun, YieldsInsidePhasesChangeNothing) {
+    // A block of ten slabs with a second block beside it: enough rows for
+    // the phases to look at the clock many times.
+    std::vector<Line> front = rect(0, 0, 30, 10), side = rect(0, 0, 20, 10);
+    for (int k = 1; k < 10; ++k) {
+        front.push_back({0, double(k), 30, double(k)});
+        side.push_back({0, double(k), 20, double(k)});
+    }
+    for (int mode : {0, 1, 2}) {
+        std::vector<std::vector<double>> got[2];
+        int yields[2] = {};
+        for (int stepping : {0, 1}) {
+            auto p = std::make_unique<Program>();
+            set_captured(*p, 1, front);
+            set_captured(*p, 2, side);
+            set_captured(*p, 3, rect(0, 0, 30, 20));
+            p->settings.isom_mode = static_cast<std::int16_t>(mode);
+            ManualClock frozen;
+            SteppingClock moving;
+            ScopedClock scoped(stepping ? static_cast<Clock&>(moving) : frozen);
+            CountingHost host;
+            ASSERT_EQ(AutoIsom_Init(*p, host), AutoIsomEnd::Shown);
+            yields[stepping] = host.yields;
+            for (int i = 1; i <= p->three.edge3d_cnt; ++i) {
+                std::vector<double> e;
+                for (int c = 1; c <= 6; ++c) e.push_back(p->three.edge3d(i, c));
+                got[stepping].push_back(e);
+            }
+        }
+        EXPECT_GT(yields[1], yields[0] + 10) << mode;  // yields inside the phases
+        EXPECT_EQ(got[0], got[1]) << mode;
+        EXPECT_FALSE(got[0].empty());
+    }
+}
+
 TEST(ViewPreparation, AlignsTurnsMirrorsAndMerges) {
     auto p = std::make_unique<Program>();
     ThreeViewTables& t = p->three;
@@ -202,7 +256,7 @@ TEST(Splitting, AtEndsAndCrossings) {
     for (const auto& k : cases) {
         auto p = std::make_unique<Program>();
         set_working(*p, 1, k.lines);
-        ASSERT_TRUE(split_view_lines(*p));
+        ASSERT_TRUE(split_view_lines(*p, never));
         const ThreeViewTables& t = p->three;
         ASSERT_EQ(t.v3_cnt[1], static_cast<int>(k.lines.size() + k.added.size())) << k.name;
         for (std::size_t i = 0; i < k.added.size(); ++i) {
@@ -222,7 +276,7 @@ TEST(TwoViewEdges, EndOnAndInclinedCases) {
         set_working(*p, 1, {{0, 5, 10, 5}, {0, 0, 10, 5}});
         set_working(*p, 2, {{0, 5, 0, 0}, {8, 5, 8, 0}, {3, 0, 3, 5}});
         set_working(*p, 3, {{0, 3, top_end, 3}});
-        two_view_edges(*p, 1);
+        two_view_edges(*p, 1, never);
         std::vector<std::vector<double>> out;
         for (int i = 1; i <= p->three.edge3d_cnt; ++i) {
             std::vector<double> e;
@@ -255,14 +309,36 @@ TEST(ArcEdges, QuarterArcTakesDepthsFromEdges) {
     push_edge3d(t, 0, -10, 0, 20, -10, 0);
     push_edge3d(t, 0, 0, 10, 20.0005, 0, 10);
     push_edge3d(t, 0, 0, 0, 0, -10, 0);  // in the front plane, ends at the centre
-    ASSERT_TRUE(arc_edges_of_view(*p, 1));
+    ASSERT_TRUE(arc_edges_of_view(*p, 1, never));
     EXPECT_EQ(t.edge3d_cnt, 3 + 18);
     ASSERT_EQ(t.arc_cen_cnt, 2);
     EXPECT_EQ(t.arc_cen_a[1], 0);
     EXPECT_EQ(t.arc_cen_a[2], 20);
     EXPECT_EQ(t.arc_cen_b[2], 0);
-    remove_edges_at_arc_centres(*p);
+    remove_edges_at_arc_centres(*p, never);
     EXPECT_EQ(t.edge3d_cnt, 2 + 18);  // the edge through the centre went
+}
+
+TEST(ArcEdges, RunOfManyChordsIsTaken) {
+    // A near-full arc (350 degrees, r 10 about (0, 0)) in 150 chords, as a
+    // fine chord setting gives it; both ends meet edges running in depth.
+    auto p = std::make_unique<Program>();
+    ThreeViewTables& t = p->three;
+    const int chords = 150;
+    const double step = deg2rad(350.0) / chords;
+    t.v3_arc_cnt[1] = chords;
+    for (int j = 0; j < chords; ++j) {
+        const double a0 = j * step, a1 = (j + 1) * step;
+        const double row[7] = {j == 0 ? 2.0 : (j == chords - 1 ? 4.0 : 1.0), 10 * std::cos(a0),
+                               10 * std::sin(a0), 10 * std::cos(a1), 10 * std::sin(a1), 0, 0};
+        for (int c = 0; c < 7; ++c) t.v3_arc[1](j + 1, c) = row[c];
+    }
+    const double xe = 10 * std::cos(chords * step), ye = 10 * std::sin(chords * step);
+    push_edge3d(t, 0, -10, 0, 20, -10, 0);  // b = -x, c = y at the first end
+    push_edge3d(t, 0, -xe, ye, 20, -xe, ye);
+    ASSERT_TRUE(arc_edges_of_view(*p, 1, never));
+    EXPECT_EQ(t.edge3d_cnt, 2 + 2 * chords);
+    EXPECT_EQ(t.arc_cen_cnt, 2);
 }
 
 TEST(CircleSteps, ChordsAndCylinders) {
@@ -299,7 +375,7 @@ TEST(CircleSteps, DoubleFindKeepsOneOfTwoOrThreeAndNoneOfFour) {
             t.cir3d_r[n] = 3;
             t.cir3d_dir[n] = 1;
         }
-        ASSERT_TRUE(circles_double_find(*p, [] { return true; }));
+        ASSERT_TRUE(circles_double_find(*p, never));
         EXPECT_EQ(t.cir3d_cnt, kept) << copies;
         if (kept) {
             EXPECT_EQ(t.cir3d_dir[1], 1);
@@ -338,9 +414,9 @@ std::vector<std::array<double, 8>> double_find_reference(std::vector<std::array<
 
 TEST(CircleSteps, DoubleFindMatchesRestartingScanOnRandomRecords) {
     std::mt19937 rng(7);
+    auto p = std::make_unique<Program>();  // one program: a new one per round costs most of the time
+    ThreeViewTables& t = p->three;
     for (int round = 0; round < 200; ++round) {
-        auto p = std::make_unique<Program>();
-        ThreeViewTables& t = p->three;
         std::vector<std::array<double, 8>> recs;
         const int n = 1 + static_cast<int>(rng() % 14);
         for (int k = 0; k < n; ++k) {
@@ -360,7 +436,7 @@ TEST(CircleSteps, DoubleFindMatchesRestartingScanOnRandomRecords) {
             t.cir3d_r[k + 1] = recs[k][6];
             t.cir3d_dir[k + 1] = static_cast<std::int16_t>(recs[k][7]);
         }
-        ASSERT_TRUE(circles_double_find(*p, [] { return true; }));
+        ASSERT_TRUE(circles_double_find(*p, never));
         const auto want = double_find_reference(recs, 0.001);
         ASSERT_EQ(t.cir3d_cnt, static_cast<int>(want.size())) << round;
         for (int k = 0; k < t.cir3d_cnt; ++k) {
@@ -379,7 +455,7 @@ TEST(EdgeRemoval, StrictRemovesEdgesLyingOnOthers) {
     push_edge3d(t, 2, 0.03, 0, 8, 0.03, 0);  // squared distance 0.0009 < tol
     push_edge3d(t, 2, 0.05, 0, 8, 0.05, 0);
     push_edge3d(t, 10, 0, 0, 0, 0, 0);       // repeat of row 2, reversed
-    ASSERT_TRUE(remove_covered_edges(*p, [] { return true; }));
+    ASSERT_TRUE(remove_covered_edges(*p, never));
     ASSERT_EQ(t.edge3d_cnt, 2);
     EXPECT_EQ(t.edge3d(1, 4), 10);
     EXPECT_EQ(t.edge3d(2, 2), 0.05);

@@ -44,6 +44,28 @@ struct Dialog {
     }
 };
 
+TEST(Select3V, IsometricButtonIsFirstInTheTabOrder) {
+    Dialog d;
+    EXPECT_EQ(d.dlg.Command2.tab_index(), 0);
+    EXPECT_EQ(d.dlg.Command1.tab_index(), 1);  // the others move one on
+    EXPECT_EQ(d.dlg.OptIsom(2).tab_index(), 13);
+    d.dlg.show();
+    // Nothing taken: Tab goes to the first usable control, the top view.
+    d.dlg.press_key(forms::kKeyTab);
+    EXPECT_EQ(d.dlg.focused(), &d.dlg.Top_v);
+    // A view taken: from the last control Tab comes round to "アイソメ",
+    // then "クリア", then past the disabled buttons to the top view.
+    d.take(d.dlg.Front_v);
+    d.dlg.show();  // back from the pick
+    ASSERT_TRUE(d.dlg.OptIsom(2).set_focus());
+    for (const forms::Control* want : {static_cast<forms::Control*>(&d.dlg.Command2),
+                                       static_cast<forms::Control*>(&d.dlg.Command1),
+                                       static_cast<forms::Control*>(&d.dlg.Top_v)}) {
+        d.dlg.press_key(forms::kKeyTab);
+        EXPECT_EQ(d.dlg.focused(), want);
+    }
+}
+
 // Order: クリア アイソメ 自動 透視図 | 上面 左 正面 右 底面
 TEST(Select3V, ButtonStatesFollowTheStoredViews) {
     Dialog d;

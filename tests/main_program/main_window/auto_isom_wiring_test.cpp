@@ -24,6 +24,29 @@ std::string square(double w, double h) {
     return line_ent(0, 0, w, 0) + line_ent(w, 0, w, h) + line_ent(w, h, 0, h) + line_ent(0, h, 0, 0);
 }
 
+// A w x h rectangle cut into `slabs` layers by lines across it.
+std::string slabs(double w, double h, int layers) {
+    std::string out = square(w, h);
+    for (int k = 1; k < layers; ++k) out += line_ent(0, h * k / layers, w, h * k / layers);
+    return out;
+}
+
+// The program-wide clock for a run: every reading moves the application's
+// clock on by 20 ms, so the run finds its last yield old enough at every
+// look and the application's timers fire when it yields.
+class RunningClock : public Clock {
+public:
+    explicit RunningClock(ManualClock& app_clock) : app_(app_clock) {}
+    std::int64_t now() override {
+        app_.advance(20);
+        return app_.now();
+    }
+    void sleep_ms(int ms) override { app_.advance(ms); }
+
+private:
+    ManualClock& app_;
+};
+
 class AutoIsomWiring : public ::testing::Test {
 protected:
     AutoIsomWiring() {
@@ -130,6 +153,54 @@ TEST_F(AutoIsomWiring, ThreeViewsPickedThenAutomaticRunShowsTheWireframe) {
     EXPECT_EQ(p().three.v3_has_front, 0);
     EXPECT_TRUE(palette().BtnSelect_add[0].enabled());
     EXPECT_FALSE(form1().BtnAutoIsomClr.enabled());
+}
+
+TEST_F(AutoIsomWiring, CancelInTheTwoViewPhaseEndsTheRunWithTheViewsRestored) {
+    // A block of ten slabs: the split views give the loose two-view phase
+    // hundreds of rows.
+    link_program.on_start = [this](const LinkDouble::Start&) {
+        const int kind = p().three.view3_kind;
+        const std::string view = kind == 1 ? slabs(20, 10, 10) : kind == 2 ? slabs(10, 10, 10) : square(20, 10);
+        text::write_bytes_atomic(fs::path(work) / "temp.dxf", entities(view));
+        linktest::answer_complete(work);
+    };
+    started->app.script().run_form("Select_3V", [&](forms::Form&) { ASSERT_TRUE(dialog().Front_v.user_click()); });
+    palette().BtnSelect_new3[0].click();
+    tick();
+    pick(dialog().Migi_v);
+    pick(dialog().Top_v);
+    ASSERT_TRUE(dialog().OptIsom(1).user_click());  // "あまい"
+
+    // The user presses the cancel button at the second time the window
+    // system runs while the bar shows 55: the step's own yield is the first,
+    // so the second comes from inside the two-view phase.
+    int yields_at_55 = 0, highest = 0;
+    forms::Timer user{form1(), "UserTimer", 10};
+    user.on_timer = [&] {
+        const int bar = static_cast<int>(form1().ProgressBar1.value());
+        if (!form1().ProgressBar1.visible()) return;
+        highest = std::max(highest, bar);
+        if (bar == 55 && ++yields_at_55 == 2) EXPECT_TRUE(form1().BtnAutoIsomCancel.user_click());
+    };
+    RunningClock running(started->clock);
+    ScopedClock scoped(running);
+    ASSERT_TRUE(dialog().BtnAutoIsom.user_click());
+
+    EXPECT_EQ(yields_at_55, 2);
+    EXPECT_EQ(highest, 55);  // the bar never reached the phase's 59
+    EXPECT_EQ(p().three.isom_cancel, 1);
+    // The cancel end: cancel button and bar hidden, no result, the captured
+    // views back for manual three-view work.
+    EXPECT_FALSE(form1().BtnAutoIsomCancel.visible());
+    EXPECT_FALSE(form1().ProgressBar1.visible());
+    EXPECT_EQ(p().three.edge3d_cnt, 0);
+    EXPECT_EQ(p().three.isom_on, 0);
+    for (int v = 1; v <= 3; ++v) {
+        EXPECT_EQ(p().three.v3_cnt[v], p().three.v3_cnt_org[v]) << v;
+        EXPECT_EQ(p().three.v3_line[v](0, 3), p().three.v3_line_org[v](0, 3)) << v;
+    }
+    EXPECT_EQ(p().three.v3_cnt_org[1], 13);
+    EXPECT_TRUE(started->messages().empty());
 }
 
 }  // namespace

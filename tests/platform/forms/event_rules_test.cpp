@@ -256,5 +256,22 @@ TEST_F(EventRules, DropDownListTakesOnlyItsItems) {
   EXPECT_EQ(edits, 2);
 }
 
+TEST_F(EventRules, TabIndexMovesAControlAndTabFollowsTheOrder) {
+  // Creation order: Frame1 0, OptA 1, OptB 2, Frame2 3, OptC 4, Chk1 5, Text1 6, ...
+  f.Text1.set_tab_index(1);
+  EXPECT_EQ(f.Text1.tab_index(), 1);
+  EXPECT_EQ(f.OptA.tab_index(), 2);
+  EXPECT_EQ(f.Chk1.tab_index(), 6);
+  f.OptA.set_tab_index(99);  // past the end: last
+  EXPECT_EQ(f.OptA.tab_index(), static_cast<int>(f.controls().size()) - 1);
+  EXPECT_EQ(f.Text1.tab_index(), 1);
+  f.show();
+  ASSERT_TRUE(f.Text1.set_focus());
+  f.OptB.set_enabled(false);
+  f.press_key(kKeyTab);  // past the frame and the disabled option
+  EXPECT_EQ(f.focused(), &f.OptC);
+  EXPECT_EQ(f.Text1.text(), "0");
+}
+
 }  // namespace
 }  // namespace lmx::forms
