@@ -29,6 +29,7 @@ enum Result : std::int16_t {
   kConnectFailed = -9, // run-time failure while connecting
   kFileFailed = -12,   // a file of the link folder could not be read, removed or written,
                        // or the folder cannot be typed into AutoCAD
+  kBadTempOut = -13,   // DXFIN with a tempout.dxf that is empty or has no entity section
 };
 
 // A command line that first cancels whatever command AutoCAD is running.

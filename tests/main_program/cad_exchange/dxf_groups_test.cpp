@@ -37,6 +37,20 @@ TEST(DxfGroups, PairsKeepCodeLinesAsWritten) {
     EXPECT_FALSE(g.next(p));  // a code line without its value
 }
 
+TEST(DxfGroups, LinesThatAreNoCodeArePassedOver) {
+    GroupReader g("  0\r\nLINE\r\nstray\r\n 10\r\n1.5\r\n\r\n2.5\r\n  0\r\nEOF\r\n");
+    Group p;
+    ASSERT_TRUE(g.next(p));
+    EXPECT_TRUE(p.is("  0", "LINE"));
+    ASSERT_TRUE(g.next(p));
+    EXPECT_TRUE(p.is(" 10", "1.5"));
+    ASSERT_TRUE(g.next(p));
+    EXPECT_TRUE(p.is("  0", "EOF"));
+    EXPECT_EQ(g.line_number(), 9u);
+    EXPECT_FALSE(g.next(p));
+    EXPECT_TRUE(has_eof("  0\r\nSECTION\r\nstray\r\n  0\r\nEOF\r\n"));
+}
+
 TEST(DxfGroups, CodeNumber) {
     EXPECT_EQ(code("  0"), 0);
     EXPECT_EQ(code(" 10"), 10);
