@@ -47,7 +47,7 @@ class Insertion {
     type(esc_esc("-LAYER"));
     for (int cycle = 0;; ++cycle) {
       drv().acad_scan();
-      if (drv().acad_count == 0) return fail(kNoAcad);
+      if (drv().acad_count == 0 || drv().acad_silent()) return fail(kNoAcad);
       const std::string& t = drv().acad_cmdline;
       if (result_ == 0 && unknown_command_seen(t)) {
         if (!reads_with_dxfin(drv().acad_ver)) return fail(kCancelled);

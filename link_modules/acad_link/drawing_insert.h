@@ -17,8 +17,8 @@ inline constexpr int kLayerWaitLimit = 3000;
 inline constexpr int kLayerCycleMs = 200;
 
 // link_result: 2 on success (no error answer follows its "COMPLETE"); on
-// failure -1 (cancelled, layer refused or not typable), -2 (AutoCAD gone while
-// waiting), -3 (no layer echo for kLayerWaitLimit cycles), -7 (no
+// failure -1 (cancelled, layer refused or not typable), -2 (AutoCAD gone or not
+// answering while waiting), -3 (no layer echo for kLayerWaitLimit cycles), -7 (no
 // tempout.dxf), -8 (a file could not be read or written while inserting),
 // -12 (the link folder cannot be typed) or -13 (tempout.dxf empty or without
 // an entity section). tempout.dxf and the layer name are looked at before

@@ -22,7 +22,7 @@ inline constexpr std::string_view kAcadDrawDxf = "ACADDRAW.dxf";
 enum Result : std::int16_t {
   kDone = 0,
   kCancelled = -1,     // cancelled in AutoCAD, command unknown to it, layer refused or not typable
-  kNoAcad = -2,        // no AutoCAD found, or it went away
+  kNoAcad = -2,        // no AutoCAD found, or it went away or stopped answering
   kTimedOut = -3,      // no progress for too long
   kNoTempOut = -7,     // DXFIN without tempout.dxf
   kInsertFailed = -8,  // run-time failure while inserting

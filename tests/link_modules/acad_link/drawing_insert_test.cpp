@@ -28,26 +28,27 @@ void echo_layer(AcadWorld& w, bool refuse_dash_layer = false) {
   };
 }
 
-TEST(DrawingInsert, JapaneseLayerNamesAreTyped) {
-  AcadWorld w;
+// The insertion of kTempOut on `layer` into an AutoCAD that echoes the layer
+// command; its result.
+std::int16_t insert_on(AcadWorld& w, const std::string& layer) {
   text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
   echo_layer(w);
   w.drv.acad_scan();
   std::int16_t r = 0;
-  acad_dxfin(w.link, "外形線-1_ｱｲｿﾒ(2)", r);
-  EXPECT_EQ(r, 2);
+  acad_dxfin(w.link, layer, r);
+  return r;
+}
+
+TEST(DrawingInsert, JapaneseLayerNamesAreTyped) {
+  AcadWorld w;
+  EXPECT_EQ(insert_on(w, "外形線-1_ｱｲｿﾒ(2)"), 2);
   ASSERT_GE(w.typed.size(), 2u);
   EXPECT_EQ(w.typed[1], "M 外形線-1_ｱｲｿﾒ(2)\r\r");
 }
 
 TEST(DrawingInsert, Version2000CopiesPlainlyAndInserts) {
   AcadWorld w;
-  text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
-  echo_layer(w);
-  w.drv.acad_scan();
-  std::int16_t r = 0;
-  acad_dxfin(w.link, "ISO", r);
-  EXPECT_EQ(r, 2);
+  EXPECT_EQ(insert_on(w, "ISO"), 2);
   const std::string dir = w.link.link_dir;
   EXPECT_EQ(w.typed, (std::vector<std::string>{kEsc2 + "-LAYER\r", "M ISO\r\r", kEsc2 + "Select all \r",
                                                "-INSERT *" + dir + "ACADDRAW.dxf \rnon 0,0 1 0\r",
@@ -161,6 +162,17 @@ TEST(DrawingInsert, TheWaitForTheLayerEchoEnds) {
   gone.drv.acad_scan();
   acad_dxfin(gone.link, "ISO", r);
   EXPECT_EQ(r, kNoAcad);
+
+  // AutoCAD hangs: its command line answers nothing.
+  AcadWorld hung;
+  text::write_bytes_atomic(hung.folder() / "tempout.dxf", kTempOut);
+  hung.on_cycle = [&](int c) {
+    if (c == 2) hung.t.clear();
+  };
+  hung.drv.acad_scan();
+  acad_dxfin(hung.link, "ISO", r);
+  EXPECT_EQ(r, kNoAcad);
+  EXPECT_LE(hung.cycle, 2 + acad::kSilenceMs / kLayerCycleMs + 1);
 
   AcadWorld silent;
   text::write_bytes_atomic(silent.folder() / "tempout.dxf", kTempOut);

@@ -37,17 +37,14 @@ TEST(DxfGroups, PairsKeepCodeLinesAsWritten) {
     EXPECT_FALSE(g.next(p));  // a code line without its value
 }
 
+// Lines where a code line is due that are no code line are passed over one
+// by one, so the pairs after them stay in step.
 TEST(DxfGroups, LinesThatAreNoCodeArePassedOver) {
     GroupReader g("  0\r\nLINE\r\nstray\r\n 10\r\n1.5\r\n\r\n2.5\r\n  0\r\nEOF\r\n");
-    Group p;
-    ASSERT_TRUE(g.next(p));
-    EXPECT_TRUE(p.is("  0", "LINE"));
-    ASSERT_TRUE(g.next(p));
-    EXPECT_TRUE(p.is(" 10", "1.5"));
-    ASSERT_TRUE(g.next(p));
-    EXPECT_TRUE(p.is("  0", "EOF"));
+    std::vector<std::string> got;
+    for (Group p; g.next(p);) got.push_back(std::string(p.code) + "|" + std::string(p.value));
+    EXPECT_EQ(got, (std::vector<std::string>{"  0|LINE", " 10|1.5", "  0|EOF"}));
     EXPECT_EQ(g.line_number(), 9u);
-    EXPECT_FALSE(g.next(p));
     EXPECT_TRUE(has_eof("  0\r\nSECTION\r\nstray\r\n  0\r\nEOF\r\n"));
 }
 
