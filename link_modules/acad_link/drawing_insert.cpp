@@ -40,7 +40,7 @@ class Insertion {
     if (!dxf::has_entities(bytes)) return fail(kBadTempOut);
     // A name AutoCAD would end early, refuse, evaluate or run as a command
     // is never typed.
-    if (!layer_name_typable(layer_)) return fail(kCancelled);
+    if (!cad_layer_name_ok(layer_)) return fail(kCancelled);
     const auto drawing = typed_path(link_.link_dir, kAcadDrawDxf);
     if (!drawing) return fail(kFileFailed);
 
@@ -94,8 +94,6 @@ class Insertion {
 };
 
 }  // namespace
-
-bool layer_name_typable(std::string_view name) { return cad_layer_name_ok(name); }
 
 std::string acaddraw_bytes(std::string_view tempout, bool with_header) {
   std::string out;

@@ -25,9 +25,6 @@ inline constexpr int kLayerCycleMs = 200;
 // anything is typed.
 void acad_dxfin(Link& link, const std::string& dxfin_layer, std::int16_t& link_result);
 
-// A layer name that can be typed at the layer prompt: cad_layer_name_ok.
-bool layer_name_typable(std::string_view name);
-
 // The text of ACADDRAW.dxf from the bytes of tempout.dxf: every line copied
 // unchanged, CR LF ended; for `with_header` a HEADER section of its own in
 // front.

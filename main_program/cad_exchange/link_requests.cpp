@@ -21,7 +21,8 @@ ProgramStarter& starter_slot() {
     return starter;
 }
 
-// The link program started for the request the poll waits for.
+// The link program started by the last sender of link_exe: the one the poll
+// waits for (nothing is watched when a test starter played it).
 proc::Started& link_program_slot() {
     static proc::Started running;
     return running;
@@ -99,7 +100,6 @@ std::string link_ended_message(std::string_view program) {
     return "連携プログラム " + std::string(program) + " が応答せずに終了しました。";
 }
 
-bool link_program_ended() { return link_program_slot().ended(); }
 
 bool send_link_request(Program& p, LinkWindows& w, std::int16_t step, LinkSender sender) {
     p.link.link_step = step;
@@ -251,7 +251,7 @@ void LinkRequests::Timer1_Timer() {
         }
         // Looked at before the answer is read: an answer written before the
         // program ended is then always seen.
-        const bool gone = link_program_ended();
+        const bool gone = link_program_slot().ended();
         const LinkAnswer answer = read_link_answer(link.work_dir);
         if (answer.status == kAnsComplete) {
             w_.set_poll(false);

@@ -84,9 +84,6 @@ std::string link_not_started_message(std::string_view program);
 // Message of a link program that ended without an answer.
 std::string link_ended_message(std::string_view program);
 
-// True once the link program started by the last sender of link_exe has
-// ended; false while it runs, and when it was played by a test starter.
-bool link_program_ended();
 
 // ---- The windows ----
 
