@@ -8,9 +8,11 @@
 #include <iterator>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,10 +129,51 @@ fs::path find_program_dir() {
   return fs::current_path(ec);
 }
 
+// Reads exactly `size` bytes; false at the end of the stream before that.
+bool read_all(int fd, void* data, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, static_cast<char*>(data) + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void close_pair(int fds[2]) {
+  for (int i = 0; i < 2; ++i)
+    if (fds[i] >= 0) ::close(fds[i]);
+}
+
 }  // namespace
 
+Started::~Started() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Started::Started(Started&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+Started& Started::operator=(Started&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool Started::ended() const {
+  if (fd_ < 0) return false;
+  pollfd p{fd_, POLLIN, 0};
+  int rc;
+  while ((rc = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return rc > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+}
+
 bool start_program(const fs::path& exe, const std::vector<std::string>& args, const fs::path& working_dir,
-                   std::string* error) {
+                   std::string* error, Started* started) {
   if (exe.empty()) {
     set_error(error, "no program named");
     return false;
@@ -155,24 +198,37 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    set_error(error, std::string("pipe: ") + std::strerror(errno));
+  // pipe_fds: a start failure from the program's side; pid_fds: the
+  // program's id from the middle process; go_fds: closed by us once we hold
+  // a descriptor of the program, which lets the middle process end.
+  int pipe_fds[2] = {-1, -1}, pid_fds[2] = {-1, -1}, go_fds[2] = {-1, -1};
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0 || ::pipe2(pid_fds, O_CLOEXEC) != 0 || ::pipe2(go_fds, O_CLOEXEC) != 0) {
+    const int e = errno;
+    close_pair(pipe_fds);
+    close_pair(pid_fds);
+    close_pair(go_fds);
+    set_error(error, std::string("pipe: ") + std::strerror(e));
     return false;
   }
 
-  // Double fork: the middle process ends at once, so the program is adopted
-  // by init and never becomes our zombie; we wait only for the middle one.
+  // Double fork: the middle process ends soon, so the program is adopted by
+  // init and never becomes our zombie; we wait only for the middle one. It
+  // ends only after we have taken a descriptor of the program: until then
+  // the program, even one that has ended, is held by it and its id cannot
+  // be given to another process.
   const pid_t middle = ::fork();
   if (middle < 0) {
     const int e = errno;
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
+    close_pair(pipe_fds);
+    close_pair(pid_fds);
+    close_pair(go_fds);
     set_error(error, std::string("fork: ") + std::strerror(e));
     return false;
   }
   if (middle == 0) {
     ::close(pipe_fds[0]);
+    ::close(pid_fds[0]);
+    ::close(go_fds[1]);
     ::setsid();
     const pid_t pid = ::fork();
     if (pid < 0) report_and_exit(pipe_fds[1], 1, errno);
@@ -183,23 +239,36 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
       ::execve(argv[0], argv.data(), environ);
       report_and_exit(pipe_fds[1], 3, errno);
     }
+    [[maybe_unused]] ssize_t n = ::write(pid_fds[1], &pid, sizeof pid);
+    char c;
+    while (::read(go_fds[0], &c, 1) < 0 && errno == EINTR) {
+    }
     ::_exit(0);
   }
   ::close(pipe_fds[1]);
+  ::close(pid_fds[1]);
+  ::close(go_fds[0]);
+  pid_t pid = -1;
+  int pidfd = -1;
+  if (read_all(pid_fds[0], &pid, sizeof pid) && pid > 0 && started)
+    pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  ::close(pid_fds[0]);
+  ::close(go_fds[1]);
   while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
 
   // The pipe closes on a successful exec; a failure arrives as a record.
   StartFailure failure{};
-  std::size_t got = 0;
-  while (got < sizeof failure) {
-    const ssize_t n = ::read(pipe_fds[0], reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const bool failed = read_all(pipe_fds[0], &failure, sizeof failure);
   ::close(pipe_fds[0]);
-  if (got < sizeof failure) return true;
+  if (!failed) {
+    if (started) {
+      *started = Started();
+      started->fd_ = pidfd;
+    }
+    return true;
+  }
+  if (pidfd >= 0) ::close(pidfd);
 
   const char* what = failure.stage == 1 ? "fork" : failure.stage == 2 ? "working folder" : "exec";
   set_error(error, path + ": " + what + ": " + std::strerror(failure.err));

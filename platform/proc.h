@@ -11,6 +11,29 @@
 
 namespace lmx::proc {
 
+// A program started by start_program, watched until it ends through a
+// process descriptor of it, so that another process given the same id later
+// is never taken for it. Move-only; a default object watches nothing.
+class Started {
+ public:
+  Started() = default;
+  ~Started();
+  Started(Started&& other) noexcept;
+  Started& operator=(Started&& other) noexcept;
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  bool watching() const { return fd_ >= 0; }
+  // True once the program has ended; false while it runs and when nothing
+  // is watched.
+  bool ended() const;
+
+ private:
+  friend bool start_program(const std::filesystem::path&, const std::vector<std::string>&,
+                            const std::filesystem::path&, std::string*, Started*);
+  int fd_ = -1;
+};
+
 // Starts `exe` with the given arguments (argv[0] is the absolute path of
 // `exe`) in `working_dir` (the caller's folder when empty) and returns at
 // once. No shell is involved, so the arguments reach the program exactly as
@@ -19,9 +42,12 @@ namespace lmx::proc {
 // for it, no zombie is left, and a caller's own child handling is not
 // touched. The program inherits the environment and the standard streams,
 // nothing else. Returns false with a reason when the program could not be
-// started (missing, not executable, working folder missing).
+// started (missing, not executable, working folder missing). With `started`
+// the program is watched through it (left watching nothing when the system
+// cannot watch it).
 bool start_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                   const std::filesystem::path& working_dir, std::string* error = nullptr);
+                   const std::filesystem::path& working_dir, std::string* error = nullptr,
+                   Started* started = nullptr);
 
 // Finds the executable file in `folder` that a Windows program name such as
 // "Orrick.exe" stands for: letter case is ignored and the ".exe" ending may be

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <system_error>
 
 #include <locale.h>
 
@@ -10,7 +11,7 @@ namespace lmx::vb {
 namespace {
 
 // General format with the given significant digits, exponent as "E+15".
-std::string general(double v, int digits) {
+std::string basic_general(double v, int digits) {
   if (std::isnan(v)) return "1.#QNAN";
   if (std::isinf(v)) return v > 0 ? "1.#INF" : "-1.#INF";
   if (v == 0) v = 0;  // no "-0"
@@ -75,15 +76,27 @@ double round_half_even(double v) {
 
 }  // namespace
 
-std::string str(double v) { return with_sign_blank(without_leading_zero(general(v, 15))); }
+std::string str(double v) { return with_sign_blank(without_leading_zero(basic_general(v, 15))); }
 
-std::string str_single(float v) { return with_sign_blank(without_leading_zero(general(v, 7))); }
+std::string str_single(float v) { return with_sign_blank(without_leading_zero(basic_general(v, 7))); }
 
-std::string plain(double v) { return without_leading_zero(general(v, 15)); }
+std::string plain(double v) { return without_leading_zero(basic_general(v, 15)); }
 
-std::string cstr(double v) { return general(v, 15); }
+std::string cstr(double v) { return basic_general(v, 15); }
 
-std::string cstr_single(float v) { return general(v, 7); }
+std::string cstr_single(float v) { return basic_general(v, 7); }
+
+std::string fixed(double v, int decimals) {
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
+}
+
+std::string general(double v, int digits) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+  return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
+}
 
 double val(std::string_view text) {
   std::size_t i = 0;

@@ -29,6 +29,12 @@ std::string cstr(double v);
 // Field form of a single-precision value (7 significant digits).
 std::string cstr_single(float v);
 
+// printf's "%.<decimals>f" and "%.<digits>g" (C forms: "0.500", "1e-07"),
+// with "." as the decimal point whatever the locale: for numbers written
+// into exchange files and command texts in those forms.
+std::string fixed(double v, int decimals);
+std::string general(double v, int digits);
+
 // Leading-number conversion: leading blanks skipped, then sign, digits, point
 // and exponent as far as they form a number; no number gives 0
 // ("12abc" -> 12, "" -> 0, " 1.5e2x" -> 150). A value too large for a double

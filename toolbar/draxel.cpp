@@ -312,7 +312,8 @@ bool Draxel::common_start(Command c) {
 
   drv.acad_scan();
   const std::string& t = drv.acad_cmdline;
-  if (drv.acad_count == 0) {
+  // AutoCAD gone, or hung (not answering for acad::kSilenceMs).
+  if (drv.acad_count == 0 || drv.acad_silent()) {
     util_state = -2;
     timer_of(c).set_enabled(false);
     if (c == Command::draft_line) show();

@@ -1,7 +1,6 @@
 #include "toolbar/draxel_cmd.h"
 
 #include <cmath>
-#include <cstdio>
 #include <system_error>
 
 #include "main_program/cad_exchange/dxf_exchange.h"
@@ -119,9 +118,7 @@ struct Fixed6 {
 };
 
 Fixed6 fixed6(double v) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.6f", v);
-  std::string s = buf;
+  std::string s = vb::fixed(v, 6);
   Fixed6 f;
   if (!s.empty() && s[0] == '-') {
     f.negative = true;

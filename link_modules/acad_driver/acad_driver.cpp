@@ -1,6 +1,7 @@
 #include "link_modules/acad_driver/acad_driver.h"
 
 #include "link_modules/acad_driver/payload.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 
 namespace lmx::acad {
@@ -98,6 +99,15 @@ void AcadDriver::acad_scan() {
   acad_ver = acad_list[1].ver;
   acad_cmdline = acad_list[1].cmdline;
   acad_title = acad_list[1].title;
+
+  if (acad_count == 0 || !acad_cmdline.empty())
+    silent_since_ = -1;
+  else if (silent_since_ < 0)
+    silent_since_ = lmx::clock().now();
+}
+
+bool AcadDriver::acad_silent() const {
+  return silent_since_ >= 0 && lmx::clock().now() - silent_since_ >= kSilenceMs;
 }
 
 // One pass of the send: the input attachment fails for a window that is gone,

@@ -23,6 +23,11 @@ inline constexpr int kMaxEntries = 50;
 // Characters of the command-line text kept per instance.
 inline constexpr std::size_t kCmdlineChars = 300;
 
+// A hung AutoCAD answers no request of its windows, so its command-line
+// text comes back empty in every scan: after this long (clock time) of that,
+// with its windows still there, it is taken as not answering.
+inline constexpr std::int64_t kSilenceMs = 15000;
+
 inline constexpr char kEsc = '\x1b';
 inline constexpr char kCr = '\r';
 
@@ -56,6 +61,9 @@ class AcadDriver {
   void acad_enum_child(Handle window);
   void acad_top_proc(Handle window);
   void acad_scan();
+  // True when the scans of the last kSilenceMs all found the current
+  // AutoCAD's command-line text empty.
+  bool acad_silent() const;
   // Types the text exactly / the text and a carriage return.
   void acad_send(Handle window, std::string_view text);
   void acad_send_line(Handle window, std::string_view text);
@@ -85,6 +93,7 @@ class AcadDriver {
 
   winbus::WindowSystem& ws_;
   Options options_;
+  std::int64_t silent_since_ = -1;  // clock time of the first empty scan in a row
 };
 
 }  // namespace lmx::acad

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "link_modules/acad_link/pick_commands.h"
+#include "main_program/cad_exchange/dxf_groups.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -34,23 +35,26 @@ class Insertion {
     const auto tempout = exchange_file(link_.link_dir, kTempOutDxf);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(tempout, ec)) return fail(kNoTempOut);
-    // A blank would end the layer name early and a control character would
-    // act in AutoCAD, so such a name is never typed.
-    if (!layer_name_typable(layer_)) return fail(kCancelled);
+    std::string bytes;
+    if (!text::read_bytes(tempout, bytes)) return fail(kInsertFailed);
+    if (!dxf::has_entities(bytes)) return fail(kBadTempOut);
+    // A name AutoCAD would end early, refuse, evaluate or run as a command
+    // is never typed.
+    if (!cad_layer_name_ok(layer_)) return fail(kCancelled);
     const auto drawing = typed_path(link_.link_dir, kAcadDrawDxf);
     if (!drawing) return fail(kFileFailed);
 
     type(esc_esc("-LAYER"));
     for (int cycle = 0;; ++cycle) {
       drv().acad_scan();
-      if (drv().acad_count == 0) return fail(kNoAcad);
+      if (drv().acad_count == 0 || drv().acad_silent()) return fail(kNoAcad);
       const std::string& t = drv().acad_cmdline;
       if (result_ == 0 && unknown_command_seen(t)) {
         if (!reads_with_dxfin(drv().acad_ver)) return fail(kCancelled);
         type(esc_esc("_LAYER"));
         result_ = 1;
       }
-      if (layer_echo_seen(t)) return insert(tempout, *drawing);
+      if (layer_echo_seen(t)) return insert(bytes, *drawing);
       if (cancel_seen(t)) return fail(kCancelled);
       if (cycle >= kLayerWaitLimit) return fail(kTimedOut);
       lmx::clock().sleep_ms(kLayerCycleMs);
@@ -62,14 +66,12 @@ class Insertion {
   void type(std::string_view line) { drv().acad_send_line(drv().acad_hwnd, line); }
   void fail(Result code) { result_ = code; }
 
-  void insert(const std::filesystem::path& tempout, const std::string& drawing) {
+  void insert(const std::string& bytes, const std::string& drawing) {
     type("M " + layer_ + kCr);
     result_ = 2;
 
     // The version word as it stands now: a send that fell back to UTF-16
     // since the last scan has made it "2007".
-    std::string bytes;
-    if (!text::read_bytes(tempout, bytes)) return fail(kInsertFailed);
     if (!text::write_bytes_atomic(exchange_file(link_.link_dir, kAcadDrawDxf),
                                   acaddraw_bytes(bytes, wants_header(drv().acad_ver))))
       return fail(kInsertFailed);
@@ -92,13 +94,6 @@ class Insertion {
 };
 
 }  // namespace
-
-bool layer_name_typable(std::string_view name) {
-  if (name.empty()) return false;
-  for (unsigned char c : name)
-    if (c <= 0x20 || c == 0x7F) return false;
-  return true;
-}
 
 std::string acaddraw_bytes(std::string_view tempout, bool with_header) {
   std::string out;

@@ -17,15 +17,13 @@ inline constexpr int kLayerWaitLimit = 3000;
 inline constexpr int kLayerCycleMs = 200;
 
 // link_result: 2 on success (no error answer follows its "COMPLETE"); on
-// failure -1 (cancelled, layer refused or not typable), -2 (AutoCAD gone while
-// waiting), -3 (no layer echo for kLayerWaitLimit cycles), -7 (no
-// tempout.dxf), -8 (a file could not be read or written while inserting) or
-// -12 (the link folder cannot be typed).
+// failure -1 (cancelled, layer refused or not typable), -2 (AutoCAD gone or not
+// answering while waiting), -3 (no layer echo for kLayerWaitLimit cycles), -7 (no
+// tempout.dxf), -8 (a file could not be read or written while inserting),
+// -12 (the link folder cannot be typed) or -13 (tempout.dxf empty or without
+// an entity section). tempout.dxf and the layer name are looked at before
+// anything is typed.
 void acad_dxfin(Link& link, const std::string& dxfin_layer, std::int16_t& link_result);
-
-// A layer name that can be typed as one input: not empty, no blank, no
-// control character.
-bool layer_name_typable(std::string_view name);
 
 // The text of ACADDRAW.dxf from the bytes of tempout.dxf: every line copied
 // unchanged, CR LF ended; for `with_header` a HEADER section of its own in

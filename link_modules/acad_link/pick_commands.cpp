@@ -91,7 +91,8 @@ class PickCommand {
 
   void cycle() {
     drv().acad_scan();
-    if (drv().acad_count == 0) return fail(kNoAcad);
+    // Gone, or hung (not answering for acad::kSilenceMs).
+    if (drv().acad_count == 0 || drv().acad_silent()) return fail(kNoAcad);
     const std::string t = drv().acad_cmdline;
 
     if (result_ > 1 && cancel_seen(t)) {

@@ -1,7 +1,8 @@
 // The pick commands: each types AutoCAD command lines and follows the
 // command's progress in AutoCAD's command-line text, one poll cycle every
-// 100 ms, until the user has finished, cancelled or let it time out. On
-// success the command writes its answer into LMX_PARA.DAT itself.
+// 100 ms, until the user has finished, cancelled or let it time out, or
+// AutoCAD has gone or stopped answering (acad::kSilenceMs). On success the
+// command writes its answer into LMX_PARA.DAT itself.
 //
 // Each takes link_result by reference: 1 when it starts, the step it waits
 // in while it runs, 0 when done, a negative code when it failed.

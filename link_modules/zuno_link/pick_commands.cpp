@@ -1,11 +1,11 @@
 #include "link_modules/zuno_link/pick_commands.h"
 
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
 #include "link_modules/zuno_link/point_commands.h"
+#include "platform/vbfmt.h"
 
 namespace lmx::quenby {
 namespace {
@@ -165,9 +165,7 @@ void zuno_get_elem_point(Link& link, std::int16_t& result) {
 }
 
 std::string dxf_fixed3(double v) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.3f", v);
-  std::string s = buf;
+  std::string s = vb::fixed(v, 3);
   if (s == "-0.000") s = "0.000";
   return s;
 }

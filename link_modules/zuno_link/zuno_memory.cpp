@@ -1,7 +1,8 @@
 #include "link_modules/zuno_link/zuno_memory.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "platform/vbfmt.h"
 
 namespace lmx::quenby {
 namespace {
@@ -31,11 +32,7 @@ class MemoryObject final : public ZunoObject {
 
 }  // namespace
 
-std::string call_number(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
-}
+std::string call_number(double v) { return vb::general(v, 15); }
 
 Position MemoryZuno::add(ZunoFigure figure, bool by_call) {
   const Position pos = next_;

@@ -5,13 +5,19 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <system_error>
+
+#include "platform/vbfmt.h"
 
 namespace lmx::quenby {
 namespace {
@@ -27,11 +33,9 @@ std::vector<std::string> split(std::string_view line) {
   }
 }
 
-std::string num(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
+constexpr std::string_view kWait = "WAIT";
+
+std::string num(double v) { return vb::general(v, 17); }
 
 std::string num(long v) { return std::to_string(v); }
 
@@ -75,7 +79,8 @@ bool send_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// Lines from a socket; false at its end or on a failure.
+// Lines from a socket; false at its end, on a failure, or when nothing came
+// for `timeout_ms` (-1: no limit).
 class LineSocket {
  public:
   explicit LineSocket(int fd) : fd_(fd) {}
@@ -84,13 +89,21 @@ class LineSocket {
   LineSocket& operator=(const LineSocket&) = delete;
 
   int fd() const { return fd_; }
-  bool read_line(std::string& line) {
+  bool read_line(std::string& line, int timeout_ms = -1) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       const std::size_t lf = buffer_.find('\n');
       if (lf != std::string::npos) {
         line = buffer_.substr(0, lf);
         buffer_.erase(0, lf + 1);
         return true;
+      }
+      if (timeout_ms >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{fd_, POLLIN, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
       }
       char chunk[4096];
       const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
@@ -111,15 +124,19 @@ class LineSocket {
 // One connection, shared by the object, its application and its document.
 class Connection {
  public:
-  explicit Connection(int fd) : socket_(fd) {}
+  Connection(int fd, int silence_ms) : socket_(fd), silence_ms_(silence_ms) {}
 
-  // The values of the answer; a failed call or a lost connection throws.
+  // The values of the answer; a failed call, a lost connection or a CAD
+  // that stays silent too long throws.
   std::vector<std::string> call(const std::string& request, std::size_t values) {
     if (broken_) throw AutomationError("the CAD is gone");
     std::string line;
-    if (!socket_.write_line(request) || !socket_.read_line(line)) {
+    bool answered = socket_.write_line(request);
+    while (answered && (answered = socket_.read_line(line, silence_ms_)) && line == kWait) {
+    }
+    if (!answered) {
       broken_ = true;
-      throw AutomationError("the CAD is gone");
+      throw AutomationError("the CAD is gone or does not answer");
     }
     std::vector<std::string> parts = split(line);
     if (parts[0] == "ERR") throw AutomationError(line.size() > 4 ? line.substr(4) : "call refused");
@@ -133,6 +150,7 @@ class Connection {
 
  private:
   LineSocket socket_;
+  int silence_ms_;
   bool broken_ = false;
 };
 
@@ -241,26 +259,44 @@ int hex_digit(char c) {
   return -1;
 }
 
+// The connection whose call this thread is serving, for rpc_still_waiting.
+struct Serving {
+  LineSocket* socket = nullptr;
+  std::chrono::steady_clock::time_point last_line;
+};
+thread_local Serving serving;
+
 }  // namespace
+
+void rpc_still_waiting() {
+  if (serving.socket == nullptr) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - serving.last_line < std::chrono::milliseconds(kRpcBeatMs)) return;
+  serving.last_line = now;
+  serving.socket->write_line(kWait);
+}
 
 std::filesystem::path rpc_socket(const std::filesystem::path& bus_folder) {
   return bus_folder / std::string(kRpcSocketName);
 }
 
-ObjectFactory rpc_factory(std::filesystem::path bus_folder) {
-  return [folder = std::move(bus_folder)](std::string_view class_name) -> std::unique_ptr<ZunoObject> {
+ObjectFactory rpc_factory(std::filesystem::path bus_folder, int silence_ms) {
+  return [folder = std::move(bus_folder), silence_ms](std::string_view class_name) -> std::unique_ptr<ZunoObject> {
     if (class_name != kZunoClassName) throw AutomationError("no such class: " + std::string(class_name));
     sockaddr_un addr;
     std::string error;
     if (!sockaddr_of(rpc_socket(folder), addr, &error)) throw AutomationError(error);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw AutomationError(std::strerror(errno));
+    // A CAD that does not take the connection or the request is silent too.
+    timeval limit{silence_ms / 1000, (silence_ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
       const int e = errno;
       ::close(fd);
       throw AutomationError("cannot create the object: " + std::string(std::strerror(e)));
     }
-    return std::make_unique<RpcObject>(std::make_shared<Connection>(fd));
+    return std::make_unique<RpcObject>(std::make_shared<Connection>(fd, silence_ms));
   };
 }
 
@@ -448,8 +484,12 @@ void RpcListener::serve(const ObjectFactory& factory, const std::atomic<bool>& s
     }
     RpcServer server(std::move(object));
     std::string line;
-    while ((socket.has_buffered_line() || readable(conn)) && socket.read_line(line))
-      if (!socket.write_line(server.answer(line))) break;
+    while ((socket.has_buffered_line() || readable(conn)) && socket.read_line(line)) {
+      serving = {&socket, std::chrono::steady_clock::now()};
+      const std::string reply = server.answer(line);
+      serving = {};
+      if (!socket.write_line(reply)) break;
+    }
   }
 }
 

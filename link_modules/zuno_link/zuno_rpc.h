@@ -9,6 +9,11 @@
 //   answer:   OK value value ...      the result first (when the member has
 //                                     one), then the outputs in order
 //             ERR reason              the call failed
+//   meanwhile WAIT                    a call that waits for the user is still
+//                                     at it (at least every kRpcBeatMs)
+//
+// A CAD that says nothing for kRpcSilenceMs during a call is taken as gone:
+// the call fails, and so does every later one.
 //
 // Values are separated by single blanks: whole numbers in decimal, doubles
 // in a round-trip form ("%.17g"), texts with "%", blanks and control
@@ -29,11 +34,19 @@
 namespace lmx::quenby {
 
 inline constexpr std::string_view kRpcSocketName = "zwDrawCAD.Object.sock";
+inline constexpr int kRpcSilenceMs = 15000;
+inline constexpr int kRpcBeatMs = 1000;
 
 std::filesystem::path rpc_socket(const std::filesystem::path& bus_folder);
 
-// Objects created by connecting to the socket of the bus folder.
-ObjectFactory rpc_factory(std::filesystem::path bus_folder);
+// Objects created by connecting to the socket of the bus folder; a call
+// fails after `silence_ms` without a line from the CAD.
+ObjectFactory rpc_factory(std::filesystem::path bus_folder, int silence_ms = kRpcSilenceMs);
+
+// For the serving object: a call that waits for the user calls this while it
+// waits, and the caller is told "WAIT" (at most once every kRpcBeatMs).
+// Nothing happens outside a call served by RpcListener on this thread.
+void rpc_still_waiting();
 
 // Texts in a request: "%", blanks and control characters as %XX.
 std::string rpc_escape(std::string_view text);

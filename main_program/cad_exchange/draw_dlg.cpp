@@ -6,6 +6,7 @@
 
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/illust_draw.h"
+#include "main_program/cad_exchange/link_params.h"
 #include "main_program/cad_exchange/link_requests.h"
 #include "platform/clock.h"
 #include "platform/forms/application.h"
@@ -47,14 +48,7 @@ void select_index(forms::ControlArray<T>& options, int index) {
 
 }  // namespace
 
-bool layer_name_ok(std::string_view name) {
-    if (name.empty() || !text::utf8_to_cp932(name)) return false;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f || c == ',' || c == '"' || c == ' ') return false;
-    }
-    return true;
-}
+bool layer_name_ok(std::string_view name) { return cad_layer_name_ok(name) && text::utf8_to_cp932(name); }
 
 bool gather_output(Program& p, const std::array<bool, kLayers>& shown, bool unscaled, double factor) {
     const FigureTables& f = p.fig;

@@ -24,8 +24,8 @@ inline constexpr std::string_view kMsgBadLayerName =
     "カンマ、ダブルクォート、空白、制御文字、Shift-JISにない文字は使えません。";
 
 // A layer name that reaches the CAD program and the parameter file as it is:
-// no comma, double quote, blank or control character, and every character
-// held by the Japanese code page.
+// one the CAD's layer prompt takes as a name (cad_layer_name_ok), every
+// character held by the Japanese code page.
 bool layer_name_ok(std::string_view name);
 
 // Fills ebuf with the fixed lines of the shown layers, layer by layer in

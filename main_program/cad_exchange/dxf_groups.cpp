@@ -30,7 +30,12 @@ bool LineReader::next(std::string_view& line) {
 bool GroupReader::next(Group& group) {
     std::string_view c;
     std::string_view v;
-    if (!lines_.next(c) || !lines_.next(v)) return false;
+    // A line that is no code line cannot start a group: it is passed over,
+    // so one stray line does not shift every later pair.
+    do {
+        if (!lines_.next(c)) return false;
+    } while (!code(c));
+    if (!lines_.next(v)) return false;
     group.code = c;
     group.value = v;
     return true;
@@ -101,6 +106,21 @@ bool to_number(std::string_view value, double& out) {
     if (!std::isfinite(v)) return false;
     out = negative ? -v : v;
     return true;
+}
+
+bool find_entities(GroupReader& groups) {
+    Group g;
+    bool after_section = false;
+    while (groups.next(g)) {
+        if (after_section && g.is("  2", "ENTITIES")) return true;
+        after_section = g.is("  0", "SECTION");
+    }
+    return false;
+}
+
+bool has_entities(std::string_view text) {
+    GroupReader groups(text);
+    return find_entities(groups);
 }
 
 bool has_eof(std::string_view text) {

@@ -39,8 +39,10 @@ struct Group {
     bool is(std::string_view c, std::string_view v) const { return code == c && value == v; }
 };
 
-// Group pairs of a DXF text: two lines a group. A code line without its value
-// line at the end of the text ends the reading.
+// Group pairs of a DXF text: a code line (see code()) and the line after it.
+// A line where a code line is due that is no code line is passed over, so
+// the reader finds its step again after a stray line. A code line without
+// its value line at the end of the text ends the reading.
 class GroupReader {
 public:
     explicit GroupReader(std::string_view text) : lines_(text) {}
@@ -61,6 +63,13 @@ std::optional<int> code(std::string_view code_line);
 // one decimal number (sign, digits, point, exponent); nothing else is taken
 // ("1.5", " -3 ", ".5", "1e3"; not "", "1e", "abc", "nan", "1e999").
 bool to_number(std::string_view value, double& out);
+
+// Reads on until the groups ("  0", "SECTION") and ("  2", "ENTITIES") have
+// been read one after the other: true when they were, the reader then stands
+// at the first group of the entity section.
+bool find_entities(GroupReader& groups);
+// True when the text has an entity section.
+bool has_entities(std::string_view text);
 
 // True when the text holds the group ("  0", "EOF") that ends a DXF file, so
 // the file was written to its end.

@@ -99,6 +99,16 @@ LinkAnswer read_link_answer(const std::string& work_dir) {
     return a;
 }
 
+bool cad_layer_name_ok(std::string_view name) {
+    if (name.empty() || name.front() == '(' || name.front() == '!' || name.front() == '\'') return false;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f) return false;
+        if (std::string_view("<>/\\\":;?*|=,`").find(c) != std::string_view::npos) return false;
+    }
+    return true;
+}
+
 bool split_xyz(std::string_view text, double& x, double& y, double& z) {
     std::array<double*, 3> out{&x, &y, &z};
     std::size_t start = 0;

@@ -87,6 +87,13 @@ bool write_point_answer(const std::string& work_dir, std::string_view point);
 bool write_distance_answer(const std::string& work_dir, double distance);
 bool write_error_answer(const std::string& work_dir, std::int16_t code);
 
+// A layer name that may be typed at the CAD's layer prompt as it is: not
+// empty, no blank or control character, none of the characters AutoCAD does
+// not allow in layer names (< > / \ " : ; ? * | = , and the back quote), and
+// not beginning with "(" or "!" (evaluated as an expression) or "'" (starts a
+// transparent command). Other characters, Japanese ones among them, pass.
+bool cad_layer_name_ok(std::string_view name);
+
 // Splits a point text x,y,z at its commas; each part is converted by its
 // leading number, a missing part gives 0 and text after a third comma is
 // ignored. The coordinates are set in order; a part whose number does not

@@ -21,17 +21,28 @@ ProgramStarter& starter_slot() {
     return starter;
 }
 
-// Starts work_dir & name from the work folder.
-bool start_link_program(const Program& p, const std::string& name, std::string* message) {
+// The link program started by the last sender of link_exe: the one the poll
+// waits for (nothing is watched when a test starter played it).
+proc::Started& link_program_slot() {
+    static proc::Started running;
+    return running;
+}
+
+// Starts work_dir & name from the work folder. With `watch` the started
+// program becomes the one the poll watches (a program played by a test
+// starter is not watched).
+bool start_link_program(const Program& p, const std::string& name, std::string* message, bool watch = true) {
     fs::path dir(p.link.work_dir);
     if (!dir.has_filename()) dir = dir.parent_path();  // work_dir keeps its separator
     const std::optional<fs::path> exe = proc::resolve_program(dir, name);
     bool started = false;
+    proc::Started running;
     if (exe) {
         std::string error;
         const ProgramStarter& starter = starter_slot();
-        started = starter ? starter(*exe, {}, dir, &error) : proc::start_program(*exe, {}, dir, &error);
+        started = starter ? starter(*exe, {}, dir, &error) : proc::start_program(*exe, {}, dir, &error, &running);
     }
+    if (watch) link_program_slot() = std::move(running);
     if (!started && message) *message = link_not_started_message(name);
     return started;
 }
@@ -74,7 +85,7 @@ bool link_dxfin(Program& p, std::string* message) {
 
 bool link_utl(Program& p, std::string* message) {
     return written(write_utl_request(p.link.work_dir, p.axis.org_ang_x, p.axis.org_ang_y), message) &&
-           start_link_program(p, p.link.utl_exe, message);
+           start_link_program(p, p.link.utl_exe, message, false);
 }
 
 std::string link_not_written_message() {
@@ -84,6 +95,11 @@ std::string link_not_written_message() {
 std::string link_not_started_message(std::string_view program) {
     return "連携プログラム " + std::string(program) + " を起動できませんでした。";
 }
+
+std::string link_ended_message(std::string_view program) {
+    return "連携プログラム " + std::string(program) + " が応答せずに終了しました。";
+}
+
 
 bool send_link_request(Program& p, LinkWindows& w, std::int16_t step, LinkSender sender) {
     p.link.link_step = step;
@@ -233,6 +249,9 @@ void LinkRequests::Timer1_Timer() {
             w_.set_poll(false);
             return;
         }
+        // Looked at before the answer is read: an answer written before the
+        // program ended is then always seen.
+        const bool gone = link_program_slot().ended();
         const LinkAnswer answer = read_link_answer(link.work_dir);
         if (answer.status == kAnsComplete) {
             w_.set_poll(false);
@@ -250,11 +269,27 @@ void LinkRequests::Timer1_Timer() {
             // A late answer must not run the completion of this request.
             w_.set_poll(false);
             link.link_step = 0;
+        } else if (gone) {
+            abandon_request(link_ended_message(link.link_exe));
         }
     } catch (const forms::UnexpectedPrompt&) {
         throw;
     } catch (...) {
     }
+}
+
+void LinkRequests::abandon_request(const std::string& message) {
+    const std::int16_t step = p_.link.link_step;
+    w_.set_poll(false);
+    p_.link.link_step = 0;
+    w_.prompter().msg_box(message, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+    // The window the request hid, as its requester brings it back when the
+    // request cannot be sent.
+    guarded(w_, [&] { w_.set_windows_Top(); });
+    if (step == 18)
+        guarded(w_, [&] { w_.select3v_take_view(); });
+    else if (step != 10)
+        guarded(w_, [&] { w_.show_form1(); });
 }
 
 // ---- Completions ----

@@ -8,7 +8,10 @@
 // from the work folder without waiting and switches the poll on. The poll
 // reads the file until the link program has replaced the request with its
 // answer: on "COMPLETE" it stops and runs the completion of link_step with
-// the answer's value in pick_str; on "ERROR" it only stops.
+// the answer's value in pick_str; on "ERROR" it only stops. When the link
+// program has ended and no answer is there, the request is given up: the
+// poll stops, link_step is cleared, a message says so and the window the
+// request hid comes back.
 //
 // The windows are reached through LinkWindows, which the palette implements
 // (tests use a fake).
@@ -78,6 +81,9 @@ using LinkSender = bool (*)(Program& p, std::string* message);
 // Messages of a request that could not be sent.
 std::string link_not_written_message();
 std::string link_not_started_message(std::string_view program);
+// Message of a link program that ended without an answer.
+std::string link_ended_message(std::string_view program);
+
 
 // ---- The windows ----
 
@@ -166,6 +172,9 @@ public:
 
 private:
     void take_pick_base();
+    // Gives up the awaited request: poll off, link_step cleared, the message,
+    // then the window its requester hid brought back.
+    void abandon_request(const std::string& message);
     void refuse(std::string_view text);
 
     Program& p_;

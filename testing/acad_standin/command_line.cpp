@@ -36,11 +36,8 @@ std::string clean_name(std::string_view s) {
 
 bool is_number(std::string_view s) { return vb::is_numeric(s); }
 
-std::string format(const char* fmt, double a, double b = 0, double c = 0, double d = 0) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, fmt, a, b, c, d);
-  return buf;
-}
+// AutoCAD's own number form on its command line: "." whatever the locale.
+std::string f4(double v) { return vb::fixed(v, 4); }
 
 bool is_select_word(const std::string& entry) {
   const std::string u = upper(entry);
@@ -62,6 +59,8 @@ std::string UserAction::describe() const {
       return "cancel";
     case Kind::enter:
       return text.empty() ? "enter" : "enter " + text;
+    case Kind::stall:
+      return "stall";
   }
   return {};
 }
@@ -157,10 +156,10 @@ std::string CommandLine::prompt_text(State s) const {
     case State::dim_second: return "2 本目の寸法補助線の起点を指定:";
     case State::dim_line: return "寸法線の位置を指定 または [マルチテキスト(M)/寸法値(T)/寸法値角度(A)]:";
     case State::dim_text:
-      return format("寸法値を入力 <%.2f>:", std::hypot(points_.at(1).x - points_.at(0).x, points_.at(1).y - points_.at(0).y));
+      return "寸法値を入力 <" + vb::fixed(std::hypot(points_.at(1).x - points_.at(0).x, points_.at(1).y - points_.at(0).y), 2) + ">:";
     case State::dim_oblique: return "傾斜角度を入力 (なしの場合は Enter キー):";
     case State::lastpoint:
-      return format("LASTPOINT の新しい値を入力 <%.4f,%.4f,%.4f>:", last_point_.x, last_point_.y, last_point_.z);
+      return "LASTPOINT の新しい値を入力 <" + f4(last_point_.x) + "," + f4(last_point_.y) + "," + f4(last_point_.z) + ">:";
   }
   return {};
 }
@@ -631,7 +630,7 @@ void CommandLine::point_done(const Point& entered) {
             vb::cstr(y - base_y_));
       return end_command();
     case State::id_point:
-      out(format("\nX = %.4f     Y = %.4f     Z = %.4f", x, y, z));
+      out("\nX = " + f4(x) + "     Y = " + f4(y) + "     Z = " + f4(z));
       return end_command();
     case State::dist_first:
       base_x_ = x;
@@ -641,8 +640,8 @@ void CommandLine::point_done(const Point& entered) {
       const double dx = x - base_x_, dy = y - base_y_;
       double angle = std::atan2(dy, dx) * 180.0 / std::numbers::pi;
       if (angle < 0) angle += 360.0;
-      out(format("\n距離 = %.4f,  XY 平面上の角度 = %.0f,  XY 平面からの角度 = 0", std::hypot(dx, dy), angle));
-      out(format("\nX = %.4f,  Y = %.4f,  Z = %.4f", dx, dy, 0.0));
+      out("\n距離 = " + f4(std::hypot(dx, dy)) + ",  XY 平面上の角度 = " + vb::fixed(angle, 0) + ",  XY 平面からの角度 = 0");
+      out("\nX = " + f4(dx) + ",  Y = " + f4(dy) + ",  Z = " + f4(0.0));
       return end_command();
     }
     case State::ucs_origin:
@@ -892,6 +891,8 @@ bool CommandLine::perform(const UserAction& action) {
       take(action.text);
       in_place_ = false;
       break;
+    case UserAction::Kind::stall:
+      return false;  // the stand-in itself hangs
   }
   pump();
   return true;

@@ -40,7 +40,9 @@ namespace lmx::standin {
 
 // One action of the scripted user.
 struct UserAction {
-  enum class Kind { select, point, cancel, enter };
+  // stall: AutoCAD hangs (the stand-in answers nothing more); never performed
+  // by the command line.
+  enum class Kind { select, point, cancel, enter, stall };
   Kind kind = Kind::cancel;
   std::vector<int> ids;  // select: object numbers (none: just Enter)
   double x = 0, y = 0, z = 0;

@@ -73,6 +73,7 @@ class StandIn {
     const auto text_window = host_.add_window(text_window_title(scenario_.version));
     winbus::WindowCallbacks line_cb;
     line_cb.text = [this] {
+      hang_when_stalled();
       std::lock_guard lock(mutex_);
       if (read_version_ != line_.text_version()) {
         read_version_ = line_.text_version();
@@ -114,7 +115,14 @@ class StandIn {
     return c;
   }
 
+  // A hung AutoCAD: the window's owner takes no more requests until it is
+  // stopped.
+  void hang_when_stalled() {
+    while (stalled_ && !g_stop) lmx::clock().sleep_ms(10);
+  }
+
   std::int64_t copy_data(std::uint32_t dw, std::string_view bytes) {
+    hang_when_stalled();
     std::lock_guard lock(mutex_);
     if (dw != 1) return 0;
     const bool wide = acad::is_utf16_payload(bytes);
@@ -144,6 +152,11 @@ class StandIn {
     if (!read && now - changed_at_ < scenario_.unread_pause_ms) return;
     const UserAction a = actions_.front();
     actions_.pop_front();
+    if (a.kind == UserAction::Kind::stall) {
+      log("stalled");
+      stalled_ = true;
+      return;
+    }
     if (!line_.perform(a)) log("user action does not fit the prompt, dropped: " + a.describe());
   }
 
@@ -179,6 +192,7 @@ class StandIn {
   std::uint64_t seen_version_ = ~0ull;
   std::int64_t changed_at_ = 0;  // when the text last changed
   std::int64_t read_at_ = 0;     // when the text as it is now was first read
+  std::atomic<bool> stalled_{false};
   winbus::BusHost host_;  // last: stops serving before the rest goes
 };
 

@@ -148,6 +148,10 @@ std::optional<Scenario> read_scenario(const fs::path& file, std::string& error) 
       s.actions.push_back(a);
     } else if (key == "cancel") {
       s.actions.push_back(UserAction{});  // a cancel
+    } else if (key == "stall") {
+      UserAction a;
+      a.kind = UserAction::Kind::stall;
+      s.actions.push_back(a);
     } else {
       return bad("unknown line " + key);
     }

@@ -65,8 +65,9 @@ class StandIn {
   }
 
  private:
-  // Every call: logged; the user takes his time to touch or give a point;
-  // the calls the scenario names fail.
+  // Every call: logged; the user takes his time to touch or give a point,
+  // the CAD saying meanwhile that it waits; the calls the scenario names
+  // stall or fail.
   void before_call(const std::string& call) {
     log("call " + call);
     const std::string member = call.substr(0, call.find(' '));
@@ -74,11 +75,19 @@ class StandIn {
       std::printf("%s\n", call.substr(member.size() + 1).c_str());
       std::fflush(stdout);
     }
+    const int n = ++count_[member];
+    if (const auto s = scenario_.stall.find(member); s != scenario_.stall.end() && s->second.count(n)) {
+      log("stalled " + call);
+      while (!g_stop) lmx::clock().sleep_ms(10);
+      throw quenby::AutomationError("the CAD is closing");
+    }
     if (member == "GetTouchPrimitive" || member == "GetSnapPoint") {
-      for (int waited = 0; waited < scenario_.pause_ms && !g_stop; waited += 10) lmx::clock().sleep_ms(10);
+      for (int waited = 0; waited < scenario_.pause_ms && !g_stop; waited += 10) {
+        quenby::rpc_still_waiting();
+        lmx::clock().sleep_ms(10);
+      }
       if (g_stop) throw quenby::AutomationError("the CAD is closing");
     }
-    const int n = ++count_[member];
     const auto f = scenario_.fail.find(member);
     if (f != scenario_.fail.end() && f->second.count(n)) {
       log("refused " + call);

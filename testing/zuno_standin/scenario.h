@@ -22,6 +22,8 @@ struct Scenario {
   int pause_ms = 200;               // the user takes this long for a touch or a point
   // Calls that fail: member -> the numbers (from 1) of its calls that fail.
   std::map<std::string, std::set<int>, std::less<>> fail;
+  // Calls in which the CAD stalls: it says nothing more until it is stopped.
+  std::map<std::string, std::set<int>, std::less<>> stall;
   std::filesystem::path log;        // event log (empty: none)
 };
 

@@ -24,6 +24,7 @@
 #include "platform/winbus.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/child_process.h"
+#include "tests/support/comma_locale.h"
 
 namespace lmx {
 namespace {
@@ -171,12 +172,12 @@ constexpr double kBaseX = 10, kBaseY = 20;        // the base point picked
 constexpr double kInsertX = 200, kInsertY = 300;  // where the output is placed
 constexpr int kCircleChords = 36;
 
-class WholeRoad : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(WholeRoad, OneViewPickedFixedAndDrawnBackIntoAutoCad) {
+// The road with the AutoCAD of `version`. With `comma_locale` the main
+// program (this test) and Orrick run in a locale whose decimal point is a
+// comma, Orrick with its windows (offscreen), as a Qt program then takes it.
+void whole_road(const std::string& version, bool comma_locale) {
     const fs::path orrick = bin_dir() / "Orrick", standin = bin_dir() / "acad_standin";
     if (!fs::exists(orrick) || !fs::exists(standin)) GTEST_SKIP() << "Orrick or acad_standin not built in " << bin_dir();
-    const std::string version = GetParam();
 
     test::TempDir dir{"road"};
     put_acad_link(dir, orrick);
@@ -195,6 +196,20 @@ TEST_P(WholeRoad, OneViewPickedFixedAndDrawnBackIntoAutoCad) {
     env.set("LMX_WINBUS", bus.string());
     env.unset("DISPLAY");
     env.unset("WAYLAND_DISPLAY");
+    std::optional<test_support::ScopedCommaLocale> locale;
+    if (comma_locale) {
+        std::string error;
+        const auto locales = test_support::comma_locale_dir(&error);
+        ASSERT_TRUE(locales) << error;
+        for (const std::string& e : test_support::comma_locale_env(*locales)) {
+            const auto eq = e.find('=');
+            env.set(e.substr(0, eq).c_str(), e.substr(eq + 1));
+        }
+        env.set("DISPLAY", ":lmx-offscreen");
+        env.set("QT_QPA_PLATFORM", "offscreen");
+        locale.emplace();
+        ASSERT_TRUE(locale->active());
+    }
     OrrickGuard orricks{dir / "Orrick"};
 
     // AutoCAD with three lines and a circle; its user selects them all, picks
@@ -306,6 +321,12 @@ TEST_P(WholeRoad, OneViewPickedFixedAndDrawnBackIntoAutoCad) {
     // Nothing went wrong on the way that a message box said.
     EXPECT_EQ(script.messages(), std::vector<std::string>{std::string(kMsgCenterLines)});
 }
+
+class WholeRoad : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WholeRoad, OneViewPickedFixedAndDrawnBackIntoAutoCad) { whole_road(GetParam(), false); }
+
+TEST(WholeRoadCommaLocale, NumbersKeepTheirPointOnTheWholeRoad) { whole_road("2000", true); }
 
 INSTANTIATE_TEST_SUITE_P(AutoCad, WholeRoad, ::testing::Values("2000", "2007", "R14", "LT"),
                          [](const auto& info) { return std::string("V") + info.param; });

@@ -159,6 +159,40 @@ TEST(StartProgram, RunsDetachedWithArgumentsAsGivenAndNoShell) {
   EXPECT_EQ(errno, ECHILD);
 }
 
+// The caller can tell when the program it started has ended, though the
+// program is not its child.
+TEST(StartProgram, TheStartedProgramIsWatchedUntilItEnds) {
+  TempDir dir;
+  std::string error;
+  Started running;
+  ASSERT_TRUE(start_program("/bin/sh", {"-c", "while [ ! -e stop ]; do sleep 0.01; done"}, dir.path(), &error,
+                            &running))
+      << error;
+  ASSERT_TRUE(running.watching());
+  EXPECT_FALSE(running.ended());
+  write_file(dir.path() / "stop", "", false);
+  bool ended = false;
+  for (int i = 0; i < 6000 && !ended; ++i) {
+    ended = running.ended();
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(running.ended());  // and stays so
+
+  // Moved, the watch goes with it; a watch of nothing has never ended.
+  Started moved = std::move(running);
+  EXPECT_TRUE(moved.ended());
+  EXPECT_FALSE(running.watching());
+  EXPECT_FALSE(running.ended());
+  // Still not our child.
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+
+  // A program that could not be started is not watched.
+  Started none;
+  EXPECT_FALSE(start_program(dir.path() / "missing", {}, {}, &error, &none));
+  EXPECT_FALSE(none.watching());
+}
+
 TEST(StartProgram, ReportsWhatKeptTheProgramFromStarting) {
   TempDir dir;
   write_file(dir.path() / "plain", "data", false);

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
+#include "tests/support/comma_locale.h"
+
 namespace {
 
 using namespace lmx;
@@ -48,6 +53,35 @@ TEST(VbFmt, NumberTexts) {
   EXPECT_EQ(vb::str_single(3.14159265f), " 3.141593");
   EXPECT_EQ(vb::str_single(12345678.0f), " 1.234568E+07");
   EXPECT_EQ(vb::cstr_single(0.5f), "0.5");
+}
+
+// The forms of numbers in exchange files and command texts keep their point
+// under a locale whose decimal point is a comma, as a Qt program takes it.
+TEST(VbFmt, FixedAndGeneralFormsIgnoreTheLocale) {
+  const test_support::ScopedCommaLocale comma;
+  ASSERT_TRUE(comma.active());
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", 0.5);
+  ASSERT_EQ(std::string(buf), "0,500");  // the locale is in force
+  struct Case {
+    double v;
+    int places;
+    const char* fixed;    // "%.<places>f"
+    const char* general;  // "%.<places>g"
+  };
+  const Case cases[] = {
+      {0.5, 3, "0.500", "0.5"},          {-1234.5678, 3, "-1234.568", "-1.23e+03"},
+      {1e-7, 6, "0.000000", "1e-07"},    {-0.0004, 3, "-0.000", "-0.0004"},
+      {100, 0, "100", "1e+02"},          {0.1, 17, "0.10000000000000001", "0.10000000000000001"},
+      {12345.25, 15, "12345.250000000000000", "12345.25"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vb::fixed(c.v, c.places), c.fixed) << c.v;
+    EXPECT_EQ(vb::general(c.v, c.places), c.general) << c.v;
+  }
+  EXPECT_EQ(vb::str(0.5), " .5");
+  EXPECT_EQ(vb::cstr(-2.25), "-2.25");
+  EXPECT_EQ(vb::val("2.5"), 2.5);
 }
 
 TEST(VbFmt, LeadingNumberAndNumericAsAWhole) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+
+#include "tests/support/comma_locale.h"
 
 #include "tests/toolbar/toolbar_world.h"
 #include "toolbar/draxel_cmd.h"
@@ -56,10 +59,17 @@ TEST(ToolbarNumbers, ThreeTextFormsOfTypedNumbers) {
                {0.25, ".25", ".25", "0.25"},      {-0.25, "-.25", "-.25", "-0.25"},
                {0, "0", ".", "0.0"},              {0.7071068, ".7071068", ".707107", "0.707107"},
                {-1e-9, "-1E-09", ".", "0.0"}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(num(c.v), c.plain) << c.v;
-    EXPECT_EQ(fmt_hash6(c.v), c.hash6) << c.v;
-    EXPECT_EQ(fmt_zero6(c.v), c.zero6) << c.v;
+  // The same under a locale whose decimal point is a comma, which the
+  // toolbar takes as a Qt program.
+  for (bool comma : {false, true}) {
+    SCOPED_TRACE(comma ? "comma locale" : "C locale");
+    std::optional<test_support::ScopedCommaLocale> locale;
+    if (comma) locale.emplace();
+    for (const Case& c : cases) {
+      EXPECT_EQ(num(c.v), c.plain) << c.v;
+      EXPECT_EQ(fmt_hash6(c.v), c.hash6) << c.v;
+      EXPECT_EQ(fmt_zero6(c.v), c.zero6) << c.v;
+    }
   }
 }
 

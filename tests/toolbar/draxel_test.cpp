@@ -201,6 +201,21 @@ TEST(ToolbarLines, WrongSegmentCountCancelAndUnknownCommandEndTheCommand) {
   EXPECT_EQ(w.take(), Lines{line("_filedia 1")});
   EXPECT_EQ(w.form->util_state, -1);
 
+  // AutoCAD hangs: its command line answers nothing. The command stops as
+  // when AutoCAD has gone, once it has been silent for acad::kSilenceMs.
+  w.start("line1");
+  w.t.clear();
+  int ticks = 0;
+  while (w.form->util_state != -2 && ticks < 2 * acad::kSilenceMs / 100) {
+    w.tick();
+    ++ticks;
+  }
+  EXPECT_EQ(w.form->util_state, -2);
+  EXPECT_GE(ticks, acad::kSilenceMs / 100);
+  EXPECT_FALSE(w.form->Tmr_IsomLine_2P.enabled());
+  w.take();
+  w.t = "コマンド:";
+
   w.start("line1");
   w.close_acad();
   w.tick();

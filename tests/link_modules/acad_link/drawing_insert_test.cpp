@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fake_acad.h"
 
 namespace lmx::orrick {
@@ -26,14 +28,27 @@ void echo_layer(AcadWorld& w, bool refuse_dash_layer = false) {
   };
 }
 
-TEST(DrawingInsert, Version2000CopiesPlainlyAndInserts) {
-  AcadWorld w;
+// The insertion of kTempOut on `layer` into an AutoCAD that echoes the layer
+// command; its result.
+std::int16_t insert_on(AcadWorld& w, const std::string& layer) {
   text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
   echo_layer(w);
   w.drv.acad_scan();
   std::int16_t r = 0;
-  acad_dxfin(w.link, "ISO", r);
-  EXPECT_EQ(r, 2);
+  acad_dxfin(w.link, layer, r);
+  return r;
+}
+
+TEST(DrawingInsert, JapaneseLayerNamesAreTyped) {
+  AcadWorld w;
+  EXPECT_EQ(insert_on(w, "外形線-1_ｱｲｿﾒ(2)"), 2);
+  ASSERT_GE(w.typed.size(), 2u);
+  EXPECT_EQ(w.typed[1], "M 外形線-1_ｱｲｿﾒ(2)\r\r");
+}
+
+TEST(DrawingInsert, Version2000CopiesPlainlyAndInserts) {
+  AcadWorld w;
+  EXPECT_EQ(insert_on(w, "ISO"), 2);
   const std::string dir = w.link.link_dir;
   EXPECT_EQ(w.typed, (std::vector<std::string>{kEsc2 + "-LAYER\r", "M ISO\r\r", kEsc2 + "Select all \r",
                                                "-INSERT *" + dir + "ACADDRAW.dxf \rnon 0,0 1 0\r",
@@ -76,6 +91,7 @@ TEST(DrawingInsert, FailuresBeforeAnythingIsTyped) {
     bool tempout;
     std::string layer;
     std::int16_t result;
+    std::optional<std::string> tempout_text = std::nullopt;
   };
   const Case cases[] = {
       {"no tempout.dxf", false, "ISO", kNoTempOut},
@@ -83,11 +99,32 @@ TEST(DrawingInsert, FailuresBeforeAnythingIsTyped) {
       {"layer with a control character", true, "ISO\x1b", kCancelled},
       {"layer with a line break", true, "ISO\rMOVE", kCancelled},
       {"empty layer", true, "", kCancelled},
+      // What AutoCAD does not allow in a layer name, and text it would
+      // evaluate or run at the prompt.
+      {"semicolon", true, "a;b", kCancelled},
+      {"transparent command", true, "'ZOOM", kCancelled},
+      {"expression", true, "(princ)", kCancelled},
+      {"variable", true, "!x", kCancelled},
+      {"reserved characters", true, "a<b", kCancelled},
+      {"slash", true, "a/b", kCancelled},
+      {"backslash", true, "a\\b", kCancelled},
+      {"colon", true, "a:b", kCancelled},
+      {"question mark", true, "a?b", kCancelled},
+      {"star", true, "a*b", kCancelled},
+      {"bar", true, "a|b", kCancelled},
+      {"equals", true, "a=b", kCancelled},
+      {"comma", true, "a,b", kCancelled},
+      {"back quote", true, "a`b", kCancelled},
+      {"double quote", true, "a\"b", kCancelled},
+      // An insertion file that holds nothing to insert.
+      {"empty tempout.dxf", true, "ISO", kBadTempOut, ""},
+      {"tempout.dxf without an entity section", true, "ISO", kBadTempOut, "hello\r\nworld\r\n"},
+      {"tempout.dxf with its header only", true, "ISO", kBadTempOut, kHeader + "  0\r\nEOF\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AcadWorld w;
-    if (c.tempout) text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+    if (c.tempout) text::write_bytes_atomic(w.folder() / "tempout.dxf", c.tempout_text ? *c.tempout_text : kTempOut);
     w.drv.acad_scan();
     std::int16_t r = 0;
     acad_dxfin(w.link, c.layer, r);
@@ -125,6 +162,17 @@ TEST(DrawingInsert, TheWaitForTheLayerEchoEnds) {
   gone.drv.acad_scan();
   acad_dxfin(gone.link, "ISO", r);
   EXPECT_EQ(r, kNoAcad);
+
+  // AutoCAD hangs: its command line answers nothing.
+  AcadWorld hung;
+  text::write_bytes_atomic(hung.folder() / "tempout.dxf", kTempOut);
+  hung.on_cycle = [&](int c) {
+    if (c == 2) hung.t.clear();
+  };
+  hung.drv.acad_scan();
+  acad_dxfin(hung.link, "ISO", r);
+  EXPECT_EQ(r, kNoAcad);
+  EXPECT_LE(hung.cycle, 2 + acad::kSilenceMs / kLayerCycleMs + 1);
 
   AcadWorld silent;
   text::write_bytes_atomic(silent.folder() / "tempout.dxf", kTempOut);

@@ -249,6 +249,20 @@ TEST_F(OrrickEndToEnd, MinimisedAutoCadIsRestoredAndACancelAnswersMinus1) {
   EXPECT_EQ(events.find("typed", typed + 1), std::string::npos);  // nothing typed after the cancel
 }
 
+// AutoCAD hangs while its user is to pick: its windows stay but answer no
+// request. Orrick gives it up after acad::kSilenceMs as one that has gone.
+TEST_F(OrrickEndToEnd, AHungAutoCadEndsTheWaitWithMinus2) {
+  start_acad(std::string(kDrawing) + "stall\n");
+  for (const char* request : {"GET_POINT\r\n", "GET_ELEM\r\n"}) {
+    SCOPED_TRACE(request);
+    auto p = start_orrick(request);
+    // Bound and margin: an Orrick that waits for ever is stopped and fails.
+    EXPECT_TRUE(p->wait(acad::kSilenceMs + 60000)) << "Orrick did not end; stand-in log:\n" << log();
+    EXPECT_EQ(read_file(work_ / "LMX_PARA.DAT"), "ERROR\r\n-2\r\n");
+  }
+  EXPECT_TRUE(log_has("stalled"));
+}
+
 TEST_F(OrrickEndToEnd, NoAutoCadShowsTheMessageAndAnswersMinus2) {
   EXPECT_EQ(orrick("GET_POINT\r\n"), "ERROR\r\n-2\r\n");
   EXPECT_NE(read_file(tmp_.root() / "orrick.out").find("起動しているAutoCADが見つかりません."), std::string::npos);

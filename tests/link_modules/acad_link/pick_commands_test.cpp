@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "fake_acad.h"
 
 namespace lmx::orrick {
@@ -31,6 +33,42 @@ TEST(PickCommands, AutoCadGoneAnswersMinus2AndTypesNothingMore) {
   EXPECT_EQ(r, kNoAcad);
   EXPECT_TRUE(none.typed.empty());
   EXPECT_FALSE(fs::exists(none.folder() / "LMX_PARA.DAT"));
+}
+
+// A hung AutoCAD answers no request: its command-line text comes back empty
+// while its windows stay. Every pick and the insertion give it up after
+// acad::kSilenceMs, long before their own time-outs, as one that has gone.
+TEST(PickCommands, AutoCadThatStopsAnsweringAnswersMinus2) {
+  using Run = void (*)(Link&, std::int16_t&);
+  const std::pair<const char*, Run> commands[] = {{"GET_ELEM", acad_get_elem},
+                                                  {"GET_ELEM_POINT", acad_get_elem_point},
+                                                  {"GET_ELEM_SI", acad_get_elem_si},
+                                                  {"GET_POINT", acad_get_point},
+                                                  {"GET_DIST", acad_get_dist}};
+  for (const auto& [name, run] : commands) {
+    SCOPED_TRACE(name);
+    AcadWorld w;
+    w.on_cycle = [&](int c) {
+      if (c == 3) w.t.clear();
+    };
+    std::int16_t r = 0;
+    run(w.link, r);
+    EXPECT_EQ(r, kNoAcad);
+    const std::int64_t silent_cycles = acad::kSilenceMs / kPickCycleMs;
+    EXPECT_GE(w.cycle, 3 + silent_cycles);
+    EXPECT_LE(w.cycle, 3 + silent_cycles + 1);
+  }
+
+  // Text that comes back after a while keeps the pick waiting for its user.
+  AcadWorld w;
+  w.on_cycle = [&](int c) {
+    if (c == 3) w.t.clear();
+    if (c == 3 + acad::kSilenceMs / kPickCycleMs - 1) w.t = "コマンド:";
+    if (c == 3 + 2 * acad::kSilenceMs / kPickCycleMs) w.t += " *キャンセル*";
+  };
+  std::int16_t r = 0;
+  acad_get_point(w.link, r);
+  EXPECT_EQ(r, kCancelled);
 }
 
 TEST(PickCommands, CancelledPickIsMinus1) {

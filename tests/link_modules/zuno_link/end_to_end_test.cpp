@@ -12,7 +12,9 @@
 
 #include "main_program/cad_exchange/dxf_reader.h"
 #include "main_program/cad_exchange/dxf_writer.h"
+#include "link_modules/zuno_link/zuno_rpc.h"
 #include "tests/support/child_process.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/figure_rows.h"
 #include "zuno_world.h"
 
@@ -74,9 +76,13 @@ class QuenbyEndToEnd : public ::testing::Test {
   // A bus and a runtime folder of the test's own; no display, so Quenby's
   // message boxes go to its output instead of waiting for a click.
   std::vector<std::string> env() const {
-    return {"LMX_WINBUS=" + (tmp_.path() / "bus").string(), "XDG_RUNTIME_DIR=" + (tmp_.path() / "run").string(),
-            "DISPLAY=", "WAYLAND_DISPLAY="};
+    std::vector<std::string> e{"LMX_WINBUS=" + (tmp_.path() / "bus").string(),
+                               "XDG_RUNTIME_DIR=" + (tmp_.path() / "run").string(), "DISPLAY=", "WAYLAND_DISPLAY="};
+    e.insert(e.begin(), extra_env_.begin(), extra_env_.end());  // the first of a name counts
+    return e;
   }
+  // Values that come before env()'s own.
+  std::vector<std::string> extra_env_;
 
   std::string log() const { return read_file(tmp_.path() / "standin.log"); }
 
@@ -88,11 +94,12 @@ class QuenbyEndToEnd : public ::testing::Test {
         << read_file(tmp_.path() / "standin.out");
   }
 
-  // Runs Quenby for the request and returns the parameter file afterwards.
-  std::string quenby(const std::string& request) {
+  // Runs Quenby for the request and returns the parameter file afterwards;
+  // a Quenby that has not ended within the time is stopped.
+  std::string quenby(const std::string& request, int wait_ms = 60000) {
     write_file(work_ / "LMX_PARA.DAT", request);
     ChildProcess p(work_ / "Quenby", {}, work_, env(), tmp_.path() / "quenby.out");
-    EXPECT_TRUE(p.wait(60000)) << "Quenby did not end; stand-in log:\n" << log();
+    EXPECT_TRUE(p.wait(wait_ms)) << "Quenby did not end; stand-in log:\n" << log();
     return read_file(work_ / "LMX_PARA.DAT");
   }
   // What Quenby showed in message boxes (title: text, a line each).
@@ -148,6 +155,32 @@ TEST_F(QuenbyEndToEnd, PicksFiguresPointsAndDistances) {
   EXPECT_NE(events.find("call SetMessage コマンドを選択してください"), std::string::npos);
 }
 
+// Quenby with its windows (offscreen) takes the user's locale; a comma as
+// the decimal point must reach neither temp.dxf nor the answer.
+TEST_F(QuenbyEndToEnd, CommaLocaleKeepsThePointInNumbers) {
+  std::string error;
+  const auto locales = test_support::comma_locale_dir(&error);
+  ASSERT_TRUE(locales) << error;
+  start_cad("line 0.5 0.25 10.5 0.75\narc 1.5 2.5 0.5 0 90\nselect 1 2\npoint 0.5 0.25\n");
+  write_file(work_ / "zwCAD.INI", "[zwCAD]\r\n1\r\n");  // no message boxes
+  extra_env_ = test_support::comma_locale_env(*locales);
+  extra_env_.push_back("DISPLAY=:lmx-offscreen");
+  extra_env_.push_back("QT_QPA_PLATFORM=offscreen");
+
+  EXPECT_EQ(quenby("GET_ELEM_POINT\r\n"), "COMPLETE\r\nPOINT\r\n\".5,.25,0\"\r\n") << boxes();
+  const std::string temp = read_file(work_ / "temp.dxf");
+  EXPECT_NE(temp.find(" 10\r\n0.500\r\n 20\r\n0.250\r\n 11\r\n10.500\r\n 21\r\n0.750\r\n"), std::string::npos)
+      << temp;
+  Rows picked;
+  dxf::ReadSettings s;
+  s.base_x = 0.5;
+  s.base_y = 0.25;
+  ASSERT_EQ(dxf::read_figure_file(work_ / "temp.dxf", s, picked).status, dxf::ReadStatus::ok);
+  ASSERT_FALSE(picked.rows.empty());
+  EXPECT_DOUBLE_EQ(picked.rows[0].x2, 10);
+  EXPECT_DOUBLE_EQ(picked.rows[0].y2, 0.5);
+}
+
 TEST_F(QuenbyEndToEnd, InsertsTheOutputDialogsDrawing) {
   start_cad("point 200 300\npoint -10 0\n");
   write_file(work_ / "zwCAD.INI", "[zwCAD]\r\n1\r\n");
@@ -166,6 +199,30 @@ TEST_F(QuenbyEndToEnd, InsertsTheOutputDialogsDrawing) {
   EXPECT_NE(events.find(first), std::string::npos) << events;
   EXPECT_NE(events.find(second), std::string::npos) << events;
   EXPECT_EQ(boxes(), "");  // zwCAD.INI: prompts on the CAD's prompt line only
+}
+
+// A CAD that hangs in a call, while the user selects, touches or gives a
+// point, is given up once it has said nothing for the silence bound: each
+// wait ends with the error answer of its step.
+TEST_F(QuenbyEndToEnd, ACadThatStallsEndsTheWaitWithAnError) {
+  write_file(work_ / "zwCAD.INI", "[zwCAD]\r\n1\r\n");
+  struct Case {
+    const char* request;
+    const char* stall;
+    const char* answer;
+  } cases[] = {{"GET_ELEM\r\n", "GetSelectStatus 2", "ERROR\r\n-2\r\n"},
+               {"GET_ELEM_SI\r\n", "GetTouchPrimitive", "ERROR\r\n-3\r\n"},
+               {"GET_POINT\r\n", "GetSnapPoint", "ERROR\r\n-4\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    fs::remove(tmp_.path() / "standin.log");
+    start_cad("line 0 0 1 1\nselect 1 polls 2\ntouch 1\npoint 1 1\nstall " + std::string(c.stall) + "\n");
+    // Bound and margin: a Quenby that waits for ever is stopped and fails.
+    EXPECT_EQ(quenby(c.request, kRpcSilenceMs + 60000), c.answer) << log();
+    EXPECT_NE(log().find("stalled " + std::string(c.stall).substr(0, std::string(c.stall).find(' '))),
+              std::string::npos);
+    cad_.reset();  // the stalled CAD is stopped
+  }
 }
 
 TEST_F(QuenbyEndToEnd, TheLastCadWindowIsBroughtToTheFront) {

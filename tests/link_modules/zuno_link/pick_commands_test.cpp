@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "main_program/cad_exchange/dxf_reader.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/figure_rows.h"
 #include "zuno_world.h"
 
@@ -201,11 +205,25 @@ TEST(ZunoPick, PickAndPoint) {
   EXPECT_NE(read_file(w.folder() / "temp.dxf").find("CIRCLE"), std::string::npos);
 }
 
+// Also under a locale whose decimal point is a comma, as Quenby takes the
+// user's locale with its windows.
 TEST(ZunoPick, NumbersHaveThreeDecimals) {
   const std::pair<double, const char*> cases[] = {{0.5, "0.500"},       {-12.3456, "-12.346"}, {0, "0.000"},
                                                   {-0.0001, "0.000"},   {12.0004, "12.000"},   {1e6, "1000000.000"},
                                                   {-7.9996, "-8.000"}};
-  for (const auto& [v, text] : cases) EXPECT_EQ(dxf_fixed3(v), text) << v;
+  for (bool comma : {false, true}) {
+    SCOPED_TRACE(comma ? "comma locale" : "C locale");
+    std::optional<test_support::ScopedCommaLocale> locale;
+    if (comma) locale.emplace();
+    for (const auto& [v, text] : cases) EXPECT_EQ(dxf_fixed3(v), text) << v;
+    FigTables t;
+    t.lines.push_back({0.5, 0.25, 1.5, -2.75, 0});
+    items::ItemWriter file;
+    temp_dxf_items(t, file);
+    EXPECT_NE(file.text().find(" 10\n0.500\n 20\n0.250\n 11\n1.500\n 21\n-2.750\n"),
+              std::string::npos)
+        << file.text();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "link_modules/zuno_link/zuno_memory.h"
@@ -121,6 +123,35 @@ TEST(ZunoRpc, FailuresReachTheCaller) {
 
   s.shut();  // the CAD ends
   EXPECT_THROW(doc->GetKind(0), AutomationError);
+}
+
+// A call that waits for the user keeps the link alive with WAIT lines past
+// the silence bound; a CAD that stalls in a call fails that call once the
+// bound has passed, and every call after it at once.
+TEST(ZunoRpc, SilenceEndsACallButWaitingForTheUserDoesNot) {
+  Served s;
+  constexpr int kSilence = 4000;
+  std::atomic<bool> release{false};
+  s.cad.before_call = [&](const std::string& call) {
+    if (call == "GetSnapPoint") {
+      // The user takes more than twice the bound; the CAD says it waits.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * kSilence + 500);
+      while (std::chrono::steady_clock::now() < until) {
+        rpc_still_waiting();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    if (call == "GetTouchPrimitive")  // stalled until the test lets it go
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  auto object = rpc_factory(s.folder(), kSilence)(kZunoClassName);
+  auto doc = object->Application()->GetDoc();
+  double x = 0, y = 0;
+  EXPECT_NO_THROW(doc->GetSnapPoint(x, y));
+  EXPECT_THROW(doc->GetTouchPrimitive(), AutomationError);
+  release = true;
+  EXPECT_THROW(doc->GetSelectStatus(), AutomationError);
+  rpc_still_waiting();  // outside a served call: nothing
 }
 
 TEST(ZunoRpc, NoServedObjectCannotBeCreated) {

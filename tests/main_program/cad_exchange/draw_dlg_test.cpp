@@ -254,8 +254,31 @@ TEST_F(DrawDlgTest, RefusalsKeepTheDialogOpenAndWriteNothing) {
     EXPECT_EQ(prog->xchg.fix_unout, -1);
 }
 
+// Names AutoCAD does not allow, and text it would evaluate or run at its
+// layer prompt, are refused with the layer-name message before anything is
+// written or sent.
+TEST_F(DrawDlgTest, LayerNamesTheCadWouldTakeOtherwiseAreRefused) {
+    fix_line(0, 0, 0, 1, 0);
+    for (const char* name : {"a;b", "'ZOOM", "(princ)", "!x", "a<b", "a>b", "a/b", "a\\b", "a\"b", "a:b", "a?b",
+                             "a*b", "a|b", "a=b", "a,b", "a`b", "a b", "a\tb"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(layer_name_ok(name));
+        dlg.load();
+        dlg.Option1(8).set_value(true);
+        dlg.l_name.set_text(name);
+        app.script().expect(std::string(kMsgBadLayerName));
+        dlg.Command1.click();
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_TRUE(dlg.loaded());
+        EXPECT_EQ(dxfin_sent, 0);
+        EXPECT_NE(prog->settings.out_layer, name);
+        dlg.unload();
+    }
+}
+
 TEST_F(DrawDlgTest, AcceptedLayerNameGoesIntoTheFileAndTheRequest) {
     EXPECT_TRUE(layer_name_ok("外形線-1_ｱｲｿﾒ"));
+    EXPECT_TRUE(layer_name_ok("A(1)!'$"));  // such characters only after the first
     EXPECT_FALSE(layer_name_ok(""));
     fix_line(0, 0, 0, 1, 0);
     dlg.load();

@@ -37,6 +37,17 @@ TEST(DxfGroups, PairsKeepCodeLinesAsWritten) {
     EXPECT_FALSE(g.next(p));  // a code line without its value
 }
 
+// Lines where a code line is due that are no code line are passed over one
+// by one, so the pairs after them stay in step.
+TEST(DxfGroups, LinesThatAreNoCodeArePassedOver) {
+    GroupReader g("  0\r\nLINE\r\nstray\r\n 10\r\n1.5\r\n\r\n2.5\r\n  0\r\nEOF\r\n");
+    std::vector<std::string> got;
+    for (Group p; g.next(p);) got.push_back(std::string(p.code) + "|" + std::string(p.value));
+    EXPECT_EQ(got, (std::vector<std::string>{"  0|LINE", " 10|1.5", "  0|EOF"}));
+    EXPECT_EQ(g.line_number(), 9u);
+    EXPECT_TRUE(has_eof("  0\r\nSECTION\r\nstray\r\n  0\r\nEOF\r\n"));
+}
+
 TEST(DxfGroups, CodeNumber) {
     EXPECT_EQ(code("  0"), 0);
     EXPECT_EQ(code(" 10"), 10);

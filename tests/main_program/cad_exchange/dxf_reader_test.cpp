@@ -272,6 +272,43 @@ TEST(DxfReader, ValueThatIsNoNumberKeepsTheLastValue) {
     EXPECT_EQ(sink.rows[1].y2, 4);
 }
 
+// Lines that are neither codes nor values are passed over one at a time, so
+// the reader finds its step again and the end marker is still seen.
+TEST(DxfReader, StrayLinesArePassedOver) {
+    const std::string first = line_ent(1, 2, 3, 4);
+    const std::string second = line_ent(5, 6, 7, 8);
+    struct Case {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"no stray line", first + second},
+        {"one stray line", first + lines({"stray"}) + second},
+        {"two stray lines", first + lines({"stray", "more stray"}) + second},
+        {"stray lines in an entity", lines({"  0", "LINE", "stray", " 10", "1", " 20", "2", "x y", " 11", "3",
+                                             " 21", "4"}) + lines({"stray"}) + second},
+    };
+    for (const Case& c : cases) {
+        VecSink sink;
+        const ReadResult r = read(entities(c.body), sink);
+        EXPECT_EQ(r.status, ReadStatus::ok) << c.what;
+        ASSERT_EQ(sink.rows.size(), 2u) << c.what;
+        EXPECT_EQ(sink.rows[0].x1, 1) << c.what;
+        EXPECT_EQ(sink.rows[0].y2, 4) << c.what;
+        EXPECT_EQ(sink.rows[1].x1, 5) << c.what;
+        EXPECT_EQ(sink.rows[1].y2, 8) << c.what;
+    }
+    // A stray line between a code and its value is taken as that value (no
+    // number: the coordinate keeps its last value); the value line after it
+    // is no code line and is passed over, and the rest of the entity is read.
+    VecSink sink;
+    read(entities(first + lines({"  0", "LINE", " 10", "stray", "5.5", " 20", "6.5", " 11", "7.5", " 21", "8.5"})),
+         sink);
+    ASSERT_EQ(sink.rows.size(), 2u);
+    EXPECT_EQ(sink.rows[1].x1, 1);
+    EXPECT_EQ(sink.rows[1].y1, 6.5);
+    EXPECT_EQ(sink.rows[1].y2, 8.5);
+}
+
 TEST(DxfReader, OnlyTheEntitySectionAndTheFiveTypes) {
     const std::string text =
         lines({"  0", "SECTION", "  2", "BLOCKS"}) + line_ent(9, 9, 9, 9) + lines({"  0", "ENDSEC"}) +

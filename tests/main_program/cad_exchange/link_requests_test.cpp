@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -518,6 +520,46 @@ TEST_F(LinkRequestsTest, ThreeViewImportFillsThePickedView) {
     EXPECT_EQ(t.v3_cir[3](0, 1), -1);  // row 0 untouched
     EXPECT_EQ(t.v3_cnt[1], 0);
     EXPECT_EQ(t.v3_pick_done, 1);
+}
+
+// A link program that ends without an answer (it failed, or it was refused
+// as a second copy): the poll sees it gone and gives up as on an error, with
+// a message, and brings back the window the request hid.
+TEST_F(LinkRequestsTest, LinkProgramThatEndsWithoutAnAnswerEndsTheWait) {
+    set_program_starter(nullptr);
+    wf.add_program("Orrick", "#!/bin/sh\nexit 3\n");
+    struct Case {
+        const char* what;
+        std::function<void()> request;
+        Log back;
+    };
+    const Case cases[] = {
+        {"palette pick", [&] { link.select_new(); }, {"poll off", "set_windows_Top", "show_form1"}},
+        {"three-view pick", [&] { link.Select_ent_3V(); }, {"poll off", "set_windows_Top", "select3v_take_view"}},
+        {"section pick of the modal dialog", [&] { send_link_request(*p, win, 10, link_get_elem_si); },
+         {"poll off", "set_windows_Top"}},
+        {"distance of the drawing window", [&] { send_link_request(*p, win, 5, link_get_dist); },
+         {"poll off", "set_windows_Top", "show_form1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.request();
+        ASSERT_TRUE(win.poll_on());
+        win.log.clear();
+        app.script().expect(link_ended_message("Orrick.exe"));
+        // The poll runs until it has seen the program gone; a generous bound
+        // only keeps a broken poll from running for ever.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (win.poll_on() && std::chrono::steady_clock::now() < give_up) {
+            tick();
+            if (win.poll_on()) SystemClock().sleep_ms(10);
+        }
+        EXPECT_FALSE(win.poll_on());
+        EXPECT_EQ(win.log, c.back);
+        EXPECT_EQ(p->link.link_step, 0);
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_EQ(para().find("COMPLETE"), std::string::npos);
+    }
 }
 
 // The real thing: a program of the work folder started without a shell,

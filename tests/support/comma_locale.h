@@ -1,0 +1,85 @@
+// A locale whose decimal point is a comma (de_DE.UTF-8), for tests that show
+// numbers written into files or typed into a CAD program are not touched by
+// the user's locale. The machine need not have it installed: it is made with
+// localedef into a folder of the build tree once and shared by every test
+// program (the folder is renamed into place, so parallel tests do not mix).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <locale.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace lmx::test_support {
+
+inline constexpr const char* kCommaLocale = "de_DE.UTF-8";
+
+// The folder to name in LOCPATH, or nullopt when the locale cannot be made
+// (the reason in `error`).
+inline std::optional<std::filesystem::path> comma_locale_dir(std::string* error = nullptr) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(LMX_BIN_DIR).parent_path() / "test_locales";
+  const auto usable = [&] { return fs::exists(dir / kCommaLocale / "LC_NUMERIC"); };
+  if (usable()) return dir;
+  const fs::path tmp = dir.string() + ".tmp." + std::to_string(::getpid());
+  std::error_code ec;
+  fs::remove_all(tmp, ec);
+  fs::create_directories(tmp, ec);
+  const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (tmp / kCommaLocale).string() + "' >/dev/null 2>&1";
+  const int rc = std::system(cmd.c_str());
+  if (!fs::exists(tmp / kCommaLocale / "LC_NUMERIC")) {
+    if (error) *error = "localedef -i de_DE -f UTF-8 failed (" + std::to_string(rc) + "); install the locales package";
+    fs::remove_all(tmp, ec);
+    return std::nullopt;
+  }
+  fs::rename(tmp, dir, ec);  // another test program may have been first
+  fs::remove_all(tmp, ec);
+  if (!usable()) {
+    if (error) *error = "cannot put the locale into " + dir.string();
+    return std::nullopt;
+  }
+  return dir;
+}
+
+// The environment entries that give a child program the comma locale.
+inline std::vector<std::string> comma_locale_env(const std::filesystem::path& dir) {
+  return {"LOCPATH=" + dir.string(), std::string("LC_ALL=") + kCommaLocale, std::string("LANG=") + kCommaLocale};
+}
+
+// This process in the comma locale for the lifetime of the object, as a Qt
+// program takes the user's locale; the C locale again afterwards.
+class ScopedCommaLocale {
+ public:
+  ScopedCommaLocale() {
+    std::string error;
+    const auto dir = comma_locale_dir(&error);
+    if (!dir) {
+      ADD_FAILURE() << error;
+      return;
+    }
+    ::setenv("LOCPATH", dir->c_str(), 1);
+    active_ = ::setlocale(LC_ALL, kCommaLocale) != nullptr;
+    if (!active_) ADD_FAILURE() << "setlocale(" << kCommaLocale << ") failed";
+  }
+  ~ScopedCommaLocale() {
+    ::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+  }
+  ScopedCommaLocale(const ScopedCommaLocale&) = delete;
+  ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
+
+  bool active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
+}  // namespace lmx::test_support
