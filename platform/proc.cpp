@@ -128,6 +128,17 @@ fs::path find_program_dir() {
   return fs::current_path(ec);
 }
 
+// The program's argv: its path, the arguments and the closing null; it
+// points into the strings given.
+std::vector<char*> argument_vector(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 }  // namespace
 
 bool start_program(const fs::path& exe, const std::vector<std::string>& args, const fs::path& working_dir,
@@ -150,11 +161,7 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   std::error_code ec;
   const std::string path = fs::absolute(exe, ec).lexically_normal().string();
   const std::string dir = working_dir.string();
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 2);
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argument_vector(path, args);
 
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -213,11 +220,7 @@ std::optional<int> run_program(const fs::path& exe, const std::vector<std::strin
     return std::nullopt;
   }
   const std::string path = exe.string();
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 2);
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argument_vector(path, args);
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
