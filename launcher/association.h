@@ -9,6 +9,13 @@
 //   lumarex_lx6\shell\open\command        = <program folder>lumarex6.exe %1
 //
 // The procedures return the key store's result codes (0 = success).
+//
+// The desktop takes the association from the freedesktop files of the user,
+// written and removed together with the keys:
+//
+//   <data home>/mime/packages/lumarex6.xml     application/x-lumarex6, *.lx6
+//   <data home>/applications/lumarex6.desktop  Exec=<main program> %f
+//   <config home>/mimeapps.list                the default for the type
 #pragma once
 
 #include <filesystem>
@@ -21,10 +28,24 @@ namespace lmx::launcher {
 // user's LUMAREX6 data folder.
 std::filesystem::path registry_file_from_env();
 
+// The user's freedesktop folders the association is written to.
+struct DesktopDirs {
+    std::filesystem::path data_home;    // mime/ and applications/
+    std::filesystem::path config_home;  // mimeapps.list
+};
+
+// $XDG_DATA_HOME and $XDG_CONFIG_HOME, or their usual places.
+DesktopDirs desktop_dirs_from_env();
+
+inline constexpr const char* kLx6MimeType = "application/x-lumarex6";
+inline constexpr const char* kDesktopEntry = "lumarex6.desktop";
+
 class Association {
 public:
-    explicit Association(std::filesystem::path store) : store_(std::move(store)) {}
+    explicit Association(std::filesystem::path store, DesktopDirs desktop = desktop_dirs_from_env())
+        : store_(std::move(store)), desktop_(std::move(desktop)) {}
     const std::filesystem::path& store() const { return store_; }
+    const DesktopDirs& desktop() const { return desktop_; }
 
     // Creates HKEY_CLASSES_ROOT\key and, unless value is empty, sets its
     // default value.
@@ -47,10 +68,30 @@ public:
     // The association rule: with `on` = 1 an association that does not lead
     // to app_dir's program is written; otherwise one that leads to it is
     // removed. Result codes are not reported.
+    // The desktop's part of it follows the same rule for the main program
+    // found in app_dir.
     void apply(int on, const std::string& app_dir);
+
+    // Whether the desktop files are all in place for `program` (the type,
+    // the entry starting it, the entry as the type's default).
+    bool desktop_assoc_current(const std::filesystem::path& program) const;
+    // Whether the desktop entry starts `program`.
+    bool desktop_assoc_leads_to(const std::filesystem::path& program) const;
+    // Writes the desktop files for `program` and refreshes the desktop's
+    // caches when their tools are installed; false when a file cannot be
+    // written.
+    bool set_desktop_assoc(const std::filesystem::path& program);
+    // Removes what set_desktop_assoc wrote, keeping the user's other
+    // defaults; false when a file cannot be rewritten.
+    bool del_desktop_assoc();
 
 private:
     std::filesystem::path store_;
+    DesktopDirs desktop_;
 };
+
+// The Exec value of a desktop entry that starts `program` with one file:
+// the path quoted by the desktop-entry rules, then %f.
+std::string desktop_exec_line(const std::filesystem::path& program);
 
 }  // namespace lmx::launcher

@@ -62,12 +62,12 @@ class Update : public forms::Form {
 public:
     Update(forms::Application& app, Launcher& launcher);
 
-    forms::Label Label1{*this, "Label1", {240, 120, 4935, 255},
+    forms::Label Label1{*this, "Label1", {240, 120, 4935, 240},
                         "ソフトウェアの最新ファイルをインターネット経由で取得します。"};
-    forms::Label Label3{*this, "Label3", {240, 360, 4935, 255},
+    forms::Label Label3{*this, "Label3", {240, 360, 4935, 240},
                         "インターネットに接続していることを確認してから実行して下さい。"};
-    forms::Label Label4{*this, "Label4", {240, 720, 4935, 255}, "なお、このコマンド選択メニューは一旦終了しますので"};
-    forms::Label Label2{*this, "Label2", {240, 960, 4935, 255},
+    forms::Label Label4{*this, "Label4", {240, 720, 4935, 240}, "なお、このコマンド選択メニューは一旦終了しますので"};
+    forms::Label Label2{*this, "Label2", {240, 960, 4935, 240},
                         "アップデートが完了してから再度メニューを起動して下さい。"};
     forms::CommandButton BtnCancel{*this, "BtnCancel", {840, 1440, 1215, 375}, "キャンセル"};
     forms::CommandButton BtnUpDate{*this, "BtnUpDate", {3240, 1440, 1215, 375}, "OK"};

@@ -37,7 +37,7 @@ public:
     forms::CommandButton BtnTutori{*this, "BtnTutori", {120, 2760, 1335, 1215}, "チュートリアル"};
     forms::CommandButton BtnVersion{*this, "BtnVersion", {1560, 2760, 2055, 615}, "バージョン情報"};
     forms::CommandButton BtnCancel{*this, "BtnCancel", {1560, 3480, 2055, 495}, "終了"};
-    forms::Label Label1{*this, "Label1", {360, 4260, 1215, 255}, "CAD通信設定"};
+    forms::Label Label1{*this, "Label1", {360, 4260, 1200, 255}, "CAD通信設定"};
     forms::ComboBox ComboCAD{*this, "ComboCAD", {1560, 4200, 1575, 300}, forms::ComboStyle::DropdownList};
     forms::CheckBox ChkEnd{*this, "ChkEnd", {360, 4680, 3135, 255}, "コマンド起動と同時にメニューを終了"};
     forms::CheckBox ChkIconMenu{*this, "ChkIconMenu", {360, 5040, 3135, 255}, "アイコンメニューを同時起動する"};

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -146,6 +147,17 @@ void close_pair(int fds[2]) {
     if (fds[i] >= 0) ::close(fds[i]);
 }
 
+// The program's argv: its path, the arguments and the closing null; it
+// points into the strings given.
+std::vector<char*> argument_vector(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 }  // namespace
 
 Started::~Started() {
@@ -192,11 +204,7 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   std::error_code ec;
   const std::string path = fs::absolute(exe, ec).lexically_normal().string();
   const std::string dir = working_dir.string();
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 2);
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argument_vector(path, args);
 
   // pipe_fds: a start failure from the program's side; pid_fds: the
   // program's id from the middle process; go_fds: closed by us once we hold
@@ -275,6 +283,69 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   return false;
 }
 
+std::optional<int> run_program(const fs::path& exe, const std::vector<std::string>& args, std::string* error) {
+  if (!is_executable_file(exe)) {
+    set_error(error, exe.string() + ": not an executable file");
+    return std::nullopt;
+  }
+  const std::string path = exe.string();
+  std::vector<char*> argv = argument_vector(path, args);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attr);
+  for (int fd = 0; fd < 3; ++fd)
+    ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  sigset_t none, defaults;
+  ::sigemptyset(&none);
+  ::sigemptyset(&defaults);
+  ::sigaddset(&defaults, SIGPIPE);
+  ::sigaddset(&defaults, SIGCHLD);
+  ::posix_spawnattr_setsigmask(&attr, &none);
+  ::posix_spawnattr_setsigdefault(&attr, &defaults);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    set_error(error, path + ": " + std::strerror(rc));
+    return std::nullopt;
+  }
+  int status = 0;
+  pid_t got;
+  while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (got != pid) {
+    set_error(error, path + ": waitpid: " + std::strerror(errno));
+    return std::nullopt;
+  }
+  if (!WIFEXITED(status)) {
+    set_error(error, path + ": ended by signal " + std::to_string(WTERMSIG(status)));
+    return std::nullopt;
+  }
+  return WEXITSTATUS(status);
+}
+
+std::optional<fs::path> find_on_path(std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+  const std::string path = env_value("PATH");
+  std::size_t from = 0;
+  while (from <= path.size()) {
+    std::size_t to = path.find(':', from);
+    if (to == std::string::npos) to = path.size();
+    const std::string dir = path.substr(from, to - from);
+    if (!dir.empty()) {
+      const fs::path candidate = fs::path(dir) / std::string(name);
+      if (is_executable_file(candidate)) return candidate;
+    }
+    from = to + 1;
+  }
+  return std::nullopt;
+}
+
 std::optional<fs::path> resolve_program(const fs::path& folder, std::string_view windows_name) {
   if (windows_name.empty()) return std::nullopt;
   const std::string name(windows_name);
@@ -346,11 +417,20 @@ bool InstanceLock::acquire(std::string_view name) {
   return true;
 }
 
-fs::path user_data_dir(std::string_view app) {
-  const std::string xdg = env_value("XDG_DATA_HOME");
-  const fs::path base = (!xdg.empty() && xdg[0] == '/') ? fs::path(xdg) : fs::path(home_dir()) / ".local" / "share";
-  return base / std::string(app);
+namespace {
+
+fs::path xdg_home(const char* variable, const fs::path& fallback) {
+  const std::string xdg = env_value(variable);
+  return (!xdg.empty() && xdg[0] == '/') ? fs::path(xdg) : fs::path(home_dir()) / fallback;
 }
+
+}  // namespace
+
+fs::path data_home() { return xdg_home("XDG_DATA_HOME", fs::path(".local") / "share"); }
+
+fs::path config_home() { return xdg_home("XDG_CONFIG_HOME", ".config"); }
+
+fs::path user_data_dir(std::string_view app) { return data_home() / std::string(app); }
 
 fs::path temp_dir() {
   const std::string tmp = env_value("TMPDIR");

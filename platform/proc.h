@@ -49,6 +49,16 @@ bool start_program(const std::filesystem::path& exe, const std::vector<std::stri
                    const std::filesystem::path& working_dir, std::string* error = nullptr,
                    Started* started = nullptr);
 
+// Runs `exe` with the given arguments without a shell and waits for it to
+// end. Its standard streams are /dev/null and it inherits no other open file.
+// Returns its exit code; nullopt with a reason when it could not be started
+// or a signal ended it.
+std::optional<int> run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                               std::string* error = nullptr);
+
+// The executable file `name` in the first folder of $PATH that holds one.
+std::optional<std::filesystem::path> find_on_path(std::string_view name);
+
 // Finds the executable file in `folder` that a Windows program name such as
 // "Orrick.exe" stands for: letter case is ignored and the ".exe" ending may be
 // present or not on either side, so "Orrick", "orrick", "ORRICK.EXE" and
@@ -81,7 +91,12 @@ class InstanceLock {
   std::string error_;
 };
 
-// $XDG_DATA_HOME/<app>, or ~/.local/share/<app>. Not created here.
+// $XDG_DATA_HOME, or ~/.local/share; $XDG_CONFIG_HOME, or ~/.config (the
+// variables count only when they hold absolute paths). Not created here.
+std::filesystem::path data_home();
+std::filesystem::path config_home();
+
+// data_home()/<app>. Not created here.
 std::filesystem::path user_data_dir(std::string_view app);
 
 // $TMPDIR when it is an absolute path, else /tmp. No trailing separator.

@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-ezdxf locales
   xvfb xdotool x11-apps imagemagick
+  shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin
 )
 missing=()
 for p in "${packages[@]}"; do

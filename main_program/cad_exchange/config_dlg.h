@@ -67,9 +67,9 @@ public:
     // 投影 角度指定
     forms::Frame FrmAng{*this, "FrmAng", {120, 3240, 4560, 1560}, "投影 角度指定"};
     forms::ControlArray<forms::OptionButton> orijinal_angle{"orijinal_angle"};
-    forms::Label Label2{FrmAng, "Label2", {240, 1140, 375, 255}, "Y="};
+    forms::Label Label2{FrmAng, "Label2", {240, 1140, 360, 255}, "Y="};
     forms::TextBox y_org_ang{FrmAng, "y_org_ang", {600, 1110, 855, 285}};
-    forms::Label Label3{FrmAng, "Label3", {1800, 1140, 375, 255}, "X="};
+    forms::Label Label3{FrmAng, "Label3", {1800, 1140, 360, 255}, "X="};
     forms::TextBox x_org_ang{FrmAng, "x_org_ang", {2160, 1110, 855, 285}};
 
     // 中心点サイズ

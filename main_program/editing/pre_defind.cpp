@@ -174,7 +174,7 @@ pre_defind::pre_defind(forms::Application& app, Program& prog, std::function<voi
         f.set_border(false);
         f.set_visible(t == 0);
         forms::Frame& note = FrameNote.add(t, f, Rect{60, 2100, 3015, 1095}, "説明");
-        LabelNote.add(t, note, Rect{120, 240, 2775, 795}, kTabs[t].note);
+        LabelNote.add(t, note, Rect{120, 300, 2775, 735}, kTabs[t].note);
     }
     TabStrip1.set_selected(1);
     // The tabs' row only: the shape frames below it take the strip's page.

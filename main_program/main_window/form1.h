@@ -154,7 +154,7 @@ public:
     forms::ControlArray<forms::OptionButton> OptTabStrip1{"OptTabStrip1"};  // 0..6, made in the constructor
     forms::TabStrip TabStrip1{FrmTabStrip1, "TabStrip1", {60, 60, 615, 300}};
     forms::Toolbar Toolbar3{FrmTabStrip1, "Toolbar3", {60, 60, 615, 300}};
-    forms::Label op_size_l{FrmTabStrip1, "op_size_l", {780, 60, 1605, 225}, "奥行ｻｲｽﾞ"};
+    forms::Label op_size_l{FrmTabStrip1, "op_size_l", {780, 90, 1605, 210}, "奥行ｻｲｽﾞ"};
     forms::TextBox op_size{FrmTabStrip1, "op_size", {780, 300, 1125, 300}, "50"};
     forms::CommandButton op_sizep{FrmTabStrip1, "op_sizep", {1965, 300, 360, 300}, ">"};
     forms::Label en_rad_size_l{FrmTabStrip1, "en_rad_size_l", {780, 660, 1605, 225}, "円柱半径"};
@@ -169,12 +169,12 @@ public:
     forms::TextBox depth_b{tab_s_0, "depth_b", {60, 690, 1065, 300}, "50"};
     forms::CommandButton depth_bp{tab_s_0, "depth_bp", {1185, 690, 360, 300}, ">"};
     forms::CheckBox copy_chk{tab_s_0, "copy_chk", {60, 1080, 1545, 270}, "ｺﾋﾟｰ"};
-    forms::CheckBox proj_chk{FrmTabStrip1, "proj_chk", {60, 3060, 2325, 270}, "投影されたﾃﾞｰﾀ"};
-    forms::CheckBox globe{FrmTabStrip1, "globe", {60, 3390, 2325, 270}, "円を球体とみなす"};
-    forms::ComboBox Combo1{FrmTabStrip1, "Combo1", {60, 3780, 2325, 315}, forms::ComboStyle::DropdownList};
+    forms::CheckBox proj_chk{FrmTabStrip1, "proj_chk", {60, 3420, 2325, 270}, "投影されたﾃﾞｰﾀ"};
+    forms::CheckBox globe{FrmTabStrip1, "globe", {60, 3750, 2325, 270}, "円を球体とみなす"};
+    forms::ComboBox Combo1{FrmTabStrip1, "Combo1", {60, 4140, 2325, 315}, forms::ComboStyle::DropdownList};
     forms::ImageList ImageList_Color{FrmTabStrip1, "ImageList_Color"};
-    forms::ImageCombo ImageCombo1{FrmTabStrip1, "ImageCombo1", {60, 4200, 2325, 330}};
-    forms::PictureBox Picture4{FrmTabStrip1, "Picture4", {60, 4620, 2325, 1350}};
+    forms::ImageCombo ImageCombo1{FrmTabStrip1, "ImageCombo1", {60, 4560, 2325, 330}};
+    forms::PictureBox Picture4{FrmTabStrip1, "Picture4", {60, 4980, 2325, 1350}};
     forms::Label Label_disp{Picture4, "Label_disp", {60, 60, 600, 255}, "表示"};
     forms::ControlArray<forms::CheckBox> dlayer{"dlayer"};  // 0..3, made in the constructor
     forms::Frame& tab_s(int i) { (void)i; return tab_s_0; }
@@ -194,7 +194,7 @@ public:
 
     // ---- Bottom angle bar ----
     forms::Frame FrmBtn2{*this, "FrmBtn2", {240, 9600, 12300, 555}};
-    forms::Label Label3{FrmBtn2, "Label3", {0, 150, 2400, 255}, "基準軸の角度 Y=30 X=30"};
+    forms::Label Label3{FrmBtn2, "Label3", {60, 150, 2340, 255}, "基準軸の角度 Y=30 X=30"};
     forms::OptionButton OptRotY{FrmBtn2, "OptRotY", {2460, 60, 375, 375}};
     forms::Label Label4{FrmBtn2, "Label4", {2880, 150, 660, 255}, "Y 角度"};
     forms::TextBox y_sl_ang{FrmBtn2, "y_sl_ang", {3540, 90, 660, 315}, "0"};

@@ -31,9 +31,9 @@ public:
     forms::CommandButton Command2{*this, "Command2", {5040, 4440, 1455, 375}, "現在の中心線"};
     forms::Frame Frame1{*this, "Frame1", {4920, 120, 1695, 2655}, "断面指定ｵﾌﾟｼｮﾝ"};
     forms::CommandButton sel_b{Frame1, "sel_b", {240, 360, 1215, 375}, "断面線選択"};
-    forms::CommandButton rot_b{Frame1, "rot_b", {240, 960, 1215, 375}, "回   転"};
-    forms::CommandButton mir_b{Frame1, "mir_b", {240, 1320, 1215, 375}, "ミ ラー"};
-    forms::CommandButton chg_b{Frame1, "chg_b", {240, 1680, 1215, 375}, "始点変更"};
+    forms::CommandButton rot_b{Frame1, "rot_b", {240, 960, 1215, 360}, "回   転"};
+    forms::CommandButton mir_b{Frame1, "mir_b", {240, 1320, 1215, 360}, "ミ ラー"};
+    forms::CommandButton chg_b{Frame1, "chg_b", {240, 1680, 1215, 360}, "始点変更"};
     forms::CommandButton ok_b{Frame1, "ok_b", {240, 2160, 1215, 375}, "OK"};
     forms::Frame Frame2{*this, "Frame2", {600, 5160, 1695, 975}, "回転押出し"};
     forms::CommandButton Command3{Frame2, "Command3", {240, 360, 1215, 375}, "回転押出し"};

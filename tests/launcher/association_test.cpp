@@ -1,9 +1,13 @@
-// The .lx6 association in the key store: the procedures, the rule at start
-// and the association dialog.
+// The .lx6 association in the key store and on the desktop: the procedures,
+// the rule at start and the association dialog.
 #include "launcher/association.h"
 
+#include <fstream>
+
+#include "platform/proc.h"
 #include "platform/registry.h"
 #include "tests/launcher/launcher_test_util.h"
+#include "tests/support/child_process.h"
 
 namespace lmx::launcher::test {
 namespace {
@@ -25,6 +29,49 @@ protected:
         return reg && reg->key_exists(kRoot + key);
     }
     std::string app() const { return app_dir.string() + "/"; }
+
+    fs::path data_home() const { return root_ / "xdg_data"; }
+    fs::path config_home() const { return root_ / "xdg_config"; }
+    fs::path entry_file() const { return data_home() / "applications" / "lumarex6.desktop"; }
+    fs::path mimeapps() const { return config_home() / "mimeapps.list"; }
+
+    // A stand-in main program that writes how it was started, one argument
+    // a line, to `record`.
+    void put_recorder(const fs::path& program, const fs::path& record) {
+        fs::create_directories(program.parent_path());
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" << record.string() << ".part'\n"
+                               << "mv '" << record.string() << ".part' '" << record.string() << "'\n";
+        fs::permissions(program, fs::perms(0755));
+    }
+
+    // Runs a desktop tool in the temporary desktop folders, no session bus
+    // and no display; its output and exit code.
+    std::pair<std::string, std::optional<int>> tool(const std::vector<std::string>& argv) {
+        const fs::path out = root_ / "tool.out";
+        fs::remove(out);
+        test_support::ChildProcess child(argv.front(), {argv.begin() + 1, argv.end()}, root_,
+                                         {"XDG_DATA_HOME=" + data_home().string(),
+                                          "XDG_CONFIG_HOME=" + config_home().string(), "XDG_CURRENT_DESKTOP=",
+                                          "DBUS_SESSION_BUS_ADDRESS=", "DISPLAY=", "WAYLAND_DISPLAY="},
+                                         out);
+        const std::optional<int> code = child.wait(120000);
+        return {read_bytes(out), code};
+    }
+
+    // Files under the desktop folders that name the association.
+    std::vector<std::string> traces() {
+        std::vector<std::string> found;
+        for (const fs::path& top : {data_home(), config_home()}) {
+            if (!fs::exists(top)) continue;
+            for (const auto& e : fs::recursive_directory_iterator(top)) {
+                const std::string name = e.path().string();
+                if (name.find("lumarex") != std::string::npos ||
+                    (e.is_regular_file() && read_bytes(e.path()).find("lumarex") != std::string::npos))
+                    found.push_back(name);
+            }
+        }
+        return found;
+    }
 };
 
 TEST_F(AssociationTest, WritesTheSixEntriesAndReadsTheCommandBack) {
@@ -115,6 +162,95 @@ TEST_F(AssociationTest, StartUpAndDialogFollowTheFlag) {
     // The flag reaches LMX6.MNU when the window saves it.
     L.menu.BtnCancel.click();
     EXPECT_EQ(read_lines(app_dir / "LMX6.MNU").at(3), " 1");
+}
+
+TEST_F(AssociationTest, DesktopOpensAnLx6FileWithTheProgramUntilRemoved) {
+    for (const char* t : {"desktop-file-validate", "xdg-mime", "gio", "update-mime-database"})
+        ASSERT_TRUE(proc::find_on_path(t)) << t << " is not installed (scripts/setup.sh installs it)";
+    // The program folder holds blanks and the characters the entry must quote.
+    const fs::path folder = root_ / "my app \"q\" $HOME `x` \\ 100%";
+    const fs::path program = folder / "Lumarex6";
+    const fs::path record = root_ / "record";
+    put_recorder(program, record);
+    const std::string users_list =
+        "[Default Applications]\ntext/plain=editor.desktop;\n\n[Added Associations]\nimage/png=viewer.desktop;\n";
+    fs::create_directories(config_home());
+    std::ofstream(mimeapps()) << users_list;
+
+    assoc.apply(1, folder.string() + "/");
+    EXPECT_EQ(tool({"desktop-file-validate", entry_file().string()}), std::make_pair(std::string(), std::optional(0)));
+    EXPECT_EQ(tool({"xdg-mime", "query", "default", "application/x-lumarex6"}).first, "lumarex6.desktop\n");
+    EXPECT_EQ(read_bytes(mimeapps()),
+              "[Default Applications]\ntext/plain=editor.desktop;\napplication/x-lumarex6=lumarex6.desktop;\n\n"
+              "[Added Associations]\nimage/png=viewer.desktop;\n");
+
+    const fs::path drawing = root_ / "a drawing.lx6";
+    std::ofstream(drawing) << "0\n";
+    const auto opened = tool({"gio", "open", drawing.string()});
+    ASSERT_EQ(opened.second, 0) << opened.first;
+    ASSERT_TRUE(test_support::eventually([&] { return fs::exists(record); }, 120000)) << opened.first;
+    EXPECT_EQ(read_bytes(record), program.string() + "\n" + drawing.string() + "\n");
+
+    // Started again from the same folder: all in place, nothing rewritten.
+    const auto written = fs::last_write_time(entry_file());
+    assoc.apply(1, folder.string() + "/");
+    EXPECT_EQ(fs::last_write_time(entry_file()), written);
+
+    assoc.apply(0, folder.string() + "/");
+    EXPECT_EQ(traces(), std::vector<std::string>{});
+    EXPECT_EQ(read_bytes(mimeapps()), users_list);
+    EXPECT_EQ(tool({"xdg-mime", "query", "default", "application/x-lumarex6"}).first, "");
+}
+
+TEST_F(AssociationTest, DesktopRuleRepairsRemovesOrLeavesAlone) {
+    // Without the desktop's tools the files are still written.
+    const fs::path no_tools = root_ / "no_tools";
+    fs::create_directories(no_tools);
+    test_support::ScopedEnv path("PATH", no_tools.string());
+    const fs::path ours = app_dir / "Lumarex6";
+    const fs::path other = root_ / "other" / "Lumarex6";
+    put_program(ours);
+    const auto user_default = [&] { return read_bytes(mimeapps()); };
+
+    // Fresh, then a folder the program was moved from.
+    assoc.apply(1, app());
+    EXPECT_TRUE(assoc.desktop_assoc_current(ours));
+    EXPECT_EQ(user_default(), "[Default Applications]\napplication/x-lumarex6=lumarex6.desktop;\n");
+    ASSERT_TRUE(assoc.set_desktop_assoc(other));
+    assoc.apply(1, app());
+    EXPECT_TRUE(assoc.desktop_assoc_current(ours));
+
+    // The user chose another default: with the flag on ours comes first again.
+    std::ofstream(mimeapps()) << "[Default Applications]\napplication/x-lumarex6=viewer.desktop;\n";
+    assoc.apply(1, app());
+    EXPECT_EQ(user_default(), "[Default Applications]\napplication/x-lumarex6=lumarex6.desktop;viewer.desktop;\n");
+
+    // Flag 0 and the entry leading to another copy: left alone.
+    ASSERT_TRUE(assoc.set_desktop_assoc(other));
+    assoc.apply(0, app());
+    EXPECT_TRUE(assoc.desktop_assoc_current(other));
+
+    // Flag 0 and ours: removed, the user's own default kept.
+    assoc.apply(1, app());
+    assoc.apply(0, app());
+    EXPECT_FALSE(assoc.desktop_assoc_leads_to(ours));
+    EXPECT_EQ(user_default(), "[Default Applications]\napplication/x-lumarex6=viewer.desktop;\n");
+    EXPECT_FALSE(fs::exists(entry_file()));
+    EXPECT_FALSE(fs::exists(data_home() / "mime" / "packages" / "lumarex6.xml"));
+}
+
+TEST(DesktopExecLine, QuotesThePathByTheEntryRules) {
+    const struct {
+        const char* path;
+        const char* exec;
+    } cases[] = {
+        {"/opt/lx/Lumarex6", R"("/opt/lx/Lumarex6" %f)"},
+        {"/a b/Lumarex6", R"("/a b/Lumarex6" %f)"},
+        {"/a\"b/$x/`c`/Lumarex6", R"("/a\\"b/\\$x/\\`c\\`/Lumarex6" %f)"},
+        {"/100%/Lumarex6", R"(env "/100%%/Lumarex6" %f)"},
+        {"/back\\slash/Lumarex6", R"("/back\\\\slash/Lumarex6" %f)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(desktop_exec_line(c.path), c.exec) << c.path;
 }
 
 }  // namespace

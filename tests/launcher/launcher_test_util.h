@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/forms/application.h"
 #include "platform/text.h"
+#include "tests/support/scoped_env.h"
 
 namespace lmx::launcher::test {
 
@@ -85,8 +86,9 @@ inline const std::vector<std::string> kThreeCads = {
     R"("Other, CAD","KELBINE.exe","x.bmp","","")",
 };
 
-// A program folder, a per-user folder and a key store in a fresh temporary
-// folder; the launcher started over them with a manual clock.
+// A program folder, a per-user folder, a key store and the desktop's
+// per-user folders in a fresh temporary folder; the launcher started over
+// them with a manual clock.
 class LauncherTest : public ::testing::Test {
 protected:
     LauncherTest() {
@@ -98,6 +100,8 @@ protected:
         user_dir = root_ / "user";
         fs::create_directories(app_dir);
         registry_file = root_ / "registry.reg";
+        xdg_data.emplace("XDG_DATA_HOME", (root_ / "xdg_data").string());
+        xdg_config.emplace("XDG_CONFIG_HOME", (root_ / "xdg_config").string());
         sys.own_user_dir = user_dir.string();
         paths.app_dir = app_dir.string();
         paths.user_dir = user_dir.string();
@@ -139,6 +143,7 @@ protected:
     fs::path app_dir;
     fs::path user_dir;
     fs::path registry_file;
+    std::optional<test_support::ScopedEnv> xdg_data, xdg_config;
     StartupPaths paths;
     FakeSystem sys;
     ManualClock clock;

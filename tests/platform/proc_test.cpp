@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/scoped_env.h"
+
 namespace lmx::proc {
 namespace {
 namespace fs = std::filesystem;
@@ -43,26 +45,7 @@ class TempDir {
   fs::path path_;
 };
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 void write_file(const fs::path& p, const std::string& content, bool executable) {
   std::ofstream(p) << content;
@@ -217,6 +200,35 @@ TEST(StartProgram, ReportsWhatKeptTheProgramFromStarting) {
   }
 }
 
+TEST(RunProgram, WaitsForTheExitCodeWithArgumentsAsGivenAndQuietStreams) {
+  TempDir dir;
+  const fs::path script = dir.path() / "tool";
+  write_file(script,
+             "#!/bin/sh\n"
+             "echo chatter; echo noise >&2\n"
+             "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$1\"\n"
+             "exit 3\n",
+             true);
+  const fs::path out = dir.path() / "out";
+  std::string error;
+  // The file is there as soon as the call returns: it waited for the end.
+  EXPECT_EQ(run_program(script, {out.string(), "a b", "$(touch injected)"}, &error), 3) << error;
+  EXPECT_EQ(read_file(out), "[" + out.string() + "]\n[a b]\n[$(touch injected)]\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "injected"));
+
+  write_file(dir.path() / "plain", "data", false);
+  EXPECT_EQ(run_program(dir.path() / "plain", {}, &error), std::nullopt);
+  EXPECT_FALSE(error.empty());
+  write_file(dir.path() / "killed", "#!/bin/sh\nkill -9 $$\n", true);
+  EXPECT_EQ(run_program(dir.path() / "killed", {}), std::nullopt);
+
+  ScopedEnv path("PATH", "/no/such:" + dir.path().string() + ":/bin");
+  EXPECT_EQ(find_on_path("tool"), script);
+  EXPECT_EQ(find_on_path("plain"), std::nullopt);
+  EXPECT_EQ(find_on_path("no-such-tool"), std::nullopt);
+  EXPECT_EQ(find_on_path(script.string()), std::nullopt);
+}
+
 TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   TempDir dir;
   ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
@@ -297,6 +309,15 @@ TEST(Folders, FollowTheEnvironment) {
     ScopedEnv data("XDG_DATA_HOME", std::nullopt);
     ScopedEnv home("HOME", "/home/u");
     EXPECT_EQ(user_data_dir("LUMAREX6"), fs::path("/home/u/.local/share/LUMAREX6"));
+  }
+  {
+    ScopedEnv config("XDG_CONFIG_HOME", "/config/home");
+    EXPECT_EQ(config_home(), fs::path("/config/home"));
+  }
+  {
+    ScopedEnv config("XDG_CONFIG_HOME", "relative/ignored");
+    ScopedEnv home("HOME", "/home/u");
+    EXPECT_EQ(config_home(), fs::path("/home/u/.config"));
   }
   {
     ScopedEnv tmp("TMPDIR", "/var/tmp/");
