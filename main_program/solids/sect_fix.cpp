@@ -251,51 +251,34 @@ void rot_outl_search(Program& p, forms::Prompter& ui) {
 void sect_vis_clip(Program& p, double x) {
     SolidsTables& s = p.solids;
     FigTable& vis = s.rot_vis;
-    FigTable& keep = s.keep_line;
     const SilhouetteBands bands(s.outl_line, s.outl_cnt);
     const int edges = EdgeTable(s.outl_line).end(s.outl_cnt);
-    keep.clear();
-    auto keep_line = [&](double tag, double x1, double y1, double x2, double y2) {
-        auto row = keep.append_row();
-        if (row.empty()) return;
-        row[0] = tag;
-        row[1] = x1;
-        row[2] = y1;
-        row[3] = x2;
-        row[4] = y2;
-    };
-    const int cnt = std::clamp<int>(s.rot_vis_cnt, 0, vis.rows());
-    for (int i = 0; i < cnt; ++i) {
-        const auto v = vis.row(i);
-        const double tag = v[0], x1 = v[1], y1 = v[2], x2 = v[3], y2 = v[4];
-        if (x - kSeg > tag) {
-            keep_line(tag, x1, y1, x2, y2);
-            continue;
-        }
-        const bool st = bands.out(x1, y1);
-        const bool ed = bands.out(x2, y2);
-        if (st && ed) {
-            keep_line(tag, x1, y1, x2, y2);
-            continue;
-        }
-        if (!st && !ed) continue;
-        GeoPt hit = kNoPoint;
+    // Where a line from outside to inside first meets an edge, in edge order.
+    const auto first_hit = [&](const Edge& v) {
         for (int k = 0; k < edges; ++k) {
             const auto e = s.outl_line.row(k);
-            hit = seg_cross(x1, y1, x2, y2, e[1], e[2], e[3], e[4]);
-            if (hit.x != kNoResult && hit.y != kNoResult) break;
+            const GeoPt hit = seg_cross(v[1], v[2], v[3], v[4], e[1], e[2], e[3], e[4]);
+            if (hit.x != kNoResult && hit.y != kNoResult) return hit;
         }
-        const bool met = hit.x != kNoResult && hit.y != kNoResult;
-        if (!met)
-            keep_line(tag, x1, y1, x2, y2);
-        else if (st)
-            keep_line(tag, x1, y1, hit.x, hit.y);
-        else
-            keep_line(tag, hit.x, hit.y, x2, y2);
+        return kNoPoint;
+    };
+    // Kept lines move up in place, in their order.
+    int kept = 0;
+    for (int i = 0; i < s.rot_vis_cnt; ++i) {
+        Edge v;
+        std::copy_n(vis.row(i).begin(), v.size(), v.begin());
+        if (!(x - kSeg > v[0])) {
+            const bool st = bands.out(v[1], v[2]), ed = bands.out(v[3], v[4]);
+            if (!st && !ed) continue;
+            const GeoPt hit = st == ed ? kNoPoint : first_hit(v);
+            if (hit.x != kNoResult && hit.y != kNoResult) {
+                v[st ? 3 : 1] = hit.x;
+                v[st ? 4 : 2] = hit.y;
+            }
+        }
+        std::copy(v.begin(), v.end(), vis.row(kept++).begin());
     }
-    const int n = s.keep_cnt;
-    for (int i = 0; i < n; ++i) std::copy_n(keep.row(i).begin(), 5, vis.row(i).begin());
-    s.rot_vis_cnt = static_cast<std::int16_t>(n);
+    s.rot_vis_cnt = static_cast<std::int16_t>(kept);
 }
 
 }  // namespace lmx

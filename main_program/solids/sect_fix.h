@@ -21,7 +21,7 @@ void rotext_rotate_fiX(const Redraw& r, forms::Prompter& ui);
 // Silhouette of the current segment (pti, side_vis, pted) into outl_line.
 void rot_outl_search(Program& p, forms::Prompter& ui);
 // rot_vis_clip with the silhouette's point tests filed by height: the same
-// lines, in the same order.
+// lines, in the same order (keep_line is left alone).
 void sect_vis_clip(Program& p, double x);
 
 }  // namespace lmx
