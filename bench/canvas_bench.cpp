@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -37,6 +38,10 @@ struct Scene {
 
     Scene() {
         Program& p = *prog;
+        // Undo snapshots go to a scratch folder, not where the benchmark runs.
+        const auto dir = std::filesystem::temp_directory_path() / "lmx_canvas_bench";
+        std::filesystem::create_directories(dir);
+        p.link.work_dir = dir.string() + "/";
         // A closed wavy outline of 10002 lines in the display list.
         for (int i = 0; i < kPreviewLines; ++i) {
             const auto a = outline_vertex(i), b = outline_vertex(i + 1);

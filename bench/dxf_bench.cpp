@@ -220,4 +220,25 @@ void BM_WriteR12(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteR12)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The DXF text alone, and the CP932 file of it alone.
+void BM_R12Text(benchmark::State& state) {
+    const std::vector<dxf::OutLine> rows = fixed_lines();
+    std::vector<int> codes(rows.size());
+    dxf::chain_codes(rows, false, codes);
+    for (auto _ : state) benchmark::DoNotOptimize(dxf::r12_text(rows, codes, "0", false, 0.5f));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows.size()));
+}
+BENCHMARK(BM_R12Text)->Unit(benchmark::kMillisecond);
+
+void BM_R12File(benchmark::State& state) {
+    const std::vector<dxf::OutLine> rows = fixed_lines();
+    std::vector<int> codes(rows.size());
+    dxf::chain_codes(rows, false, codes);
+    const std::string text = dxf::r12_text(rows, codes, "0", false, 0.5f);
+    const auto file = bench_dir() / "tempout.dxf";
+    for (auto _ : state) text::write_text_file(file, text);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_R12File)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -157,7 +157,20 @@ std::optional<std::string> cp932_to_utf8(std::string_view bytes, std::string* er
 }
 
 std::optional<std::string> utf8_to_cp932(std::string_view utf8, std::string* error) {
-  for (std::size_t pos = 0; pos < utf8.size();) {
+  // ASCII is the same in CP932: runs of it are checked eight bytes at a time
+  // and copied; the rest goes through iconv run by run (CP932 keeps no
+  // state between characters).
+  const auto ascii_end = [&](std::size_t pos) {
+    std::uint64_t word;
+    while (pos + 8 <= utf8.size()) {
+      std::memcpy(&word, utf8.data() + pos, 8);
+      if (word & 0x8080808080808080u) break;
+      pos += 8;
+    }
+    while (pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80) ++pos;
+    return pos;
+  };
+  for (std::size_t pos = ascii_end(0); pos < utf8.size(); pos = ascii_end(pos)) {
     char32_t cp = 0;
     const std::size_t len = decode_u8(utf8, pos, cp);
     if (len == 0) {
@@ -178,12 +191,26 @@ std::optional<std::string> utf8_to_cp932(std::string_view utf8, std::string* err
     return std::nullopt;
   }
   std::string out;
-  int e = 0;
-  std::size_t off = 0;
-  if (c.run(utf8, out, e, off)) return out;
-  set_error(error, "character " + describe_char(utf8, off) + " at byte offset " + std::to_string(off) +
-                       " cannot be written in CP932");
-  return std::nullopt;
+  out.reserve(utf8.size());
+  std::string part;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t ascii = ascii_end(pos);
+    out.append(utf8.substr(pos, ascii - pos));
+    pos = ascii;
+    std::size_t run = pos;  // whole characters: every byte of one is >= 0x80
+    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) >= 0x80) ++run;
+    if (run == pos) continue;
+    int e = 0;
+    std::size_t off = 0;
+    if (!c.run(utf8.substr(pos, run - pos), part, e, off)) {
+      set_error(error, "character " + describe_char(utf8, pos + off) + " at byte offset " +
+                           std::to_string(pos + off) + " cannot be written in CP932");
+      return std::nullopt;
+    }
+    out += part;
+    pos = run;
+  }
+  return out;
 }
 
 std::vector<std::string> split_lines(std::string_view text) {

@@ -1,14 +1,107 @@
 #include "main_program/cad_exchange/dxf_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/vbfmt.h"
 
 namespace lmx::dxf {
 
 namespace {
+
 constexpr double kJoinTol = 1e-9;
+
+// Room for any number dxf_number writes.
+constexpr std::size_t kNumberRoom = 32;
+
+// 10^k, k = 0..19, exact in the 64-bit mantissa of long double.
+constexpr std::array<long double, 20> kPow10 = [] {
+    std::array<long double, 20> t{};
+    long double v = 1;
+    for (auto& e : t) {
+        e = v;
+        v *= 10;
+    }
+    return t;
+}();
+
+// The eight decimal places of v < 10^8, two at a time.
+void put_digits(char* p, std::uint32_t v) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    for (int i = 6; i >= 0; i -= 2, v /= 100) std::memcpy(p + i, kPairs + 2 * (v % 100), 2);
 }
+
+// v as vb::cstr writes it, at `p`; returns the end. A value from 1E-04 up to
+// 1E+15 (written without an exponent) is scaled to 15 digits in long double,
+// whose product is within 6E-05 of the exact one; only a value that comes
+// that near to half way between two 15-digit numbers, and every other value,
+// takes vb::cstr.
+char* put_number(char* p, double v) {
+    const double a = std::fabs(v);
+    if (v == 0) {
+        *p = '0';
+        return p + 1;
+    }
+    if (a >= 1e-4 && a < 1e15) {
+        // The decimal exponent from the binary one (at most one too small),
+        // corrected below.
+        std::uint64_t bits;
+        std::memcpy(&bits, &a, sizeof bits);
+        const int binary = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+        int x = (binary * 78913) >> 18;  // floor(binary * log10(2))
+        for (int tries = 0; tries < 3; ++tries) {
+            const int k = 14 - x;
+            if (k < 0 || k >= static_cast<int>(kPow10.size())) break;
+            const long double s = static_cast<long double>(a) * kPow10[static_cast<std::size_t>(k)];
+            if (s < 1e14L) {
+                --x;
+                continue;
+            }
+            if (s >= 1e15L) {
+                ++x;
+                continue;
+            }
+            std::uint64_t n = static_cast<std::uint64_t>(s);
+            const long double frac = s - static_cast<long double>(n);
+            if (frac > 0.4999L && frac < 0.5001L) break;
+            if (frac > 0.5L) ++n;
+            if (n == 1000000000000000u) {
+                n /= 10;
+                ++x;
+                if (x >= 15) break;
+            }
+            char digits[16];
+            put_digits(digits, static_cast<std::uint32_t>(n / 100000000));  // 8 places, the first 0
+            put_digits(digits + 8, static_cast<std::uint32_t>(n % 100000000));
+            const char* first = digits + 1;
+            int count = 15;
+            while (count > 1 && first[count - 1] == '0') --count;
+            if (v < 0) *p++ = '-';
+            if (x >= 0) {
+                for (int i = 0; i < count || i <= x; ++i) {
+                    if (i == x + 1) *p++ = '.';
+                    *p++ = i < count ? first[i] : '0';
+                }
+            } else {
+                *p++ = '0';
+                *p++ = '.';
+                for (int i = -1; i > x; --i) *p++ = '0';
+                for (int i = 0; i < count; ++i) *p++ = first[i];
+            }
+            return p;
+        }
+    }
+    const std::string s = vb::cstr(v);
+    return std::copy(s.begin(), s.end(), p);
+}
+
+}  // namespace
 
 void chain_codes(std::span<const OutLine> rows, bool mark_closed, std::span<int> codes) {
     const std::size_t n = rows.size();
@@ -56,10 +149,18 @@ std::string dxf_color_no(double color) {
     return "     7";
 }
 
-std::string dxf_number(double v) { return vb::cstr(v); }
+std::string dxf_number(double v) {
+    char buf[kNumberRoom];
+    return std::string(buf, put_number(buf, v));
+}
 
 R12Writer::R12Writer(std::string_view layer, float width)
-    : layer_(layer), width_(vb::cstr_single(width)) {}
+    : layer_(layer),
+      width_(vb::cstr_single(width)),
+      line_head_("  0\r\nLINE\r\n  8\r\n" + layer_ + "\r\n 62\r\n"),
+      vertex_head_("  0\r\nVERTEX\r\n  8\r\n" + layer_ + "\r\n 10\r\n") {}
+
+void R12Writer::reserve(std::size_t bytes) { out_.reserve(bytes); }
 
 void R12Writer::line(std::string_view s) {
     out_.append(s);
@@ -101,22 +202,39 @@ void R12Writer::head(const OutLine& r, bool closed, bool with_width) {
     }
 }
 
+namespace {
+
+template <std::size_t N>
+char* put(char* p, const char (&s)[N]) {
+    return std::copy(s, s + N - 1, p);
+}
+
+}  // namespace
+
 void R12Writer::vertex(double x, double y) {
-    group("  0", "VERTEX");
-    group("  8", layer_);
-    group(" 10", dxf_number(x));
-    group(" 20", dxf_number(y));
-    group(" 30", "0.0");
+    char buf[2 * kNumberRoom + 32];
+    char* p = put_number(buf, x);
+    p = put(p, "\r\n 20\r\n");
+    p = put_number(p, y);
+    p = put(p, "\r\n 30\r\n0.0\r\n");
+    out_.append(vertex_head_);
+    out_.append(buf, p);
 }
 
 void R12Writer::dxf_line(const OutLine& r) {
-    group("  0", "LINE");
-    group("  8", layer_);
-    group(" 62", dxf_color_no(r.color));
-    group(" 10", dxf_number(r.x1));
-    group(" 20", dxf_number(r.y1));
-    group(" 11", dxf_number(r.x2));
-    group(" 21", dxf_number(r.y2));
+    char buf[4 * kNumberRoom + 64];
+    char* p = put(buf, "\r\n 10\r\n");
+    p = put_number(p, r.x1);
+    p = put(p, "\r\n 20\r\n");
+    p = put_number(p, r.y1);
+    p = put(p, "\r\n 11\r\n");
+    p = put_number(p, r.x2);
+    p = put(p, "\r\n 21\r\n");
+    p = put_number(p, r.y2);
+    p = put(p, "\r\n");
+    out_.append(line_head_);
+    out_.append(dxf_color_no(r.color));
+    out_.append(buf, p);
 }
 
 void R12Writer::dxf_pline_head(const OutLine& r) {
@@ -188,6 +306,8 @@ void R12Writer::record(const OutLine& r, int code, bool all_polylines) {
 std::string r12_text(std::span<const OutLine> rows, std::span<const int> codes,
                      std::string_view layer, bool all_polylines, float width) {
     R12Writer w(layer, width);
+    // About the size of the records of a line and of two vertices.
+    w.reserve(256 + rows.size() * 200);
     w.header();
     for (std::size_t i = 0; i < rows.size() && i < codes.size(); ++i)
         w.record(rows[i], codes[i], all_polylines);

@@ -47,6 +47,7 @@ public:
     // the all-polylines records.
     R12Writer(std::string_view layer, float width);
 
+    void reserve(std::size_t bytes);  // room for the text to come
     void header();  // SECTION HEADER ($ACADVER AC1009) and SECTION ENTITIES
     void footer();  // ENDSEC, EOF
 
@@ -74,6 +75,8 @@ private:
 
     std::string layer_;
     std::string width_;
+    std::string line_head_;    // LINE, its layer and the colour group code
+    std::string vertex_head_;  // VERTEX, its layer and the x group code
     std::string out_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "main_program/auto_isometric/auto_isom_entry.h"
 #include "main_program/cad_exchange/fit_entry.h"
@@ -46,7 +47,10 @@ void seg(forms::Canvas& c, double x1, double y1, double x2, double y2, forms::Co
 
 void draw_rows(forms::Canvas& c, const FigTable& t, int count, forms::Color col) {
     const int n = std::min(count, t.rows());
-    for (int i = 0; i < n; ++i) seg(c, t(i, 1), t(i, 2), t(i, 3), t(i, 4), col);
+    for (int i = 0; i < n; ++i) {
+        const std::span<const double> row = t.row(i);
+        seg(c, row[1], row[2], row[3], row[4], col);
+    }
 }
 
 void draw_row(forms::Canvas& c, const FigTable& t, int i, forms::Color col) {
@@ -58,7 +62,8 @@ void draw_row(forms::Canvas& c, const FigTable& t, int i, forms::Color col) {
 void list_row(Program& p, const FigTable& t, int i) {
     std::span<double> row = p.fig.tmp_dat.append_row();
     if (row.empty()) return;
-    for (int c = 1; c <= 4; ++c) row[c] = t(i, c);
+    const std::span<const double> from = t.row(i);
+    for (int c = 1; c <= 4; ++c) row[c] = from[c];
 }
 
 void list_rows(Program& p, const FigTable& t, int count) {
@@ -384,13 +389,14 @@ void draw_fiX(const Redraw& r) {
         const FigTable& t = p.fig.fix_dat[l];
         const int n = std::min<int>(p.fig.fix_cnt[l], t.rows());
         for (int i = 0; i < n; ++i) {
+            const std::span<const double> row = t.row(i);
             // A colour index without a standard colour (a hand-edited data
             // file) draws in colour 15.
             std::int16_t idx = 0;
-            if (!vb::cint(t(i, 6), idx) || idx < 0 || idx > 15) idx = 15;
+            if (!vb::cint(row[6], idx) || idx < 0 || idx > 15) idx = 15;
             const std::uint32_t colour = kStdColors[static_cast<std::size_t>(idx)];
             const std::uint32_t shown = colour == background ? p.pal.pal_col[15] : colour;
-            seg(c, t(i, 1), t(i, 2), t(i, 3), t(i, 4), rgb_color(shown));
+            seg(c, row[1], row[2], row[3], row[4], rgb_color(shown));
         }
     }
     c.set_draw_width(1);

@@ -1,9 +1,13 @@
 #include "main_program/solids/sect_fix.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "main_program/editing/outline_search.h"
+#include "main_program/projection/geometry.h"
 #include "main_program/projection/reproject.h"
 #include "main_program/solids/extrude.h"
 #include "main_program/solids/revolve.h"
@@ -14,6 +18,82 @@ namespace lmx {
 namespace {
 
 constexpr double kSeg = 1e-9;
+
+using Edge = std::array<double, 5>;  // columns 0..4 of an outline row
+
+// The rows a table takes through append_row.
+int capacity(const FigTable& t) { return std::clamp(t.limit(), 0, t.rows() - t.first_row()); }
+
+// out_chk_t1 for many points against one silhouette. Each edge is filed in
+// the horizontal bands that the y range in which it can hold a point or cross
+// a point's ray reaches (its own range, widened by what the on-edge test
+// tolerates); a point is tested against the edges of its band only, which
+// decide as the whole silhouette does, since no other edge can hold the point
+// or cross its ray. Edges that may hold a point anywhere (zero length, a
+// coordinate not finite) are in every band.
+class SilhouetteBands {
+public:
+    SilhouetteBands(const FigTable& outl, int cnt) : outl_(outl), cnt_(cnt) {
+        const EdgeTable t(outl);
+        const int n = t.end(cnt);
+        struct Reach {
+            Edge e;
+            double lo, hi;
+        };
+        std::vector<Reach> filed;
+        filed.reserve(static_cast<std::size_t>(std::max(n, 0)));
+        for (int i = 0; i < n; ++i) {
+            const Edge e{0, t.x1(i), t.y1(i), t.x2(i), t.y2(i)};
+            const double lo = std::min(e[2], e[4]), hi = std::max(e[2], e[4]);
+            // Ends within the tolerance of a point, and (a level edge) the
+            // cross product of the on-edge test below it.
+            double widen = 4 * kGeoTol + 1e-12 * (std::fabs(lo) + std::fabs(hi));
+            if (e[2] == e[4]) widen += 4 * kGeoTol / std::fabs(e[3] - e[1]);
+            const bool finite = std::isfinite(e[1]) && std::isfinite(e[3]) && std::isfinite(lo - widen) &&
+                                std::isfinite(hi + widen);
+            if (finite)
+                filed.push_back({e, lo - widen, hi + widen});
+            else
+                everywhere_.push_back(e);
+        }
+        if (filed.empty()) return;
+        y0_ = filed.front().lo;
+        y1_ = filed.front().hi;
+        for (const Reach& r : filed) {
+            y0_ = std::min(y0_, r.lo);
+            y1_ = std::max(y1_, r.hi);
+        }
+        const int count = std::clamp(static_cast<int>(filed.size()), 1, 4096);
+        scale_ = y1_ > y0_ ? count / (y1_ - y0_) : 0.0;
+        if (!std::isfinite(scale_)) scale_ = 0.0;
+        bands_.assign(static_cast<std::size_t>(count), {});
+        for (const Reach& r : filed)
+            for (int b = band(r.lo); b <= band(r.hi); ++b) bands_[static_cast<std::size_t>(b)].push_back(r.e);
+        for (auto& b : bands_) b.insert(b.end(), everywhere_.begin(), everywhere_.end());
+    }
+
+    // On an edge of the silhouette or outside it.
+    bool out(double x, double y) const {
+        if (!std::isfinite(x) || !std::isfinite(y)) return out_chk_t1(EdgeTable(outl_), cnt_, x, y);
+        const std::vector<Edge>& edges =
+            bands_.empty() || y < y0_ || y > y1_ ? everywhere_ : bands_[static_cast<std::size_t>(band(y))];
+        return out_chk_t1(EdgeTable(edges.data()), static_cast<int>(edges.size()), x, y);
+    }
+
+private:
+    // Monotone in y, so an edge whose reach holds y is filed in y's band.
+    int band(double y) const {
+        const double k = (y - y0_) * scale_;
+        const int last = static_cast<int>(bands_.size()) - 1;
+        return k >= last ? last : std::max(static_cast<int>(k), 0);
+    }
+
+    const FigTable& outl_;
+    int cnt_;
+    std::vector<Edge> everywhere_;
+    std::vector<std::vector<Edge>> bands_;
+    double y0_ = 0, y1_ = 0, scale_ = 0;
+};
 
 void put_vis(Program& p, double tag, const FigTable& t, int i) {
     auto row = p.solids.rot_vis.append_row();
@@ -69,10 +149,25 @@ bool ring2_shown(const Program& p, int seg) {
     return std::fabs(t(seg, 4) - t(seg + 1, 2)) > kSeg || std::fabs(t(seg, 3) - t(seg + 1, 1)) > kSeg;
 }
 
+// The sweep is refused when its lines would pass a table: the collected
+// lines at some segment, the display list they go into, or the working
+// figures of a silhouette search.
+std::string sweep_limit_message(int limit) {
+    return "図形が最大値 " + std::to_string(limit) + " を超えました\r図形は確定されませんでした。";
+}
+
 void sect_fix(const Redraw& r, forms::Prompter& ui, bool twisted) {
     Program& p = r.p;
     SolidsTables& s = p.solids;
+    FigureTables& f = p.fig;
+    const int segments = std::clamp<int>(s.rot_sect_cnt, 0, s.rot_sect.rows());
+    int refused_at = 0;  // the limit passed, 0 while the sweep fits
+    const auto refuse = [&](int limit) {
+        refused_at = limit;
+        s.rot_vis.clear();  // nothing goes into the display list
+    };
     rot_fix_frame(r, [&](int seg) {
+        if (refused_at != 0) return;
         const FigTable& t = s.rot_sect;
         const double x1 = t(seg, 1), y1 = t(seg, 2), x2 = t(seg, 3), y2 = t(seg, 4);
         if (twisted) s.last_ring = 0;
@@ -85,15 +180,22 @@ void sect_fix(const Redraw& r, forms::Prompter& ui, bool twisted) {
         place_section(r, x2, y2);
         p.proj.loop_i = static_cast<std::int16_t>(seg);
         segment_edges(p, x1, x2);
-        rot_outl_search(p, ui);
-        rot_vis_clip(p, x1);
         const int n = wk_rows(p);
-        if (ring2_shown(p, seg))
-            for (int i = 0; i < n; ++i) put_vis(p, x2, p.fig.pti, i);
-        if (!twisted || seg == 0)
+        if (n + s.side_vis_cnt + s.pted_cnt > capacity(f.fig_line)) return refuse(capacity(f.fig_line));
+        rot_outl_search(p, ui);
+        sect_vis_clip(p, x1);
+        const bool ring2 = ring2_shown(p, seg);
+        const bool far = !twisted || seg == 0;
+        const int collected = s.rot_vis_cnt + (ring2 ? n : 0) + (far ? s.side_vis_cnt : 0) + s.pted_cnt;
+        if (collected > capacity(s.rot_vis)) return refuse(capacity(s.rot_vis));
+        if (seg + 1 == segments && f.tmp_cnt + collected > capacity(f.tmp_dat)) return refuse(capacity(f.tmp_dat));
+        if (ring2)
+            for (int i = 0; i < n; ++i) put_vis(p, x2, f.pti, i);
+        if (far)
             for (int i = 0; i < s.side_vis_cnt; ++i) put_vis(p, x1, s.side_vis, i);
         for (int i = 0; i < s.pted_cnt; ++i) put_vis(p, x1, s.pted, i);
     });
+    if (refused_at != 0) ui.msg_box(sweep_limit_message(refused_at), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
 }
 
 }  // namespace
@@ -144,6 +246,39 @@ void rot_outl_search(Program& p, forms::Prompter& ui) {
     for (int i = 0; i < s.keep_cnt; ++i)
         for (int c = 0; c <= 4; ++c) f.fig_line(i, c) = s.keep_line(i, c);
     f.wk_cnt = s.keep_cnt;
+}
+
+void sect_vis_clip(Program& p, double x) {
+    SolidsTables& s = p.solids;
+    FigTable& vis = s.rot_vis;
+    const SilhouetteBands bands(s.outl_line, s.outl_cnt);
+    const int edges = EdgeTable(s.outl_line).end(s.outl_cnt);
+    // Where a line from outside to inside first meets an edge, in edge order.
+    const auto first_hit = [&](const Edge& v) {
+        for (int k = 0; k < edges; ++k) {
+            const auto e = s.outl_line.row(k);
+            const GeoPt hit = seg_cross(v[1], v[2], v[3], v[4], e[1], e[2], e[3], e[4]);
+            if (hit.x != kNoResult && hit.y != kNoResult) return hit;
+        }
+        return kNoPoint;
+    };
+    // Kept lines move up in place, in their order.
+    int kept = 0;
+    for (int i = 0; i < s.rot_vis_cnt; ++i) {
+        Edge v;
+        std::copy_n(vis.row(i).begin(), v.size(), v.begin());
+        if (!(x - kSeg > v[0])) {
+            const bool st = bands.out(v[1], v[2]), ed = bands.out(v[3], v[4]);
+            if (!st && !ed) continue;
+            const GeoPt hit = st == ed ? kNoPoint : first_hit(v);
+            if (hit.x != kNoResult && hit.y != kNoResult) {
+                v[st ? 3 : 1] = hit.x;
+                v[st ? 4 : 2] = hit.y;
+            }
+        }
+        std::copy(v.begin(), v.end(), vis.row(kept++).begin());
+    }
+    s.rot_vis_cnt = static_cast<std::int16_t>(kept);
 }
 
 }  // namespace lmx

@@ -11,11 +11,17 @@
 
 namespace lmx {
 
-// Kind 1. `ui` takes the outline search's step-limit message.
+// Kind 1. `ui` takes the outline search's step-limit message, and the
+// refusal when the sweep's lines would pass a table (the collected lines,
+// the display list or the search's working figures): then nothing is added
+// to the display list.
 void rot_sect_fiX(const Redraw& r, forms::Prompter& ui);
 // The twisted kind.
 void rotext_rotate_fiX(const Redraw& r, forms::Prompter& ui);
 // Silhouette of the current segment (pti, side_vis, pted) into outl_line.
 void rot_outl_search(Program& p, forms::Prompter& ui);
+// rot_vis_clip with the silhouette's point tests filed by height: the same
+// lines, in the same order (keep_line is left alone).
+void sect_vis_clip(Program& p, double x);
 
 }  // namespace lmx

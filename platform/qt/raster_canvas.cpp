@@ -101,8 +101,15 @@ void RasterCanvas::fill_line(const Pixels& px, const QLineF& line, double width,
     const double to = std::min(std::max(hi, -1.0), max_x);
     const int xa = static_cast<int>(from) + (static_cast<int>(from) < from);  // ceil, from >= 0
     const int xb = static_cast<int>(to + 1) - 1;                               // floor, to >= -1
+    if (xb < xa) continue;
+    // The first four pixels without a loop (a pixel written twice is still
+    // in the run), which is all a row of a line steeper than level needs.
     auto* row = reinterpret_cast<QRgb*>(px.bits + y * px.stride);
-    for (int x = xa; x <= xb; ++x) row[x] = colour;
+    row[xa] = colour;
+    row[std::min(xa + 1, xb)] = colour;
+    row[std::min(xa + 2, xb)] = colour;
+    row[std::min(xa + 3, xb)] = colour;
+    for (int x = xa + 4; x <= xb; ++x) row[x] = colour;
   }
 }
 
@@ -208,19 +215,21 @@ void RasterCanvas::paint_point(double x, double y, const forms::Pen& pen) {
   l.painter.drawPoint(c);
 }
 
+void RasterCanvas::clear_marks() {
+  marks_.close();
+  if (!marks_blank_ && !marks_.image.isNull()) marks_.image.fill(Qt::transparent);
+  marks_blank_ = true;
+}
+
 void RasterCanvas::paint_clear(bool persistent) {
   if (persistent) {
     kept_.close();
     if (!kept_.image.isNull()) kept_.image.fill(to_qcolor(back_color()));
   }
-  marks_.close();
-  if (!marks_.image.isNull()) marks_.image.fill(Qt::transparent);
+  clear_marks();
 }
 
-void RasterCanvas::paint_refresh() {
-  marks_.close();
-  if (!marks_.image.isNull()) marks_.image.fill(Qt::transparent);
-}
+void RasterCanvas::paint_refresh() { clear_marks(); }
 
 void RasterCanvas::paint_resize() {
   flush();
@@ -239,6 +248,7 @@ void RasterCanvas::paint_resize() {
   kept_.image = next;
   marks_.image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   marks_.image.fill(Qt::transparent);
+  marks_blank_ = true;
 }
 
 }  // namespace lmx::qtbind

@@ -62,10 +62,17 @@ class RasterCanvas : public forms::Canvas {
     void close();
   };
 
-  Layer& layer(const forms::Pen& pen) { return pen.persistent ? kept_ : marks_; }
+  Layer& layer(const forms::Pen& pen) {
+    if (pen.persistent) return kept_;
+    marks_blank_ = false;
+    return marks_;
+  }
+  // Wipes the marks, unless nothing was drawn on them since the last wipe.
+  void clear_marks();
 
   mutable Layer kept_;
   mutable Layer marks_;
+  bool marks_blank_ = false;
 };
 
 QColor to_qcolor(forms::Color c);

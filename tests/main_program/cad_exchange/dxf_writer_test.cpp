@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "dxf_check.h"
 #include "dxf_test_util.h"
 #include "platform/text.h"
+#include "platform/vbfmt.h"
 
 namespace lmx::dxf {
 namespace {
@@ -70,6 +74,33 @@ TEST(DxfNumbers, Forms) {
                  {-0.0, "0"},     {1e-5, "1E-05"},   {1e15, "1E+15"}, {81.6496580927726, "81.6496580927726"},
                  {1.0 / 3, "0.333333333333333"}};
     for (const Case& c : cases) EXPECT_EQ(dxf_number(c.v), c.text) << c.v;
+}
+
+// The number writer against the general formatter it stands in for, on
+// values of every size, short decimals, whole numbers, powers of ten and
+// their neighbours, and values half way between two 15-digit numbers.
+TEST(DxfNumbers, AsTheGeneralFormatWritesThem) {
+    std::mt19937_64 gen(5);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-7, 17);
+    std::uniform_int_distribution<std::int64_t> whole(-99999999, 99999999);
+    std::vector<double> values;
+    for (int i = 0; i < 200000; ++i) {
+        const double v = mantissa(gen) * std::pow(10.0, exponent(gen));
+        values.push_back(i % 2 ? v : -v);
+        values.push_back(static_cast<double>(whole(gen)) / 1000);
+        values.push_back(static_cast<double>(whole(gen)));
+        // 16 significant digits ending in 5: ties at the 15th digit, as far
+        // as the double reaches them.
+        values.push_back((static_cast<double>(whole(gen)) * 100000000 + 5) * std::pow(10.0, exponent(gen) - 16));
+    }
+    for (int e = -6; e <= 16; ++e) {
+        const double p = std::pow(10.0, e);
+        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), p * 0.99999999999999995,
+                         p * 9.999999999999995, 0.5 * p})
+            values.push_back(v);
+    }
+    for (double v : values) ASSERT_EQ(dxf_number(v), vb::cstr(v)) << std::hexfloat << v;
 }
 
 struct GoldenCase {
