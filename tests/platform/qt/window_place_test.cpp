@@ -25,16 +25,7 @@
 namespace lmx::qtbind {
 namespace {
 
-struct Placed : ::testing::Test {
-  ~Placed() override {
-    for (auto* f : app.forms()) f->unload();
-    QCoreApplication::processEvents();
-  }
-  QApplication& qapp = testing::qt_app();
-  forms::Application app{"LUMAREX6"};
-  QtHost host{app};
-
-  void SetUp() override { host.on_quit = [] {}; }
+struct Placed : testing::HostedTest {
   static QRect screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
   QRect shown(const forms::Form& f) const { return host.window(f)->frameGeometry(); }
 };
