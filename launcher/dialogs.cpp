@@ -79,6 +79,7 @@ void LmxSplash::Form_Load() {
 Version::Version(forms::Application& app, Launcher& launcher)
     : Form(app, "Version", "ﾊﾞｰｼﾞｮﾝ情報／ｱｯﾌﾟﾃﾞｰﾄ設定", {0, 0, 5445, 3180}), L(launcher) {
     fixed_dialog(*this);
+    set_font(forms::Font{"ＭＳ Ｐゴシック", 11.25});
     for (const char* days : {"  1", "  5", " 10", " 15", " 20", " 30"}) ComboDate.add_item(days);
     BtnOK.set_default(true);
     BtnUpDate.set_tool_tip("インターネットで最新ファイルにアップデートします");
@@ -183,6 +184,8 @@ Support::Support(forms::Application& app, Launcher& launcher)
     for (forms::Label* l : {&LblURL(0), &LblURL(1), &LblMailto}) {
         l->set_fore_color(kLinkColor);
         l->set_back_color(forms::Color::rgb(255, 255, 255));
+        l->set_font(forms::Font{"", 0, true, true});
+        l->set_mouse_pointer(forms::MousePointer::Hand);
     }
 
     LblURL.bind(&forms::Control::on_click, [this](int i) { LblURL_Click(i); });

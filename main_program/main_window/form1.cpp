@@ -196,6 +196,7 @@ void Form1::bind_handlers() {
     on_load = [this] { Form_Load(); };
     on_activate = [this] { Form_Activate(); };
     on_resize = [this] { Form_Resize(); };
+    on_query_unload = [this](bool& cancel) { Form_QueryUnload(cancel); };
     on_unload = [this] { Form_Unload(); };
     on_key_press = [this](int& key) { Form_KeyPress(key); };
 

@@ -290,6 +290,8 @@ public:
     void Form_Load();
     void Form_Activate();
     void Form_Resize();
+    // The close box ends the program as the palette's end button does.
+    void Form_QueryUnload(bool& cancel);
     void Form_Unload();
     // Writes LUMAREX6.MNU from the program values, the palette's place and
     // these controls.

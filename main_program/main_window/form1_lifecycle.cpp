@@ -270,6 +270,12 @@ void Form1::Form_Resize() {
 
 // ---- Unload ----
 
+void Form1::Form_QueryUnload(bool& cancel) {
+    if (!palette_) return;
+    cancel = true;
+    if (palette_->quit_confirmed()) palette_->end_program();
+}
+
 void Form1::Form_Unload() {
     remove_wheel_proc();
     if (!prog.link.work_dir.empty()) write_form_size(prog, width(), height());

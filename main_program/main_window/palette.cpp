@@ -70,6 +70,7 @@ MainPalette::MainPalette(forms::Application& app, Program& program, Form1& drawi
     on_load = [this] { Form_Load(); };
     on_activate = [this] { Form_Activate(); };
     on_resize = [this] { Form_Resize(); };
+    on_query_unload = [this](bool& cancel) { Form_QueryUnload(cancel); };
     on_unload = [this] { Form_Unload(); };
     BtnSelect_new3.bind(&forms::Control::on_click, [this](int i) { BtnSelect_new3_Click(i); });
     BtnSelect_new.bind(&forms::Control::on_click, [this](int i) { BtnSelect_new_Click(i); });
@@ -264,8 +265,7 @@ void MainPalette::BtnLmx_Click(int) {
     Form1::try_step([&] { form1.show_at_remembered(); });
 }
 
-void MainPalette::BtnEnd_Click(int) {
-    after_click();
+bool MainPalette::quit_confirmed() {
     Program& p = prog;
     bool fixed = false;
     for (std::int16_t n : p.fig.fix_cnt) fixed = fixed || n > 0;
@@ -274,13 +274,24 @@ void MainPalette::BtnEnd_Click(int) {
         answer = app().msg_box(kQuitUnoutMsg, forms::MsgButtons::YesNo, forms::MsgIcon::Exclamation, kQuitTitle);
     else if (p.fig.sel_cnt != 0)
         answer = app().msg_box(kQuitImportedMsg, forms::MsgButtons::YesNo, forms::MsgIcon::Exclamation, kQuitTitle);
-    if (answer == forms::MsgResult::No) {
-        Form1::try_step([&] { form1.show_at_remembered(); });
-        return;
-    }
+    return answer != forms::MsgResult::No;
+}
+
+void MainPalette::end_program() {
     form1.unload();
     unload();
 }
+
+void MainPalette::BtnEnd_Click(int) {
+    after_click();
+    if (!quit_confirmed()) {
+        Form1::try_step([&] { form1.show_at_remembered(); });
+        return;
+    }
+    end_program();
+}
+
+void MainPalette::Form_QueryUnload(bool& cancel) { cancel = !quit_confirmed(); }
 
 void MainPalette::Form_Unload() { form1.unload(); }
 

@@ -67,6 +67,8 @@ public:
     void Form_Load();
     void Form_Activate();
     void Form_Resize();
+    // The close box: the end button's question; いいえ keeps the program.
+    void Form_QueryUnload(bool& cancel);
     void Form_Unload();
     void BtnSelect_new3_Click(int index);
     void BtnSelect_new_Click(int index);
@@ -75,6 +77,10 @@ public:
     void BtnLmx_Click(int index);
     void BtnUtl_Click(int index);
     void BtnEnd_Click(int index);
+    // Asks before ending when figures would be lost; true unless the answer is いいえ.
+    bool quit_confirmed();
+    // Unloads the drawing window and the palette: the program ends.
+    void end_program();
     void Timer1_Timer();
     // Topmost again, without moving, sizing or activating.
     void set_windows_Top();

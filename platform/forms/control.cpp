@@ -88,6 +88,12 @@ void Control::set_fore_color(std::optional<Color> c) {
   changed(Change::Colors);
 }
 
+void Control::set_font(std::optional<Font> f) {
+  if (f == common_.font) return;
+  common_.font = std::move(f);
+  changed(Change::Font);
+}
+
 void Control::set_mouse_pointer(MousePointer p) {
   if (p == common_.pointer) return;
   common_.pointer = p;

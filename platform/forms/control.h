@@ -54,6 +54,7 @@ enum class Change {
   Visible,
   Geometry,
   Colors,
+  Font,
   Pointer,
   Picture,
   ToolTip,
@@ -133,6 +134,9 @@ class Control {
   virtual void set_back_color(std::optional<Color> c);
   const std::optional<Color>& fore_color() const { return common_.fore_color; }
   virtual void set_fore_color(std::optional<Color> c);
+  // Font; nullopt is the form's font (the system's for a form).
+  const std::optional<Font>& font() const { return common_.font; }
+  void set_font(std::optional<Font> f);
   MousePointer mouse_pointer() const { return common_.pointer; }
   void set_mouse_pointer(MousePointer p);
   const Picture& mouse_icon() const { return common_.mouse_icon; }
@@ -208,6 +212,7 @@ class Control {
     std::string tool_tip;
     std::optional<Color> back_color;
     std::optional<Color> fore_color;
+    std::optional<Font> font;
     MousePointer pointer = MousePointer::Default;
     Picture mouse_icon;
   };

@@ -112,6 +112,14 @@ void Form::unload() {
   }
 }
 
+bool Form::close_by_user() {
+  if (!loaded_) return true;
+  bool cancel = false;
+  fire(on_query_unload, cancel);
+  if (!cancel) unload();
+  return !loaded_;
+}
+
 void Form::activate() {
   if (!loaded_ || !common_.visible) return;
   if (app_->host()) app_->host()->raise(*this);

@@ -84,6 +84,9 @@ class Form : public Control, public Container {
   void hide();
   // Unload runs; the window goes; the controls return to their designed values.
   void unload();
+  // The user closes the window (its close box): QueryUnload runs and may
+  // cancel; else the form unloads. True when the form is unloaded after it.
+  bool close_by_user();
   bool modal() const { return modal_; }
   bool active() const;
   // Makes the form the program's active form (the user activated its window,
@@ -113,6 +116,9 @@ class Form : public Control, public Container {
   bool key_preview() const { return state_.key_preview; }
   void set_key_preview(bool v) { state_.key_preview = v; }
 
+  // The place the form was designed with (its place before the first load).
+  const Rect& design_place() const { return design_saved_ ? design_.place : place(); }
+
   // The window system reports the user's changes of place and size.
   void resized_by_user(int width, int height);
   void moved_by_user(int left, int top);
@@ -123,6 +129,9 @@ class Form : public Control, public Container {
   std::function<void()> on_deactivate;
   std::function<void()> on_resize;
   std::function<void()> on_unload;
+  // The close box was used: set `cancel` to keep the form (the handler may
+  // also unload it itself, as a quit path does).
+  std::function<void(bool& cancel)> on_query_unload;
   // The wheel over the form where no picture box under the pointer takes it.
   std::function<void(const WheelEvent&)> on_wheel;
 

@@ -50,6 +50,17 @@ struct Picture {
   static Picture swatch(Color c, int w = 16, int h = 16) { return Picture{{}, c, w, h}; }
 };
 
+// The font of a control or form. An empty name or a size of 0 keeps the
+// name or size the control would have (its form's, else the system's).
+struct Font {
+  std::string name;
+  double size = 0;  // points
+  bool bold = false;
+  bool underline = false;
+
+  bool operator==(const Font&) const = default;
+};
+
 // Mouse pointer of a control or form; Custom shows the control's mouse icon.
 enum class MousePointer {
   Default = 0,
@@ -66,6 +77,7 @@ enum class MousePointer {
   NoDrop = 12,
   ArrowHourglass = 13,
   ArrowQuestion = 14,
+  Hand = 15,
   Custom = 99,
 };
 

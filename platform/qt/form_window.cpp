@@ -25,12 +25,14 @@
 #include <QWheelEvent>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/forms/application.h"
 #include "platform/pictures.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/raster_canvas.h"
 #include "platform/text.h"
+#include "platform/qt/screen_place.h"
 
 namespace lmx::qtbind {
 
@@ -95,6 +97,7 @@ QCursor to_cursor(MousePointer p, const Picture& icon) {
     case MousePointer::NoDrop: return Qt::ForbiddenCursor;
     case MousePointer::ArrowHourglass: return Qt::BusyCursor;
     case MousePointer::ArrowQuestion: return Qt::WhatsThisCursor;
+    case MousePointer::Hand: return Qt::PointingHandCursor;
     case MousePointer::Custom: {
       QPixmap px = to_pixmap(icon);
       if (px.isNull()) return Qt::CrossCursor;
@@ -115,6 +118,18 @@ Qt::Alignment to_align(Alignment a) {
 
 QRect to_px(const Rect& r) {
   return QRect(twips_to_px(r.left), twips_to_px(r.top), twips_to_px(r.width), twips_to_px(r.height));
+}
+
+// Only what the font sets: the rest comes from the form (or the system).
+QFont to_qfont(const std::optional<Font>& font) {
+  QFont f;
+  if (!font) return f;
+  if (!font->name.empty()) f.setFamily(qs(font->name));
+  // Points at 96 dots per inch, as the twips are laid out.
+  if (font->size > 0) f.setPixelSize(std::max(1, static_cast<int>(std::lround(font->size * 4 / 3))));
+  if (font->bold) f.setBold(true);
+  if (font->underline) f.setUnderline(true);
+  return f;
 }
 
 // The caption a button or label shows: "&" marks the access key, as in Qt.
@@ -290,6 +305,7 @@ void ControlView::sync_common(Change what) {
     w_->setAutoFillBackground(custom && (k == ControlKind::Label || k == ControlKind::Frame ||
                                          k == ControlKind::CheckBox || k == ControlKind::OptionButton));
   }
+  if (what == Change::All || what == Change::Font) w_->setFont(to_qfont(c.font()));
   if (c.mouse_pointer() == MousePointer::Default)
     w_->unsetCursor();
   else
@@ -612,18 +628,40 @@ FormWindow::FormWindow(Form& form, QtHost& host) : QWidget(nullptr), form_(&form
   build(form, area_);
   for (auto& v : views_) v->sync();
 
-  // Start-up position: centred windows take their place now.
-  if (form.start_up_position() == StartUpPosition::CenterScreen ||
-      form.start_up_position() == StartUpPosition::CenterOwner) {
-    const Form* owner = host.app().active_form();
-    Rect around = owner && owner != &form ? owner->place()
-                                          : Rect{0, 0, host.app().screen_width(), host.app().screen_height()};
-    form.moved_by_user(around.left + (around.width - form.width()) / 2, around.top + (around.height - form.height()) / 2);
-  }
+  place_at_start();
   sync_form();
 }
 
 FormWindow::~FormWindow() { detach(); }
+
+void FormWindow::place_at_start() {
+  StartUpPosition start = form_->start_up_position();
+  if (start != StartUpPosition::CenterScreen && start != StartUpPosition::CenterOwner) return;
+  const QList<QRect> screens = screen_areas();
+  const Form* owner = host_.app().active_form();
+  if (owner == form_) owner = nullptr;
+  QRect screen = screens.isEmpty()
+                     ? QRect(0, 0, twips_to_px(host_.app().screen_width()), twips_to_px(host_.app().screen_height()))
+                     : owner ? screen_of(to_px(owner->place()), screens)
+                             : screens.front();
+  QRect around = start == StartUpPosition::CenterOwner && owner ? to_px(owner->place()) : screen;
+  QRect g(0, 0, twips_to_px(form_->width()), twips_to_px(form_->height()));
+  g.setSize(g.size() + frameGeometry().size() - geometry().size());
+  g.moveCenter(around.center());
+  g = fit_on(g, screen);
+  form_->moved_by_user(px_to_twips(g.x()), px_to_twips(g.y()));
+}
+
+QRect FormWindow::on_screen(QRect asked) const {
+  // The frame around the client area counts (known once shown).
+  asked.setSize(asked.size() + frameGeometry().size() - geometry().size());
+  const QList<QRect> screens = screen_areas();
+  if (screens.isEmpty() || well_placed(asked, screens)) return asked;
+  QRect designed = to_px(form_->design_place());
+  designed.setSize(asked.size());
+  if (well_placed(designed, screens)) return designed;
+  return fit_on(asked, screen_of(asked, screens));
+}
 
 void FormWindow::detach() {
   for (auto& v : views_) v->detach();
@@ -926,8 +964,23 @@ void FormWindow::layout_area() {
 
 void FormWindow::sync_form() {
   if (!form_) return;
+  // A place set from code is checked; the user's own moves are taken.
+  const QPoint at(form_->left(), form_->top());
+  if (!placing_ && at != shown_at_ && form_->window_state() == WindowState::Normal) {
+    QRect asked = to_px(form_->place());
+    QRect placed = on_screen(asked);
+    if (placed.topLeft() != asked.topLeft()) {
+      // The form takes the place it is shown at, and syncs again from it.
+      placing_ = true;
+      form_->moved_by_user(px_to_twips(placed.x()), px_to_twips(placed.y()));
+      placing_ = false;
+      return;
+    }
+  }
+  shown_at_ = at;
   syncing_ = true;
   setWindowTitle(qs(form_->caption()));
+  setFont(to_qfont(form_->font()));
   area_->setEnabled(form_->enabled());
   if (menu_bar_) menu_bar_->setEnabled(form_->enabled());
   QRect g(twips_to_px(form_->left()), twips_to_px(form_->top()), twips_to_px(form_->width()),
@@ -1008,7 +1061,7 @@ bool FormWindow::event(QEvent* e) {
 
 void FormWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
-  if (form_) form_->unload();
+  if (form_) form_->close_by_user();
 }
 
 void FormWindow::resizeEvent(QResizeEvent* e) {
@@ -1034,8 +1087,11 @@ void FormWindow::moveEvent(QMoveEvent* e) {
     return;
   }
   if (!form_ || syncing_ || !isVisible()) return;
-  if (twips_to_px(form_->left()) != x() || twips_to_px(form_->top()) != y())
+  if (twips_to_px(form_->left()) != x() || twips_to_px(form_->top()) != y()) {
+    placing_ = true;
     form_->moved_by_user(px_to_twips(x()), px_to_twips(y()));
+    placing_ = false;
+  }
 }
 
 void FormWindow::changeEvent(QEvent* e) {

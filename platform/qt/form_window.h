@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <climits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -80,6 +81,11 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   void build_menus();
   void sync_form();
   void layout_area();
+  // Centres a form that starts centred on its owner or on the screen.
+  void place_at_start();
+  // Where a window asked at `asked` (pixels) is shown: there when it is well
+  // on a screen, else at the form's designed place, else moved onto a screen.
+  QRect on_screen(QRect asked) const;
 
   forms::Form* form_;
   QtHost& host_;
@@ -92,6 +98,8 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   std::vector<QPoint> asked_pos_;
   std::vector<QSize> asked_size_;
   bool syncing_ = false;
+  bool placing_ = false;
+  QPoint shown_at_{INT_MIN, INT_MIN};  // twips
 };
 
 // Key code and character of a Qt key event in the old system's terms.

@@ -3,14 +3,21 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QTranslator>
 #include <algorithm>
 
 #include "platform/qt/form_window.h"
 #include "platform/qt/raster_canvas.h"
+#include "platform/qt/screen_place.h"
 
 namespace lmx::qtbind {
 
@@ -33,6 +40,50 @@ QString qt_filter(const std::string& filter) {
     out << desc;
   }
   return out.join(";;");
+}
+
+// The standard buttons' captions, whether or not Qt's translations are there.
+QString button_text(QMessageBox::StandardButton b) {
+  switch (b) {
+    case QMessageBox::Ok: return "OK";
+    case QMessageBox::Cancel: return "キャンセル";
+    case QMessageBox::Yes: return "はい";
+    case QMessageBox::No: return "いいえ";
+    case QMessageBox::Abort: return "中止";
+    case QMessageBox::Retry: return "再試行";
+    case QMessageBox::Ignore: return "無視";
+    default: return {};
+  }
+}
+
+// A text taller than half the screen scrolls inside the box, so the box and
+// its buttons stay on the screen.
+void bound_text(QMessageBox& box) {
+  QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect avail = screen->availableGeometry();
+  const int width = std::max(200, std::min(avail.width() - 480, 1000));
+  const QRect need = QFontMetrics(box.font()).boundingRect(QRect(0, 0, width, 1 << 20),
+                                                           Qt::TextWordWrap | Qt::TextWrapAnywhere, box.text());
+  const int max_height = avail.height() / 2;
+  if (need.height() <= max_height) return;
+  auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!label || !grid) return;
+  int row, col, rows, cols;
+  grid->getItemPosition(grid->indexOf(label), &row, &col, &rows, &cols);
+  grid->removeWidget(label);
+  label->hide();
+  auto* text = new QTextEdit(&box);
+  text->setPlainText(box.text());
+  text->setObjectName("lmx_msgbox_text");
+  text->setReadOnly(true);
+  text->setFrameShape(QFrame::NoFrame);
+  text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  text->viewport()->setAutoFillBackground(false);
+  text->setFixedSize(std::min(width, need.width() + text->verticalScrollBar()->sizeHint().width() + 8), max_height);
+  grid->addWidget(text, row, col, rows, cols);
 }
 
 }  // namespace
@@ -70,8 +121,9 @@ MsgResult QtPrompter::ask_message(const MessageRequest& request) {
       break;
   }
   QMessageBox box(icon, qs(request.title), qs(request.text), QMessageBox::NoButton, host_.active_window());
-  for (const auto& c : choices) box.addButton(c.button);
+  for (const auto& c : choices) box.addButton(c.button)->setText(button_text(c.button));
   box.setDefaultButton(choices.front().button);
+  bound_text(box);
   if (request.system_modal) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.setWindowModality(Qt::ApplicationModal);
   int answer = box.exec();
@@ -85,6 +137,11 @@ std::optional<std::string> QtPrompter::ask_file(const FileRequest& request) {
   QFileDialog dialog(host_.active_window(), qs(request.title), qs(request.initial_dir), qt_filter(request.filter));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   bool save = request.mode == FileRequest::Mode::Save;
+  dialog.setLabelText(QFileDialog::LookIn, "ファイルの場所:");
+  dialog.setLabelText(QFileDialog::FileName, "ファイル名:");
+  dialog.setLabelText(QFileDialog::FileType, "ファイルの種類:");
+  dialog.setLabelText(QFileDialog::Accept, save ? "保存" : "開く");
+  dialog.setLabelText(QFileDialog::Reject, "キャンセル");
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save || !request.file_must_exist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (save && !request.overwrite_prompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -113,6 +170,16 @@ QtHost::QtHost(Application& app) : app_(app), prompter_(*this) {
     QRect g = screen->availableGeometry();
     app_.set_screen_size(g.width() * kTwipsPerPixel, g.height() * kTwipsPerPixel);
   }
+  // Qt's own texts (file dialogs, context menus) in Japanese where the
+  // system has Qt's translations.
+  translator_ = std::make_unique<QTranslator>();
+  if (translator_->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator_.get());
+  // The forms' fonts by the names the forms give them.
+  QFont::insertSubstitution("ＭＳ Ｐゴシック", "IPAPGothic");
+  QFont::insertSubstitution("ＭＳ ゴシック", "IPAGothic");
+  QFont::insertSubstitution("ＭＳ Ｐ明朝", "IPAPMincho");
+  QFont::insertSubstitution("ＭＳ 明朝", "IPAMincho");
   // The forms' captions are Japanese: a CJK user-interface font.
   for (const char* family : {"IPAPGothic", "IPAGothic"}) {
     if (QFontDatabase::hasFamily(family)) {
@@ -131,6 +198,7 @@ QtHost::QtHost(Application& app) : app_(app), prompter_(*this) {
 
 QtHost::~QtHost() {
   qApp->removeEventFilter(this);
+  QCoreApplication::removeTranslator(translator_.get());
   app_.timers().on_changed = nullptr;
   for (auto& [form, win] : windows_) {
     win->detach();

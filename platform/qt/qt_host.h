@@ -24,6 +24,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/prompter.h"
 
+class QTranslator;
 class QWidget;
 
 namespace lmx::qtbind {
@@ -89,6 +90,7 @@ class QtHost : public QObject, public forms::FormHost {
   std::map<const forms::Form*, FormWindow*> windows_;
   QTimer timer_;
   std::vector<QEventLoop*> modal_loops_;
+  std::unique_ptr<QTranslator> translator_;
 };
 
 }  // namespace lmx::qtbind

@@ -1,7 +1,10 @@
 // The launcher's windows on a (offscreen) window system: built with their
 // captions and colour, and pictures of them saved for a look.
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
+#include <QScreen>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -36,6 +39,7 @@ TEST_F(LauncherTest, WindowsOnScreen) {
     qt_app();
     write_lines(app_dir / "CADLINK.INI", kThreeCads);
     for (const std::string& bmp : pictures::bitmaps()) ASSERT_TRUE(pictures::write(app_dir, bmp));
+    write_lines(app_dir / "LMX6.MNU", {" -90000", " 90000", " 0", " 0", " 0"});  // a place off every screen
     app = std::make_unique<forms::Application>("Lmx6_Menu", &clock);
     qtbind::QtHost host(*app);
     host.on_quit = [] {};
@@ -47,13 +51,18 @@ TEST_F(LauncherTest, WindowsOnScreen) {
         std::string name;
         QImage image;
         QString title;
+        QRect place;
     };
     std::vector<Shot> shots;
+    QFontInfo version_font{QFont()};
+    QWidget* link = nullptr;
     auto take = [&](forms::Form& f) {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         qtbind::FormWindow* w = host.window(f);
         ASSERT_NE(w, nullptr) << f.name();
-        shots.push_back({f.name(), w->grab().toImage(), w->windowTitle()});
+        shots.push_back({f.name(), w->grab().toImage(), w->windowTitle(), w->frameGeometry()});
+        if (&f == &L.version) version_font = QFontInfo(w->widget(L.version.LblVersion)->font());
+        if (&f == &L.support) link = w->widget(L.support.LblURL(0));
     };
 
     script().run_form("LmxSplash", [&](forms::Form& f) {
@@ -64,6 +73,7 @@ TEST_F(LauncherTest, WindowsOnScreen) {
     ASSERT_TRUE(L.menu.loaded());
     L.menu.show();
     take(L.menu);
+    L.menu.move({3000, 2250, L.menu.width(), L.menu.height()});  // room around it for its dialogs
 
     for (forms::Form* dialog : std::initializer_list<forms::Form*>{&L.version, &L.update, &L.support, &L.ext_connect}) {
         script().run_form(dialog->name(), [&](forms::Form& f) {
@@ -98,6 +108,27 @@ TEST_F(LauncherTest, WindowsOnScreen) {
     EXPECT_EQ(shots[1].image.height(), forms::twips_to_px(5385));
     EXPECT_GT(share_of(shots[1].image, qRgb(210, 209, 200)), 0.2);  // the launcher's background
     EXPECT_GT(share_of(shots[0].image, qRgb(255, 255, 255)), 0.5);  // the splash picture
+
+    // Every window on the screen: the menu at its designed place, the splash
+    // in the middle of the screen, the dialogs in the middle of the menu
+    // (moved to 200, 150).
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Shot& s : shots) EXPECT_TRUE(screen.contains(s.place)) << s.name;
+    EXPECT_EQ(shots[1].place.topLeft(), QPoint(0, 0));
+    EXPECT_LE((shots[0].place.center() - screen.center()).manhattanLength(), 4);
+    for (std::size_t i = 2; i < shots.size(); ++i)
+        EXPECT_LE((shots[i].place.center() - shots[1].place.center() - QPoint(200, 150)).manhattanLength(), 4)
+            << shots[i].name;
+
+    // The version dialog's font; the support dialog's links look like links.
+    EXPECT_EQ(version_font.pixelSize(), 15);  // 11.25 points
+    if (QFontDatabase::hasFamily("IPAPGothic")) {
+        EXPECT_EQ(version_font.family(), "IPAPGothic");
+    }
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->font().bold());
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
 
     L.menu.unload();
     QCoreApplication::processEvents();

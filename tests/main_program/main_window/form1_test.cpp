@@ -426,6 +426,43 @@ TEST_F(StartedTest, QuitAsksBeforeLosingFigures) {
     }
 }
 
+TEST_F(StartedTest, TheCloseBoxesAskTheQuitQuestion) {
+    struct Case {
+        const char* what;
+        bool drawing_window;  // else the palette's close box
+        forms::MsgResult answer;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"palette, いいえ", false, forms::MsgResult::No, false},
+        {"palette, はい", false, forms::MsgResult::Yes, true},
+        {"drawing window, いいえ", true, forms::MsgResult::No, false},
+        {"drawing window, はい", true, forms::MsgResult::Yes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started s(app_dir);
+        s.form1.show();
+        s.prog->fig.fix_dat[0].append({0, 0, 0, 1, 1, 0, 15});
+        s.prog->xchg.fix_unout = -1;
+        s.app.script().expect(kQuitUnoutMsg, c.answer);
+        forms::Form& closed = c.drawing_window ? static_cast<forms::Form&>(s.form1) : s.palette;
+        EXPECT_EQ(closed.close_by_user(), c.quits);
+        EXPECT_EQ(s.app.script().pending(), 0);
+        EXPECT_EQ(s.palette.loaded(), !c.quits);
+        EXPECT_EQ(s.form1.loaded(), !c.quits);
+        if (!c.quits) {
+            EXPECT_TRUE(s.form1.visible());
+        }
+    }
+    // Nothing to lose: the close box quits at once.
+    Started s(app_dir);
+    s.form1.show();
+    EXPECT_TRUE(s.form1.close_by_user());
+    EXPECT_TRUE(s.app.script().log().empty());
+    EXPECT_FALSE(s.palette.loaded());
+}
+
 TEST_F(StartedTest, LmxButtonShowsTheDrawingWindowAtTheStoredPlace) {
     Started s(app_dir);
     set_mnu_line(28, " 3000");

@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 
 #include <signal.h>
 #include <spawn.h>
@@ -44,27 +47,45 @@ int count_rgb(const QImage& img, QRgb rgb) {
     return n;
 }
 
+// The program started on the (offscreen) window system in a temporary
+// program folder, a drawing file on its command line.
+struct OnScreenStart {
+    explicit OnScreenStart(const TempDir& app_dir) {
+        host.on_quit = [] {};
+        install_limit_messages(*prog, app);
+        StartupPaths paths;
+        paths.app_dir = app_dir.path().string();
+        paths.user_dir = (app_dir / "user").string();
+        palette.set_startup(paths, test::fixture("ver6.lx6").string());
+        palette.load();
+        if (palette.start_status() == StartStatus::ok) palette.show();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    ~OnScreenStart() {
+        for (forms::Form* f : app.forms()) f->unload();
+        QCoreApplication::processEvents();
+    }
+
+    QApplication& qapp = qt_app();
+    std::unique_ptr<Program> prog = std::make_unique<Program>();
+    forms::Application app{"LUMAREX6"};
+    qtbind::QtHost host{app};
+    Form1 form1{app, *prog};
+    MainPalette palette{app, *prog, form1};
+};
+
 TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
     qt_app();
     test::private_runtime_dir();
     TempDir app_dir{"screen"};
     test::put_cadlink(app_dir);
     {
-        auto prog = std::make_unique<Program>();
-        forms::Application app("LUMAREX6");
-        qtbind::QtHost host(app);
-        host.on_quit = [] {};
-        install_limit_messages(*prog, app);
-        Form1 form1(app, *prog);
-        MainPalette palette(app, *prog, form1);
-        StartupPaths paths;
-        paths.app_dir = app_dir.path().string();
-        paths.user_dir = (app_dir / "user").string();
-        palette.set_startup(paths, test::fixture("ver6.lx6").string());
-        palette.load();
+        OnScreenStart start(app_dir);
+        Program* prog = start.prog.get();
+        qtbind::QtHost& host = start.host;
+        Form1& form1 = start.form1;
+        MainPalette& palette = start.palette;
         ASSERT_EQ(palette.start_status(), StartStatus::ok);
-        palette.show();
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 
         qtbind::FormWindow* win = host.window(form1);
         ASSERT_NE(win, nullptr);
@@ -90,6 +111,43 @@ TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
         EXPECT_FALSE(form1.loaded());
         QCoreApplication::processEvents();
     }
+}
+
+TEST(OnScreen, TheThreeViewDialogOpensOnTheMiddleOfTheScreen) {
+    qt_app();
+    test::private_runtime_dir();
+    TempDir app_dir{"three"};
+    test::put_cadlink(app_dir);
+    OnScreenStart start(app_dir);
+    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+    QRect placed;
+    // Waits for the modal dialog's window, looks at it and closes the dialog.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        qtbind::FormWindow* win = start.host.window(start.palette.select_3v);
+        if (!win || !win->isVisible()) return;
+        look.stop();
+        placed = win->frameGeometry();
+        const std::string path = ::testing::TempDir() + "lumarex6_select_3v.png";
+        // The screen as the user sees it: the visible windows, the dialog on top.
+        QImage screen(QGuiApplication::primaryScreen()->geometry().size(), QImage::Format_RGB32);
+        screen.fill(QColor(60, 90, 120));
+        QPainter p(&screen);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != win) p.drawPixmap(w->geometry().topLeft(), w->grab());
+        p.drawPixmap(win->geometry().topLeft(), win->grab());
+        p.end();
+        screen.save(QString::fromStdString(path));
+        std::printf("picture: %s\n", path.c_str());
+        start.palette.select_3v.unload();
+    });
+    look.start(0);
+    start.palette.activate();  // the user's click on the palette
+    start.palette.BtnSelect_new3(0).click();  // "３面": the dialog, modal
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_FALSE(placed.isNull());
+    EXPECT_TRUE(screen.contains(placed));
+    EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 4);
 }
 
 // ---- The real program ----

@@ -203,6 +203,42 @@ TEST_F(Lifecycle, AFormThatUnloadsItselfInLoadIsNotShown) {
   EXPECT_EQ(app.script().log().size(), 0u);
 }
 
+TEST_F(Lifecycle, TheCloseBoxAsksQueryUnloadWhichMayKeepTheForm) {
+  main.show();
+  take();
+  // Without a query the close box unloads.
+  EXPECT_TRUE(main.close_by_user());
+  EXPECT_FALSE(main.loaded());
+  EXPECT_EQ(take(), (std::vector<std::string>{"main.Unload"}));
+
+  bool keep = true;
+  form1.on_query_unload = [&](bool& cancel) {
+    form1.note("QueryUnload");
+    cancel = keep;
+  };
+  form1.show();
+  take();
+  EXPECT_FALSE(form1.close_by_user());
+  EXPECT_TRUE(form1.loaded());
+  EXPECT_TRUE(form1.visible());
+  EXPECT_EQ(take(), (std::vector<std::string>{"Form1.QueryUnload"}));
+  keep = false;
+  EXPECT_TRUE(form1.close_by_user());
+  EXPECT_FALSE(form1.loaded());
+  EXPECT_EQ(take(), (std::vector<std::string>{"Form1.QueryUnload", "Form1.Unload"}));
+
+  // A query that unloads the form itself (a quit path) leaves it unloaded.
+  form1.on_query_unload = [&](bool& cancel) {
+    cancel = true;
+    form1.unload();
+  };
+  form1.show();
+  take();
+  EXPECT_TRUE(form1.close_by_user());
+  EXPECT_FALSE(form1.loaded());
+  EXPECT_EQ(take(), (std::vector<std::string>{"Form1.Unload"}));
+}
+
 TEST_F(Lifecycle, KeyPreviewRunsTheFormFirstAndMaySwallowTheKey) {
   form1.show();
   take();

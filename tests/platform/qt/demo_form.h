@@ -2,6 +2,8 @@
 // tests and its screenshot.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/forms/forms.h"
+#include "platform/qt/qt_host.h"
 
 namespace lmx::qtbind::testing {
 
@@ -21,6 +24,19 @@ inline QApplication& qt_app() {
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
+
+// A program's forms on the Qt binding; every form unloaded at the end, the
+// host never ends the test's event loop.
+struct HostedTest : ::testing::Test {
+  HostedTest() { host.on_quit = [] {}; }
+  ~HostedTest() override {
+    for (auto* f : app.forms()) f->unload();
+    QCoreApplication::processEvents();
+  }
+  QApplication& qapp = qt_app();
+  forms::Application app{"LUMAREX6"};
+  QtHost host{app};
+};
 
 // A small picture file for the graphical buttons.
 inline std::string make_icon(const std::string& name, QColor color) {

@@ -35,17 +35,9 @@ namespace {
 
 using testing::DemoForm;
 
-struct Bound : ::testing::Test {
-  ~Bound() override {
-    for (auto* f : app.forms()) f->unload();
-    QCoreApplication::processEvents();
-  }
-  QApplication& qapp = testing::qt_app();
-  forms::Application app{"LUMAREX6"};
-  QtHost host{app};
+struct Bound : testing::HostedTest {
   std::vector<std::string> log;
 
-  void SetUp() override { host.on_quit = [] {}; }
   std::vector<std::string> take() { return std::exchange(log, {}); }
   template <class W = QWidget>
   W* w(FormWindow* win, const forms::Control& c) {

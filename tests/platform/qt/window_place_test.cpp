@@ -1,0 +1,283 @@
+// The Qt binding's window behaviour: where windows open and stay (centred,
+// on a screen), the close box, message boxes and file dialogs in Japanese and
+// within the screen, fonts and link labels.
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <iostream>
+
+#include "platform/qt/form_window.h"
+#include "platform/qt/qt_host.h"
+#include "platform/qt/screen_place.h"
+#include "tests/platform/qt/demo_form.h"
+
+namespace lmx::qtbind {
+namespace {
+
+struct Placed : testing::HostedTest {
+  static QRect screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+  QRect shown(const forms::Form& f) const { return host.window(f)->frameGeometry(); }
+};
+
+// The palette at the top-left corner, active, as when "３面" opens its dialog.
+struct Palette : forms::Form {
+  explicit Palette(forms::Application& app) : Form(app, "main", "LUMAREX6", {0, 0, 4620, 1080}) {
+    set_border_style(forms::BorderStyle::FixedToolWindow);
+  }
+};
+
+TEST_F(Placed, CentredFormsOpenCentredAndOnTheScreen) {
+  Palette palette(app);
+  palette.show();
+  forms::Form select(app, "Select_3V", "３面図の取り込み", {0, 0, 4395, 4440});  // 293 x 296 px
+  select.set_start_up_position(forms::StartUpPosition::CenterScreen);
+  select.show();
+  QRect want(0, 0, 293, 296);
+  want.moveCenter(screen().center());
+  EXPECT_EQ(shown(select).topLeft(), want.topLeft());
+  EXPECT_EQ(select.left(), want.left() * 15);  // the form knows where it is
+  EXPECT_EQ(select.top(), want.top() * 15);
+
+  // Centred on an owner near the screen's corner: moved onto the screen.
+  select.unload();
+  palette.move({(screen().width() - 100) * 15, (screen().height() - 60) * 15, 4620, 1080});
+  forms::Form dialog(app, "Dialog", "中心線の指定", {0, 0, 4680, 1530});
+  dialog.set_start_up_position(forms::StartUpPosition::CenterOwner);
+  dialog.show();
+  EXPECT_TRUE(screen().contains(shown(dialog))) << shown(dialog).x() << "," << shown(dialog).y();
+}
+
+TEST_F(Placed, PlacesOffTheScreenGiveWayToTheDesignedPlace) {
+  const int sw = screen().width(), sh = screen().height();
+  struct Case {
+    const char* what;
+    QPoint asked;  // pixels; the form is 400 x 300 designed at (100, 100)
+    QPoint shown;
+  };
+  const Case cases[] = {
+      {"well on the screen", {250, 150}, {250, 150}},
+      {"a little over the left edge", {-150, 40}, {-150, 40}},
+      {"far to the upper left", {-2000, -2000}, {100, 100}},
+      {"far beyond the lower right", {sw * 20, sh * 20}, {100, 100}},
+      {"title bar above the screen", {-48, -124}, {100, 100}},
+      {"mostly beyond the right edge", {sw - 100, 40}, {100, 100}},
+  };
+  forms::Form f(app, "Form1", "LUMAREX6", {1500, 1500, 6000, 4500});
+  f.show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.move({c.asked.x() * 15, c.asked.y() * 15, 6000, 4500});
+    EXPECT_EQ(shown(f).topLeft(), c.shown);
+    EXPECT_EQ(QPoint(f.left(), f.top()), c.shown * 15);
+  }
+  // A stored place read before the first show is checked the same way.
+  forms::Form g(app, "LmxMenu", "LUMAREX6 ｺﾏﾝﾄﾞ選択ﾒﾆｭｰ", {600, 300, 6000, 4500});
+  g.load();
+  g.move({-90000, 90000, 6000, 4500});
+  g.show();
+  EXPECT_EQ(shown(g).topLeft(), QPoint(40, 20));
+  // A designed place off the screen: the window is moved onto it.
+  forms::Form h(app, "Odd", "", {-90000, -90000, 6000, 4500});
+  h.show();
+  EXPECT_TRUE(screen().contains(shown(h)));
+}
+
+TEST_F(Placed, TheUsersOwnMovesStand) {
+  forms::Form f(app, "Form1", "LUMAREX6", {1500, 1500, 6000, 4500});
+  f.show();
+  FormWindow* win = host.window(f);
+  win->move(screen().width() - 50, 300);  // dragged nearly off the screen
+  QCoreApplication::processEvents();
+  f.set_caption("LUMAREX6 - 図面");
+  EXPECT_EQ(win->pos(), QPoint(screen().width() - 50, 300));
+  EXPECT_EQ(f.left(), (screen().width() - 50) * 15);
+}
+
+TEST(ScreenPlace, TwoScreensSideBySide) {
+  const QList<QRect> screens = {QRect(0, 0, 1920, 1200), QRect(1920, 0, 1280, 1024)};
+  struct Case {
+    const char* what;
+    QRect window;
+    bool well;
+  };
+  const Case cases[] = {
+      {"on the first", {100, 100, 400, 300}, true},
+      {"on the second", {2000, 100, 400, 300}, true},
+      {"across both", {1800, 100, 400, 300}, true},
+      {"below the second, beside the first", {2000, 1100, 400, 300}, false},
+      {"title bar above both", {100, -10, 400, 300}, false},
+      {"larger than a screen, at its corner", {0, 0, 2500, 1500}, true},
+      {"right of everything", {3300, 0, 400, 300}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(well_placed(c.window, screens), c.well);
+  }
+  EXPECT_EQ(screen_of(QRect(2500, 900, 400, 300), screens), screens[1]);
+  EXPECT_EQ(fit_on(QRect(2500, 900, 400, 300), screens[1]), QRect(2500, 724, 400, 300));
+  EXPECT_EQ(fit_on(QRect(-500, -500, 2500, 1500), screens[0]).topLeft(), QPoint(0, 0));
+}
+
+TEST_F(Placed, TheCloseBoxAsksTheForm) {
+  forms::Form f(app, "main", "LUMAREX6", {0, 0, 4620, 1080});
+  bool keep = true;
+  int asked = 0;
+  f.on_query_unload = [&](bool& cancel) {
+    ++asked;
+    cancel = keep;
+  };
+  f.show();
+  host.window(f)->close();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(f.loaded());
+  EXPECT_TRUE(host.window(f)->isVisible());
+  keep = false;
+  host.window(f)->close();
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(f.loaded());
+}
+
+// A picture of a window for a look.
+void save_shot(QWidget* w, const std::string& name) {
+  const std::string path = "/tmp/lmx_" + name + ".png";
+  if (w->grab().save(QString::fromStdString(path))) std::cout << "screenshot: " << path << "\n";
+}
+
+// What a message box showed.
+struct SeenBox {
+  QStringList buttons;
+  QRect frame;
+  QRect first_button;
+  bool scrolls = false;
+};
+
+TEST_F(Placed, MessageBoxesSpeakJapaneseAndStayOnTheScreen) {
+  struct Case {
+    forms::MsgButtons buttons;
+    QStringList texts;
+  };
+  const Case cases[] = {
+      {forms::MsgButtons::Ok, {"OK"}},
+      {forms::MsgButtons::OkCancel, {"OK", "キャンセル"}},
+      {forms::MsgButtons::YesNo, {"はい", "いいえ"}},
+      {forms::MsgButtons::YesNoCancel, {"はい", "いいえ", "キャンセル"}},
+      {forms::MsgButtons::RetryCancel, {"再試行", "キャンセル"}},
+      {forms::MsgButtons::AbortRetryIgnore, {"中止", "再試行", "無視"}},
+  };
+  for (const Case& c : cases) {
+    auto seen = std::make_shared<SeenBox>();
+    QTimer::singleShot(0, [seen, &c] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      if (c.buttons == forms::MsgButtons::YesNoCancel) save_shot(box, "question_box");
+      for (auto* b : box->buttons()) seen->buttons << b->text();
+      box->buttons().front()->click();
+    });
+    app.msg_box("取り込んだ図形がありますが終了してもよろしいですか？", c.buttons, forms::MsgIcon::Question, "終了確認");
+    QStringList got = seen->buttons, want = c.texts;
+    got.sort();
+    want.sort();
+    EXPECT_EQ(got, want) << c.texts.join(",").toStdString();
+  }
+
+  // Long texts: many lines, and one line without a break.
+  QStringList lines;
+  for (int i = 0; i < 400; ++i) lines << QString("%1 行目: 0,0,0,1,1,0,15").arg(i);
+  for (const QString& text : {lines.join('\n'), QString(5000, QChar(u'長'))}) {
+    auto seen = std::make_shared<SeenBox>();
+    QTimer::singleShot(0, [seen] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      QCoreApplication::processEvents();
+      if (auto* text = box->findChild<QTextEdit*>()) {
+        seen->buttons << text->toPlainText();  // the whole text, scrolled
+        QCoreApplication::processEvents();
+        seen->scrolls = text->verticalScrollBar()->maximum() > 0 && text->verticalScrollBar()->isVisible();
+      }
+      save_shot(box, "long_message_box" + std::to_string(box->text().size()));
+      seen->frame = box->frameGeometry();
+      QAbstractButton* ok = box->button(QMessageBox::Ok);
+      seen->first_button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+      ok->click();
+    });
+    app.msg_box(text.toStdString(), forms::MsgButtons::Ok, forms::MsgIcon::Critical, "");
+    EXPECT_EQ(seen->buttons, QStringList{text});
+    EXPECT_TRUE(seen->scrolls);
+    EXPECT_TRUE(screen().contains(seen->frame)) << seen->frame.height();
+    EXPECT_TRUE(screen().contains(seen->first_button));
+  }
+}
+
+TEST_F(Placed, FileDialogsSpeakJapanese) {
+  struct Labels {
+    QString look_in, name, type, accept, reject, header;
+  };
+  auto seen = std::make_shared<Labels>();
+  auto look = [seen] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    save_shot(d, "file_dialog");
+    *seen = {d->labelText(QFileDialog::LookIn), d->labelText(QFileDialog::FileName),
+             d->labelText(QFileDialog::FileType), d->labelText(QFileDialog::Accept),
+             d->labelText(QFileDialog::Reject), QCoreApplication::translate("QFileSystemModel", "Name")};
+    d->reject();
+  };
+  QTimer::singleShot(0, look);
+  forms::FileRequest open;
+  open.filter = "LUMAREX6ファイル (*.lx6)|*.lx6";
+  app.prompter().file_dialog(open);
+  EXPECT_EQ(seen->look_in, "ファイルの場所:");
+  EXPECT_EQ(seen->name, "ファイル名:");
+  EXPECT_EQ(seen->type, "ファイルの種類:");
+  EXPECT_EQ(seen->accept, "開く");
+  EXPECT_EQ(seen->reject, "キャンセル");
+  // The rest of the dialog through Qt's own translations, where installed.
+  if (QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ja.qm")) {
+    EXPECT_NE(seen->header, "Name");
+  }
+
+  QTimer::singleShot(0, look);
+  forms::FileRequest save;
+  save.mode = forms::FileRequest::Mode::Save;
+  app.prompter().file_dialog(save);
+  EXPECT_EQ(seen->accept, "保存");
+}
+
+TEST_F(Placed, FormFontsAndLinkLabels) {
+  forms::Form f(app, "Version", "ﾊﾞｰｼﾞｮﾝ情報／ｱｯﾌﾟﾃﾞｰﾄ設定", {0, 0, 5445, 3180});
+  forms::Label plain(f, "Label1", {480, 120, 4695, 255}, "日ごと");
+  forms::Label link(f, "LblURL", {480, 480, 4695, 255}, "https://example.invalid/");
+  f.set_font(forms::Font{"ＭＳ Ｐゴシック", 11.25});
+  link.set_font(forms::Font{"", 0, true, true});
+  link.set_mouse_pointer(forms::MousePointer::Hand);
+  f.show();
+  FormWindow* win = host.window(f);
+  QWidget* p = win->widget(plain);
+  QWidget* l = win->widget(link);
+  EXPECT_EQ(QFontInfo(p->font()).pixelSize(), 15);  // 11.25 points at 96 dots per inch
+  if (QFontDatabase::hasFamily("IPAPGothic")) {
+    EXPECT_EQ(QFontInfo(p->font()).family(), "IPAPGothic");
+    EXPECT_EQ(QFontInfo(l->font()).family(), "IPAPGothic");
+  }
+  EXPECT_FALSE(p->font().bold());
+  EXPECT_FALSE(p->font().underline());
+  EXPECT_TRUE(l->font().bold());
+  EXPECT_TRUE(l->font().underline());
+  EXPECT_EQ(QFontInfo(l->font()).pixelSize(), 15);  // the form's size
+  EXPECT_EQ(l->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(p->cursor().shape(), Qt::ArrowCursor);
+}
+
+}  // namespace
+}  // namespace lmx::qtbind
