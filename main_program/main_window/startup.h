@@ -21,6 +21,7 @@
 #include "main_program/program.h"
 #include "platform/forms/prompter.h"
 #include "platform/proc.h"
+#include "platform/text.h"
 
 namespace lmx {
 
@@ -57,12 +58,13 @@ StartupPaths startup_paths_from_env();
 
 // Fills the cache (cadlink_sel, rows 1..100, rows beyond them) from the file;
 // false when it cannot be read.
-bool read_cadlink_cache(const std::filesystem::path& path, LinkState& link);
+bool read_cadlink_cache(const std::filesystem::path& path, LinkState& link, text::ReadFault* fault = nullptr);
 // Reads the selected row into the CAD record: rows 1..n while the file has
 // them, the last one read stays. n <= 0 selects nothing. False when the file
 // cannot be read.
-bool read_cadlink_record(const std::filesystem::path& path, LinkState& link);
-// Writes the cache: the selection number, then every cached row unchanged.
+bool read_cadlink_record(const std::filesystem::path& path, LinkState& link, text::ReadFault* fault = nullptr);
+// Writes the cache: the selection number, then every cached row unchanged;
+// never over a file that exists and cannot be read.
 bool write_cadlink(const std::filesystem::path& path, const LinkState& link, std::string* error = nullptr);
 
 enum class StartStatus {

@@ -78,6 +78,41 @@ TEST_F(StartupTest, MissingOrEmptyRecordEndsWithBothLinkMessages) {
     }
 }
 
+// A CADLINK.INI that is there but cannot be read (a byte that is no Shift-JIS,
+// a named pipe) is named with the reason, left as it is, and the start ends.
+TEST_F(StartupTest, UnreadableCadLinkIsNamedAndNeverRewritten) {
+    const std::string bad = "1\r\n\"Auto\x81\x20CAD\",\"Orrick.exe\",\"a.bmp\",\"Draxel.exe\",\"d.bmp\"\r\n";
+    const fs::path work = user / "LUMAREX6";
+    fs::create_directories(work);
+    struct Case {
+        const char* name;
+        fs::path file;     // the unreadable one
+        bool force_user;
+    };
+    const Case cases[] = {
+        {"program folder", app / "CADLINK.INI", false},
+        {"work copy", work / "CADLINK.INI", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(app / "CADLINK.INI");
+        fs::remove(work / "CADLINK.INI");
+        write_lines(app / "CADLINK.INI", {"1", kAcad});
+        ASSERT_TRUE(text::write_bytes_atomic(c.file, bad));
+        forms::ScriptedPrompter fresh;
+        fresh.set_auto_ok(true);
+        StartupPaths paths{app.path().string(), work.string(), c.force_user};
+        EXPECT_EQ(cadlink_init(*prog, fresh, paths, lock), StartStatus::failed);
+        ASSERT_EQ(fresh.log().size(), 2u);
+        EXPECT_EQ(fresh.log()[0].message.text,
+                  "設定ファイルを読み込めません：" + c.file.string() + "\r\nShift-JISのテキストとして正しくない文字があります。");
+        EXPECT_EQ(fresh.log()[1].message.text, kStartAbortMsg);
+        std::string now;
+        EXPECT_TRUE(text::read_bytes(c.file, now));
+        EXPECT_EQ(now, bad);
+    }
+}
+
 TEST_F(StartupTest, SelectionBeyondTheRowsTakesTheLastRow) {
     write_lines(app / "CADLINK.INI", {"5", kAcad, kZuno});
     ASSERT_EQ(init(), StartStatus::ok);
