@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/main_program/main_window/main_window_test_util.h"
+#include "tests/support/fifo_guard.h"
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -111,6 +112,30 @@ TEST_F(StartupTest, UnreadableCadLinkIsNamedAndNeverRewritten) {
         EXPECT_TRUE(text::read_bytes(c.file, now));
         EXPECT_EQ(now, bad);
     }
+}
+
+// At start-up a Lumarex.ini that is a named pipe neither hangs the start nor
+// is replaced, and a LUMAREX6.MNU with a byte that is no Shift-JIS is named
+// and kept through the start and the end of the program.
+TEST(StartupSettings, UnreadableSettingsFilesAreNamedAndKept) {
+    TempDir app{"app_settings"};
+    test::put_cadlink(app);
+    ASSERT_TRUE(test_support::make_fifo(app / "Lumarex.ini"));
+    const std::string bad = "LUMAREX Ver6 Menu Default Data\r\n 0\r\n\x81\x20\r\n";
+    ASSERT_TRUE(text::write_bytes_atomic(app / "LUMAREX6.MNU", bad));
+    std::optional<test::Started> s;
+    EXPECT_TRUE(test_support::ends_without_writer(app / "Lumarex.ini", [&] { s.emplace(app); }));
+    ASSERT_EQ(s->palette.start_status(), StartStatus::ok);
+    EXPECT_EQ(s->messages(),
+              (std::vector<std::string>{
+                  text::unreadable_file_message(app / "Lumarex.ini", text::ReadFault::not_regular),
+                  text::unreadable_file_message(app / "LUMAREX6.MNU", text::ReadFault::not_cp932)}));
+    EXPECT_EQ(s->prog->settings.search_max, 500);
+    EXPECT_TRUE(test_support::ends_without_writer(app / "Lumarex.ini", [&] { s.reset(); }));
+    std::string now;
+    EXPECT_TRUE(text::read_bytes(app / "LUMAREX6.MNU", now));
+    EXPECT_EQ(now, bad);
+    EXPECT_EQ(fs::status(app / "Lumarex.ini").type(), fs::file_type::fifo);
 }
 
 TEST_F(StartupTest, SelectionBeyondTheRowsTakesTheLastRow) {
