@@ -193,6 +193,17 @@ std::string join_command_line(int argc, char** argv) {
     return line;
 }
 
+std::string command_line_file(std::string_view command_line, const std::string& start_folder) {
+    std::string text(command_line);
+    if (!text.empty() && text.front() == '"') text.erase(0, 1);
+    if (!text.empty() && text.back() == '"') text.pop_back();
+    if (text.empty()) return text;
+    const bool absolute = text.front() == '/' || text.front() == '\\' ||
+                          (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])));
+    if (absolute || start_folder.empty()) return text;
+    return with_separator(start_folder) + text;
+}
+
 void take_command_line(Program& p, std::string_view command_line) {
     std::string text(command_line);
     if (!text.empty() && text.front() == '"') text.erase(0, 1);

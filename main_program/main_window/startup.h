@@ -84,6 +84,11 @@ StartStatus cadlink_init(Program& p, forms::Prompter& prompter, const StartupPat
 // The arguments after the program name joined by blanks: the whole command
 // line as one text.
 std::string join_command_line(int argc, char** argv);
+// The command line's file taken relative to the folder the program was
+// started from: one leading and one trailing double quote removed, and
+// `start_folder` put before a name that is not absolute ("/...", "\...",
+// "C:..."). Empty stays empty.
+std::string command_line_file(std::string_view command_line, const std::string& start_folder);
 // Takes the command line as one drawing-data file path: one leading and one
 // trailing double quote removed, split at the last separator ("\" or "/")
 // into dlg_dir and dlg_file; start_dir and start_file pending when a file

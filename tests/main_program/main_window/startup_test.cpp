@@ -237,6 +237,40 @@ TEST(CommandLine, SplitsIntoFolderAndFile) {
     }
 }
 
+// A bare or relative name is taken in the folder the program was started
+// from, as the program's main passes it on; the start then opens it, or
+// says that it does not exist.
+TEST(CommandLine, RelativeNamesAreTakenInTheStartFolder) {
+    struct Case {
+        const char* line;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"drawing.lx6", "/home/u/drawing.lx6"},
+        {"\"sub dir/drawing.lx6\"", "/home/u/sub dir/drawing.lx6"},
+        {"/abs/drawing.lx6", "/abs/drawing.lx6"},
+        {R"(C:\data\part.lx6)", R"(C:\data\part.lx6)"},
+        {R"(\\server\part.lx6)", R"(\\server\part.lx6)"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(command_line_file(c.line, "/home/u"), c.file) << c.line;
+
+    TempDir app{"app_cmd"};
+    test::put_cadlink(app);
+    ASSERT_TRUE(text::write_text_file(app / "plan.lx6", "LUMAREX Ver6.0\nc\nM=0\n 0\n 1\n 1\n 2\n 2\n 0\n 15\n"));
+    {
+        test::Started s(app, command_line_file("plan.lx6", app.path().string()));
+        s.palette.Form_Resize();  // the first layout opens the pending file
+        EXPECT_EQ(s.prog->fig.fix_cnt[0], 1);
+        EXPECT_TRUE(s.messages().empty());
+    }
+    {
+        test::Started s(app, command_line_file("none.lx6", app.path().string()));
+        s.palette.Form_Resize();
+        EXPECT_EQ(s.messages(), std::vector<std::string>{"ファイルが見つかりません：" + (app / "none.lx6").string()});
+    }
+}
+
 TEST(CommandLine, ArgumentsJoinIntoOneLine) {
     char a0[] = "Lumarex6", a1[] = "/home/u/my", a2[] = "drawing.lx6";
     char* argv[] = {a0, a1, a2, nullptr};
