@@ -270,7 +270,10 @@ std::optional<fs::path> choose_drawing_file(Program& prog, DrawingWindowPort& w,
         req.overwrite_prompt = save;
         req.file_must_exist = !save;
         const std::optional<std::string> chosen = app.prompter().file_dialog(req);
-        if (!chosen) {
+        // The dialog asked about the name chosen; the name really written
+        // gets ".lx6" appended, and is asked about when it differs.
+        if (!chosen || (save && drawing_save_name(*chosen) != *chosen &&
+                        !confirm_overwrite(app.prompter(), drawing_save_name(*chosen), {}))) {
             app.app_activate(std::string(kDrawingWindowTitle));
             return std::nullopt;
         }

@@ -476,6 +476,37 @@ TEST_F(DrawingFileTest, CommandLineFailuresAddNothingAndSaySo) {
     }
 }
 
+// The standard dialog asks about "plan"; ".lx6" is appended, and the file
+// really written is asked about before it is replaced.
+TEST_F(DrawingFileTest, StandardDialogAsksAboutTheNameReallyWritten) {
+    using forms::MsgResult;
+    fixed(0, {0, 1, 1, 2, 2, 0, 15});
+    const fs::path plan = dir / "plan.lx6";
+    const std::string old = "LUMAREX Ver6.0\r\nold\r\n";
+    ASSERT_TRUE(text::write_bytes_atomic(plan, old));
+    app.script().set_auto_ok(false);
+
+    app.script().choose_file((dir / "plan").string());
+    app.script().expect("同名のファイルがあります．上書きしてもよろしいですか？", MsgResult::Cancel);
+    save_fiX(r, win);
+    EXPECT_EQ(app.script().pending(), 0);
+    std::string now;
+    ASSERT_TRUE(text::read_bytes(plan, now));
+    EXPECT_EQ(now, old);
+
+    app.script().choose_file((dir / "plan").string());
+    app.script().expect("同名のファイルがあります．上書きしてもよろしいですか？", MsgResult::Ok);
+    save_fiX(r, win);
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_EQ(read_drawing_file(plan, HeaderRule::first_line).figures.size(), 1u);
+
+    // A name that already ends in ".lx6" was asked about by the dialog itself.
+    app.script().choose_file(plan.string());
+    save_fiX(r, win);
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_EQ(app.script().messages().size(), 2u);
+}
+
 TEST_F(DrawingFileTest, ACancelledStandardDialogDoesNothing) {
     fixed(0, {0, 1, 1, 2, 2, 0, 15});
     app.script().cancel_file();
