@@ -91,7 +91,9 @@ std::string format_menu_defaults(const Program& p, const PalettePlace& palette, 
 
 bool write_menu_defaults(const fs::path& path, const Program& p, const PalettePlace& palette,
                          const MenuControls& controls, std::string* error) {
-    return text::write_settings_file(path, format_menu_defaults(p, palette, controls), error);
+    text::ReadFault fault = text::ReadFault::none;
+    return text::write_settings_file(path, format_menu_defaults(p, palette, controls), error, &fault) ||
+           fault != text::ReadFault::none;
 }
 
 // ---- Reading ----
@@ -293,6 +295,9 @@ void tell_unreadable_settings(forms::Prompter& ui, const fs::path& path, text::R
 
 bool write_form_size(const Program& p, int width, int height) {
     const fs::path ini = lumarex_ini_path(p);
+    std::string content;
+    text::ReadFault fault = text::ReadFault::none;
+    if (!text::read_text_file(ini, content, nullptr, &fault) && fault != text::ReadFault::missing) return true;
     bool ok = profile::write_string(ini, kGeneral, "Formwidth", std::to_string(width));
     ok = profile::write_string(ini, kGeneral, "Formheight", std::to_string(height)) && ok;
     return ok;

@@ -138,6 +138,19 @@ TEST(StartupSettings, UnreadableSettingsFilesAreNamedAndKept) {
     EXPECT_EQ(fs::status(app / "Lumarex.ini").type(), fs::file_type::fifo);
 }
 
+// Settings that cannot be written when the program ends are lost; the user
+// hears of it once.
+TEST(StartupSettings, SettingsLostAtTheEndAreReportedOnce) {
+    TempDir app{"app_lost"};
+    test::put_cadlink(app);
+    test::Started s(app);
+    s.form1.show();
+    ASSERT_TRUE(s.messages().empty());
+    fs::remove_all(app.path());  // the work folder is gone: nothing can be written
+    s.palette.unload();
+    EXPECT_EQ(s.messages(), std::vector<std::string>{text::unwritable_file_message(app / "Lumarex.ini")});
+}
+
 TEST_F(StartupTest, SelectionBeyondTheRowsTakesTheLastRow) {
     write_lines(app / "CADLINK.INI", {"5", kAcad, kZuno});
     ASSERT_EQ(init(), StartStatus::ok);
