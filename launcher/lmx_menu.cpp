@@ -6,6 +6,7 @@
 #include "launcher/launcher.h"
 #include "main_program/main_window/startup.h"
 #include "platform/proc.h"
+#include "platform/registry.h"
 
 namespace fs = std::filesystem;
 
@@ -87,6 +88,12 @@ void LmxMenu::Form_Load() {
     fill_cad_combo();
     select_cad_row();
 
+    // A key store that cannot be read is named; the rule then changes nothing.
+    std::string store;
+    if (unreadable(text::read_bytes(L.assoc.store(), store, nullptr, &fault), fault))
+        tell_unreadable(L.assoc.store(), fault);
+    else if (fault == text::ReadFault::none && !registry::Registry::open(L.assoc.store()))
+        tell_unreadable(L.assoc.store(), text::ReadFault::bad_content);
     L.assoc.apply(s.ext_assoc_on, s.app_dir);
 
     if (ChkIconMenu.value() == 1 && !start_main_program()) L.sys.beep();

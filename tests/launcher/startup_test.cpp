@@ -155,6 +155,21 @@ TEST_F(LauncherTest, UnreadableSettingsFilesAreNamedAndKept) {
     EXPECT_EQ(read_bytes(app_dir / "UPDATE.INI"), bad);
 }
 
+// A key store that cannot be read is named and kept; the association rule
+// changes nothing.
+TEST_F(LauncherTest, UnreadableKeyStoreIsNamedAndKept) {
+    write_lines(app_dir / "CADLINK.INI", kThreeCads);
+    fs::create_directories(registry_file.parent_path());
+    ASSERT_TRUE(text::write_bytes_atomic(registry_file, "garbage\n"));
+    make();
+    expect_splash();
+    script().expect(text::unreadable_file_message(registry_file, text::ReadFault::bad_content));
+    launcher->menu.load();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_TRUE(launcher->menu.loaded());
+    EXPECT_EQ(read_bytes(registry_file), "garbage\n");
+}
+
 // Settings that cannot be written at quit are lost, and the user hears of it once.
 TEST_F(LauncherTest, SettingsThatCannotBeWrittenAtQuitAreReported) {
     write_lines(app_dir / "CADLINK.INI", kThreeCads);
