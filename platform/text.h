@@ -67,8 +67,8 @@ bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, st
 // Text taken from a file or another program, made fit to be quoted in a
 // message: its first line only (ended by CR or LF), tabs as blanks, other
 // control characters and bytes that are not UTF-8 dropped, at most
-// max_chars characters; "…" marks a cut. Looks at no more of the text
-// than it keeps.
+// max_chars characters; "…" marks a cut. Stops reading at the cut, so a
+// huge line costs no more than a short one.
 inline constexpr std::size_t kExcerptChars = 60;
 std::string excerpt(std::string_view text, std::size_t max_chars = kExcerptChars);
 
