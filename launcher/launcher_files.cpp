@@ -41,10 +41,10 @@ std::optional<std::int16_t> next_int(items::ItemReader& r) {
 
 // ---- CADLINK.INI ----
 
-bool read_cad_list(const fs::path& path, CadList& list) {
+bool read_cad_list(const fs::path& path, CadList& list, text::ReadFault* fault) {
     list.file = LinkState{};
     list.rows = {};
-    if (!read_cadlink_cache(path, list.file)) return false;
+    if (!read_cadlink_cache(path, list.file, fault)) return false;
     for (int n = 1; n <= list.cad_cnt(); ++n) {
         items::ItemReader r = items::ItemReader::from_text(list.file.cadlink_rows[static_cast<std::size_t>(n)]);
         CadRow& row = list.rows[static_cast<std::size_t>(n)];
@@ -60,8 +60,8 @@ bool write_cad_list(const fs::path& path, const CadList& list, std::string* erro
 
 // ---- LMX6.MNU ----
 
-bool read_menu_settings(const fs::path& path, MenuSettings& s) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path);
+bool read_menu_settings(const fs::path& path, MenuSettings& s, text::ReadFault* fault) {
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
     if (!r) return false;
     for (float* v : {&s.left, &s.top}) {
         std::optional<std::string> item = r->next_item();
@@ -77,14 +77,14 @@ bool read_menu_settings(const fs::path& path, MenuSettings& s) {
     return true;
 }
 
-bool write_menu_settings(const fs::path& path, const MenuSettings& s, std::string* error) {
+bool write_menu_settings(const fs::path& path, const MenuSettings& s, std::string* error, text::ReadFault* fault) {
     items::ItemWriter w;
     w.print_single(s.left);
     w.print_single(s.top);
     w.print_int(s.chk_end);
     w.print_int(s.ext_assoc_on);
     w.print_int(s.chk_icon_menu);
-    return w.save(path, error);
+    return w.save_settings(path, error, fault);
 }
 
 // ---- UPDATE.INI ----
@@ -125,11 +125,12 @@ std::optional<std::chrono::sys_days> parse_short_date(std::string_view text) {
     return std::chrono::sys_days(ymd);
 }
 
-bool read_update_settings(const fs::path& path, UpdateSettings& s) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path);
+bool read_update_settings(const fs::path& path, UpdateSettings& s, text::ReadFault* fault) {
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
     if (!r) return false;
     if (std::optional<std::int16_t> v = next_int(*r)) s.auto_update_on = *v;
-    if (std::optional<std::int16_t> v = next_int(*r)) s.update_interval_no = *v;
+    if (std::optional<std::int16_t> v = next_int(*r); v && *v >= 0 && *v <= kUpdateIntervalMax)
+        s.update_interval_no = *v;
     if (std::optional<std::string> line = r->next_line()) {
         if (std::optional<std::chrono::sys_days> d = parse_short_date(*line)) s.update_last = *d;
     }
@@ -141,7 +142,7 @@ bool write_update_settings(const fs::path& path, const UpdateSettings& s, std::s
     w.print_int(s.auto_update_on);
     w.print_int(s.update_interval_no);
     w.print_text(short_date(s.update_last));
-    return w.save(path, error);
+    return w.save_settings(path, error);
 }
 
 // ---- version.txt, LMX_PARA.DAT ----

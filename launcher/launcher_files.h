@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "main_program/main_window/mode_state.h"
+#include "platform/text.h"
 
 namespace lmx::launcher {
 
@@ -54,6 +55,7 @@ struct CadRow {
 };
 
 inline constexpr int kCadRows = 100;
+inline constexpr int kUpdateIntervalMax = 5;
 
 // The CAD list: the file as the drawing program caches it (the selected
 // number and the row texts, rows past the 100th kept for the rewrite) and
@@ -68,8 +70,10 @@ struct CadList {
     const CadRow& row(int n) const { return rows.at(static_cast<std::size_t>(n)); }
 };
 
-// Replaces the list by the file's; false (list emptied) when it cannot be read.
-bool read_cad_list(const std::filesystem::path& path, CadList& list);
+// Replaces the list by the file's; false (list emptied) when it cannot be
+// read, with the reason in `fault`. The writers of the three settings files
+// below never replace a file that exists and cannot be read.
+bool read_cad_list(const std::filesystem::path& path, CadList& list, text::ReadFault* fault = nullptr);
 bool write_cad_list(const std::filesystem::path& path, const CadList& list, std::string* error = nullptr);
 
 // ---- LMX6.MNU ----
@@ -84,8 +88,9 @@ struct MenuSettings {
 
 // Reads the values the file holds over `s`, in order, stopping at its end
 // (missing trailing lines keep what `s` held). False when it cannot be read.
-bool read_menu_settings(const std::filesystem::path& path, MenuSettings& s);
-bool write_menu_settings(const std::filesystem::path& path, const MenuSettings& s, std::string* error = nullptr);
+bool read_menu_settings(const std::filesystem::path& path, MenuSettings& s, text::ReadFault* fault = nullptr);
+bool write_menu_settings(const std::filesystem::path& path, const MenuSettings& s, std::string* error = nullptr,
+                         text::ReadFault* fault = nullptr);
 
 // ---- UPDATE.INI ----
 
@@ -98,9 +103,10 @@ struct UpdateSettings {
 // Days between update checks for an interval index: index x 5, 0 taken as 1
 // and more than 20 as 30.
 int update_interval_days(int index);
-// Reads the file over `s`; a value that is missing or cannot be read keeps
-// what `s` held. False when the file cannot be read.
-bool read_update_settings(const std::filesystem::path& path, UpdateSettings& s);
+// Reads the file over `s`; a value that is missing, cannot be read or is out
+// of its range (an interval index beyond 0..5) keeps what `s` held. False
+// when the file cannot be read.
+bool read_update_settings(const std::filesystem::path& path, UpdateSettings& s, text::ReadFault* fault = nullptr);
 bool write_update_settings(const std::filesystem::path& path, const UpdateSettings& s, std::string* error = nullptr);
 // The short date form of the files: "2024/03/05".
 std::string short_date(std::chrono::sys_days d);

@@ -6,6 +6,7 @@
 #include "launcher/launcher.h"
 #include "main_program/main_window/startup.h"
 #include "platform/proc.h"
+#include "platform/registry.h"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +23,10 @@ bool is_file(const fs::path& p) {
 }
 
 int twips(float v) { return static_cast<int>(std::lround(v)); }
+
+// A read that failed for another reason than a missing file (the fault is
+// taken by reference: it is set by the read in the first argument).
+bool unreadable(bool read, const text::ReadFault& fault) { return !read && fault != text::ReadFault::missing; }
 
 }  // namespace
 
@@ -76,14 +81,21 @@ void LmxMenu::Form_Load() {
     s.ext_assoc_on = 1;
     MenuSettings m;
     const fs::path mnu = file_in_folder(s.app_dir, kMenuFile);
-    if (is_file(mnu)) read_menu_settings(mnu, m);
+    text::ReadFault fault = text::ReadFault::none;
+    if (unreadable(read_menu_settings(mnu, m, &fault), fault)) tell_unreadable(mnu, fault);
     take_menu_settings(m);
 
     const fs::path ini = file_in_folder(s.app_dir, kCadLinkIni);
-    if (is_file(ini)) read_cad_list(ini, cad_list);
+    if (unreadable(read_cad_list(ini, cad_list, &fault), fault)) tell_unreadable(ini, fault);
     fill_cad_combo();
     select_cad_row();
 
+    // A key store that cannot be read is named; the rule then changes nothing.
+    std::string store;
+    if (unreadable(text::read_bytes(L.assoc.store(), store, nullptr, &fault), fault))
+        tell_unreadable(L.assoc.store(), fault);
+    else if (fault == text::ReadFault::none && !registry::Registry::open(L.assoc.store()))
+        tell_unreadable(L.assoc.store(), text::ReadFault::bad_content);
     L.assoc.apply(s.ext_assoc_on, s.app_dir);
 
     if (ChkIconMenu.value() == 1 && !start_main_program()) L.sys.beep();
@@ -117,9 +129,14 @@ bool LmxMenu::update_schedule() {
     s.update_last = today;
 
     const fs::path ini = file_in_folder(s.app_dir, kUpdateFile);
-    if (is_file(ini)) {
-        UpdateSettings u{s.auto_update_on, s.update_interval_no, s.update_last};
-        if (!read_update_settings(ini, u)) return false;
+    text::ReadFault fault = text::ReadFault::none;
+    UpdateSettings u{s.auto_update_on, s.update_interval_no, s.update_last};
+    if (unreadable(read_update_settings(ini, u, &fault), fault)) {
+        // The schedule stays off; the file is left for the user to mend.
+        tell_unreadable(ini, fault);
+        return true;
+    }
+    if (fault == text::ReadFault::none) {
         s.auto_update_on = u.auto_update_on;
         s.update_interval_no = u.update_interval_no;
         s.update_last = u.update_last;
@@ -179,17 +196,24 @@ bool LmxMenu::user_folder_steps() {
     if (!copy_program_files(s.app_dir, s.work_dir)) return false;
 
     const fs::path ini = file_in_folder(s.work_dir, kCadLinkIni);
-    if (is_file(ini) && !read_cad_list(ini, cad_list)) return false;
+    text::ReadFault fault = text::ReadFault::none;
+    CadList own;
+    if (read_cad_list(ini, own, &fault)) {
+        cad_list = std::move(own);
+    } else if (fault != text::ReadFault::missing) {
+        tell_unreadable(ini, fault);
+        return false;
+    }
     fill_cad_combo();
     if (!write_cad_list(ini, cad_list)) return false;
     select_cad_row();
 
     const fs::path mnu = file_in_folder(s.work_dir, kMenuFile);
-    if (is_file(mnu)) {
-        MenuSettings m;
-        if (!read_menu_settings(mnu, m)) return false;
+    MenuSettings m;
+    if (read_menu_settings(mnu, m, &fault))
         take_menu_settings(m);
-    }
+    else if (fault != text::ReadFault::missing)
+        tell_unreadable(mnu, fault);  // the window keeps what it has
     return true;
 }
 
@@ -200,10 +224,18 @@ void LmxMenu::take_menu_settings(const MenuSettings& m) {
     ChkIconMenu.set_value(m.chk_icon_menu);
 }
 
-bool LmxMenu::save_menu_settings() {
+void LmxMenu::tell_unreadable(const fs::path& file, text::ReadFault fault) {
+    app().prompter().msg_box(text::unreadable_file_message(file, fault), MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+LmxMenu::Saved LmxMenu::save_menu_settings() {
     MenuSettings m{static_cast<float>(left()), static_cast<float>(top()), ChkEnd.value(), L.st.ext_assoc_on,
                    ChkIconMenu.value()};
-    return write_menu_settings(file_in_folder(L.st.work_dir, kMenuFile), m);
+    const fs::path mnu = file_in_folder(L.st.work_dir, kMenuFile);
+    text::ReadFault fault = text::ReadFault::none;
+    if (write_menu_settings(mnu, m, nullptr, &fault)) return Saved::written;
+    // A file that could not be read was named at start-up and is kept.
+    return fault == text::ReadFault::none ? Saved::failed : Saved::kept_unreadable;
 }
 
 void LmxMenu::fill_cad_combo() {
@@ -241,7 +273,7 @@ bool LmxMenu::start_utility() {
 }
 
 void LmxMenu::BtnCmd_Click(int index) {
-    bool ok = save_menu_settings();
+    bool ok = save_menu_settings() != Saved::failed;
     if (ok) {
         cad_list.set_cad_sel(static_cast<std::int16_t>(ComboCAD.list_index() + 1));
         ok = write_cad_list(file_in_folder(L.st.work_dir, kCadLinkIni), cad_list);
@@ -255,7 +287,10 @@ void LmxMenu::BtnCmd_Click(int index) {
 }
 
 void LmxMenu::BtnCancel_Click() {
-    save_menu_settings();  // ends all the same when the file cannot be written
+    // Ends all the same when the file cannot be written, saying so once.
+    if (save_menu_settings() == Saved::failed)
+        app().prompter().msg_box(text::unwritable_file_message(file_in_folder(L.st.work_dir, kMenuFile)),
+                                 MsgButtons::Ok, MsgIcon::Exclamation);
     L.end_program();
 }
 

@@ -62,7 +62,10 @@ private:
     bool user_folder_steps();
 
     void take_menu_settings(const MenuSettings& m);
-    bool save_menu_settings();
+    // A settings file that exists but cannot be read: named with the reason.
+    void tell_unreadable(const std::filesystem::path& file, text::ReadFault fault);
+    enum class Saved { written, failed, kept_unreadable };
+    Saved save_menu_settings();
     void fill_cad_combo();
     void select_cad_row();
     bool start_main_program();

@@ -65,9 +65,14 @@ bool ItemWriter::save(const std::filesystem::path& path, std::string* error) con
   return text::write_text_file(path, text_, error);
 }
 
-std::optional<ItemReader> ItemReader::open(const std::filesystem::path& path, std::string* error) {
+bool ItemWriter::save_settings(const std::filesystem::path& path, std::string* error, text::ReadFault* fault) const {
+  return text::write_settings_file(path, text_, error, fault);
+}
+
+std::optional<ItemReader> ItemReader::open(const std::filesystem::path& path, std::string* error,
+                                           text::ReadFault* fault) {
   std::string utf8;
-  if (!text::read_text_file(path, utf8, error)) return std::nullopt;
+  if (!text::read_text_file(path, utf8, error, fault)) return std::nullopt;
   return ItemReader(std::move(utf8));
 }
 

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace lmx::items {
 
 // One value of a Write line: texts are quoted, numbers written bare.
@@ -62,6 +64,10 @@ class ItemWriter {
 
   // Saves the text as CP932 with CR LF line ends, atomically.
   bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
+  // The same for a settings file: never over one that exists and cannot be
+  // read (text::write_settings_file).
+  bool save_settings(const std::filesystem::path& path, std::string* error = nullptr,
+                     text::ReadFault* fault = nullptr) const;
 
  private:
   std::string text_;
@@ -71,7 +77,8 @@ class ItemReader {
  public:
   // Reads a whole CP932 file. A missing or unreadable file or invalid CP932
   // gives nullopt and the reason.
-  static std::optional<ItemReader> open(const std::filesystem::path& path, std::string* error = nullptr);
+  static std::optional<ItemReader> open(const std::filesystem::path& path, std::string* error = nullptr,
+                                        text::ReadFault* fault = nullptr);
   // Reader over CP932 bytes already in memory.
   static std::optional<ItemReader> from_bytes(std::string_view cp932, std::string* error = nullptr);
   // Reader over a UTF-8 text (CR LF or LF line ends).

@@ -253,18 +253,63 @@ std::string u8_last(std::string_view utf8, std::size_t n) {
   return std::string(utf8.substr(pos));
 }
 
-bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error) {
+std::string read_fault_text(ReadFault fault) {
+  switch (fault) {
+    case ReadFault::none: return {};
+    case ReadFault::missing: return "ファイルがありません。";
+    case ReadFault::not_regular: return "通常のファイルではありません。";
+    case ReadFault::denied: return "読み取りの許可がありません。";
+    case ReadFault::failed: return "読み込み中にエラーが起きました。";
+    case ReadFault::not_cp932: return "Shift-JISのテキストとして正しくない文字があります。";
+    case ReadFault::bad_content: return "内容が正しくありません。";
+  }
+  return {};
+}
+
+std::string unreadable_file_message(const std::filesystem::path& path, ReadFault fault) {
+  return "設定ファイルを読み込めません：" + excerpt(path.string(), 200) + "\r\n" + read_fault_text(fault);
+}
+
+namespace {
+
+ReadFault fault_of_errno(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR: return ReadFault::missing;
+    case EACCES:
+    case EPERM: return ReadFault::denied;
+    case ENXIO:
+    case ENODEV:
+    case EISDIR: return ReadFault::not_regular;
+    default: return ReadFault::failed;
+  }
+}
+
+}  // namespace
+
+bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error, ReadFault* fault) {
   bytes_out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    set_error(error, path.string() + ": " + errno_text(errno));
+  const auto refuse = [&](ReadFault f, const std::string& why) {
+    if (fault) *fault = f;
+    set_error(error, path.string() + ": " + why);
     return false;
+  };
+  if (fault) *fault = ReadFault::none;
+  // Non-blocking open: a named pipe without a writer would hold open() for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int e = errno;
+    return refuse(fault_of_errno(e), errno_text(e));
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
     ::close(fd);
-    set_error(error, path.string() + ": is a folder, not a file");
-    return false;
+    return refuse(ReadFault::failed, errno_text(e));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse(ReadFault::not_regular, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file");
   }
   if (st.st_size > 0) bytes_out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
@@ -276,8 +321,7 @@ bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::
       const int e = errno;
       ::close(fd);
       bytes_out.clear();
-      set_error(error, path.string() + ": " + errno_text(e));
-      return false;
+      return refuse(ReadFault::failed, errno_text(e));
     }
     bytes_out.append(buf, static_cast<std::size_t>(n));
   }
@@ -285,18 +329,54 @@ bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::
   return true;
 }
 
-bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, std::string* error) {
+bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, std::string* error, ReadFault* fault) {
   utf8_out.clear();
   std::string bytes;
-  if (!read_bytes(path, bytes, error)) return false;
+  if (!read_bytes(path, bytes, error, fault)) return false;
   std::string why;
   auto decoded = cp932_to_utf8(bytes, &why);
   if (!decoded) {
+    if (fault) *fault = ReadFault::not_cp932;
     set_error(error, path.string() + ": " + why);
     return false;
   }
   utf8_out = std::move(*decoded);
   return true;
+}
+
+std::string excerpt(std::string_view text, std::size_t max_chars) {
+  std::string out;
+  std::size_t kept = 0;
+  std::size_t pos = 0;
+  bool cut = false;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (c == '\r' || c == '\n') {
+      cut = text.find_first_not_of("\r\n", pos) != std::string_view::npos;
+      break;
+    }
+    char32_t cp = 0;
+    const std::size_t len = decode_u8(text, pos, cp);
+    if (len == 0) {
+      ++pos;
+      continue;
+    }
+    const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029;
+    if (!control || cp == '\t') {
+      if (kept == max_chars) {
+        cut = true;
+        break;
+      }
+      if (cp == '\t')
+        out += ' ';
+      else
+        out.append(text.substr(pos, len));
+      ++kept;
+    }
+    pos += len;
+  }
+  if (cut) out += "…";
+  return out;
 }
 
 bool write_bytes_atomic(const std::filesystem::path& target, std::string_view bytes, std::string* error) {
@@ -373,6 +453,22 @@ bool write_text_file(const std::filesystem::path& path, std::string_view utf8_te
     return false;
   }
   return write_bytes_atomic(path, *bytes, error);
+}
+
+bool write_settings_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error,
+                         ReadFault* fault) {
+  std::string old;
+  ReadFault f = ReadFault::none;
+  if (fault) *fault = ReadFault::none;
+  if (!read_text_file(path, old, error, &f) && f != ReadFault::missing) {
+    if (fault) *fault = f;
+    return false;
+  }
+  return write_text_file(path, utf8_text, error);
+}
+
+std::string unwritable_file_message(const std::filesystem::path& path) {
+  return "設定ファイルに書き込めませんでした：" + excerpt(path.string(), 200);
 }
 
 }  // namespace lmx::text

@@ -36,11 +36,41 @@ std::size_t u8_length(std::string_view utf8);
 // The last n characters of a UTF-8 text (the whole text when it is shorter).
 std::string u8_last(std::string_view utf8, std::size_t n);
 
-// Reads a whole file and returns its raw bytes.
-bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error = nullptr);
+// Why a file could not be read.
+enum class ReadFault {
+  none,
+  missing,      // no such file (or no such folder on its path)
+  not_regular,  // a folder, pipe, device or socket: never opened for reading
+  denied,       // no permission
+  failed,       // any other error of the system
+  not_cp932,    // bytes that are no CP932 text
+  bad_content,  // read, but its content is not what the reader takes
+};
+
+// A short Japanese phrase for a fault, for messages ("読み取りの許可がありません").
+std::string read_fault_text(ReadFault fault);
+
+// The message of a settings file that exists but cannot be read:
+// "設定ファイルを読み込めません：<path>" and the reason on a line of its own.
+std::string unreadable_file_message(const std::filesystem::path& path, ReadFault fault);
+
+// The single door of every file reader: reads a whole regular file and
+// returns its raw bytes. Opening never blocks (a named pipe or device is
+// refused, not waited on); anything but a regular file is ReadFault::not_regular.
+bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error = nullptr,
+                ReadFault* fault = nullptr);
 
 // Reads a whole CP932 file and decodes it to UTF-8 (line ends unchanged).
-bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, std::string* error = nullptr);
+bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, std::string* error = nullptr,
+                    ReadFault* fault = nullptr);
+
+// Text taken from a file or another program, made fit to be quoted in a
+// message: its first line only (ended by CR or LF), tabs as blanks, other
+// control characters and bytes that are not UTF-8 dropped, at most
+// max_chars characters; "…" marks a cut. Stops reading at the cut, so a
+// huge line costs no more than a short one.
+inline constexpr std::size_t kExcerptChars = 60;
+std::string excerpt(std::string_view text, std::size_t max_chars = kExcerptChars);
 
 // Writes bytes to a temporary name in the target's folder and renames it over
 // the target, so a reader sees either the old or the new file, never half of
@@ -51,5 +81,15 @@ bool write_bytes_atomic(const std::filesystem::path& path, std::string_view byte
 // and writes it atomically. Nothing is written when a character cannot be
 // encoded.
 bool write_text_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error = nullptr);
+
+// A settings file written like write_text_file, but never over a file that
+// exists and cannot be read as CP932 text: such a file is left as it is for
+// the user to mend, and `fault` tells why it was not replaced.
+bool write_settings_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error = nullptr,
+                         ReadFault* fault = nullptr);
+
+// The message of a settings file that could not be written:
+// "設定ファイルに書き込めませんでした：<path>".
+std::string unwritable_file_message(const std::filesystem::path& path);
 
 }  // namespace lmx::text

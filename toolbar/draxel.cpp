@@ -180,7 +180,11 @@ void Draxel::Form_Load() {
   link_dir = link_dir_of(program_dir_);
 
   BalloonSettings s;  // without the file: every check box cleared, the window at 0, 0
-  const bool have_file = read_balloon_mnu(link_dir, s);
+  text::ReadFault fault = text::ReadFault::none;
+  const bool have_file = read_balloon_mnu(link_dir, s, &fault);
+  if (!have_file && fault != text::ReadFault::missing)
+    app().msg_box(text::unreadable_file_message(exchange_file(link_dir, kBalloonFile), fault), MsgButtons::Ok,
+                  MsgIcon::Exclamation, kCaption);
   if (have_file) {
     TxtM.set_text(s.text);
     TxtH.set_text(s.height);

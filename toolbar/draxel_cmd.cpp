@@ -327,9 +327,9 @@ std::optional<std::pair<double, double>> read_utl_angles(const std::string& dir)
   return std::pair{*a, *b};
 }
 
-bool read_balloon_mnu(const std::string& dir, BalloonSettings& s) {
+bool read_balloon_mnu(const std::string& dir, BalloonSettings& s, text::ReadFault* fault) {
   std::string utf8;
-  if (!text::read_text_file(exchange_file(dir, kBalloonFile), utf8)) return false;
+  if (!text::read_text_file(exchange_file(dir, kBalloonFile), utf8, nullptr, fault)) return false;
   const auto lines = text::split_lines(utf8);
   const auto item = [&](std::size_t n) -> std::optional<std::string> {
     if (n > lines.size()) return std::nullopt;
@@ -372,7 +372,7 @@ bool write_balloon_mnu(const std::string& dir, const BalloonSettings& s) {
   w.print_int(s.no_circle);
   w.print_text(s.draft_len);
   w.print_int(s.draft_true);
-  return w.save(exchange_file(dir, kBalloonFile));
+  return w.save_settings(exchange_file(dir, kBalloonFile));
 }
 
 }  // namespace lmx::draxel

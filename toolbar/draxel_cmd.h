@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace lmx::draxel {
 
 namespace fs = std::filesystem;
@@ -119,7 +121,8 @@ struct BalloonSettings {
 // Reads the file over `s`: each line that is there and holds a value of its
 // kind replaces the value in `s`; the balloon text is its whole line. False
 // when there is no file.
-bool read_balloon_mnu(const std::string& dir, BalloonSettings& s);
+bool read_balloon_mnu(const std::string& dir, BalloonSettings& s, text::ReadFault* fault = nullptr);
+// Never over a file that exists and cannot be read.
 bool write_balloon_mnu(const std::string& dir, const BalloonSettings& s);
 
 }  // namespace lmx::draxel

@@ -3,6 +3,7 @@
 // drawing window loaded hidden, the command line).
 #include <QApplication>
 
+#include <filesystem>
 #include <memory>
 
 #include "main_program/main_window/form1.h"
@@ -22,7 +23,12 @@ int main(int argc, char** argv) {
 
     lmx::Form1 form1(app, *prog);
     lmx::MainPalette palette(app, *prog, form1);
-    palette.set_startup(lmx::startup_paths_from_env(), lmx::join_command_line(argc, argv));
+    // A file named on the command line is taken relative to the folder the
+    // program was started from.
+    std::error_code ec;
+    const std::string start_folder = std::filesystem::current_path(ec).string();
+    palette.set_startup(lmx::startup_paths_from_env(),
+                        lmx::command_line_file(lmx::join_command_line(argc, argv), start_folder));
     palette.load();
     switch (palette.start_status()) {
     case lmx::StartStatus::another_instance: return 0;

@@ -58,11 +58,9 @@ fs::path find_file_nocase(const std::string& dir, const std::string& name) {
     return fs::path(dir + name);
 }
 
-IllustList read_illust_list(const fs::path& path) {
+IllustList read_illust_list(const fs::path& path, text::ReadFault* fault) {
     IllustList list;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return list;
-    std::optional<items::ItemReader> r = items::ItemReader::open(path);
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
     if (!r) return list;
     r->next_line();  // line 1: the same position again
     const std::optional<std::int16_t> pos = r->next_int16();
@@ -82,7 +80,7 @@ bool write_illust_list(const fs::path& path, const IllustList& list, int chosen)
     w.write_items({chosen});
     for (int row = 1; row <= list.illust_cnt; ++row)
         w.write_items({list.illust_names[row], list.illust_exes[row]});
-    return w.save(path);
+    return w.save_settings(path);
 }
 
 config_dlg::config_dlg(forms::Application& app, Program& prog, DrawingWindowPort& win)
@@ -144,7 +142,12 @@ void config_dlg::Form_Load() {
     MenuSettings& s = prog_.settings;
     at_open_ = {s.snap_tol, s.isom_tol, s.hide_ext_off, s.file_io_std};
 
-    illust = read_illust_list(find_file_nocase(prog_.link.app_dir, "LMX_Ill.INI"));
+    const fs::path ini = find_file_nocase(prog_.link.app_dir, "LMX_Ill.INI");
+    text::ReadFault fault = text::ReadFault::none;
+    illust = read_illust_list(ini, &fault);
+    if (fault != text::ReadFault::none && fault != text::ReadFault::missing)
+        app().prompter().msg_box(text::unreadable_file_message(ini, fault), forms::MsgButtons::Ok,
+                                 forms::MsgIcon::Exclamation);
     illust.illust_names[0] = "使用しない";
     illust.illust_exes[0].clear();
     for (int row = 0; row <= illust.illust_cnt; ++row) combIllust.add_item(illust.illust_names[row]);

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+
+#include "platform/text.h"
 #include <string>
 
 #include "main_program/cad_exchange/drawing_file.h"
@@ -34,9 +36,11 @@ struct IllustList {
 // when there is none.
 std::filesystem::path find_file_nocase(const std::string& dir, const std::string& name);
 // Reads LMX_Ill.ini as the settings dialog does (at most 10 module rows);
-// an empty list when the file is missing.
-IllustList read_illust_list(const std::filesystem::path& path);
-// Writes the chosen row on lines 1 and 2 and the module rows after them.
+// an empty list when the file is missing or cannot be read (`fault` tells
+// which).
+IllustList read_illust_list(const std::filesystem::path& path, text::ReadFault* fault = nullptr);
+// Writes the chosen row on lines 1 and 2 and the module rows after them;
+// never over a file that exists and cannot be read.
 bool write_illust_list(const std::filesystem::path& path, const IllustList& list, int chosen);
 
 class config_dlg : public forms::Form {

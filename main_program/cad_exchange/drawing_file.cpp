@@ -155,6 +155,7 @@ int DrawingData::error_code() const {
     case DrawingStatus::not_number:
     case DrawingStatus::bad_layer_line: return 13;
     case DrawingStatus::unreadable: return 75;
+    case DrawingStatus::out_of_range: return 6;
     default: return 0;
     }
 }
@@ -191,7 +192,9 @@ DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
         }
         if (s.starts_with("M=")) return failed(DrawingStatus::bad_layer_line, n, s, d.header);
         if (!vb::is_numeric(s)) return failed(DrawingStatus::not_number, n, s, d.header);
-        fig.v[column] = vb::val(s);
+        const double v = vb::val(s);
+        if (!(std::fabs(v) <= kDrawingValueLimit)) return failed(DrawingStatus::out_of_range, n, s, d.header);
+        fig.v[column] = v;
         if (++column < d.values) continue;
         column = 0;
         if (d.values == 5) fig.v[6] = 15.0;
@@ -208,11 +211,10 @@ DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
 }
 
 DrawingData read_drawing_file(const fs::path& path, HeaderRule rule) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return failed(fs::exists(path, ec) ? DrawingStatus::unreadable : DrawingStatus::missing);
     std::string text;
-    if (!text::read_text_file(path, text)) return failed(DrawingStatus::unreadable);
+    text::ReadFault fault = text::ReadFault::none;
+    if (!text::read_text_file(path, text, nullptr, &fault))
+        return failed(fault == text::ReadFault::missing ? DrawingStatus::missing : DrawingStatus::unreadable);
     return parse_drawing(text, rule);
 }
 
@@ -240,16 +242,18 @@ int append_drawing(Program& prog, const DrawingData& data) {
 }
 
 std::string start_file_failure_text(const DrawingData& d, const fs::path& path) {
-    const std::string name = path.string();
+    const std::string name = text::excerpt(path.string(), 200);
     const std::string at = name + " の " + std::to_string(d.line) + " 行目";
+    const std::string quoted = text::excerpt(d.text);
     switch (d.status) {
     case DrawingStatus::missing: return "ファイルが見つかりません：" + name;
     case DrawingStatus::unreadable: return "ファイルを読み込めません：" + name;
     case DrawingStatus::not_lumarex: return "LUMAREXのデータファイルではありません：" + name;
     case DrawingStatus::unknown_header:
-        return "このバージョンのLUMAREXデータファイルは読み込めません：" + d.header;
-    case DrawingStatus::not_number: return at + "が数値ではありません：" + d.text;
-    case DrawingStatus::bad_layer_line: return at + "のレイヤ指定が正しくありません：" + d.text;
+        return "このバージョンのLUMAREXデータファイルは読み込めません：" + text::excerpt(d.header);
+    case DrawingStatus::not_number: return at + "が数値ではありません：" + quoted;
+    case DrawingStatus::bad_layer_line: return at + "のレイヤ指定が正しくありません：" + quoted;
+    case DrawingStatus::out_of_range: return at + "の値が扱える範囲を超えています：" + quoted;
     case DrawingStatus::ok: break;
     }
     return {};
@@ -266,7 +270,10 @@ std::optional<fs::path> choose_drawing_file(Program& prog, DrawingWindowPort& w,
         req.overwrite_prompt = save;
         req.file_must_exist = !save;
         const std::optional<std::string> chosen = app.prompter().file_dialog(req);
-        if (!chosen) {
+        // The dialog asked about the name chosen; the name really written
+        // gets ".lx6" appended, and is asked about when it differs.
+        if (!chosen || (save && drawing_save_name(*chosen) != *chosen &&
+                        !confirm_overwrite(app.prompter(), drawing_save_name(*chosen), {}))) {
             app.app_activate(std::string(kDrawingWindowTitle));
             return std::nullopt;
         }
@@ -326,8 +333,11 @@ void open_fiX(const Redraw& r, DrawingWindowPort& w) {
         message(prompter, "LUMAREX以外のファイルが選択されました", MsgIcon::Critical);
         return;
     case DrawingStatus::unknown_header:
-        message(prompter, "このバージョンのLUMAREXデータファイルは読み込めません：" + data.header,
+        message(prompter, "このバージョンのLUMAREXデータファイルは読み込めません：" + text::excerpt(data.header),
                 MsgIcon::Critical);
+        return;
+    case DrawingStatus::out_of_range:
+        message(prompter, start_file_failure_text(data, *chosen), MsgIcon::Critical);
         return;
     default:
         message(prompter, "確定図形の要素数がオーバーしている可能性があります：" +

@@ -73,7 +73,13 @@ enum class DrawingStatus {
     unknown_header,  // a "LUMAREX" line that is none of the known headers
     not_number,      // a value line that is no number
     bad_layer_line,  // an "M=" line other than "M=0".."M=3"
+    out_of_range,    // a value beyond kDrawingValueLimit in size
 };
+
+// Values of a drawing file are at most this in size: beyond it the view and
+// geometry arithmetic of the program (squares, sums, whole screen units)
+// loses its meaning.
+inline constexpr double kDrawingValueLimit = 1e15;
 
 // How the header is found.
 enum class HeaderRule {
@@ -94,11 +100,12 @@ struct DrawingData {
     std::vector<DrawingFigure> figures;  // complete figures in file order, at most 10000 a layer
     std::array<int, kLayers> beyond{};   // further complete figures of each layer, not kept
     int line = 0;                        // line number of a failure
-    std::string text;                    // that line
+    std::string text;                    // that line (whole; messages quote an excerpt)
 
     bool ok() const { return status == DrawingStatus::ok; }
     // Error number of a failure as the open command shows it (53 no file,
-    // 13 a value or layer line that is no number, 75 an unreadable file).
+    // 13 a value or layer line that is no number, 75 an unreadable file,
+    // 6 a value out of range).
     int error_code() const;
 };
 
@@ -114,7 +121,9 @@ DrawingData read_drawing_file(const std::filesystem::path& path, HeaderRule rule
 // told once a layer. Returns the number of figures that did not fit.
 int append_drawing(Program& prog, const DrawingData& data);
 
-// The message of a failed reading of the file named on the command line.
+// The message of a failed reading of the file named on the command line
+// (and of a value out of range for the open command). Text of the file is
+// quoted as a short one-line excerpt.
 std::string start_file_failure_text(const DrawingData& data, const std::filesystem::path& path);
 
 // ---- The drawing window's file commands ----

@@ -166,16 +166,19 @@ bool FileChooser::accept_comment() {
     return false;
 }
 
-bool FileChooser::confirm_overwrite() {
-    const std::string path = chosen_path();
+bool confirm_overwrite(forms::Prompter& ui, const std::string& path, const std::string& title) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return true;
-    if (ask("同名のファイルがあります．上書きしてもよろしいですか？", MsgButtons::OkCancel,
-            MsgIcon::Exclamation) != MsgResult::Ok)
+    if (ui.msg_box("同名のファイルがあります．上書きしてもよろしいですか？", MsgButtons::OkCancel, MsgIcon::Exclamation,
+                   title) != MsgResult::Ok)
         return false;
     return lumarex_file(path) ||
-           ask("元のファイルはLUMAREXのデータファイルではありません．\r\n本当に上書きしてもよろしいですか？",
-               MsgButtons::OkCancel, MsgIcon::Critical) == MsgResult::Ok;
+           ui.msg_box("元のファイルはLUMAREXのデータファイルではありません．\r\n本当に上書きしてもよろしいですか？",
+                      MsgButtons::OkCancel, MsgIcon::Critical, title) == MsgResult::Ok;
+}
+
+bool FileChooser::confirm_overwrite() {
+    return lmx::confirm_overwrite(form.app().prompter(), chosen_path(), form.caption());
 }
 
 void FileIO::Form_Load() {

@@ -30,6 +30,10 @@ std::optional<std::array<std::string, 2>> head_items_of(const std::string& path)
 // The chooser logic of the data file dialogs laid out as FileIO (drive, folder
 // and file lists, file name and comment boxes), working on dlg_dir, dlg_file
 // and dlg_comment. Messages carry the dialog's caption.
+// The overwrite questions for the file really written at `path`, under the
+// title `title`: none when it does not exist; false when the user declines.
+bool confirm_overwrite(forms::Prompter& ui, const std::string& path, const std::string& title);
+
 struct FileChooser {
     forms::Form& form;
     Program& prog;

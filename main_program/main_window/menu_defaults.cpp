@@ -91,16 +91,16 @@ std::string format_menu_defaults(const Program& p, const PalettePlace& palette, 
 
 bool write_menu_defaults(const fs::path& path, const Program& p, const PalettePlace& palette,
                          const MenuControls& controls, std::string* error) {
-    return text::write_text_file(path, format_menu_defaults(p, palette, controls), error);
+    text::ReadFault fault = text::ReadFault::none;
+    return text::write_settings_file(path, format_menu_defaults(p, palette, controls), error, &fault) ||
+           fault != text::ReadFault::none;
 }
 
 // ---- Reading ----
 
-std::optional<MenuLines> MenuLines::read(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+std::optional<MenuLines> MenuLines::read(const fs::path& path, text::ReadFault* fault) {
     std::string utf8;
-    if (!text::read_text_file(path, utf8)) return std::nullopt;
+    if (!text::read_text_file(path, utf8, nullptr, fault)) return std::nullopt;
     return from_text(utf8);
 }
 
@@ -276,15 +276,28 @@ std::optional<std::int16_t> read_general_int16(const fs::path& ini, std::string_
     return out;
 }
 
-void read_ini_general(Program& p) {
+text::ReadFault read_ini_general(Program& p) {
     const fs::path ini = lumarex_ini_path(p);
+    std::string content;
+    text::ReadFault fault = text::ReadFault::none;
+    text::read_text_file(ini, content, nullptr, &fault);
+    if (fault != text::ReadFault::none) return fault;  // the defaults stay
     take(p.settings.search_max, read_general_int16(ini, "SearchMax", "500"));
     if (p.settings.search_max > kSearchMaxLimit) p.settings.search_max = kSearchMaxLimit;
     take(p.settings.mouse_icon, read_general_int16(ini, "MouseICON", "0"));
+    return fault;
+}
+
+void tell_unreadable_settings(forms::Prompter& ui, const fs::path& path, text::ReadFault fault) {
+    if (fault == text::ReadFault::none || fault == text::ReadFault::missing) return;
+    ui.msg_box(text::unreadable_file_message(path, fault), forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
 }
 
 bool write_form_size(const Program& p, int width, int height) {
     const fs::path ini = lumarex_ini_path(p);
+    std::string content;
+    text::ReadFault fault = text::ReadFault::none;
+    if (!text::read_text_file(ini, content, nullptr, &fault) && fault != text::ReadFault::missing) return true;
     bool ok = profile::write_string(ini, kGeneral, "Formwidth", std::to_string(width));
     ok = profile::write_string(ini, kGeneral, "Formheight", std::to_string(height)) && ok;
     return ok;

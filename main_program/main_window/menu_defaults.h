@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "main_program/program.h"
+#include "platform/forms/prompter.h"
+#include "platform/text.h"
 
 namespace lmx {
 
@@ -61,6 +63,9 @@ std::filesystem::path menu_defaults_path(const Program& p);
 std::filesystem::path lumarex_ini_path(const Program& p);
 
 // The file's text (UTF-8, LF line ends) and the file itself (CP932, CR LF).
+// A file that exists and cannot be read is never replaced: it is kept as it
+// is (named at start-up), which is no failure; false only when the file
+// could not be written.
 std::string format_menu_defaults(const Program& p, const PalettePlace& palette, const MenuControls& controls);
 bool write_menu_defaults(const std::filesystem::path& path, const Program& p, const PalettePlace& palette,
                          const MenuControls& controls, std::string* error = nullptr);
@@ -70,8 +75,8 @@ bool write_menu_defaults(const std::filesystem::path& path, const Program& p, co
 // gives nullopt when the line is missing or does not hold the kind asked for.
 class MenuLines {
 public:
-    // nullopt when the file is missing or cannot be read.
-    static std::optional<MenuLines> read(const std::filesystem::path& path);
+    // nullopt when the file is missing or cannot be read (`fault` tells which).
+    static std::optional<MenuLines> read(const std::filesystem::path& path, text::ReadFault* fault = nullptr);
     static MenuLines from_text(std::string_view utf8);
 
     int count() const { return static_cast<int>(lines_.size()); }
@@ -99,6 +104,10 @@ bool apply_setting_line(Program& p, const MenuLines& f, int line);
 // palette's stored place comes back in `palette`.
 void read_menu_defaults_at_start(Program& p, const MenuLines& f, PalettePlace& palette);
 
+// Names a settings file that exists but could not be read, with the reason;
+// nothing for a fault of none or missing.
+void tell_unreadable_settings(forms::Prompter& ui, const std::filesystem::path& path, text::ReadFault fault);
+
 // ---- Lumarex.ini ----
 
 // A key of section General as a 16-bit value: the default text when the key
@@ -106,9 +115,11 @@ void read_menu_defaults_at_start(Program& p, const MenuLines& f, PalettePlace& p
 // number that fits (the caller keeps its value then).
 std::optional<std::int16_t> read_general_int16(const std::filesystem::path& ini, std::string_view key,
                                                 std::string_view default_text);
-// SearchMax (at most 1000) and MouseICON.
-void read_ini_general(Program& p);
-// Formwidth and Formheight, as the drawing window's unload writes them.
+// SearchMax (at most 1000) and MouseICON. Returns how reading the file went:
+// none or missing leave nothing to tell (the defaults hold for a missing file).
+text::ReadFault read_ini_general(Program& p);
+// Formwidth and Formheight, as the drawing window's unload writes them; a
+// file that cannot be read is kept as for LUMAREX6.MNU.
 bool write_form_size(const Program& p, int width, int height);
 
 }  // namespace lmx

@@ -161,12 +161,14 @@ void MainPalette::Form_Load() {
         }
     }
 
-    read_ini_general(p);
+    tell_unreadable_settings(app().prompter(), lumarex_ini_path(p), read_ini_general(p));
     set_menu_default_values(p);
 
     PalettePlace stored;
-    if (const std::optional<MenuLines> f = MenuLines::read(menu_defaults_path(p)))
+    text::ReadFault fault = text::ReadFault::none;
+    if (const std::optional<MenuLines> f = MenuLines::read(menu_defaults_path(p), &fault))
         read_menu_defaults_at_start(p, *f, stored);
+    tell_unreadable_settings(app().prompter(), menu_defaults_path(p), fault);
 
     p.axis.iso_scale = std::sqrt(0.5) / std::cos(deg2rad(30.0));
     culc_axis_ratio(p.axis);

@@ -25,15 +25,18 @@ std::string env_value(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
-bool is_file(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
-
 // Both messages of a missing or empty CAD record.
 void no_link_messages(forms::Prompter& ui) {
     ui.msg_box(kNoCadLinkMsg, forms::MsgButtons::Ok, forms::MsgIcon::None);
     ui.msg_box(kStartAbortMsg, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+}
+
+// A CADLINK.INI that is there but cannot be read: named with the reason,
+// and the start ends (the file is left as it is).
+StartStatus unreadable_cadlink(forms::Prompter& ui, const fs::path& path, text::ReadFault fault) {
+    ui.msg_box(text::unreadable_file_message(path, fault), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+    ui.msg_box(kStartAbortMsg, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+    return StartStatus::failed;
 }
 
 StartStatus work_dir_failed(forms::Prompter& ui) {
@@ -56,8 +59,10 @@ StartStatus use_user_folder(Program& p, forms::Prompter& ui, const StartupPaths&
     p.link.work_dir = with_separator(paths.user_dir);
 
     const fs::path copy = file_in_folder(p.link.work_dir, kCadLinkIni);
-    if (is_file(copy)) {
-        if (!read_cadlink_record(copy, p.link)) return work_dir_failed(ui);
+    text::ReadFault fault = text::ReadFault::none;
+    if (read_cadlink_record(copy, p.link, &fault)) {
+    } else if (fault != text::ReadFault::missing) {
+        return unreadable_cadlink(ui, copy, fault);
     } else if (!write_cadlink(copy, p.link)) {
         return work_dir_failed(ui);
     }
@@ -98,8 +103,8 @@ StartupPaths startup_paths_from_env() {
 
 // ---- CADLINK.INI ----
 
-bool read_cadlink_cache(const fs::path& path, LinkState& link) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path);
+bool read_cadlink_cache(const fs::path& path, LinkState& link, text::ReadFault* fault) {
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
     if (!r) return false;
     link.cadlink_sel = r->next_int16().value_or(0);
     link.cadlink_row_cnt = 0;
@@ -117,8 +122,8 @@ bool read_cadlink_cache(const fs::path& path, LinkState& link) {
     return true;
 }
 
-bool read_cadlink_record(const fs::path& path, LinkState& link) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path);
+bool read_cadlink_record(const fs::path& path, LinkState& link, text::ReadFault* fault) {
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
     if (!r) return false;
     const int n = r->next_int16().value_or(0);
     for (int i = 0; i < n && !r->eof(); ++i) {
@@ -147,7 +152,7 @@ bool write_cadlink(const fs::path& path, const LinkState& link, std::string* err
     w.write_items({static_cast<int>(link.cadlink_sel)});
     for (int i = 1; i <= link.cadlink_row_cnt; ++i) w.print_text(link.cadlink_rows[static_cast<std::size_t>(i)]);
     for (const std::string& row : link.cadlink_rows_beyond) w.print_text(row);
-    return w.save(path, error);
+    return w.save_settings(path, error);
 }
 
 StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& paths, proc::InstanceLock& lock) {
@@ -160,7 +165,9 @@ StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& pa
     link.tmp_prefix = "LUMAREX_TMP_";
 
     const fs::path ini = file_in_folder(link.app_dir, kCadLinkIni);
-    const bool have_ini = is_file(ini) && read_cadlink_cache(ini, link);
+    text::ReadFault fault = text::ReadFault::none;
+    const bool have_ini = read_cadlink_cache(ini, link, &fault);
+    if (!have_ini && fault != text::ReadFault::missing) return unreadable_cadlink(ui, ini, fault);
 
     link.cad_name.clear();
     link.link_exe.clear();
@@ -184,6 +191,17 @@ std::string join_command_line(int argc, char** argv) {
         line += argv[i];
     }
     return line;
+}
+
+std::string command_line_file(std::string_view command_line, const std::string& start_folder) {
+    std::string text(command_line);
+    if (!text.empty() && text.front() == '"') text.erase(0, 1);
+    if (!text.empty() && text.back() == '"') text.pop_back();
+    if (text.empty()) return text;
+    const bool absolute = text.front() == '/' || text.front() == '\\' ||
+                          (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])));
+    if (absolute || start_folder.empty()) return text;
+    return with_separator(start_folder) + text;
 }
 
 void take_command_line(Program& p, std::string_view command_line) {

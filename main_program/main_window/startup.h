@@ -21,6 +21,7 @@
 #include "main_program/program.h"
 #include "platform/forms/prompter.h"
 #include "platform/proc.h"
+#include "platform/text.h"
 
 namespace lmx {
 
@@ -57,12 +58,13 @@ StartupPaths startup_paths_from_env();
 
 // Fills the cache (cadlink_sel, rows 1..100, rows beyond them) from the file;
 // false when it cannot be read.
-bool read_cadlink_cache(const std::filesystem::path& path, LinkState& link);
+bool read_cadlink_cache(const std::filesystem::path& path, LinkState& link, text::ReadFault* fault = nullptr);
 // Reads the selected row into the CAD record: rows 1..n while the file has
 // them, the last one read stays. n <= 0 selects nothing. False when the file
 // cannot be read.
-bool read_cadlink_record(const std::filesystem::path& path, LinkState& link);
-// Writes the cache: the selection number, then every cached row unchanged.
+bool read_cadlink_record(const std::filesystem::path& path, LinkState& link, text::ReadFault* fault = nullptr);
+// Writes the cache: the selection number, then every cached row unchanged;
+// never over a file that exists and cannot be read.
 bool write_cadlink(const std::filesystem::path& path, const LinkState& link, std::string* error = nullptr);
 
 enum class StartStatus {
@@ -82,6 +84,11 @@ StartStatus cadlink_init(Program& p, forms::Prompter& prompter, const StartupPat
 // The arguments after the program name joined by blanks: the whole command
 // line as one text.
 std::string join_command_line(int argc, char** argv);
+// The command line's file taken relative to the folder the program was
+// started from: one leading and one trailing double quote removed, and
+// `start_folder` put before a name that is not absolute ("/...", "\...",
+// "C:..."). Empty stays empty.
+std::string command_line_file(std::string_view command_line, const std::string& start_folder);
 // Takes the command line as one drawing-data file path: one leading and one
 // trailing double quote removed, split at the last separator ("\" or "/")
 // into dlg_dir and dlg_file; start_dir and start_file pending when a file

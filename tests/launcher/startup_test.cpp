@@ -5,6 +5,7 @@
 
 #include "main_program/main_window/startup.h"
 #include "tests/launcher/launcher_test_util.h"
+#include "tests/support/fifo_guard.h"
 
 namespace lmx::launcher::test {
 namespace {
@@ -106,9 +107,78 @@ TEST_F(LauncherTest, PerUserFolderCopiesFilesAndItsSettingsWin) {
 
 TEST_F(LauncherTest, UnwritableProgramFolderMovesToTheUserFolder) {
     fs::create_directories(app_dir / "CADLINK.INI");  // cannot be rewritten
-    Launcher& L = start();
+    make();
+    expect_splash();
+    script().expect(text::unreadable_file_message(app_dir / "CADLINK.INI", text::ReadFault::not_regular));
+    launcher->menu.load();
+    Launcher& L = *launcher;
     EXPECT_EQ(L.st.work_dir, user_dir.string() + "/");
     EXPECT_EQ(read_lines(user_dir / "CADLINK.INI"), std::vector<std::string>{"1"});
+}
+
+// Settings files that are there but cannot be read (a byte that is no
+// Shift-JIS, a named pipe) are named with the reason and never rewritten;
+// the launcher goes on with its defaults.
+TEST_F(LauncherTest, UnreadableSettingsFilesAreNamedAndKept) {
+    const std::string bad = "1\r\n\"Auto\x81\x20\"\r\n";
+    ASSERT_TRUE(text::write_bytes_atomic(app_dir / "CADLINK.INI", bad));
+    ASSERT_TRUE(test_support::make_fifo(app_dir / "LMX6.MNU"));
+    make();
+    expect_splash();
+    script().expect(text::unreadable_file_message(app_dir / "LMX6.MNU", text::ReadFault::not_regular));
+    script().expect(text::unreadable_file_message(app_dir / "CADLINK.INI", text::ReadFault::not_cp932));
+    EXPECT_TRUE(test_support::ends_without_writer(app_dir / "LMX6.MNU", [&] { launcher->menu.load(); }));
+    EXPECT_EQ(script().pending(), 0);
+    ASSERT_TRUE(launcher->menu.loaded());
+    EXPECT_TRUE(launcher->menu.ComboCAD.items().empty());
+    // The list cannot be rewritten: the per-user folder, with a list of its own.
+    EXPECT_EQ(launcher->st.work_dir, user_dir.string() + "/");
+    EXPECT_EQ(read_lines(user_dir / "CADLINK.INI"), std::vector<std::string>{"1"});
+    launcher->menu.BtnCancel.click();
+    EXPECT_EQ(read_bytes(app_dir / "CADLINK.INI"), bad);
+    EXPECT_EQ(fs::status(app_dir / "LMX6.MNU").type(), fs::file_type::fifo);
+    EXPECT_EQ(script().log().size(), 3u);
+
+    // An unreadable UPDATE.INI: named, the schedule stays off, the file kept.
+    launcher.reset();
+    app.reset();
+    fs::remove(app_dir / "LMX6.MNU");
+    write_lines(app_dir / "CADLINK.INI", kThreeCads);
+    ASSERT_TRUE(text::write_bytes_atomic(app_dir / "UPDATE.INI", bad));
+    make();
+    expect_splash();
+    script().expect(text::unreadable_file_message(app_dir / "UPDATE.INI", text::ReadFault::not_cp932));
+    launcher->menu.load();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_EQ(launcher->st.work_dir, app_dir.string() + "/");
+    EXPECT_EQ(launcher->st.auto_update_on, 0);
+    EXPECT_EQ(read_bytes(app_dir / "UPDATE.INI"), bad);
+}
+
+// A key store that cannot be read is named and kept; the association rule
+// changes nothing.
+TEST_F(LauncherTest, UnreadableKeyStoreIsNamedAndKept) {
+    write_lines(app_dir / "CADLINK.INI", kThreeCads);
+    fs::create_directories(registry_file.parent_path());
+    ASSERT_TRUE(text::write_bytes_atomic(registry_file, "garbage\n"));
+    make();
+    expect_splash();
+    script().expect(text::unreadable_file_message(registry_file, text::ReadFault::bad_content));
+    launcher->menu.load();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_TRUE(launcher->menu.loaded());
+    EXPECT_EQ(read_bytes(registry_file), "garbage\n");
+}
+
+// Settings that cannot be written at quit are lost, and the user hears of it once.
+TEST_F(LauncherTest, SettingsThatCannotBeWrittenAtQuitAreReported) {
+    write_lines(app_dir / "CADLINK.INI", kThreeCads);
+    Launcher& L = start();
+    fs::remove_all(app_dir);  // the folder is gone: nothing can be written
+    script().expect(text::unwritable_file_message(app_dir / "LMX6.MNU"));
+    L.menu.BtnCancel.click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_TRUE(L.ended());
 }
 
 TEST_F(LauncherTest, WindowsRuleBuildsTheFolderFromTheTemporaryPath) {
@@ -151,6 +221,8 @@ TEST_F(LauncherTest, UpdateSchedule) {
     } cases[] = {
         {1, 1, 5, true}, {1, 1, 4, false}, {1, 0, 1, true}, {1, 0, 0, false}, {0, 0, 100, false}, {1, 5, 30, true},
         {1, 5, 29, false},
+        // An index out of 0..5 keeps the default 0 (one day).
+        {1, -1, 0, false}, {1, 9, 1, true},
     };
     for (const Case& c : cases) {
         launcher.reset();

@@ -114,4 +114,22 @@ TEST_F(ProfileTest, CreatesTheFileAndRefusesWhatCannotBeHeld) {
   EXPECT_EQ(profile::get_string(ini_, "General", "Formwidth", "800"), "800");
 }
 
+// Whatever the line ends of a file, a value written is the value read back.
+TEST_F(ProfileTest, WriteAndReadAgreeOnLineEnds) {
+  const char* const files[] = {
+      "[General\r",                        // lone CR after an unclosed header
+      "[General]\r",                       // lone CR after a header
+      "[General]\rFormwidth=1\r\n",        // the key on the header's line
+      "[General\rFormwidth=1\r\nOther=2\n",
+      "[Other]\rFormwidth=5\r[General]\rFormheight=2\r",  // CR-only file
+      "[General]\nFormwidth=1\n",           // LF only
+  };
+  for (const char* f : files) {
+    put(f);
+    std::string error;
+    ASSERT_TRUE(profile::write_string(ini_, "General", "Formwidth", "800", &error)) << error;
+    EXPECT_EQ(profile::get_string(ini_, "General", "Formwidth", "dflt"), "800") << f << "\n" << bytes();
+  }
+}
+
 }  // namespace

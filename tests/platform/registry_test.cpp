@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fifo_guard.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,6 +125,14 @@ TEST_F(RegistryTest, DamagedFileIsReportedNotOverwritten) {
   EXPECT_FALSE(reg.error().empty());
   EXPECT_FALSE(reg.key_exists("HKEY_CLASSES_ROOT\\x"));
   EXPECT_EQ(bytes(), "garbage\n");
+
+  // A named pipe in place of the store is refused, never waited on.
+  fs::remove(file_);
+  ASSERT_TRUE(test_support::make_fifo(file_));
+  EXPECT_TRUE(test_support::ends_without_writer(file_, [&] {
+    EXPECT_EQ(reg.create_key("HKEY_CLASSES_ROOT\\x"), registry::io_failed);
+  }));
+  EXPECT_EQ(fs::status(file_).type(), fs::file_type::fifo);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fifo_guard.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,6 +135,87 @@ TEST(Text, ReadsCp932Files) {
 
   EXPECT_FALSE(text::read_text_file(dir.path() / "missing.ini", utf8, &error));
   EXPECT_FALSE(text::read_text_file(dir.path(), utf8, &error));
+}
+
+// Every reader goes through read_bytes: it opens only regular files and never
+// waits on a pipe, and it names why a file could not be read.
+TEST(Text, ReadsOnlyRegularFilesAndNamesTheFault) {
+  TempDir dir;
+  const fs::path fifo = dir.path() / "Lumarex.ini";
+  ASSERT_TRUE(test_support::make_fifo(fifo));
+  put_bytes(dir.path() / "bad.ini", "ok\r\n\x81\x20");
+  put_bytes(dir.path() / "locked.ini", "1\r\n");
+  ::chmod((dir.path() / "locked.ini").c_str(), 0);
+  const bool root = ::geteuid() == 0;  // root reads a file without permission
+
+  struct Case {
+    const char* name;
+    text::ReadFault fault;
+  };
+  const Case cases[] = {
+      {"Lumarex.ini", text::ReadFault::not_regular},  // a FIFO without a writer
+      {"", text::ReadFault::not_regular},             // the folder itself
+      {"missing.ini", text::ReadFault::missing},
+      {"no/such/folder.ini", text::ReadFault::missing},
+      {"bad.ini", text::ReadFault::not_cp932},
+      {"locked.ini", root ? text::ReadFault::none : text::ReadFault::denied},
+  };
+  for (const Case& c : cases) {
+    const fs::path p = dir.path() / c.name;
+    std::string utf8;
+    text::ReadFault fault = text::ReadFault::bad_content;
+    bool ok = true;
+    EXPECT_TRUE(test_support::ends_without_writer(fifo, [&] { ok = text::read_text_file(p, utf8, nullptr, &fault); }))
+        << c.name;
+    EXPECT_EQ(ok, c.fault == text::ReadFault::none) << c.name;
+    EXPECT_EQ(fault, c.fault) << c.name;
+  }
+  // The message names the file and the reason on a line of its own.
+  EXPECT_EQ(text::unreadable_file_message("/p/CADLINK.INI", text::ReadFault::denied),
+            "設定ファイルを読み込めません：/p/CADLINK.INI\r\n読み取りの許可がありません。");
+}
+
+// A settings file that exists but cannot be read is never replaced.
+TEST(Text, SettingsFileUnreadableIsLeftAlone) {
+  TempDir dir;
+  const fs::path bad = dir.path() / "CADLINK.INI";
+  put_bytes(bad, "1\r\n\"\x81\x20\"\r\n");
+  const fs::path fifo = dir.path() / "LMX6.MNU";
+  ASSERT_TRUE(test_support::make_fifo(fifo));
+  for (const fs::path& p : {bad, fifo}) {
+    text::ReadFault fault = text::ReadFault::none;
+    EXPECT_FALSE(text::write_settings_file(p, "1\n", nullptr, &fault)) << p;
+    EXPECT_NE(fault, text::ReadFault::none) << p;
+  }
+  EXPECT_EQ(bytes_of(bad), "1\r\n\"\x81\x20\"\r\n");
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  // A missing or readable one is written.
+  for (const char* name : {"new.ini", "CADLINK.INI.ok"}) {
+    const fs::path p = dir.path() / name;
+    if (std::string_view(name) != "new.ini") put_bytes(p, "0\r\n");
+    EXPECT_TRUE(text::write_settings_file(p, "1\n")) << name;
+    EXPECT_EQ(bytes_of(p), "1\r\n");
+  }
+}
+
+TEST(Text, ExcerptIsOneShortVisibleLine) {
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"LUMAREX Ver9.0", 60, "LUMAREX Ver9.0"},
+      {"LUMAREX Ver9.0\r1\r2\r3", 60, "LUMAREX Ver9.0…"},  // CR-only line ends: the first line
+      {"M=7\r\n", 60, "M=7"},                               // a final line end cuts nothing
+      {"abcdef", 3, "abc…"},
+      {"標準ﾚｲﾔ", 2, "標準…"},                               // counted in characters
+      {"a\tb\x01" "c\x7f\xff", 60, "a bc"},                  // tab as a blank, controls and bad bytes dropped
+      {"", 60, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::excerpt(c.text, c.max), c.expected) << c.text;
+  // A 10 MB line gives a short excerpt.
+  EXPECT_EQ(text::u8_length(text::excerpt(std::string(10'000'000, 'x'))), text::kExcerptChars + 1);
 }
 
 TEST(Text, WritesCrLfCp932Atomically) {

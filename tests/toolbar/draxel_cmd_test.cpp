@@ -173,6 +173,15 @@ TEST(ToolbarSettings, BalloonFileRoundTripKeepsACommaAndFallsBackPerLine) {
   EXPECT_EQ(shortened.top, 30);
   EXPECT_EQ(shortened.text, "1");
   EXPECT_EQ(shortened.draft_len, "100");
+
+  // A file that cannot be read is told apart from a missing one and kept.
+  const std::string bad = " 15\r\n 30\r\n\x81\x20\r\n";
+  write_file(dir.path() / "balloon.mnu", bad);
+  text::ReadFault fault = text::ReadFault::none;
+  EXPECT_FALSE(read_balloon_mnu(d, shortened, &fault));
+  EXPECT_EQ(fault, text::ReadFault::not_cp932);
+  EXPECT_FALSE(write_balloon_mnu(d, s));
+  EXPECT_EQ(test::read_file(dir.path() / "balloon.mnu"), bad);
 }
 
 }  // namespace

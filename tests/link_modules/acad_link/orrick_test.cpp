@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_acad.h"
+#include "tests/support/fifo_guard.h"
 #include "platform/forms/prompter.h"
 
 namespace lmx::orrick {
@@ -96,6 +97,18 @@ TEST(OrrickRun, FileFailuresStillGetAnAnswer) {
   EXPECT_EQ(run_blocked("GET_ELEM\r\n"), kFileFailed);
   EXPECT_TRUE(blocked.typed.empty());
   EXPECT_EQ(blocked.answer(), "ERROR\r\n-12\r\n");
+}
+
+// A named pipe in place of the parameter file is a file that cannot be read:
+// Orrick answers and ends instead of waiting on it for ever.
+TEST(OrrickRun, PipeInPlaceOfTheParameterFileNeverHangs) {
+  AcadWorld w;
+  ASSERT_TRUE(test_support::make_fifo(w.folder() / "LMX_PARA.DAT"));
+  Orrick run(w);
+  std::int16_t result = 0;
+  EXPECT_TRUE(test_support::ends_without_writer(w.folder() / "LMX_PARA.DAT", [&] { result = run(""); }));
+  EXPECT_EQ(result, kFileFailed);
+  EXPECT_EQ(w.answer(), "ERROR\r\n-12\r\n");
 }
 
 TEST(OrrickRun, LinkFolderEndsWithOneSeparator) {

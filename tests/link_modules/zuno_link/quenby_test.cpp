@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fifo_guard.h"
 #include "zuno_world.h"
 
 namespace lmx::quenby {
@@ -106,6 +107,27 @@ TEST(QuenbyRun, FilesThatCannotBeReadStillGetAnAnswer) {
     EXPECT_EQ(w.answer(), "ERROR\r\n-12\r\n");
     EXPECT_TRUE(w.cad.calls_of("GetSnapPoint").empty());
     EXPECT_EQ(w.cad.message, "コマンドを選択してください");
+  }
+}
+
+// A named pipe in place of one of its files is a file that cannot be read:
+// Quenby answers and ends instead of waiting on it for ever.
+TEST(QuenbyRun, PipesInPlaceOfItsFilesNeverHang) {
+  struct Case {
+    const char* pipe;
+    const char* request;  // nullptr: the parameter file is the pipe
+    std::int16_t result;
+  };
+  for (const Case& c : {Case{"LMX_PARA.DAT", nullptr, kFileFailed}, Case{"zwCAD.INI", "GET_POINT\r\n", kFileFailed},
+                        Case{"tempout.dxf", "DXFIN\r\nISO\r\n", kTempOutFailed}}) {
+    SCOPED_TRACE(c.pipe);
+    ZunoWorld w;
+    w.cad.snaps.push_back(ZunoPoint{100, 200});
+    if (c.request) write_file(w.folder() / "LMX_PARA.DAT", c.request);
+    ASSERT_TRUE(test_support::make_fifo(w.folder() / c.pipe));
+    std::int16_t result = 0;
+    EXPECT_TRUE(test_support::ends_without_writer(w.folder() / c.pipe, [&] { result = w.run(""); }));
+    EXPECT_EQ(result, c.result);
   }
 }
 

@@ -59,7 +59,9 @@ protected:
     // Opens the dialog, lets `edit` work it, presses OK with the messages
     // expected; true when the dialog closed.
     template <class Edit>
-    bool ok_with(Edit edit, const std::vector<std::pair<std::string, MsgIcon>>& messages) {
+    bool ok_with(Edit edit, const std::vector<std::pair<std::string, MsgIcon>>& messages,
+                 const std::vector<std::string>& at_load = {}) {
+        for (const std::string& m : at_load) app.script().expect(m);
         dlg.load();
         edit();
         const std::size_t before = app.script().log().size();
@@ -289,6 +291,16 @@ TEST_F(ConfigDlgTest, IllustratorModuleListFile) {
     EXPECT_EQ(dlg.illust_name, "");
     EXPECT_EQ(lines_of(installed)[0], "-1");
     EXPECT_EQ(lines_of(installed)[1], "-1");
+
+    // A file that cannot be read is named and kept; the dialog goes on
+    // without modules.
+    const std::string bad = "1\r\n1\r\n\"Illustrator \x81\x20\",\"fennick10.Exe\"\r\n";
+    ASSERT_TRUE(text::write_bytes_atomic(installed, bad));
+    EXPECT_TRUE(ok_with([&] { EXPECT_EQ(dlg.combIllust.items(), std::vector<std::string>{"使用しない"}); },
+                        {}, {text::unreadable_file_message(installed, text::ReadFault::not_cp932)}));
+    std::string now;
+    ASSERT_TRUE(text::read_bytes(installed, now));
+    EXPECT_EQ(now, bad);
 }
 
 }  // namespace

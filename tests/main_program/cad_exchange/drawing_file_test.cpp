@@ -289,6 +289,9 @@ TEST_F(DrawingFileTest, ParseFailuresAreFoundBeforeAnythingIsAdded) {
         {"LUMAREX Ver6.0\r\nc\r\nM=0\r\n 1\r\nabc\r\n", DrawingStatus::not_number, 5},
         {"LUMAREX Ver6.0\r\nc\r\nM=0\r\n 1\r\n\r\n", DrawingStatus::not_number, 5},
         {"LUMAREX Ver6.0\r\nc\r\nM=4\r\n", DrawingStatus::bad_layer_line, 3},
+        // Values the program cannot work with.
+        {"LUMAREX Ver6.0\r\nc\r\nM=0\r\n 1E+308\r\n", DrawingStatus::out_of_range, 4},
+        {"LUMAREX Ver6.0\r\nc\r\nM=0\r\n 1\r\n-1.000000000000001E+15\r\n", DrawingStatus::out_of_range, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -315,6 +318,8 @@ TEST_F(DrawingFileTest, AFailedOpenAddsNothingAndKeepsTheSnapshot) {
         {"other.lx6", "AutoCAD\n", "LUMAREX以外のファイルが選択されました", MsgIcon::Critical},
         {"newer.lx6", "LUMAREX Ver7.0\nc\n",
          "このバージョンのLUMAREXデータファイルは読み込めません：LUMAREX Ver7.0", MsgIcon::Critical},
+        {"huge.lx6", "LUMAREX Ver6.0\nc\nM=0\n 1E+308\n",
+         (dir / "huge.lx6").string() + " の 4 行目の値が扱える範囲を超えています： 1E+308", MsgIcon::Critical},
     };
     fixed(1, {0, 1, 1, 2, 2, 0, 15});
     for (const Case& c : cases) {
@@ -330,7 +335,7 @@ TEST_F(DrawingFileTest, AFailedOpenAddsNothingAndKeepsTheSnapshot) {
         EXPECT_EQ(app.script().last_message()->text, c.message);
         EXPECT_EQ(app.script().last_message()->icon, c.icon);
     }
-    EXPECT_EQ(messages().size(), 4u);
+    EXPECT_EQ(messages().size(), 5u);
     EXPECT_TRUE(canvas.ops().empty());  // nothing redrawn
 }
 
@@ -368,9 +373,10 @@ TEST_F(DrawingFileTest, RandomDrawingsRoundTripBitForBit) {
     std::uniform_real_distribution<double> mant(-1.0, 1.0);
     std::uniform_int_distribution<int> expo(-30, 30);
     std::uniform_int_distribution<int> pick(0, 9);
-    const double specials[] = {0.0, -0.0, 0.1, 1.0 / 3.0, 1e-300, 1e300,
+    // The largest values a file may hold (kDrawingValueLimit) among them.
+    const double specials[] = {0.0, -0.0, 0.1, 1.0 / 3.0, 1e-300, kDrawingValueLimit,
                                std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
-                               std::numeric_limits<double>::max(), 123456789012345678.0};
+                               -kDrawingValueLimit, 123456789012345.678};
     auto value = [&]() {
         switch (pick(rng)) {
         case 0: return specials[static_cast<std::size_t>(count(rng)) % std::size(specials)];
@@ -448,6 +454,13 @@ TEST_F(DrawingFileTest, CommandLineFailuresAddNothingAndSaySo) {
          p + " の 11 行目が数値ではありません：1,5"},
         {"x.lx6", "LUMAREX Ver6.0\nc\nM=0\n 0\n 1\n 1\n 2\n 2\n 0\n 3\nM=5\n",
          p + " の 11 行目のレイヤ指定が正しくありません：M=5"},
+        // File text in a message is one short line: CR-only line ends, a
+        // 10 MB first line, a long value line.
+        {"x.lx6", "LUMAREX Ver6.0\rc\rM=0\r 1\r", "このバージョンのLUMAREXデータファイルは読み込めません：LUMAREX Ver6.0…"},
+        {"x.lx6", "LUMAREX " + std::string(10'000'000, '9') + "\n",
+         "このバージョンのLUMAREXデータファイルは読み込めません：LUMAREX " + std::string(52, '9') + "…"},
+        {"x.lx6", "LUMAREX Ver6.0\nc\nM=0\n" + std::string(1000, 'x') + "\n",
+         p + " の 4 行目が数値ではありません：" + std::string(60, 'x') + "…"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -461,6 +474,37 @@ TEST_F(DrawingFileTest, CommandLineFailuresAddNothingAndSaySo) {
         EXPECT_EQ(app.script().last_message()->text, c.message);
         EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
     }
+}
+
+// The standard dialog asks about "plan"; ".lx6" is appended, and the file
+// really written is asked about before it is replaced.
+TEST_F(DrawingFileTest, StandardDialogAsksAboutTheNameReallyWritten) {
+    using forms::MsgResult;
+    fixed(0, {0, 1, 1, 2, 2, 0, 15});
+    const fs::path plan = dir / "plan.lx6";
+    const std::string old = "LUMAREX Ver6.0\r\nold\r\n";
+    ASSERT_TRUE(text::write_bytes_atomic(plan, old));
+    app.script().set_auto_ok(false);
+
+    app.script().choose_file((dir / "plan").string());
+    app.script().expect("同名のファイルがあります．上書きしてもよろしいですか？", MsgResult::Cancel);
+    save_fiX(r, win);
+    EXPECT_EQ(app.script().pending(), 0);
+    std::string now;
+    ASSERT_TRUE(text::read_bytes(plan, now));
+    EXPECT_EQ(now, old);
+
+    app.script().choose_file((dir / "plan").string());
+    app.script().expect("同名のファイルがあります．上書きしてもよろしいですか？", MsgResult::Ok);
+    save_fiX(r, win);
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_EQ(read_drawing_file(plan, HeaderRule::first_line).figures.size(), 1u);
+
+    // A name that already ends in ".lx6" was asked about by the dialog itself.
+    app.script().choose_file(plan.string());
+    save_fiX(r, win);
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_EQ(app.script().messages().size(), 2u);
 }
 
 TEST_F(DrawingFileTest, ACancelledStandardDialogDoesNothing) {

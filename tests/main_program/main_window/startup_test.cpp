@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/main_program/main_window/main_window_test_util.h"
+#include "tests/support/fifo_guard.h"
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -76,6 +77,78 @@ TEST_F(StartupTest, MissingOrEmptyRecordEndsWithBothLinkMessages) {
         EXPECT_EQ(fresh.log()[1].message.icon, forms::MsgIcon::Critical);
         EXPECT_EQ(fresh.log()[1].message.title, "");  // the program's own title
     }
+}
+
+// A CADLINK.INI that is there but cannot be read (a byte that is no Shift-JIS,
+// a named pipe) is named with the reason, left as it is, and the start ends.
+TEST_F(StartupTest, UnreadableCadLinkIsNamedAndNeverRewritten) {
+    const std::string bad = "1\r\n\"Auto\x81\x20CAD\",\"Orrick.exe\",\"a.bmp\",\"Draxel.exe\",\"d.bmp\"\r\n";
+    const fs::path work = user / "LUMAREX6";
+    fs::create_directories(work);
+    struct Case {
+        const char* name;
+        fs::path file;     // the unreadable one
+        bool force_user;
+    };
+    const Case cases[] = {
+        {"program folder", app / "CADLINK.INI", false},
+        {"work copy", work / "CADLINK.INI", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(app / "CADLINK.INI");
+        fs::remove(work / "CADLINK.INI");
+        write_lines(app / "CADLINK.INI", {"1", kAcad});
+        ASSERT_TRUE(text::write_bytes_atomic(c.file, bad));
+        forms::ScriptedPrompter fresh;
+        fresh.set_auto_ok(true);
+        StartupPaths paths{app.path().string(), work.string(), c.force_user};
+        EXPECT_EQ(cadlink_init(*prog, fresh, paths, lock), StartStatus::failed);
+        ASSERT_EQ(fresh.log().size(), 2u);
+        EXPECT_EQ(fresh.log()[0].message.text,
+                  "設定ファイルを読み込めません：" + c.file.string() + "\r\nShift-JISのテキストとして正しくない文字があります。");
+        EXPECT_EQ(fresh.log()[1].message.text, kStartAbortMsg);
+        std::string now;
+        EXPECT_TRUE(text::read_bytes(c.file, now));
+        EXPECT_EQ(now, bad);
+    }
+}
+
+// At start-up a Lumarex.ini that is a named pipe neither hangs the start nor
+// is replaced, and a LUMAREX6.MNU with a byte that is no Shift-JIS is named
+// and kept through the start and the end of the program.
+TEST(StartupSettings, UnreadableSettingsFilesAreNamedAndKept) {
+    TempDir app{"app_settings"};
+    test::put_cadlink(app);
+    ASSERT_TRUE(test_support::make_fifo(app / "Lumarex.ini"));
+    const std::string bad = "LUMAREX Ver6 Menu Default Data\r\n 0\r\n\x81\x20\r\n";
+    ASSERT_TRUE(text::write_bytes_atomic(app / "LUMAREX6.MNU", bad));
+    std::optional<test::Started> s;
+    EXPECT_TRUE(test_support::ends_without_writer(app / "Lumarex.ini", [&] { s.emplace(app); }));
+    ASSERT_EQ(s->palette.start_status(), StartStatus::ok);
+    EXPECT_EQ(s->messages(),
+              (std::vector<std::string>{
+                  text::unreadable_file_message(app / "Lumarex.ini", text::ReadFault::not_regular),
+                  text::unreadable_file_message(app / "LUMAREX6.MNU", text::ReadFault::not_cp932)}));
+    EXPECT_EQ(s->prog->settings.search_max, 500);
+    EXPECT_TRUE(test_support::ends_without_writer(app / "Lumarex.ini", [&] { s.reset(); }));
+    std::string now;
+    EXPECT_TRUE(text::read_bytes(app / "LUMAREX6.MNU", now));
+    EXPECT_EQ(now, bad);
+    EXPECT_EQ(fs::status(app / "Lumarex.ini").type(), fs::file_type::fifo);
+}
+
+// Settings that cannot be written when the program ends are lost; the user
+// hears of it once.
+TEST(StartupSettings, SettingsLostAtTheEndAreReportedOnce) {
+    TempDir app{"app_lost"};
+    test::put_cadlink(app);
+    test::Started s(app);
+    s.form1.show();
+    ASSERT_TRUE(s.messages().empty());
+    fs::remove_all(app.path());  // the work folder is gone: nothing can be written
+    s.palette.unload();
+    EXPECT_EQ(s.messages(), std::vector<std::string>{text::unwritable_file_message(app / "Lumarex.ini")});
 }
 
 TEST_F(StartupTest, SelectionBeyondTheRowsTakesTheLastRow) {
@@ -174,6 +247,40 @@ TEST(CommandLine, SplitsIntoFolderAndFile) {
         EXPECT_EQ(prog->xchg.dlg_file, c.dlg_file);
         EXPECT_EQ(prog->link.start_dir, c.start_dir);
         EXPECT_EQ(prog->link.start_file, c.start_file);
+    }
+}
+
+// A bare or relative name is taken in the folder the program was started
+// from, as the program's main passes it on; the start then opens it, or
+// says that it does not exist.
+TEST(CommandLine, RelativeNamesAreTakenInTheStartFolder) {
+    struct Case {
+        const char* line;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"drawing.lx6", "/home/u/drawing.lx6"},
+        {"\"sub dir/drawing.lx6\"", "/home/u/sub dir/drawing.lx6"},
+        {"/abs/drawing.lx6", "/abs/drawing.lx6"},
+        {R"(C:\data\part.lx6)", R"(C:\data\part.lx6)"},
+        {R"(\\server\part.lx6)", R"(\\server\part.lx6)"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(command_line_file(c.line, "/home/u"), c.file) << c.line;
+
+    TempDir app{"app_cmd"};
+    test::put_cadlink(app);
+    ASSERT_TRUE(text::write_text_file(app / "plan.lx6", "LUMAREX Ver6.0\nc\nM=0\n 0\n 1\n 1\n 2\n 2\n 0\n 15\n"));
+    {
+        test::Started s(app, command_line_file("plan.lx6", app.path().string()));
+        s.palette.Form_Resize();  // the first layout opens the pending file
+        EXPECT_EQ(s.prog->fig.fix_cnt[0], 1);
+        EXPECT_TRUE(s.messages().empty());
+    }
+    {
+        test::Started s(app, command_line_file("none.lx6", app.path().string()));
+        s.palette.Form_Resize();
+        EXPECT_EQ(s.messages(), std::vector<std::string>{"ファイルが見つかりません：" + (app / "none.lx6").string()});
     }
 }
 
