@@ -138,7 +138,11 @@ std::string unescape(std::string_view s) {
   return out;
 }
 
-std::string registration_text(const std::vector<detail::WindowEntry>& entries) {
+}  // namespace
+
+namespace detail {
+
+std::string registration_text(const std::vector<WindowEntry>& entries) {
   std::string out = std::string(kMagic) + "\n";
   for (const auto& e : entries)
     out += "w " + std::to_string(e.handle) + " " + std::to_string(e.parent) + " " + std::to_string(e.order) + " " +
@@ -146,8 +150,8 @@ std::string registration_text(const std::vector<detail::WindowEntry>& entries) {
   return out;
 }
 
-std::vector<detail::WindowEntry> parse_registration(const std::string& content, long pid) {
-  std::vector<detail::WindowEntry> out;
+std::vector<WindowEntry> parse_registration(const std::string& content, long pid) {
+  std::vector<WindowEntry> out;
   std::istringstream in(content);
   std::string line;
   if (!std::getline(in, line) || line != kMagic) return out;
@@ -172,6 +176,13 @@ std::vector<detail::WindowEntry> parse_registration(const std::string& content, 
   }
   return out;
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::parse_registration;
+using detail::registration_text;
 
 struct HostFiles {
   long pid = 0;

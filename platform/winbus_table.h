@@ -26,6 +26,11 @@ std::vector<Handle> top_level_of(const std::vector<WindowEntry>& entries);
 // Descendants of `window` in `entries`, depth-first, children by order.
 std::vector<Handle> descendants_of(const std::vector<WindowEntry>& entries, Handle window);
 
+// The registration file of a process's windows, and its reading: lines of
+// other processes' handles, or damaged, are passed over.
+std::string registration_text(const std::vector<WindowEntry>& entries);
+std::vector<WindowEntry> parse_registration(const std::string& content, long pid);
+
 // Thread-safe. Callbacks run without the table's lock held, so they may call
 // back into the table.
 class WindowTable {

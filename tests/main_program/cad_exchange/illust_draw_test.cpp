@@ -4,17 +4,12 @@
 // the stand-in program.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -25,6 +20,7 @@
 #include "platform/items.h"
 #include "platform/text.h"
 #include "platform/winbus.h"
+#include "tests/support/child_process.h"
 
 namespace lmx {
 namespace {
@@ -217,10 +213,11 @@ TEST_F(IllustDrawTest, OutputDialogHandsOverThroughTheBus) {
     ::unsetenv("LMX_WINBUS");
 
     const fs::path marker = dir / "work" / "started";
-    for (int i = 0; i < 500 && !fs::exists(marker); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string said;
-    ASSERT_TRUE(text::read_text_file(marker, said)) << "the module did not run";
+    // The module writes its line at once; wait until the whole line is there.
+    ASSERT_TRUE(test_support::eventually(
+        [&] { return text::read_text_file(marker, said) && !said.empty() && said.back() == '\n'; }, 120000))
+        << "the module did not run";
     EXPECT_EQ(said, (dir / "work").string() + " 0\n");
     std::string dxf;
     ASSERT_TRUE(text::read_text_file(dir / "work" / "rudwick_temp.dxf", dxf));
@@ -238,17 +235,19 @@ TEST_F(IllustDrawTest, StandInProgramIsFoundOnTheBus) {
 
     for (const bool document : {true, false}) {
         SCOPED_TRACE(document ? "with a document" : "without a document");
-        std::vector<std::string> args = {program.string()};
+        std::vector<std::string> args;
         if (!document) args.push_back("--no-document");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        const fs::path out = dir / (document ? "standin_doc.log" : "standin_nodoc.log");
+        test_support::ChildProcess standin(program, args, dir, {"LMX_WINBUS=" + bus.string()}, out);
+        // "ready" comes once every window of the stand-in is registered.
+        ASSERT_TRUE(test_support::eventually(
+            [&] {
+                std::string log;
+                return text::read_bytes(out, log) && log.find("ready") != std::string::npos;
+            },
+            120000));
 
         winbus::BusClient client(bus);
-        for (int i = 0; i < 500 && find_ill_wnd(client).ill_hwnd == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!document) app.script().expect(std::string(kMsgNoDocument));
         const IllustResult got = illust_draw(*prog, app.prompter(), client,
                                              [this](const fs::path& exe, const std::vector<std::string>&,
@@ -257,9 +256,6 @@ TEST_F(IllustDrawTest, StandInProgramIsFoundOnTheBus) {
                                                  return true;
                                              });
         EXPECT_EQ(got, document ? IllustResult::started : IllustResult::no_document);
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
     }
     ::unsetenv("LMX_WINBUS");
     EXPECT_EQ(started.size(), 1u);

@@ -1,0 +1,23 @@
+// Fuzzes the perspective-settings log reader; the values it takes, written
+// again, read back the same.
+#include <memory>
+
+#include "fuzz_util.h"
+#include "main_program/perspective/pers_log.h"
+
+using namespace lmx;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static auto prog = std::make_unique<Program>();
+    PersState& s = prog->pers;
+    if (pers_log_read_file(fuzz::as_file(fuzz::as_text(data, size), "in.lxg").string(), s) != PersLogRead::ok) return 0;
+
+    const std::string path = (fuzz::scratch() / "again.lxg").string();
+    fuzz::check(pers_log_write_file(path, s, "fuzz"), "log written");
+    fuzz::check(pers_log_read_file(path, s) == PersLogRead::ok, "a written log reads back");
+    const std::string once = pers_log_summary(s);
+    fuzz::check(pers_log_write_file(path, s, "fuzz"), "log written again");
+    fuzz::check(pers_log_read_file(path, s) == PersLogRead::ok, "a log reads back twice");
+    fuzz::check(pers_log_summary(s) == once, "a log settles after one round");
+    return 0;
+}
