@@ -27,11 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string before = profile::get_string(path, section, other, "<none>");
     if (!profile::write_string(path, section, key, "42")) return 0;
     fuzz::check(profile::get_string(path, section, key, "<none>") == "42", "a written key reads back");
-    if (!key.empty() && other != key) {
-        std::string a = other, b = key;
-        for (auto* s : {&a, &b})
-            for (char& c : *s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-        if (a != b) fuzz::check(profile::get_string(path, section, other, "<none>") == before, "another key keeps its value");
-    }
+    // Names are matched without regard to case and blanks around them.
+    const auto name = [](std::string_view s) {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+        std::string n(s);
+        for (char& c : n) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        return n;
+    };
+    if (name(other) != name(key))
+        fuzz::check(profile::get_string(path, section, other, "<none>") == before, "another key keeps its value");
     return 0;
 }

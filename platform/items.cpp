@@ -87,7 +87,7 @@ ItemReader ItemReader::from_text(std::string utf8) { return ItemReader(std::move
 std::size_t ItemReader::line_end_length(std::size_t at) const {
   if (at >= text_.size()) return 0;
   if (text_[at] == '\n') return 1;
-  if (text_[at] == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n') return 2;
+  if (text_[at] == '\r') return at + 1 < text_.size() && text_[at + 1] == '\n' ? 2 : 1;
   return 0;
 }
 

@@ -81,7 +81,7 @@ class ItemReader {
                                         text::ReadFault* fault = nullptr);
   // Reader over CP932 bytes already in memory.
   static std::optional<ItemReader> from_bytes(std::string_view cp932, std::string* error = nullptr);
-  // Reader over a UTF-8 text (CR LF or LF line ends).
+  // Reader over a UTF-8 text (CR LF, LF or lone CR line ends).
   static ItemReader from_text(std::string utf8);
 
   bool eof() const { return pos_ >= text_.size(); }

@@ -11,23 +11,6 @@
 namespace lmx::profile {
 namespace {
 
-// Lines ended by CR LF, LF or a lone CR: the reader and the writer split a
-// file alike, so a value written is the value read back.
-std::vector<std::string> profile_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  return lines;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim(std::string_view s) {
@@ -72,7 +55,7 @@ std::optional<std::string> lookup(const std::filesystem::path& path, std::string
   std::string content;
   if (!text::read_text_file(path, content)) return std::nullopt;
   bool in_section = false;
-  for (const std::string& line : profile_lines(content)) {
+  for (const std::string& line : text::split_lines(content)) {
     if (auto name = section_of(line)) {
       // The first section of the name is the one that counts.
       if (in_section) return std::nullopt;
@@ -143,7 +126,7 @@ bool write_string(const std::filesystem::path& path, std::string_view section, s
   } else if (ec) {
     return refuse(ec.message());
   }
-  std::vector<std::string> lines = profile_lines(content);
+  std::vector<std::string> lines = text::split_lines(content);
   const std::string entry = std::string(key) + "=" + std::string(value);
 
   std::size_t header = lines.size();

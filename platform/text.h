@@ -25,8 +25,9 @@ std::optional<std::string> cp932_to_utf8(std::string_view bytes, std::string* er
 // gives nullopt and the byte offset.
 std::optional<std::string> utf8_to_cp932(std::string_view utf8, std::string* error = nullptr);
 
-// Lines of a text ended by CR LF or LF. A last line without a line end is
-// kept; a final line end does not make an empty last line.
+// Lines of a text ended by CR LF, LF or a lone CR (as the item readers end
+// them). A last line without a line end is kept; a final line end does not
+// make an empty last line.
 std::vector<std::string> split_lines(std::string_view text);
 
 // Number of characters (code points) of a UTF-8 text; a byte that is not

@@ -88,7 +88,7 @@ TEST(Items, InputItemRules) {
       {"a\r\n\r\nb", {"a", "", "b"}},                    // an empty line is an empty item
       {"a,\nb", {"a", "", "b"}},                         // a comma before the line end leaves an empty item
       {"\"\"\r\n\"q\"", {"", "q"}},
-      {"a\rb\r\n", {"a\rb"}},                            // a lone CR is no line end
+      {"a\rb\r\n", {"a", "b"}},                           // a lone CR ends a line, as CR LF and LF do
       {"x\ty\t,z", {"x\ty", "z"}},
   };
   for (const Case& c : cases) {

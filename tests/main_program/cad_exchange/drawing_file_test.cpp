@@ -454,9 +454,9 @@ TEST_F(DrawingFileTest, CommandLineFailuresAddNothingAndSaySo) {
          p + " の 11 行目が数値ではありません：1,5"},
         {"x.lx6", "LUMAREX Ver6.0\nc\nM=0\n 0\n 1\n 1\n 2\n 2\n 0\n 3\nM=5\n",
          p + " の 11 行目のレイヤ指定が正しくありません：M=5"},
-        // File text in a message is one short line: CR-only line ends, a
-        // 10 MB first line, a long value line.
-        {"x.lx6", "LUMAREX Ver6.0\rc\rM=0\r 1\r", "このバージョンのLUMAREXデータファイルは読み込めません：LUMAREX Ver6.0…"},
+        // File text in a message is one short line: a lone CR ends a line,
+        // a 10 MB first line, a long value line.
+        {"x.lx6", "LUMAREX Ver6.0\rc\rM=0\r1,5\r 2\r", p + " の 4 行目が数値ではありません：1,5"},
         {"x.lx6", "LUMAREX " + std::string(10'000'000, '9') + "\n",
          "このバージョンのLUMAREXデータファイルは読み込めません：LUMAREX " + std::string(52, '9') + "…"},
         {"x.lx6", "LUMAREX Ver6.0\nc\nM=0\n" + std::string(1000, 'x') + "\n",
