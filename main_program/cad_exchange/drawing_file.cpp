@@ -325,7 +325,7 @@ void open_fiX(const Redraw& r, DrawingWindowPort& w) {
     w.Wrt_MenuDefault();
     const std::optional<fs::path> chosen = choose_drawing_file(prog, w, false);
     if (!chosen) return;
-    make_undo(prog);
+    if (!make_undo(prog, prompter)) return;
     const DrawingData data = read_drawing_file(*chosen, HeaderRule::first_line);
     switch (data.status) {
     case DrawingStatus::ok: break;

@@ -63,15 +63,15 @@ void rotate_fixed(FigureTables& fig, double ang) {
     }
 }
 
-void fix_mirror(const Redraw& r) {
-    make_undo(r.p);
+void fix_mirror(const Redraw& r, forms::Prompter& ui) {
+    if (!make_undo(r.p, ui)) return;
     mirror_fixed(r.p.fig);
     r.p.xchg.fix_unout = -1;
     redraw_fixed(r);
 }
 
-void fix_rotate30(const Redraw& r) {
-    make_undo(r.p);
+void fix_rotate30(const Redraw& r, forms::Prompter& ui) {
+    if (!make_undo(r.p, ui)) return;
     rotate_fixed(r.p.fig, deg2rad(kFixTurnDeg));
     r.p.xchg.fix_unout = -1;
     redraw_fixed(r);

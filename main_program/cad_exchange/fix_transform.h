@@ -6,6 +6,7 @@
 
 #include "main_program/program.h"
 #include "main_program/projection/redraw.h"
+#include "platform/forms/prompter.h"
 
 namespace lmx {
 
@@ -24,8 +25,8 @@ void rotate_fixed(FigureTables& fig, double ang);
 
 // Bodies of ChkFmirror and BtnFrotate: an undo snapshot, the change, the
 // drawing marked as not yet output, the canvas cleared and the fixed
-// figures drawn.
-void fix_mirror(const Redraw& r);
-void fix_rotate30(const Redraw& r);
+// figures drawn. Without the snapshot the user is told and nothing changes.
+void fix_mirror(const Redraw& r, forms::Prompter& ui);
+void fix_rotate30(const Redraw& r, forms::Prompter& ui);
 
 }  // namespace lmx

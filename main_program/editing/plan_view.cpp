@@ -499,12 +499,7 @@ void PlanView::plan_win_sel() {
 void PlanView::Command3_Click() {
     FigureTables& f = prog_.fig;
     // Without its undo snapshot nothing is added; the picks stay for another try.
-    if (!make_undo(prog_)) {
-        app().msg_box("元に戻す情報ファイルを保存できませんでした：" +
-                          snapshot_path(prog_, 'U', std::max<int>(prog_.edit.undo_cnt, 0) + 1).string(),
-                      forms::MsgButtons::Ok, forms::MsgIcon::Critical);
-        return;
-    }
+    if (!make_undo(prog_, app().prompter())) return;
     const int layer = std::clamp<int>(f.cur_layer, 0, kLayers - 1);
     FigTable& dst = f.fix_dat[static_cast<std::size_t>(layer)];
     std::int16_t& cnt = f.fix_cnt[static_cast<std::size_t>(layer)];

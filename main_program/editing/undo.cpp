@@ -146,8 +146,16 @@ bool make_undo(Program& prog) {
     return true;
 }
 
+bool make_undo(Program& prog, forms::Prompter& ui) {
+    if (make_undo(prog)) return true;
+    ui.msg_box("元に戻す情報ファイルを保存できませんでした：" +
+                   snapshot_path(prog, 'U', std::max<int>(prog.edit.undo_cnt, 0) + 1).string(),
+               forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+    return false;
+}
+
 bool make_undo(Program& prog, EditWindow& w) {
-    const bool ok = make_undo(prog);
+    const bool ok = make_undo(prog, w.prompter());
     undo_btn_state(prog, w);
     return ok;
 }

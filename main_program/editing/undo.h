@@ -39,6 +39,9 @@ std::optional<FixSnapshot> read_snapshot(const std::filesystem::path& path);
 // before every change of the fixed figures. False, with nothing counted,
 // when the file cannot be written. The redo snapshots are kept.
 bool make_undo(Program& prog);
+// The same, telling the user when the snapshot cannot be written: the caller
+// then changes nothing.
+bool make_undo(Program& prog, forms::Prompter& ui);
 // The same, then the undo and redo buttons follow their counts.
 bool make_undo(Program& prog, EditWindow& w);
 

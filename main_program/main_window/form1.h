@@ -640,7 +640,8 @@ public:
     EditTools edit_tools;
     // An undo snapshot of the fixed figures, with the undo and redo buttons
     // enabled by their counts.
-    void canvas_make_undo();
+    // An undo snapshot; false, with the user told, when it cannot be written.
+    bool canvas_make_undo();
 
     // ================= Snapping and moves (form1_snap.cpp) =================
 

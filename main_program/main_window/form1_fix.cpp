@@ -48,8 +48,10 @@ void Form1::fix_bt_Click() {
     Program& p = prog;
     FigureTables& f = p.fig;
     if (p.mode.tmeth == 3) try_step([&] { fix_revolve_pass(); });
-    // Taken also when nothing is appended.
-    try_step([&] { canvas_make_undo(); });
+    // Taken also when nothing is appended; without it nothing is fixed.
+    bool snapshot = false;
+    try_step([&] { snapshot = canvas_make_undo(); });
+    if (!snapshot) return;
 
     const int layer = f.cur_layer;
     try_step([&] {
@@ -215,8 +217,10 @@ void Form1::BtnFixClr_Click() {
     const forms::MsgResult answer = app().msg_box("全ての確定図形をクリアしてもよろしいですか",
                                                   forms::MsgButtons::YesNo, forms::MsgIcon::Question, kFixClrTitle);
     if (answer == forms::MsgResult::Yes) {
+        bool snapshot = false;
+        try_step([&] { snapshot = canvas_make_undo(); });
+        if (!snapshot) return;
         p.mode.cmd_word.clear();
-        try_step([&] { canvas_make_undo(); });
         try_step([&] { rearm_cmd_mode(); });
         Picture1.set_mouse_pointer(forms::MousePointer::Arrow);
         f.fix_cnt.fill(0);

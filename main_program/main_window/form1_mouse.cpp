@@ -67,11 +67,7 @@ private:
 
 }  // namespace
 
-void Form1::canvas_make_undo() {
-    lmx::make_undo(prog);
-    BtnUndo.set_enabled(prog.edit.undo_cnt > 0);
-    BtnRedo.set_enabled(prog.edit.redo_cnt > 0);
-}
+bool Form1::canvas_make_undo() { return lmx::make_undo(prog, edit_port_); }
 
 // ---- Press ----
 
@@ -300,7 +296,7 @@ void Form1::Picture1_MouseUp(int button, int, float x, float y) {
                 if (m.win_del_st == 2) {
                     erase_del_window();
                 } else {
-                    canvas_make_undo();
+                    if (!canvas_make_undo()) return;
                     call(edit_tools.ebuf_store);
                     call(edit_tools.ebuf_load);
                     pfix_check(p);

@@ -339,6 +339,22 @@ TEST_F(DrawingFileTest, AFailedOpenAddsNothingAndKeepsTheSnapshot) {
     EXPECT_TRUE(canvas.ops().empty());  // nothing redrawn
 }
 
+// Opening adds to the fixed figures: without its undo snapshot nothing is read.
+TEST_F(DrawingFileTest, AnOpenWithoutAnUndoSnapshotAddsNothing) {
+    fixed(1, {0, 1, 1, 2, 2, 0, 15});
+    const fs::path file = dir / "good.lx6";
+    ASSERT_TRUE(text::write_text_file(file, "LUMAREX Ver6.0\nc\nM=0\n 0\n 1\n 2\n 3\n 4\n 0\n 15\n"));
+    const fs::path blocked = dir / "blocked";
+    ASSERT_TRUE(text::write_text_file(blocked, "x"));
+    prog->link.work_dir = blocked.string() + "/";
+    app.script().choose_file(file.string());
+    app.script().expect("元に戻す情報ファイルを保存できませんでした：" + (blocked / "LUMAREX_TMP_U1.lx$").string());
+    open_fiX(r, win);
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_EQ(total(), 1);
+    EXPECT_EQ(prog->edit.undo_cnt, 0);
+}
+
 TEST_F(DrawingFileTest, ALayerStopsAt10000Lines) {
     auto file_with = [](int layer, int figures) {
         std::string s = "LUMAREX Ver6.0\n\nM=" + std::to_string(layer) + "\n";

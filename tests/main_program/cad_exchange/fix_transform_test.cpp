@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "main_program/cad_exchange/fix_transform.h"
+#include "platform/forms/prompter.h"
 #include "main_program/program.h"
 #include "platform/items.h"
 
@@ -47,6 +48,7 @@ protected:
     forms::RecordingCanvas canvas;
     PlainRedrawWindow win;
     Redraw r{*prog, canvas, win};
+    forms::ScriptedPrompter ui;
     fs::path dir;
 };
 
@@ -91,13 +93,13 @@ TEST_F(FixTransformTest, TwelveTurnsAndTwoMirrorsGiveTheDrawingBack) {
 TEST_F(FixTransformTest, MirrorAndTurnAreUndoableChangesNotYetOutput) {
     fixed(2, 10, 20, 30, 40);
     prog->xchg.fix_unout = 0;
-    fix_mirror(r);
+    fix_mirror(r, ui);
     EXPECT_EQ(prog->edit.undo_cnt, 1);
     EXPECT_EQ(prog->xchg.fix_unout, -1);
     EXPECT_EQ(prog->fig.fix_dat[2](0, 1), -10);
 
     prog->xchg.fix_unout = 0;
-    fix_rotate30(r);
+    fix_rotate30(r, ui);
     EXPECT_EQ(prog->edit.undo_cnt, 2);
     EXPECT_EQ(prog->xchg.fix_unout, -1);
 

@@ -140,7 +140,9 @@ TEST_F(FixToolsTest, NothingChangesWhenTheSnapshotCannotBeWritten) {
     prog->link.work_dir = (dir / "missing" / "").string();
     preview({{0, 0, 1, 0}});
     prog->edit.trace_cnt = 1;
+    win.script.expect("元に戻す情報ファイルを保存できませんでした：" + (dir / "missing" / "LUMAREX_TMP_U1.lx$").string());
     fix_trace(r, win);
+    EXPECT_EQ(win.script.pending(), 0);
     EXPECT_EQ(prog->fig.fix_cnt[2], 0);
     EXPECT_EQ(prog->edit.undo_cnt, 0);
 }

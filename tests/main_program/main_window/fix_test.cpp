@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,48 @@ TEST_F(FixTest, AColourIndexWithoutAStandardColourDrawsInColourFifteen) {
     EXPECT_EQ(colours(), (std::vector<forms::Color>{red, white, white, white}));
     f.swap_bg_color();  // white background: colour 15 is shown in black
     EXPECT_EQ(colours(), (std::vector<forms::Color>{red, black, black, black}));
+}
+
+// Every change of the fixed figures goes with its undo snapshot: when the
+// snapshot cannot be written the user is told and nothing changes.
+TEST_F(FixTest, CommandsWithoutAnUndoSnapshotChangeNothing) {
+    struct Case {
+        const char* name;
+        const char* question;  // asked before the snapshot, answered Yes
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"確定", nullptr, [&] { f.fix_bt.click(); }},
+        {"確定図形全クリア", "全ての確定図形をクリアしてもよろしいですか", [&] { f.BtnFixClr.click(); }},
+        {"確・鏡", nullptr, [&] { f.ChkFmirror.set_value(1); }},
+        {"確・回", nullptr, [&] { f.BtnFrotate.click(); }},
+    };
+    const fs::path blocked = folder.dir / "blocked";
+    { std::ofstream(blocked) << "x"; }
+    const std::string work = p.link.work_dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.link.work_dir = work;
+        f.ChkFmirror.set_value(0);
+        for (int layer = 0; layer < kLayers; ++layer) p.fig.fix_dat[static_cast<std::size_t>(layer)].clear();
+        fill(0, 2);
+        p.fig.fix_dat[0](1, 1) = 7;
+        p.xchg.fix_exist = 1;
+        p.xchg.fix_unout = 0;
+        preview(3);
+        p.link.work_dir = blocked.string() + "/";
+        const int undo = p.edit.undo_cnt;
+        if (c.question) script().expect(c.question, MsgResult::Yes);
+        script().expect("元に戻す情報ファイルを保存できませんでした：" +
+                        (blocked / ("LUMAREX_TMP_U" + std::to_string(undo + 1) + ".lx$")).string());
+        c.act();
+        EXPECT_EQ(script().pending(), 0);
+        EXPECT_EQ(counts(), (std::array<int, 4>{2, 0, 0, 0}));
+        EXPECT_EQ(p.fig.fix_dat[0](1, 1), 7);
+        EXPECT_EQ(p.fig.fix_dat[0](1, 3), 1);
+        EXPECT_EQ(p.xchg.fix_unout, 0);
+        EXPECT_EQ(p.edit.undo_cnt, undo);
+    }
 }
 
 TEST_F(FixTest, ClearAllAsksAndKeepsTheQuitWarningWhenAnsweredNo) {
