@@ -14,18 +14,12 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "tests/launcher/launcher_test_util.h"
+#include "tests/support/qt_app.h"
 
 namespace lmx::launcher::test {
 namespace {
 
-QApplication& qt_app() {
-    static int argc = 1;
-    static char name[] = "test_launcher";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using test_support::qt_app;
 
 double share_of(const QImage& img, QRgb rgb) {
     int n = 0;

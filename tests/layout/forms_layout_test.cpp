@@ -38,6 +38,7 @@
 #include "platform/winbus.h"
 #include "tests/support/temp_dir.h"
 #include "toolbar/draxel.h"
+#include "tests/support/qt_app.h"
 
 namespace lmx {
 namespace {
@@ -45,14 +46,7 @@ namespace {
 using forms::Control;
 using forms::ControlKind;
 
-QApplication& qt_app() {
-    static int argc = 1;
-    static char name[] = "test_layout";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using test_support::qt_app;
 
 // Overlaps the windows are designed with. A field set into the blank of
 // the sentence that labels it: form, sentence, field (the field must lie

@@ -11,18 +11,12 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "tests/toolbar/toolbar_world.h"
+#include "tests/support/qt_app.h"
 
 namespace lmx::draxel {
 namespace {
 
-QApplication& qt_app() {
-  static int argc = 1;
-  static char name[] = "test_toolbar";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using test_support::qt_app;
 
 TEST(ToolbarWindow, ButtonsHaveTheirPicturesAndTooltips) {
   qt_app();

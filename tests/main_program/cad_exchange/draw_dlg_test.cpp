@@ -27,6 +27,7 @@
 #include "platform/qt/qt_host.h"
 #include "platform/text.h"
 #include "tests/main_program/cad_exchange/dxf_check.h"
+#include "tests/support/qt_app.h"
 
 namespace lmx {
 namespace {
@@ -417,16 +418,7 @@ TEST_F(DrawDlgTest, DefaultSenderWritesDxfinAndStartsTheLinkModule) {
 
 // ---- The real window ----
 
-QApplication* widgets_app() {
-    static int argc = 1;
-    static char name[] = "test_cad_exchange";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);  // lives as long as the test program
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
-}
+QApplication* widgets_app() { return &test_support::qt_app(); }
 
 TEST_F(DrawDlgTest, RealWindowOutputIsReadByAnIndependentReader) {
     if (widgets_app() == nullptr) GTEST_SKIP() << "the program runs without widgets";

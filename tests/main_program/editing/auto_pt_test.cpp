@@ -12,6 +12,7 @@
 #include "platform/forms/application.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
+#include "tests/support/qt_app.h"
 
 namespace lmx {
 namespace {
@@ -194,16 +195,7 @@ TEST_F(AutoPtTest, FigureWithoutExtentIsNotShown) {
 
 // ---- The real window ----
 
-QApplication* widgets_app() {
-    static int argc = 1;
-    static char name[] = "test_editing";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);  // lives as long as the test program
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
-}
+QApplication* widgets_app() { return &test_support::qt_app(); }
 
 TEST_F(AutoPtTest, RealWindowShowsLinesAndOutline) {
     if (widgets_app() == nullptr) GTEST_SKIP() << "the program runs without widgets";

@@ -14,6 +14,7 @@
 #include "platform/forms/application.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
+#include "tests/support/qt_app.h"
 
 namespace lmx {
 namespace {
@@ -225,16 +226,7 @@ TEST_F(PlanViewTest, ConfirmWithoutAnUndoSnapshotAddsNothing) {
 
 // ---- The real window ----
 
-QApplication* widgets_app() {
-    static int argc = 1;
-    static char name[] = "test_editing";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);  // lives as long as the test program
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
-}
+QApplication* widgets_app() { return &test_support::qt_app(); }
 
 // The view buttons show drawn pictures only; the canvas shows the drawn pick
 // pointer, and the window-zoom pointer while the window zoom is ticked.

@@ -21,6 +21,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
+#include "tests/support/qt_app.h"
 
 extern char** environ;
 
@@ -30,14 +31,7 @@ namespace {
 
 using test::TempDir;
 
-QApplication& qt_app() {
-    static int argc = 1;
-    static char name[] = "test_main_window";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using test_support::qt_app;
 
 int count_rgb(const QImage& img, QRgb rgb) {
     int n = 0;

@@ -12,18 +12,11 @@
 
 #include "platform/forms/forms.h"
 #include "platform/qt/qt_host.h"
+#include "tests/support/qt_app.h"
 
 namespace lmx::qtbind::testing {
 
-// The QApplication of the test program (offscreen unless a platform is set).
-inline QApplication& qt_app() {
-  static int argc = 1;
-  static char name[] = "test_qt";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using test_support::qt_app;
 
 // A program's forms on the Qt binding; every form unloaded at the end, the
 // host never ends the test's event loop.
