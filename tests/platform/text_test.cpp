@@ -240,6 +240,43 @@ TEST(Text, WritesCrLfCp932Atomically) {
   EXPECT_EQ(bytes_of(file), "via link\r\n");
 }
 
+// Line ends as written: an LF without a CR before it gets one, anything else
+// is kept, at any place in a long text.
+TEST(Text, WrittenLineEndsAreCrLfWherever) {
+  TempDir dir;
+  const fs::path file = dir.path() / "ends.txt";
+  const struct {
+    std::string text;
+    std::string bytes;
+  } cases[] = {
+      {"\n", "\r\n"},
+      {"\r\n", "\r\n"},
+      {"\n\nab\n", "\r\n\r\nab\r\n"},
+      {"a\r\r\nb\rc", "a\r\r\nb\rc"},  // a lone CR stays
+      {"a\r\nb\nc\r\n", "a\r\nb\r\nc\r\n"},
+      {"図\n面\r\n", "\x90\x7D\r\n\x96\xCA\r\n"},
+      {"", ""},
+  };
+  for (const auto sync : {text::Sync::durable, text::Sync::unsynced})
+    for (const auto& c : cases) {
+      std::string error;
+      ASSERT_TRUE(text::write_text_file(file, c.text, &error, sync)) << error;
+      EXPECT_EQ(bytes_of(file), c.bytes) << c.text;
+    }
+
+  // Lone LFs, CR LFs and lone CRs at every offset of an eight-byte word.
+  std::string long_text, expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string run(static_cast<std::size_t>(1 + i % 11), static_cast<char>('a' + i % 26));
+    const char* end = i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r";
+    long_text += run + end;
+    expected += run + (i % 3 == 2 ? "\r" : "\r\n");
+  }
+  std::string error;
+  ASSERT_TRUE(text::write_text_file(file, long_text, &error)) << error;
+  EXPECT_EQ(bytes_of(file), expected);
+}
+
 TEST(Text, FailedWriteLeavesOldFileAndNoTemporary) {
   TempDir dir;
   const fs::path file = dir.path() / "keep.txt";
