@@ -4,7 +4,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <ctime>
 
@@ -449,6 +449,14 @@ bool write_bytes_atomic(const std::filesystem::path& target, std::string_view by
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return fail("write failed", errno);
+  // A rename over an existing file makes ext4 put the new data on the disk
+  // first, waiting as a flush would. Unflushed, the two names are swapped
+  // instead (the target is never missing) and the old file then removed.
+  if (sync == Sync::unsynced && had_old &&
+      ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(tmp.c_str());
+    return true;
+  }
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace the file", errno);
   return true;
 }

@@ -218,26 +218,32 @@ TEST(Text, ExcerptIsOneShortVisibleLine) {
   EXPECT_EQ(text::u8_length(text::excerpt(std::string(10'000'000, 'x'))), text::kExcerptChars + 1);
 }
 
+// Flushed or not (the unflushed write swaps the names over an old file), the
+// same bytes, permissions and link, and no temporary left.
 TEST(Text, WritesCrLfCp932Atomically) {
-  TempDir dir;
-  const fs::path file = dir.path() / "out.txt";
-  std::string error;
-  ASSERT_TRUE(text::write_text_file(file, "標準ﾚｲﾔ\nb\r\nc\n", &error)) << error;
-  EXPECT_EQ(bytes_of(file), "\x95\x57\x8F\x80\xDA\xB2\xD4\r\nb\r\nc\r\n");
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"out.txt"});
+  for (const auto sync : {text::Sync::durable, text::Sync::unsynced}) {
+    TempDir dir;
+    const fs::path file = dir.path() / "out.txt";
+    std::string error;
+    ASSERT_TRUE(text::write_text_file(file, "標準ﾚｲﾔ\nb\r\nc\n", &error, sync)) << error;
+    EXPECT_EQ(bytes_of(file), "\x95\x57\x8F\x80\xDA\xB2\xD4\r\nb\r\nc\r\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"out.txt"});
 
-  // Rewriting keeps the file's permissions.
-  ::chmod(file.c_str(), 0640);
-  ASSERT_TRUE(text::write_text_file(file, "new\n", &error)) << error;
-  EXPECT_EQ(bytes_of(file), "new\r\n");
-  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // Rewriting keeps the file's permissions.
+    ::chmod(file.c_str(), 0640);
+    ASSERT_TRUE(text::write_text_file(file, "new\n", &error, sync)) << error;
+    EXPECT_EQ(bytes_of(file), "new\r\n");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"out.txt"});
 
-  // Writing through a link replaces the file it points to.
-  fs::create_symlink("out.txt", dir.path() / "link.txt");
-  ASSERT_TRUE(text::write_text_file(dir.path() / "link.txt", "via link\n", &error)) << error;
-  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
-  EXPECT_EQ(bytes_of(file), "via link\r\n");
+    // Writing through a link replaces the file it points to.
+    fs::create_symlink("out.txt", dir.path() / "link.txt");
+    ASSERT_TRUE(text::write_text_file(dir.path() / "link.txt", "via link\n", &error, sync)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
+    EXPECT_EQ(bytes_of(file), "via link\r\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.txt", "out.txt"}));
+  }
 }
 
 // Line ends as written: an LF without a CR before it gets one, anything else
