@@ -163,7 +163,9 @@ R12Writer::R12Writer(std::string_view layer, float width)
     : layer_(layer),
       width_(vb::cstr_single(width)),
       line_head_("  0\r\nLINE\r\n  8\r\n" + layer_ + "\r\n 62\r\n"),
-      vertex_head_("  0\r\nVERTEX\r\n  8\r\n" + layer_ + "\r\n 10\r\n") {}
+      vertex_head_("  0\r\nVERTEX\r\n  8\r\n" + layer_ + "\r\n 10\r\n"),
+      pline_head_("  0\r\nPOLYLINE\r\n  8\r\n" + layer_ + "\r\n 62\r\n"),
+      width_groups_(" 40\r\n" + width_ + "\r\n 41\r\n" + width_ + "\r\n") {}
 
 void R12Writer::reserve(std::size_t bytes) { out_.reserve(bytes); }
 
@@ -193,18 +195,11 @@ void R12Writer::footer() {
 }
 
 void R12Writer::head(const OutLine& r, bool closed, bool with_width) {
-    group("  0", "POLYLINE");
-    group("  8", layer_);
-    group(" 62", dxf_color_no(r.color));
-    group(" 66", "     1");
-    group(" 10", "0.0");
-    group(" 20", "0.0");
-    group(" 30", "0.0");
-    if (closed) group(" 70", "     1");
-    if (with_width) {
-        group(" 40", width_);
-        group(" 41", width_);
-    }
+    out_.append(pline_head_);
+    out_.append(dxf_color_no(r.color));
+    out_.append("\r\n 66\r\n     1\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n 30\r\n0.0\r\n");
+    if (closed) out_.append(" 70\r\n     1\r\n");
+    if (with_width) out_.append(width_groups_);
 }
 
 namespace {
