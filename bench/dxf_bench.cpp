@@ -204,7 +204,7 @@ std::vector<dxf::OutLine> fixed_lines() {
 }
 
 // Chain coding, the DXF text and the CP932 file written through a
-// temporary name.
+// temporary name, as make_dxf and make_pline_dxf write it (no flush).
 void BM_WriteR12(benchmark::State& state) {
     const bool all_polylines = state.range(0) != 0;
     const std::vector<dxf::OutLine> rows = fixed_lines();
@@ -213,14 +213,15 @@ void BM_WriteR12(benchmark::State& state) {
     for (auto _ : state) {
         dxf::chain_codes(rows, all_polylines, codes);
         const std::string text = dxf::r12_text(rows, codes, "0", all_polylines, 0.5f);
-        text::write_text_file(file, text);
+        text::write_text_file(file, text, nullptr, text::Sync::unsynced);
     }
     state.SetLabel(all_polylines ? "make_pline_dxf layout" : "make_dxf layout");
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows.size()));
 }
 BENCHMARK(BM_WriteR12)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The DXF text alone, and the CP932 file of it alone.
+// The DXF text alone, and the CP932 file of it alone (/1: flushed to the
+// disk as settings and drawings are).
 void BM_R12Text(benchmark::State& state) {
     const std::vector<dxf::OutLine> rows = fixed_lines();
     std::vector<int> codes(rows.size());
@@ -236,9 +237,11 @@ void BM_R12File(benchmark::State& state) {
     dxf::chain_codes(rows, false, codes);
     const std::string text = dxf::r12_text(rows, codes, "0", false, 0.5f);
     const auto file = bench_dir() / "tempout.dxf";
-    for (auto _ : state) text::write_text_file(file, text);
+    const auto sync = state.range(0) != 0 ? text::Sync::durable : text::Sync::unsynced;
+    for (auto _ : state) text::write_text_file(file, text, nullptr, sync);
+    state.SetLabel(state.range(0) != 0 ? "flushed to the disk" : "as the exchange file");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_R12File)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_R12File)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "platform/text.h"
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <ctime>
 
@@ -135,6 +136,18 @@ Converter& encoder() {
 
 std::string errno_text(int e) { return std::strerror(e); }
 
+bool all_ascii(std::string_view s) {
+  std::size_t pos = 0;
+  std::uint64_t word;
+  for (; pos + 8 <= s.size(); pos += 8) {
+    std::memcpy(&word, s.data() + pos, 8);
+    if (word & 0x8080808080808080u) return false;
+  }
+  for (; pos < s.size(); ++pos)
+    if (static_cast<unsigned char>(s[pos]) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> cp932_to_utf8(std::string_view bytes, std::string* error) {
@@ -170,6 +183,7 @@ std::optional<std::string> utf8_to_cp932(std::string_view utf8, std::string* err
     while (pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80) ++pos;
     return pos;
   };
+  if (all_ascii(utf8)) return std::string(utf8);
   for (std::size_t pos = ascii_end(0); pos < utf8.size(); pos = ascii_end(pos)) {
     char32_t cp = 0;
     const std::size_t len = decode_u8(utf8, pos, cp);
@@ -377,7 +391,8 @@ std::string excerpt(std::string_view text, std::size_t max_chars) {
   return out;
 }
 
-bool write_bytes_atomic(const std::filesystem::path& target, std::string_view bytes, std::string* error) {
+bool write_bytes_atomic(const std::filesystem::path& target, std::string_view bytes, std::string* error,
+                        Sync sync) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path path = target;
@@ -429,28 +444,87 @@ bool write_bytes_atomic(const std::filesystem::path& target, std::string_view by
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) return fail("write failed", errno);
+  if (sync == Sync::durable && ::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS)
+    return fail("write failed", errno);
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return fail("write failed", errno);
+  // A rename over an existing file makes ext4 put the new data on the disk
+  // first, waiting as a flush would. Unflushed, the two names are swapped
+  // instead (the target is never missing) and the old file then removed.
+  if (sync == Sync::unsynced && had_old &&
+      ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(tmp.c_str());
+    return true;
+  }
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace the file", errno);
   return true;
 }
 
-bool write_text_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error) {
-  std::string crlf;
-  crlf.reserve(utf8_text.size() + utf8_text.size() / 16 + 2);
-  for (std::size_t i = 0; i < utf8_text.size(); ++i) {
-    if (utf8_text[i] == '\n' && (i == 0 || utf8_text[i - 1] != '\r')) crlf += '\r';
-    crlf += utf8_text[i];
+namespace {
+
+// 0x80 in every byte of w that equals b (in every byte the same), 0 in the others.
+std::uint64_t bytes_equal(std::uint64_t w, unsigned char b) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t x = w ^ (0x0101010101010101u * b);
+  return ~(((x & low7) + low7) | x | low7);
+}
+
+// Offset of the first LF at or after `pos` that has no CR before it, or the
+// size of the text. Lines of a DXF text are a few bytes long, so the text is
+// looked at eight bytes at a time rather than line by line.
+std::size_t lone_lf(std::string_view text, std::size_t pos) {
+  static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
+  const char* const d = text.data();
+  if (pos == 0 && !text.empty()) {
+    if (d[0] == '\n') return 0;
+    pos = 1;
   }
+  for (; pos + 8 <= text.size(); pos += 8) {
+    std::uint64_t here, before;
+    std::memcpy(&here, d + pos, 8);
+    std::memcpy(&before, d + pos - 1, 8);
+    const std::uint64_t lone = bytes_equal(here, '\n') & ~bytes_equal(before, '\r');
+    if (lone) return pos + static_cast<std::size_t>(__builtin_ctzll(lone)) / 8;
+  }
+  for (; pos < text.size(); ++pos)
+    if (d[pos] == '\n' && d[pos - 1] != '\r') return pos;
+  return text.size();
+}
+
+// Every LF without a CR before it gets one; the text between them is copied a
+// run at a time. Returns false (and leaves `out` alone) when the text has no
+// such LF, so a text already ended by CR LF is not copied.
+bool lf_to_crlf(std::string_view text, std::string& out) {
+  std::size_t lf = lone_lf(text, 0);
+  if (lf == text.size()) return false;
+  out.clear();
+  out.reserve(text.size() + text.size() / 16 + 2);
+  std::size_t run = 0;
+  while (lf != text.size()) {
+    out.append(text.substr(run, lf - run));
+    out += '\r';
+    run = lf;  // the LF starts the next run
+    lf = lone_lf(text, lf + 1);
+  }
+  out.append(text.substr(run));
+  return true;
+}
+
+}  // namespace
+
+bool write_text_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error, Sync sync) {
+  std::string crlf;
+  const std::string_view text = lf_to_crlf(utf8_text, crlf) ? std::string_view(crlf) : utf8_text;
+  // ASCII is the same bytes in CP932.
+  if (all_ascii(text)) return write_bytes_atomic(path, text, error, sync);
   std::string why;
-  auto bytes = utf8_to_cp932(crlf, &why);
+  auto bytes = utf8_to_cp932(text, &why);
   if (!bytes) {
     set_error(error, path.string() + ": " + why);
     return false;
   }
-  return write_bytes_atomic(path, *bytes, error);
+  return write_bytes_atomic(path, *bytes, error, sync);
 }
 
 bool write_settings_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error,

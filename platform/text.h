@@ -73,15 +73,24 @@ bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, st
 inline constexpr std::size_t kExcerptChars = 60;
 std::string excerpt(std::string_view text, std::size_t max_chars = kExcerptChars);
 
+// Whether a written file is flushed to the disk before it replaces the old
+// one. `durable` (user data: drawings, settings) survives a power loss.
+// `unsynced` is for exchange files another program reads at once and that are
+// written anew each time: the rename alone keeps a reader from seeing half a
+// file, and the flush would cost several ms of waiting on the disk.
+enum class Sync { durable, unsynced };
+
 // Writes bytes to a temporary name in the target's folder and renames it over
 // the target, so a reader sees either the old or the new file, never half of
 // one. On failure the old file is left as it was and no temporary remains.
-bool write_bytes_atomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+bool write_bytes_atomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
+                        Sync sync = Sync::durable);
 
 // Encodes a UTF-8 text (LF or CR LF line ends) as CP932 with CR LF line ends
 // and writes it atomically. Nothing is written when a character cannot be
 // encoded.
-bool write_text_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error = nullptr);
+bool write_text_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error = nullptr,
+                     Sync sync = Sync::durable);
 
 // A settings file written like write_text_file, but never over a file that
 // exists and cannot be read as CP932 text: such a file is left as it is for

@@ -210,7 +210,9 @@ DxfWriteResult write_out(Program& p, forms::Prompter& ui, bool all_polylines, st
     const std::string text =
         dxf::r12_text(rows, codes, p.settings.out_layer, all_polylines, p.settings.pl_width_val);
     const std::string_view name = illust_mode != 0 ? "rudwick_temp.dxf" : kTempOutDxf;
-    if (!text::write_text_file(exchange_file(p.link.work_dir, name), text)) {
+    // An exchange file, read at once by the link program and written anew each
+    // time: the rename keeps it whole, a flush to the disk would only add wait.
+    if (!text::write_text_file(exchange_file(p.link.work_dir, name), text, nullptr, text::Sync::unsynced)) {
         say(ui, std::string(kMsgWriteError), forms::MsgIcon::Critical);
         return DxfWriteResult::failed;
     }

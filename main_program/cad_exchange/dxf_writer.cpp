@@ -17,10 +17,12 @@ constexpr double kJoinTol = 1e-9;
 // Room for any number dxf_number writes.
 constexpr std::size_t kNumberRoom = 32;
 
-// 10^k, k = 0..19, exact in the 64-bit mantissa of long double.
-constexpr std::array<long double, 20> kPow10 = [] {
-    std::array<long double, 20> t{};
-    long double v = 1;
+using u128 = unsigned __int128;
+
+// 10^k, k = 0..19.
+constexpr std::array<std::uint64_t, 20> kPow10 = [] {
+    std::array<std::uint64_t, 20> t{};
+    std::uint64_t v = 1;
     for (auto& e : t) {
         e = v;
         v *= 10;
@@ -38,10 +40,10 @@ void put_digits(char* p, std::uint32_t v) {
 }
 
 // v as vb::cstr writes it, at `p`; returns the end. A value from 1E-04 up to
-// 1E+15 (written without an exponent) is scaled to 15 digits in long double,
-// whose product is within 6E-05 of the exact one; only a value that comes
-// that near to half way between two 15-digit numbers, and every other value,
-// takes vb::cstr.
+// 1E+15 (written without an exponent) is m * 2^e with e < 0; m * 10^k fits in
+// 128 bits, so its 15 digits and the rest below them are exact. Only a value
+// exactly half way between two 15-digit numbers, and every other value, takes
+// vb::cstr.
 char* put_number(char* p, double v) {
     const double a = std::fabs(v);
     if (v == 0) {
@@ -49,28 +51,31 @@ char* put_number(char* p, double v) {
         return p + 1;
     }
     if (a >= 1e-4 && a < 1e15) {
-        // The decimal exponent from the binary one (at most one too small),
-        // corrected below.
         std::uint64_t bits;
         std::memcpy(&bits, &a, sizeof bits);
-        const int binary = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-        int x = (binary * 78913) >> 18;  // floor(binary * log10(2))
+        const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+        const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const int shift = 1075 - biased;  // a = m / 2^shift, shift from 3 to 66
+        // The decimal exponent from the binary one (at most one too small),
+        // corrected below.
+        int x = ((biased - 1023) * 78913) >> 18;  // floor(binary * log10(2))
         for (int tries = 0; tries < 3; ++tries) {
             const int k = 14 - x;
             if (k < 0 || k >= static_cast<int>(kPow10.size())) break;
-            const long double s = static_cast<long double>(a) * kPow10[static_cast<std::size_t>(k)];
-            if (s < 1e14L) {
+            const u128 scaled = static_cast<u128>(m) * kPow10[static_cast<std::size_t>(k)];
+            std::uint64_t n = static_cast<std::uint64_t>(scaled >> shift);
+            if (n < 100000000000000u) {
                 --x;
                 continue;
             }
-            if (s >= 1e15L) {
+            if (n >= 1000000000000000u) {
                 ++x;
                 continue;
             }
-            std::uint64_t n = static_cast<std::uint64_t>(s);
-            const long double frac = s - static_cast<long double>(n);
-            if (frac > 0.4999L && frac < 0.5001L) break;
-            if (frac > 0.5L) ++n;
+            const u128 rest = scaled & ((u128{1} << shift) - 1);
+            const u128 half = u128{1} << (shift - 1);
+            if (rest == half) break;
+            if (rest > half) ++n;
             if (n == 1000000000000000u) {
                 n /= 10;
                 ++x;
@@ -158,7 +163,9 @@ R12Writer::R12Writer(std::string_view layer, float width)
     : layer_(layer),
       width_(vb::cstr_single(width)),
       line_head_("  0\r\nLINE\r\n  8\r\n" + layer_ + "\r\n 62\r\n"),
-      vertex_head_("  0\r\nVERTEX\r\n  8\r\n" + layer_ + "\r\n 10\r\n") {}
+      vertex_head_("  0\r\nVERTEX\r\n  8\r\n" + layer_ + "\r\n 10\r\n"),
+      pline_head_("  0\r\nPOLYLINE\r\n  8\r\n" + layer_ + "\r\n 62\r\n"),
+      width_groups_(" 40\r\n" + width_ + "\r\n 41\r\n" + width_ + "\r\n") {}
 
 void R12Writer::reserve(std::size_t bytes) { out_.reserve(bytes); }
 
@@ -188,18 +195,11 @@ void R12Writer::footer() {
 }
 
 void R12Writer::head(const OutLine& r, bool closed, bool with_width) {
-    group("  0", "POLYLINE");
-    group("  8", layer_);
-    group(" 62", dxf_color_no(r.color));
-    group(" 66", "     1");
-    group(" 10", "0.0");
-    group(" 20", "0.0");
-    group(" 30", "0.0");
-    if (closed) group(" 70", "     1");
-    if (with_width) {
-        group(" 40", width_);
-        group(" 41", width_);
-    }
+    out_.append(pline_head_);
+    out_.append(dxf_color_no(r.color));
+    out_.append("\r\n 66\r\n     1\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n 30\r\n0.0\r\n");
+    if (closed) out_.append(" 70\r\n     1\r\n");
+    if (with_width) out_.append(width_groups_);
 }
 
 namespace {

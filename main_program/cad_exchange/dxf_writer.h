@@ -77,6 +77,8 @@ private:
     std::string width_;
     std::string line_head_;    // LINE, its layer and the colour group code
     std::string vertex_head_;  // VERTEX, its layer and the x group code
+    std::string pline_head_;   // POLYLINE, its layer and the colour group code
+    std::string width_groups_; // start and end width
     std::string out_;
 };
 

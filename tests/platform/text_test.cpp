@@ -218,26 +218,69 @@ TEST(Text, ExcerptIsOneShortVisibleLine) {
   EXPECT_EQ(text::u8_length(text::excerpt(std::string(10'000'000, 'x'))), text::kExcerptChars + 1);
 }
 
+// Flushed or not (the unflushed write swaps the names over an old file), the
+// same bytes, permissions and link, and no temporary left.
 TEST(Text, WritesCrLfCp932Atomically) {
+  for (const auto sync : {text::Sync::durable, text::Sync::unsynced}) {
+    TempDir dir;
+    const fs::path file = dir.path() / "out.txt";
+    std::string error;
+    ASSERT_TRUE(text::write_text_file(file, "標準ﾚｲﾔ\nb\r\nc\n", &error, sync)) << error;
+    EXPECT_EQ(bytes_of(file), "\x95\x57\x8F\x80\xDA\xB2\xD4\r\nb\r\nc\r\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"out.txt"});
+
+    // Rewriting keeps the file's permissions.
+    ::chmod(file.c_str(), 0640);
+    ASSERT_TRUE(text::write_text_file(file, "new\n", &error, sync)) << error;
+    EXPECT_EQ(bytes_of(file), "new\r\n");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"out.txt"});
+
+    // Writing through a link replaces the file it points to.
+    fs::create_symlink("out.txt", dir.path() / "link.txt");
+    ASSERT_TRUE(text::write_text_file(dir.path() / "link.txt", "via link\n", &error, sync)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
+    EXPECT_EQ(bytes_of(file), "via link\r\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.txt", "out.txt"}));
+  }
+}
+
+// Line ends as written: an LF without a CR before it gets one, anything else
+// is kept, at any place in a long text.
+TEST(Text, WrittenLineEndsAreCrLfWherever) {
   TempDir dir;
-  const fs::path file = dir.path() / "out.txt";
+  const fs::path file = dir.path() / "ends.txt";
+  const struct {
+    std::string text;
+    std::string bytes;
+  } cases[] = {
+      {"\n", "\r\n"},
+      {"\r\n", "\r\n"},
+      {"\n\nab\n", "\r\n\r\nab\r\n"},
+      {"a\r\r\nb\rc", "a\r\r\nb\rc"},  // a lone CR stays
+      {"a\r\nb\nc\r\n", "a\r\nb\r\nc\r\n"},
+      {"図\n面\r\n", "\x90\x7D\r\n\x96\xCA\r\n"},
+      {"", ""},
+  };
+  for (const auto sync : {text::Sync::durable, text::Sync::unsynced})
+    for (const auto& c : cases) {
+      std::string error;
+      ASSERT_TRUE(text::write_text_file(file, c.text, &error, sync)) << error;
+      EXPECT_EQ(bytes_of(file), c.bytes) << c.text;
+    }
+
+  // Lone LFs, CR LFs and lone CRs at every offset of an eight-byte word.
+  std::string long_text, expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string run(static_cast<std::size_t>(1 + i % 11), static_cast<char>('a' + i % 26));
+    const char* end = i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r";
+    long_text += run + end;
+    expected += run + (i % 3 == 2 ? "\r" : "\r\n");
+  }
   std::string error;
-  ASSERT_TRUE(text::write_text_file(file, "標準ﾚｲﾔ\nb\r\nc\n", &error)) << error;
-  EXPECT_EQ(bytes_of(file), "\x95\x57\x8F\x80\xDA\xB2\xD4\r\nb\r\nc\r\n");
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"out.txt"});
-
-  // Rewriting keeps the file's permissions.
-  ::chmod(file.c_str(), 0640);
-  ASSERT_TRUE(text::write_text_file(file, "new\n", &error)) << error;
-  EXPECT_EQ(bytes_of(file), "new\r\n");
-  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-
-  // Writing through a link replaces the file it points to.
-  fs::create_symlink("out.txt", dir.path() / "link.txt");
-  ASSERT_TRUE(text::write_text_file(dir.path() / "link.txt", "via link\n", &error)) << error;
-  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
-  EXPECT_EQ(bytes_of(file), "via link\r\n");
+  ASSERT_TRUE(text::write_text_file(file, long_text, &error)) << error;
+  EXPECT_EQ(bytes_of(file), expected);
 }
 
 TEST(Text, FailedWriteLeavesOldFileAndNoTemporary) {

@@ -93,6 +93,10 @@ TEST(DxfNumbers, AsTheGeneralFormatWritesThem) {
         // 16 significant digits ending in 5: ties at the 15th digit, as far
         // as the double reaches them.
         values.push_back((static_cast<double>(whole(gen)) * 100000000 + 5) * std::pow(10.0, exponent(gen) - 16));
+        // Exact ties: 16 significant digits ending in 5 that the double holds exactly.
+        const double w = static_cast<double>(std::abs(whole(gen)));
+        for (double tie : {1e14 + w * 1e6 + 0.5, 1e12 + w * 1e4 + 0.125, 1e11 + w * 1e3 + 0.0625})
+            values.push_back(i % 2 ? tie : -tie);
     }
     for (int e = -6; e <= 16; ++e) {
         const double p = std::pow(10.0, e);
