@@ -35,14 +35,19 @@ class RasterCanvas : public forms::Canvas {
   void paint_refresh() override;
   void paint_resize() override;
 
- private:
+ public:
   // An image's pixels for writing straight into (32 bits each).
   struct Pixels {
     uchar* bits = nullptr;
     qsizetype stride = 0;
     int width = 0, height = 0;
   };
-  static void fill_line(const Pixels& px, const QLineF& line, double width, QRgb colour);
+  // What a solid square-capped pen two pixels wide covers of a line whose
+  // ends are whole pixels within reach of the image; the colour is opaque.
+  static void fill_line(const Pixels& px, const QLineF& line, QRgb colour);
+
+ private:
+  static void fill_wide(const Pixels& px, const QLineF& line, double width, QRgb colour);
 
   // An image with its open painter, the pen the painter holds, the lines
   // waiting to be drawn in it and its pixels while they are written straight.
