@@ -307,8 +307,15 @@ void RasterCanvas::clear_marks() {
 
 void RasterCanvas::paint_clear(bool persistent) {
   if (persistent) {
-    kept_.close();
-    if (!kept_.image.isNull()) kept_.image.fill(to_qcolor(back_color()));
+    // Lines still waiting would be wiped, and a blank image needs no wipe.
+    kept_.lines.clear();
+    const QRgb colour = to_qcolor(back_color()).rgb();
+    if (!kept_blank_ || blank_colour_ != colour) {
+      kept_.close();
+      if (!kept_.image.isNull()) kept_.image.fill(to_qcolor(back_color()));
+      kept_blank_ = true;
+      blank_colour_ = colour;
+    }
   }
   clear_marks();
 }
@@ -317,6 +324,7 @@ void RasterCanvas::paint_refresh() { clear_marks(); }
 
 void RasterCanvas::paint_resize() {
   flush();
+  kept_blank_ = false;
   int w = pixel_width(), h = pixel_height();
   if (w <= 0 || h <= 0) {
     kept_.image = QImage();

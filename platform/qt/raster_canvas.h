@@ -68,7 +68,10 @@ class RasterCanvas : public forms::Canvas {
   };
 
   Layer& layer(const forms::Pen& pen) {
-    if (pen.persistent) return kept_;
+    if (pen.persistent) {
+      kept_blank_ = false;
+      return kept_;
+    }
     marks_blank_ = false;
     return marks_;
   }
@@ -78,6 +81,9 @@ class RasterCanvas : public forms::Canvas {
   mutable Layer kept_;
   mutable Layer marks_;
   bool marks_blank_ = false;
+  // The kept image holds nothing but `blank_colour_`.
+  bool kept_blank_ = false;
+  QRgb blank_colour_ = 0;
 };
 
 QColor to_qcolor(forms::Color c);
