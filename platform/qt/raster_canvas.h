@@ -45,10 +45,11 @@ class RasterCanvas : public forms::Canvas {
   // What a solid square-capped pen two pixels wide covers of a line whose
   // ends are whole pixels within reach of the image; the colour is opaque.
   static void fill_line(const Pixels& px, const QLineF& line, QRgb colour);
-
- private:
+  // The same for any ends and width, in floating point: what fill_line does
+  // for lines beyond its reach, and must agree with within it.
   static void fill_wide(const Pixels& px, const QLineF& line, double width, QRgb colour);
 
+ private:
   // An image with its open painter, the pen the painter holds, the lines
   // waiting to be drawn in it and its pixels while they are written straight.
   // Closing drops the painter and the pixels, so the image may be shared.

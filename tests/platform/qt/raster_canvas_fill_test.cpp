@@ -1,9 +1,9 @@
 // The two-pixel line fill steps in whole numbers; it must set exactly the
-// pixels the floating-point fill it replaced set, kept here as the reference.
+// pixels the floating-point fill sets, which stays as the reference (and for
+// lines beyond the whole-number reach).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <random>
 #include <vector>
 
@@ -13,46 +13,6 @@ namespace lmx::qtbind {
 namespace {
 
 using Pixels = RasterCanvas::Pixels;
-
-// The floating-point fill, as it stood: pixels whose centres lie in the
-// rectangle two pixels wide around the line reaching a pixel past each end.
-void reference_fill(const Pixels& px, const QLineF& line, QRgb colour) {
-  const double x1 = line.x1(), y1 = line.y1(), dx = line.dx(), dy = line.dy();
-  const double len = std::sqrt(dx * dx + dy * dy), h = 1;
-  const double reach = len > 0 ? (std::fabs(dx) + std::fabs(dy)) * h / len : h;
-  const double top = std::min(y1, y1 + dy) - reach, bottom = std::max(y1, y1 + dy) + reach;
-  const double first = std::max(0.0, std::ceil(top - 0.5));
-  const double last = std::min(px.height - 1.0, std::floor(bottom - 0.5));
-  if (!(first <= last)) return;
-  constexpr double kNoLimit = 1e300;
-  double a_lo = -kNoLimit, a_hi = kNoLimit, a_k = 0, c_k = 0, c_h = kNoLimit;
-  if (len == 0) {
-    a_lo = -h;
-    a_hi = h;
-  } else if (dx != 0) {
-    const double inv = 1 / dx, lo = -h * len * inv, hi = (len + h) * len * inv;
-    a_lo = std::min(lo, hi);
-    a_hi = std::max(lo, hi);
-    a_k = dy * inv;
-  }
-  if (dy != 0) {
-    const double inv = 1 / dy;
-    c_k = dx * inv;
-    c_h = std::fabs(h * len * inv);
-  }
-  const double shift = x1 - 0.5, max_x = px.width - 1.0;
-  for (int y = static_cast<int>(first); y <= static_cast<int>(last); ++y) {
-    const double t = y + 0.5 - y1;
-    const double lo = std::max(a_lo - t * a_k, t * c_k - c_h) + shift;
-    const double hi = std::min(a_hi - t * a_k, t * c_k + c_h) + shift;
-    const double from = std::min(std::max(lo, 0.0), max_x + 1);
-    const double to = std::min(std::max(hi, -1.0), max_x);
-    const int xa = static_cast<int>(from) + (static_cast<int>(from) < from);
-    const int xb = static_cast<int>(to + 1) - 1;
-    auto* row = reinterpret_cast<QRgb*>(px.bits + y * px.stride);
-    for (int x = xa; x <= xb; ++x) row[x] = colour;
-  }
-}
 
 // Two blank images of one size; each line is filled into both and compared.
 struct Pair {
@@ -66,7 +26,7 @@ struct Pair {
   // True when both fills set the same pixels.
   bool same(double x1, double y1, double x2, double y2) {
     const QLineF line(x1, y1, x2, y2);
-    reference_fill(pixels(want), line, 1);
+    RasterCanvas::fill_wide(pixels(want), line, 2, 1);
     RasterCanvas::fill_line(pixels(got), line, 1);
     const bool ok = want == got;
     lit += static_cast<int>(std::count(want.begin(), want.end(), 1u));
