@@ -116,7 +116,7 @@ void RasterCanvas::fill_line(const Pixels& px, const QLineF& line, QRgb colour) 
   }
   // In doubled offsets from the first end, S = 2 (x - x1) + 1 and
   // T = 2 (y - y1) + 1 (both odd), pixel (x, y) is in when the centre's
-  // distance along the line, S dx + T dy, lies in [-2 len, 4 len^2 + 2 len]
+  // distance along the line, S dx + T dy, lies in [-2 len, 2 len^2 + 2 len]
   // and the one across, S dy - T dx, in [-2 len, 2 len]. These sums are whole
   // and never equal to a bound (the bounds are irrational or of the other
   // parity), so 2 len may be taken as f = floor(sqrt(4 len^2)) and a row's
