@@ -47,10 +47,8 @@ void seg(forms::Canvas& c, double x1, double y1, double x2, double y2, forms::Co
 
 void draw_rows(forms::Canvas& c, const FigTable& t, int count, forms::Color col) {
     const int n = std::min(count, t.rows());
-    for (int i = 0; i < n; ++i) {
-        const std::span<const double> row = t.row(i);
-        seg(c, row[1], row[2], row[3], row[4], col);
-    }
+    const double* row = t.data();
+    for (int i = 0; i < n; ++i, row += t.stride()) seg(c, row[1], row[2], row[3], row[4], col);
 }
 
 void draw_row(forms::Canvas& c, const FigTable& t, int i, forms::Color col) {
@@ -383,20 +381,26 @@ void draw_fiX(const Redraw& r) {
     forms::Canvas& c = r.canvas;
     c.set_auto_redraw(true);
     c.set_draw_width(2);
+    // A standard colour that is the background's shows in palette colour 15.
     const std::uint32_t background = p.pal.pal_col[0];
+    forms::Color shown[16];
+    for (std::size_t k = 0; k < 16; ++k)
+        shown[k] = rgb_color(kStdColors[k] == background ? p.pal.pal_col[15] : kStdColors[k]);
     for (int l = kLayers - 1; l >= 0; --l) {
         if (!r.win.dlayer(l)) continue;
         const FigTable& t = p.fig.fix_dat[l];
         const int n = std::min<int>(p.fig.fix_cnt[l], t.rows());
-        for (int i = 0; i < n; ++i) {
-            const std::span<const double> row = t.row(i);
+        const double* row = t.data();
+        for (int i = 0; i < n; ++i, row += t.stride()) {
             // A colour index without a standard colour (a hand-edited data
-            // file) draws in colour 15.
-            std::int16_t idx = 0;
-            if (!vb::cint(row[6], idx) || idx < 0 || idx > 15) idx = 15;
-            const std::uint32_t colour = kStdColors[static_cast<std::size_t>(idx)];
-            const std::uint32_t shown = colour == background ? p.pal.pal_col[15] : colour;
-            seg(c, row[1], row[2], row[3], row[4], rgb_color(shown));
+            // file) draws in colour 15; a whole index needs no rounding.
+            std::int16_t idx = 15;
+            const double v = row[6];
+            if (v >= 0 && v <= 15 && v == static_cast<int>(v))
+                idx = static_cast<std::int16_t>(v);
+            else if (!vb::cint(v, idx) || idx < 0 || idx > 15)
+                idx = 15;
+            seg(c, row[1], row[2], row[3], row[4], shown[idx]);
         }
     }
     c.set_draw_width(1);

@@ -53,11 +53,103 @@ QPen make_pen(const forms::Pen& pen) {
 
 }  // namespace
 
+namespace {
+
+// floor(a / n) for n > 0.
+int floor_div(int a, int n) {
+  const int q = a / n;
+  return q - (q * n > a);
+}
+
+// floor((a + k step) / n) for k = 0, 1, 2, ..., n > 0: a whole part and a
+// remainder in [0, n) that each step moves on.
+struct Stepper {
+  int q, r, n, dq, dr;
+  Stepper(int a, int step, int den)
+      : q(floor_div(a, den)), r(a - q * den), n(den), dq(floor_div(step, den)), dr(step - dq * den) {}
+  void next() {
+    q += dq;
+    r += dr;
+    const int carry = r >= n;
+    q += carry;
+    r -= n & -carry;
+  }
+};
+
+// Sets columns xa..xb of a row, xa <= xb; the first four without a loop (a
+// pixel written twice is still in the run), which is all a row of a line
+// steeper than level needs.
+inline void fill_run(QRgb* row, int xa, int xb, QRgb colour) {
+  row[xa] = colour;
+  row[std::min(xa + 1, xb)] = colour;
+  row[std::min(xa + 2, xb)] = colour;
+  row[std::min(xa + 3, xb)] = colour;
+  for (int x = xa + 4; x <= xb; ++x) row[x] = colour;
+}
+
+}  // namespace
+
+// Lines whose ends lie no farther apart than this along x and along y are
+// filled in whole numbers.
+constexpr int kExactReach = 512;
+
+void RasterCanvas::fill_line(const Pixels& px, const QLineF& line, QRgb colour) {
+  const double dx = line.dx(), dy = line.dy();
+  if (!(std::fabs(dx) <= kExactReach && std::fabs(dy) <= kExactReach)) {
+    fill_wide(px, line, 2, colour);
+    return;
+  }
+  const int x1 = static_cast<int>(line.x1()), y1 = static_cast<int>(line.y1());
+  const int x2 = static_cast<int>(line.x2()), y2 = static_cast<int>(line.y2());
+  const int ya = std::max(std::min(y1, y2) - 1, 0), yb = std::min(std::max(y1, y2), px.height - 1);
+  if (ya > yb) return;
+  const int ix = x2 - x1, iy = y2 - y1, right = px.width - 1;
+  auto* row = reinterpret_cast<QRgb*>(px.bits + ya * px.stride);
+  const auto next_row = [&] { row = reinterpret_cast<QRgb*>(reinterpret_cast<uchar*>(row) + px.stride); };
+  if (ix == 0 || iy == 0) {
+    // Level, upright or a point: the rectangle reaches a pixel past the
+    // lesser ends and up to the greater ones.
+    const int xa = std::max(std::min(x1, x2) - 1, 0), xb = std::min(std::max(x1, x2), right);
+    if (xa > xb) return;
+    for (int y = ya; y <= yb; ++y, next_row()) fill_run(row, xa, xb, colour);
+    return;
+  }
+  // In doubled offsets from the first end, S = 2 (x - x1) + 1 and
+  // T = 2 (y - y1) + 1 (both odd), pixel (x, y) is in when the centre's
+  // distance along the line, S dx + T dy, lies in [-2 len, 2 len^2 + 2 len]
+  // and the one across, S dy - T dx, in [-2 len, 2 len]. These sums are whole
+  // and never equal to a bound (the bounds are irrational or of the other
+  // parity), so 2 len may be taken as f = floor(sqrt(4 len^2)) and a row's
+  // pixels run between four quotients that step by a fixed amount a row.
+  const int d = 4 * (ix * ix + iy * iy), f = static_cast<int>(std::sqrt(static_cast<double>(d)));
+  const int t0 = 2 * (ya - y1) + 1;
+  // Along, made to have ax > 0: S ax + T ay in [lo, hi].
+  const int ax = ix > 0 ? ix : -ix, ay = ix > 0 ? iy : -iy;
+  const int a_lo = ix > 0 ? -f : -d / 2 - f, a_hi = ix > 0 ? d / 2 + f : f;
+  // Across, made to have by > 0: S by - T bx in [-f, f].
+  const int by = iy > 0 ? iy : -iy, bx = iy > 0 ? ix : -ix;
+  // u = x - x1 with S = 2u + 1: u >= ceil((lo - T ay - ax) / 2ax) and
+  // u <= floor((hi - T ay - ax) / 2ax), and likewise across.
+  Stepper along_lo(a_lo - t0 * ay + ax - 1, -2 * ay, 2 * ax);
+  Stepper along_hi(a_hi - t0 * ay - ax, -2 * ay, 2 * ax);
+  Stepper across_lo(t0 * bx - f + by - 1, 2 * bx, 2 * by);
+  Stepper across_hi(t0 * bx + f - by, 2 * bx, 2 * by);
+  for (int y = ya; y <= yb; ++y, next_row()) {
+    const int xa = std::max(std::max(along_lo.q, across_lo.q) + x1, 0);
+    const int xb = std::min(std::min(along_hi.q, across_hi.q) + x1, right);
+    if (xa <= xb) fill_run(row, xa, xb, colour);
+    along_lo.next();
+    along_hi.next();
+    across_lo.next();
+    across_hi.next();
+  }
+}
+
 // Sets the pixels whose centres lie in the rectangle `width` wide around the
 // line that reaches width / 2 past each end: what the painter draws for a
 // solid square-capped pen of that width, without setting up a pen for each
 // colour. The pixels have 32 bits and the colour is opaque.
-void RasterCanvas::fill_line(const Pixels& px, const QLineF& line, double width, QRgb colour) {
+void RasterCanvas::fill_wide(const Pixels& px, const QLineF& line, double width, QRgb colour) {
   const double x1 = line.x1(), y1 = line.y1(), dx = line.dx(), dy = line.dy();
   const double len = std::sqrt(dx * dx + dy * dy), h = width / 2;
   // Rows whose centres the rectangle can reach.
@@ -101,15 +193,7 @@ void RasterCanvas::fill_line(const Pixels& px, const QLineF& line, double width,
     const double to = std::min(std::max(hi, -1.0), max_x);
     const int xa = static_cast<int>(from) + (static_cast<int>(from) < from);  // ceil, from >= 0
     const int xb = static_cast<int>(to + 1) - 1;                               // floor, to >= -1
-    if (xb < xa) continue;
-    // The first four pixels without a loop (a pixel written twice is still
-    // in the run), which is all a row of a line steeper than level needs.
-    auto* row = reinterpret_cast<QRgb*>(px.bits + y * px.stride);
-    row[xa] = colour;
-    row[std::min(xa + 1, xb)] = colour;
-    row[std::min(xa + 2, xb)] = colour;
-    row[std::min(xa + 3, xb)] = colour;
-    for (int x = xa + 4; x <= xb; ++x) row[x] = colour;
+    if (xa <= xb) fill_run(reinterpret_cast<QRgb*>(px.bits + y * px.stride), xa, xb, colour);
   }
 }
 
@@ -185,7 +269,7 @@ void RasterCanvas::paint_line(double x1, double y1, double x2, double y2, const 
   if (l.image.isNull() || !finite(a) || !finite(b)) return;
   if (pen.width == 2 && pen.style == forms::DrawStyle::Solid && fillable(a) && fillable(b)) {
     l.draw_lines();  // what came before stays under it
-    fill_line(l.pixels(), QLineF(a, b), pen.width, qRgb(pen.color.r, pen.color.g, pen.color.b));
+    fill_line(l.pixels(), QLineF(a, b), qRgb(pen.color.r, pen.color.g, pen.color.b));
     return;
   }
   l.set_pen(pen);
@@ -223,8 +307,15 @@ void RasterCanvas::clear_marks() {
 
 void RasterCanvas::paint_clear(bool persistent) {
   if (persistent) {
-    kept_.close();
-    if (!kept_.image.isNull()) kept_.image.fill(to_qcolor(back_color()));
+    // Lines still waiting would be wiped, and a blank image needs no wipe.
+    kept_.lines.clear();
+    const QRgb colour = to_qcolor(back_color()).rgb();
+    if (!kept_blank_ || blank_colour_ != colour) {
+      kept_.close();
+      if (!kept_.image.isNull()) kept_.image.fill(to_qcolor(back_color()));
+      kept_blank_ = true;
+      blank_colour_ = colour;
+    }
   }
   clear_marks();
 }
@@ -233,6 +324,7 @@ void RasterCanvas::paint_refresh() { clear_marks(); }
 
 void RasterCanvas::paint_resize() {
   flush();
+  kept_blank_ = false;
   int w = pixel_width(), h = pixel_height();
   if (w <= 0 || h <= 0) {
     kept_.image = QImage();

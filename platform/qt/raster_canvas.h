@@ -35,15 +35,21 @@ class RasterCanvas : public forms::Canvas {
   void paint_refresh() override;
   void paint_resize() override;
 
- private:
+ public:
   // An image's pixels for writing straight into (32 bits each).
   struct Pixels {
     uchar* bits = nullptr;
     qsizetype stride = 0;
     int width = 0, height = 0;
   };
-  static void fill_line(const Pixels& px, const QLineF& line, double width, QRgb colour);
+  // What a solid square-capped pen two pixels wide covers of a line whose
+  // ends are whole pixels within reach of the image; the colour is opaque.
+  static void fill_line(const Pixels& px, const QLineF& line, QRgb colour);
+  // The same for any ends and width, in floating point: what fill_line does
+  // for lines beyond its reach, and must agree with within it.
+  static void fill_wide(const Pixels& px, const QLineF& line, double width, QRgb colour);
 
+ private:
   // An image with its open painter, the pen the painter holds, the lines
   // waiting to be drawn in it and its pixels while they are written straight.
   // Closing drops the painter and the pixels, so the image may be shared.
@@ -63,7 +69,10 @@ class RasterCanvas : public forms::Canvas {
   };
 
   Layer& layer(const forms::Pen& pen) {
-    if (pen.persistent) return kept_;
+    if (pen.persistent) {
+      kept_blank_ = false;
+      return kept_;
+    }
     marks_blank_ = false;
     return marks_;
   }
@@ -73,6 +82,9 @@ class RasterCanvas : public forms::Canvas {
   mutable Layer kept_;
   mutable Layer marks_;
   bool marks_blank_ = false;
+  // The kept image holds nothing but `blank_colour_`.
+  bool kept_blank_ = false;
+  QRgb blank_colour_ = 0;
 };
 
 QColor to_qcolor(forms::Color c);

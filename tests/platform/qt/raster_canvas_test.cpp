@@ -2,6 +2,8 @@
 // marks on the overlay that a refresh wipes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/qt/raster_canvas.h"
 #include "tests/platform/qt/demo_form.h"
 
@@ -79,6 +81,37 @@ TEST(RasterCanvas, TransientMarksShowOverTheKeptImageUntilARefresh) {
   for (int x = 0; x < 200; ++x) lit += canvas.image().pixelColor(x, 50) != black;
   EXPECT_GT(lit, 40);
   EXPECT_LT(lit, 160);
+}
+
+// A clear of a kept image that is already blank is skipped: whatever was
+// drawn since, in any primitive, and a new background colour still show.
+TEST(RasterCanvas, AClearAfterAClearStillWipesWhatCameBetween) {
+  testing::qt_app();
+  RasterCanvas canvas;
+  canvas.resize(200, 200);
+  canvas.scale(0, 0, 200, 200);
+  canvas.set_back_color(Color::qb(0));
+  canvas.set_auto_redraw(true);
+  const QColor black(0, 0, 0), blue(0, 0, 255);
+  const std::vector<std::function<void()>> draws = {
+      [&] { canvas.line(10, 100, 190, 100, Color::qb(12)); },
+      [&] { canvas.set_draw_width(2); canvas.line(10, 100, 190, 100, Color::qb(12)); },
+      [&] { canvas.circle(100, 100, 0.5, Color::qb(12)); },
+      [&] { canvas.point(100, 100, Color::qb(12)); },
+  };
+  for (const auto& draw : draws) {
+    canvas.cls();
+    canvas.cls();
+    draw();
+    EXPECT_NE(canvas.image().pixelColor(100, 100), black);
+    canvas.cls();
+    EXPECT_EQ(canvas.image().pixelColor(100, 100), black);
+    canvas.set_draw_width(1);
+  }
+  canvas.set_back_color(Color::qb(9));
+  EXPECT_EQ(canvas.image().pixelColor(100, 100), blue);
+  canvas.cls();
+  EXPECT_EQ(canvas.image().pixelColor(100, 100), blue);
 }
 
 }  // namespace
