@@ -5,8 +5,6 @@
 // dumped when it stops, then holds the isometric lines.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +20,7 @@
 #include "main_program/cad_exchange/dxf_groups.h"
 #include "platform/text.h"
 #include "platform/winbus.h"
+#include "tests/end_to_end/link_runs.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/child_process.h"
 #include "tests/support/comma_locale.h"
@@ -31,19 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using forms::MsgResult;
+using test_support::bin_dir;
 using test_support::ChildProcess;
+using test_support::runs_of;
+using test_support::RunsGuard;
 using test_support::eventually;
-
-fs::path bin_dir() {
-    if (const char* env = std::getenv("LMX_BIN_DIR"); env && *env) return env;
-    return LMX_BIN_DIR;
-}
-
-std::string read_file(const fs::path& p) {
-    std::string bytes;
-    text::read_bytes(p, bytes);
-    return bytes;
-}
+using test_support::read_file;
 
 // Environment values set for the test and put back afterwards; the child
 // programs inherit them.
@@ -70,28 +62,6 @@ private:
         saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-// The Orrick runs the main program started: proc starts them detached, so
-// they are found by the program path in their command line.
-std::vector<pid_t> orricks_of(const fs::path& program) {
-    std::vector<pid_t> out;
-    std::error_code ec;
-    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string cmdline = read_file(it->path() / "cmdline");
-        if (cmdline.c_str() == program.string()) out.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return out;
-}
-
-// Kills what is left of the Orrick runs when the test ends.
-struct OrrickGuard {
-    fs::path program;
-    ~OrrickGuard() {
-        for (pid_t pid : orricks_of(program)) ::kill(pid, SIGKILL);
-    }
 };
 
 // One segment of the stand-in's drawing with its object's type and layer.
@@ -210,7 +180,7 @@ void whole_road(const std::string& version, bool comma_locale) {
         locale.emplace();
         ASSERT_TRUE(locale->active());
     }
-    OrrickGuard orricks{dir / "Orrick"};
+    RunsGuard orricks{dir / "Orrick"};
 
     // AutoCAD with three lines and a circle; its user selects them all, picks
     // the base point, and later the point that places the output.
@@ -267,7 +237,7 @@ void whole_road(const std::string& version, bool comma_locale) {
 
     // The first Orrick has ended before the output starts the next one (a
     // second one running at the same time would end at once).
-    ASSERT_TRUE(eventually([&] { return orricks_of(dir / "Orrick").empty(); }, 10000));
+    ASSERT_TRUE(eventually([&] { return runs_of(dir / "Orrick").empty(); }, 10000));
 
     // CAD: the output dialog on layer "ISO" at the scale 0.816...
     double factor = 0;
