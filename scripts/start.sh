@@ -51,9 +51,10 @@ finish() {
   kill -TERM "$standin" 2>/dev/null || true
   wait "$standin" 2>/dev/null || true
   # A link program still running from the work folder.
-  local p
+  local p arg0
   for p in /proc/[0-9]*; do
-    [ "$(tr -d '\0' <"$p/cmdline" 2>/dev/null)" = "$work/Orrick" ] && kill "${p#/proc/}" 2>/dev/null
+    { IFS= read -r -d '' arg0 <"$p/cmdline"; } 2>/dev/null || continue
+    [ "$arg0" = "$work/Orrick" ] && kill "${p#/proc/}" 2>/dev/null
   done
   rm -rf "$top/bus" "$top/run"
   [ -f "$work/acad_drawing.dxf" ] && echo "The stand-in AutoCAD's drawing: $work/acad_drawing.dxf"
