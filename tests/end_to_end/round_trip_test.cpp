@@ -10,14 +10,12 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "main_program/cad_exchange/draw_dlg.h"
 #include "main_program/cad_exchange/dxf_exchange.h"
-#include "main_program/cad_exchange/dxf_groups.h"
 #include "platform/text.h"
-#include "tests/end_to_end/link_runs.h"
+#include "tests/end_to_end/end_to_end_util.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
@@ -29,6 +27,7 @@ namespace fs = std::filesystem;
 using forms::MsgResult;
 using test_support::bin_dir;
 using test_support::ChildProcess;
+using test_support::DxfObject;
 using test_support::eventually;
 using test_support::read_file;
 using test_support::runs_of;
@@ -38,64 +37,10 @@ using test_support::ScopedEnv;
 const fs::path kRoundTrip = fs::path(LMX_SOURCE_DIR) / "testing/acad_standin/round_trip";
 constexpr double kDestinationX = 200;  // where the stand-in's user places what is inserted
 
-// An object of a DXF drawing: its type, layer, the numbers that place it
-// (points, radius, angles) and a polyline's vertices (x, y, bulge).
-struct Object {
-    std::string type, layer;
-    std::vector<std::pair<int, double>> numbers;
-    std::vector<std::array<double, 3>> vertices;
-    bool closed = false;
-    bool operator==(const Object&) const = default;
-};
-
-std::vector<Object> objects_of(const fs::path& dxf_file) {
+// The objects of a DXF file (CP932, or UTF-8 when it is not).
+std::vector<DxfObject> objects_of(const fs::path& dxf_file) {
     const std::string bytes = read_file(dxf_file);
-    const std::string dxf_text = text::cp932_to_utf8(bytes).value_or(bytes);
-    std::vector<Object> objects;
-    dxf::GroupReader groups(dxf_text);
-    dxf::Group g;
-    bool in_entities = false, in_vertex = false;
-    while (groups.next(g)) {
-        const auto code = dxf::code(g.code);
-        if (!code) continue;
-        if (*code == 2 && g.value == "ENTITIES") in_entities = true;
-        if (!in_entities) continue;
-        if (*code == 0) {
-            if (g.value == "ENDSEC") break;
-            in_vertex = g.value == "VERTEX";
-            if (in_vertex && !objects.empty()) objects.back().vertices.push_back({0, 0, 0});
-            else if (!in_vertex && g.value != "SEQEND") objects.push_back({std::string(g.value), "", {}, {}});
-            continue;
-        }
-        if (objects.empty()) continue;
-        Object& o = objects.back();
-        double v = 0;
-        if (!dxf::to_number(g.value, v)) v = 0;
-        if (in_vertex) {
-            for (int k : {0, 1, 2})
-                if (*code == (k == 2 ? 42 : 10 * (k + 1))) o.vertices.back()[k] = v;
-        } else if (*code == 8) {
-            o.layer = std::string(g.value);
-        } else if (*code == 70 && o.type == "POLYLINE") {
-            o.closed = (static_cast<int>(v) & 1) != 0;
-        } else if (*code == 10 || *code == 20 || *code == 11 || *code == 21 || (*code >= 40 && *code <= 51)) {
-            o.numbers.emplace_back(*code, v);
-        }
-    }
-    return objects;
-}
-
-// The straight segments of lines and polylines (x1, y1, x2, y2).
-std::vector<std::array<double, 4>> segments_of(const std::vector<Object>& objects) {
-    std::vector<std::array<double, 4>> out;
-    for (const Object& o : objects) {
-        if (o.type == "LINE" && o.numbers.size() == 4)
-            out.push_back({o.numbers[0].second, o.numbers[1].second, o.numbers[2].second, o.numbers[3].second});
-        const std::size_t n = o.vertices.size();
-        for (std::size_t k = 0; k + 1 < n + (o.closed && n > 2 ? 1 : 0); ++k)
-            out.push_back({o.vertices[k][0], o.vertices[k][1], o.vertices[(k + 1) % n][0], o.vertices[(k + 1) % n][1]});
-    }
-    return out;
+    return test_support::dxf_objects(text::cp932_to_utf8(bytes).value_or(bytes));
 }
 
 TEST(RoundTrip, SamplePartPickedAndDrawnBackIsometric) {
@@ -177,14 +122,16 @@ TEST(RoundTrip, SamplePartPickedAndDrawnBackIsometric) {
     // The part untouched, then its isometric drawing on the output layer,
     // placed where the stand-in's user put it: each figure fixed in the
     // drawing window once, in either direction, at the dialog's scale 1.
-    const std::vector<Object> sample = objects_of(kRoundTrip / "sample_part.dxf");
-    const std::vector<Object> drawing = objects_of(work / "acad_drawing.dxf");
+    const std::vector<DxfObject> sample = objects_of(kRoundTrip / "sample_part.dxf");
+    const std::vector<DxfObject> drawing = objects_of(work / "acad_drawing.dxf");
     ASSERT_GE(sample.size(), 8u);
     ASSERT_GT(drawing.size(), sample.size()) << log();
-    EXPECT_EQ(std::vector<Object>(drawing.begin(), drawing.begin() + static_cast<long>(sample.size())), sample);
-    const std::vector<Object> inserted(drawing.begin() + static_cast<long>(sample.size()), drawing.end());
-    for (const Object& o : inserted) EXPECT_EQ(o.layer, p.settings.out_layer) << o.type;
-    std::vector<std::array<double, 4>> segments = segments_of(inserted);
+    EXPECT_EQ(std::vector<DxfObject>(drawing.begin(), drawing.begin() + static_cast<long>(sample.size())), sample);
+    const std::vector<DxfObject> inserted(drawing.begin() + static_cast<long>(sample.size()), drawing.end());
+    for (const DxfObject& o : inserted) EXPECT_EQ(o.layer, p.settings.out_layer) << o.type;
+    std::vector<std::array<double, 4>> segments;
+    for (const DxfObject& o : inserted)
+        for (const auto& g : o.segments()) segments.push_back(g);
     ASSERT_EQ(segments.size(), fixed.size());
     const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
     for (const auto& [x1, y1, x2, y2] : fixed) {

@@ -17,10 +17,9 @@
 #include "link_modules/acad_driver/acad_driver.h"
 #include "main_program/cad_exchange/draw_dlg.h"
 #include "main_program/cad_exchange/dxf_exchange.h"
-#include "main_program/cad_exchange/dxf_groups.h"
 #include "platform/text.h"
 #include "platform/winbus.h"
-#include "tests/end_to_end/link_runs.h"
+#include "tests/end_to_end/end_to_end_util.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/child_process.h"
 #include "tests/support/comma_locale.h"
@@ -74,57 +73,12 @@ struct Segment {
 // one for each pair of neighbouring vertices (and the closing one), a CIRCLE
 // one with its centre as both ends.
 std::vector<Segment> segments_of(const std::string& dxf_text) {
-    struct Object {
-        std::string type, layer;
-        bool closed = false;
-        std::vector<std::pair<double, double>> pts;
-        double x = 0, y = 0, x2 = 0, y2 = 0;
-    };
-    std::vector<Object> objects;
-    dxf::GroupReader groups(dxf_text);
-    dxf::Group g;
-    bool in_entities = false, in_vertex = false;
-    while (groups.next(g)) {
-        const auto code = dxf::code(g.code);
-        if (!code) continue;
-        if (*code == 2 && g.value == "ENTITIES") in_entities = true;
-        if (!in_entities) continue;
-        if (*code == 0) {
-            if (g.value == "ENDSEC") break;
-            in_vertex = g.value == "VERTEX";
-            if (in_vertex && !objects.empty()) objects.back().pts.emplace_back(0, 0);
-            else if (g.value != "SEQEND" && !in_vertex) objects.push_back({std::string(g.value), "", false, {}});
-            continue;
-        }
-        if (objects.empty()) continue;
-        Object& o = objects.back();
-        double v = 0;
-        if (in_vertex) {
-            if (*code == 10) dxf::to_number(g.value, o.pts.back().first);
-            if (*code == 20) dxf::to_number(g.value, o.pts.back().second);
-            continue;
-        }
-        if (*code == 8) o.layer = std::string(g.value);
-        if (*code == 70 && dxf::to_number(g.value, v)) o.closed = (static_cast<int>(v) & 1) != 0;
-        if (*code == 10) dxf::to_number(g.value, o.x);
-        if (*code == 20) dxf::to_number(g.value, o.y);
-        if (*code == 11) dxf::to_number(g.value, o.x2);
-        if (*code == 21) dxf::to_number(g.value, o.y2);
-    }
-
     std::vector<Segment> out;
-    for (const Object& o : objects) {
-        if (o.type == "POLYLINE") {
-            for (std::size_t k = 0; k + 1 < o.pts.size(); ++k)
-                out.push_back({o.type, o.layer, o.pts[k].first, o.pts[k].second, o.pts[k + 1].first,
-                               o.pts[k + 1].second});
-            if (o.closed && o.pts.size() > 2)
-                out.push_back({o.type, o.layer, o.pts.back().first, o.pts.back().second, o.pts[0].first,
-                               o.pts[0].second});
-        } else if (o.type == "LINE") {
-            out.push_back({o.type, o.layer, o.x, o.y, o.x2, o.y2});
+    for (const test_support::DxfObject& o : test_support::dxf_objects(dxf_text)) {
+        if (o.type == "LINE" || o.type == "POLYLINE") {
+            for (const auto& [x1, y1, x2, y2] : o.segments()) out.push_back({o.type, o.layer, x1, y1, x2, y2});
         } else {
-            out.push_back({o.type, o.layer, o.x, o.y, o.x, o.y});
+            out.push_back({o.type, o.layer, o.number(10), o.number(20), o.number(10), o.number(20)});
         }
     }
     return out;
