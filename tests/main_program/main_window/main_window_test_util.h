@@ -82,13 +82,13 @@ inline void private_runtime_dir() {
 // program folder holding the fixture CADLINK.INI (row 2 selected), without a
 // window system: message boxes are answered OK and logged.
 struct Started {
-    explicit Started(const TempDir& app_dir, std::string command_line = {}, bool show = true) {
+    explicit Started(const TempDir& app_dir, std::string command_line = {}, bool show = true)
+        : Started(StartupPaths{app_dir.str(), (app_dir / "user").string()}, std::move(command_line), show) {}
+    // With the folders given, as the environment gives them.
+    explicit Started(const StartupPaths& paths, std::string command_line = {}, bool show = true) {
         private_runtime_dir();
         app.script().set_auto_ok(true);
         install_limit_messages(*prog, app);
-        StartupPaths paths;
-        paths.app_dir = app_dir.str();
-        paths.user_dir = (app_dir / "user").string();
         palette.set_startup(paths, std::move(command_line));
         palette.load();
         if (show && palette.start_status() == StartStatus::ok) palette.show();
