@@ -374,6 +374,7 @@ PersSettingPort MainPalette::pers_setting_port() {
     port.show_form1 = [this] { form1.show_at_remembered(); };
     port.ini_3view = [this] { form1.ini_3view(); };
     port.show_select_3v = [this] { select_3v.show_modal(); };
+    port.Wrt_MenuDefault = [this] { form1.Wrt_MenuDefault(); };
     return port;
 }
 
