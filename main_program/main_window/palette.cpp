@@ -183,6 +183,9 @@ void MainPalette::Form_Load() {
 
     form1.load();
     form1.move({twips(p.link.form1_left), twips(p.link.form1_top), form1.width(), form1.height()});
+    // A drawing named on the command line gives the remembered folder; it is
+    // stored before the drawing window's activation reads the folder back.
+    take_command_line(p, command_line_);
     form1.Wrt_MenuDefault();
 
     p.solids.sect_turn = 1.0;
@@ -191,7 +194,6 @@ void MainPalette::Form_Load() {
     p.xchg.one_view_taken = 0;
 
     lmx::set_topmost(*this, -1);
-    take_command_line(p, command_line_);
 }
 
 void MainPalette::Form_Activate() {

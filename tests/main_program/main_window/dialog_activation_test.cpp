@@ -50,6 +50,15 @@ TEST_F(DialogActivation, FileIOOpensTheFileOfTheFolderChosen) {
     EXPECT_EQ(mnu_line(29), other.str());
 }
 
+TEST_F(DialogActivation, TheFolderOfTheCommandLineDrawingIsTheOneRemembered) {
+    fs::copy_file(test::fixture("ver6.lx6"), other / "ver6.lx6");
+    Started s(app_dir, (other / "ver6.lx6").string());
+    ASSERT_TRUE(s.form1.active());  // shown with the drawing
+    EXPECT_EQ(s.prog->fig.fix_cnt[0], 4);
+    EXPECT_EQ(s.prog->xchg.dlg_dir, other.str());
+    EXPECT_EQ(mnu_line(29), other.str());
+}
+
 TEST_F(DialogActivation, FileIOSavesIntoTheFolderChosen) {
     Started s(app_dir);
     s.palette.BtnLmx(0).user_click();
