@@ -1,7 +1,7 @@
 // FileIO: the program's own chooser of drawing data files, with folder and
 // file lists, the comment of the file and a small preview of its figures.
 // The caller sets dlg_mode (0 open, 1 save) and shows it modally; afterwards
-// chooser_took_file tells whether OK took a file, dlg_dir + dlg_file.
+// chooser_took_file tells whether its OK took a file, dlg_dir + dlg_file.
 #pragma once
 
 #include <array>

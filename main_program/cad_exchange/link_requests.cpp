@@ -184,7 +184,7 @@ void LinkRequests::select_add() {
         }
         w_.hide_form1();
         w_.untick_globe();
-        w_.Wrt_MenuDefault();  // the tick as the window's next activation restores it
+        w_.Wrt_MenuDefault();  // the untick is what the window's activation at the answer restores
         if (!send_link_request(p_, w_, 2, link_get_elem_point)) {
             w_.set_windows_Top();
             w_.show_form1();
