@@ -283,7 +283,7 @@ std::optional<fs::path> choose_drawing_file(Program& prog, DrawingWindowPort& w,
     prog.xchg.dlg_mode = save ? 1 : 0;
     FileIO dlg(app, prog);
     dlg.show_modal();
-    if (prog.xchg.dlg_file.empty()) return std::nullopt;
+    if (!chooser_took_file(prog, dlg.ok_dir, [&w] { w.Wrt_MenuDefault(); })) return std::nullopt;
     return fs::path(prog.xchg.dlg_dir + prog.xchg.dlg_file);
 }
 

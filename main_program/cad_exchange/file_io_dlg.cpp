@@ -181,6 +181,18 @@ bool FileChooser::confirm_overwrite() {
     return lmx::confirm_overwrite(form.app().prompter(), chosen_path(), form.caption());
 }
 
+void FileChooser::close_chosen() {
+    ok_dir = prog.xchg.dlg_dir;
+    form.unload();
+}
+
+bool chooser_took_file(Program& prog, const std::string& ok_dir, const std::function<void()>& remember) {
+    if (ok_dir.empty()) return false;
+    prog.xchg.dlg_dir = ok_dir;
+    if (remember) remember();
+    return true;
+}
+
 void FileIO::Form_Load() {
     prev_line.clear();
     prev_cnt = 0;
@@ -220,13 +232,13 @@ void FileIO::BtnOK_Click() {
     FileChooser c = chooser();
     if (!c.accept_name()) return;
     if (!save_mode()) {
-        if (c.accept_open()) unload();
+        if (c.accept_open()) c.close_chosen();
         return;
     }
     if (!c.accept_comment()) return;
     prog_.xchg.dlg_file = drawing_save_name(prog_.xchg.dlg_file);
     if (!c.confirm_overwrite()) return;
-    unload();
+    c.close_chosen();
 }
 
 void FileIO::btnCancel_Click() {

@@ -184,6 +184,7 @@ void LinkRequests::select_add() {
         }
         w_.hide_form1();
         w_.untick_globe();
+        w_.Wrt_MenuDefault();  // the untick is what the window's activation at the answer restores
         if (!send_link_request(p_, w_, 2, link_get_elem_point)) {
             w_.set_windows_Top();
             w_.show_form1();
@@ -204,6 +205,7 @@ void LinkRequests::select_base() {
         }
         w_.untick_globe();
         w_.hide_form1();
+        w_.Wrt_MenuDefault();
         if (!send_link_request(p_, w_, 3, link_get_point)) {
             w_.set_windows_Top();
             w_.show_form1();

@@ -195,6 +195,7 @@ void Form1::bind_handlers() {
     // Life cycle.
     on_load = [this] { Form_Load(); };
     on_activate = [this] { Form_Activate(); };
+    on_deactivate = [this] { Form_Deactivate(); };
     on_resize = [this] { Form_Resize(); };
     on_query_unload = [this](bool& cancel) { Form_QueryUnload(cancel); };
     on_unload = [this] { Form_Unload(); };

@@ -289,6 +289,9 @@ public:
 
     void Form_Load();
     void Form_Activate();
+    // Another form of the program becomes the active one: the settings file
+    // takes what the user chose here, so the next activation restores it.
+    void Form_Deactivate();
     void Form_Resize();
     // The close box ends the program as the palette's end button does.
     void Form_QueryUnload(bool& cancel);

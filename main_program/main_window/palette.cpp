@@ -183,6 +183,9 @@ void MainPalette::Form_Load() {
 
     form1.load();
     form1.move({twips(p.link.form1_left), twips(p.link.form1_top), form1.width(), form1.height()});
+    // A drawing named on the command line gives the remembered folder; it is
+    // stored before the drawing window's activation reads the folder back.
+    take_command_line(p, command_line_);
     form1.Wrt_MenuDefault();
 
     p.solids.sect_turn = 1.0;
@@ -191,7 +194,6 @@ void MainPalette::Form_Load() {
     p.xchg.one_view_taken = 0;
 
     lmx::set_topmost(*this, -1);
-    take_command_line(p, command_line_);
 }
 
 void MainPalette::Form_Activate() {
@@ -374,6 +376,7 @@ PersSettingPort MainPalette::pers_setting_port() {
     port.show_form1 = [this] { form1.show_at_remembered(); };
     port.ini_3view = [this] { form1.ini_3view(); };
     port.show_select_3v = [this] { select_3v.show_modal(); };
+    port.Wrt_MenuDefault = [this] { form1.Wrt_MenuDefault(); };
     return port;
 }
 

@@ -121,7 +121,7 @@ void FilePers::BtnOK_Click() {
     if (!save_mode()) {
         if (!c.accept_open()) return;
         if (c.chosen_is_file()) pers_log_read();
-        unload();
+        c.close_chosen();
         return;
     }
     if (!c.accept_comment()) return;
@@ -133,7 +133,7 @@ void FilePers::BtnOK_Click() {
         app().prompter().msg_box(kPersLogNotSaved, forms::MsgButtons::Ok, forms::MsgIcon::Critical, caption());
         return;
     }
-    unload();
+    c.close_chosen();
 }
 
 void FilePers::btnCancel_Click() {

@@ -425,7 +425,7 @@ TEST_F(LinkRequestsTest, NewBaseShiftsLinesAndCircles) {
     p->fig.cir_tbl.append({2, 7, 8, 0, 0, 6});
 
     link.select_base();
-    EXPECT_EQ(win.log, (Log{"untick_globe", "hide_form1", "poll on"}));
+    EXPECT_EQ(win.log, (Log{"untick_globe", "hide_form1", "Wrt_MenuDefault", "poll on"}));
     EXPECT_EQ(para(), "GET_POINT\r\n");
     linktest::answer_point(wf.dir(), "10,20,0");
     win.log.clear();
@@ -453,7 +453,7 @@ TEST_F(LinkRequestsTest, AddedFiguresFollowTheFiguresAlreadyThere) {
     p->fig.fig_line(0, 1) = 999;
     p->mode.tmeth = 22;
     link.select_add();
-    EXPECT_EQ(win.log, (Log{"select3v_clear", "hide_form1", "untick_globe", "poll on"}));
+    EXPECT_EQ(win.log, (Log{"select3v_clear", "hide_form1", "untick_globe", "Wrt_MenuDefault", "poll on"}));
     EXPECT_EQ(starter.starts.size(), 1u);
 
     // Picked at the place of the old base point, moved by 1000 in the CAD drawing.

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "main_program/program.h"
 #include "platform/clock.h"
 #include "platform/forms/application.h"
+#include "platform/forms/controls.h"
 #include "platform/text.h"
 
 namespace lmx::test {
@@ -104,6 +106,49 @@ struct Started {
     Form1 form1{app, *prog};
     MainPalette palette{app, *prog, form1};
 };
+
+// The working directory moved to `dir` for a scope.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+    ~ScopedCwd() {
+        std::error_code ec;
+        fs::current_path(old_, ec);
+    }
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    fs::path old_;
+};
+
+// Opens `target` in a folder list as the user does: the nearest folder shown
+// on the way to it, again and again, until it is the list's folder.
+inline void open_folder(forms::DirListBox& dirs, const fs::path& target) {
+    const std::string want = target.lexically_normal().string();
+    const auto on_the_way = [&](const std::string& p) {
+        return p == want || want.rfind(p == "/" ? p : p + "/", 0) == 0;
+    };
+    for (int step = 0; dirs.path() != want; ++step) {
+        ASSERT_LT(step, 64) << "no way to " << want << " from " << dirs.path();
+        int best = -1;
+        const auto& e = dirs.entries();
+        for (int i = 0; i < static_cast<int>(e.size()); ++i)
+            if (!e[i].current && on_the_way(e[i].path) &&
+                (best < 0 || e[i].path.size() > e[static_cast<std::size_t>(best)].path.size()))
+                best = i;
+        ASSERT_GE(best, 0) << "no way to " << want << " from " << dirs.path();
+        ASSERT_TRUE(dirs.user_open(best));
+    }
+}
+
+// The user's click on the file `name` of a file list.
+inline void click_file(forms::FileListBox& files, const std::string& name) {
+    const auto& items = files.items();
+    const auto it = std::find(items.begin(), items.end(), name);
+    ASSERT_NE(it, items.end()) << name << " is not listed in " << files.path();
+    files.set_list_index(static_cast<int>(it - items.begin()));
+}
 
 // A program folder with the fixture CADLINK.INI.
 inline void put_cadlink(const TempDir& dir) {

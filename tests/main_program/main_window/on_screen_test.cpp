@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <thread>
 
+#include "main_program/cad_exchange/file_io_dlg.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
@@ -142,6 +145,79 @@ TEST(OnScreen, TheThreeViewDialogOpensOnTheMiddleOfTheScreen) {
     ASSERT_FALSE(placed.isNull());
     EXPECT_TRUE(screen.contains(placed));
     EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 4);
+}
+
+// The user's click on a window: true once the window system has made its
+// form the program's active form.
+bool click_window(qtbind::QtHost& host, forms::Form& form) {
+    qtbind::FormWindow* win = host.window(form);
+    if (!win) return false;
+    win->activateWindow();
+    for (int i = 0; i < 1000 && !form.active(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return form.active();
+}
+
+TEST(OnScreen, TheDrawingWindowKeepsTheLayerAndColourChosenAcrossThePalette) {
+    qt_app();
+    test::private_runtime_dir();
+    TempDir app_dir{"switch"};
+    test::put_cadlink(app_dir);
+    OnScreenStart start(app_dir);
+    Form1& f = start.form1;
+    ASSERT_TRUE(click_window(start.host, f));
+    qtbind::FormWindow* win = start.host.window(f);
+    auto* layers = qobject_cast<QComboBox*>(win->widget(f.Combo1));
+    auto* colours = qobject_cast<QComboBox*>(win->widget(f.ImageCombo1));
+    ASSERT_TRUE(layers && colours);
+    emit layers->activated(2);   // "レイヤ２"
+    emit colours->activated(10);  // "濃いマゼンタ", colour 5
+    ASSERT_EQ(start.prog->fig.cur_layer, 2);
+    ASSERT_EQ(start.prog->fig.cur_color, 5);
+
+    ASSERT_TRUE(click_window(start.host, start.palette));
+    ASSERT_TRUE(click_window(start.host, f));
+    EXPECT_EQ(start.prog->fig.cur_layer, 2);
+    EXPECT_EQ(layers->currentText().toStdString(), "レイヤ２");
+    EXPECT_EQ(start.prog->fig.cur_color, 5);
+    EXPECT_EQ(colours->currentText().toStdString(), "濃いマゼンタ");
+}
+
+TEST(OnScreen, FileIOOpensTheDrawingOfTheFolderChosen) {
+    qt_app();
+    test::private_runtime_dir();
+    TempDir app_dir{"open"};
+    TempDir elsewhere{"cwd"};
+    TempDir other{"drawings"};
+    test::put_cadlink(app_dir);
+    fs::copy_file(test::fixture("ver6.lx6"), other / "more.lx6");
+    test::ScopedCwd cwd(elsewhere.path());
+    OnScreenStart start(app_dir);
+    ASSERT_EQ(start.prog->fig.fix_cnt[0], 4);  // the command line's drawing
+    ASSERT_TRUE(click_window(start.host, start.form1));
+
+    // Works the dialog once its window is up; a message box is noted and closed.
+    std::vector<std::string> said;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                said.push_back(box->text().toStdString());
+                box->done(QMessageBox::Ok);
+            }
+        }
+        auto* d = static_cast<FileIO*>(start.app.find_form("FileIO"));
+        if (!d || !d->visible() || !start.host.window(*d) || !start.host.window(*d)->isVisible()) return;
+        test::open_folder(d->Dir1, other.path());
+        test::click_file(d->File1, "more.lx6");
+        d->BtnOK.user_click();
+    });
+    user.start(0);
+    start.form1.BtnOpen.user_click();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    user.stop();
+    EXPECT_TRUE(said.empty()) << said.front();
+    EXPECT_EQ(start.prog->fig.fix_cnt[0], 8);
+    EXPECT_EQ(start.prog->xchg.dlg_dir, other.str());
 }
 
 // ---- The real program ----
