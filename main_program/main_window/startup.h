@@ -37,6 +37,9 @@ inline constexpr const char* kNoTempMsg = "Windowsの一時ファイルのパス
 inline constexpr const char* kNoTempTitle = "Tempフォルダ検索";
 inline constexpr const char* kWorkDirMsg = "作業フォルダの設定に失敗しました";
 inline constexpr const char* kWorkDirTitle = "制限ユーザー用作業フォルダ設定";
+// Messages of a second start while the program runs.
+inline constexpr const char* kAlreadyRunningMsg = "LUMAREXは既に起動しています。";
+inline constexpr const char* kHandOverFailedMsg = "起動中のLUMAREXにファイルを渡せませんでした：";
 
 // A folder text with its trailing separator.
 std::string with_separator(std::string dir);

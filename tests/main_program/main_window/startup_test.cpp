@@ -4,6 +4,7 @@
 
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/scoped_env.h"
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -12,6 +13,7 @@ namespace {
 using test::read_lines;
 using test::TempDir;
 using test::write_lines;
+using test_support::ScopedEnv;
 
 const std::string kAcad = R"("AutoCAD","Orrick.exe","acad_out.bmp","Draxel.exe","draxel.bmp")";
 const std::string kZuno = R"("図脳2DCAD","Quenby.exe","zw_out.bmp","Pallot.exe","zwCad_Pallot.bmp")";
@@ -217,6 +219,21 @@ TEST_F(StartupTest, SecondCopyEndsSilently) {
     ASSERT_TRUE(first.acquire(kInstanceName));
     EXPECT_EQ(init(), StartStatus::another_instance);
     EXPECT_TRUE(ui.log().empty());
+    EXPECT_TRUE(prog->link.work_dir.empty());
+}
+
+// No folder of the user's own can hold the lock: the start is refused with
+// a message instead of running unchecked.
+TEST_F(StartupTest, LockThatCannotBeMadeEndsWithAMessage) {
+    write_lines(app / "CADLINK.INI", {"1", kAcad});
+    ScopedEnv runtime("XDG_RUNTIME_DIR", (user / "missing").string());
+    ScopedEnv tmp("TMPDIR", (user / "missing").string());
+    ui.set_auto_ok(true);
+    EXPECT_EQ(init(), StartStatus::failed);
+    ASSERT_EQ(ui.log().size(), 1u);
+    EXPECT_EQ(ui.log()[0].message.text.rfind("二重起動を確認できませんでしたので終了します．\n", 0), 0u)
+        << ui.log()[0].message.text;
+    EXPECT_EQ(ui.log()[0].message.icon, forms::MsgIcon::Critical);
     EXPECT_TRUE(prog->link.work_dir.empty());
 }
 
