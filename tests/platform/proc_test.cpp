@@ -399,6 +399,36 @@ TEST(RuntimeDir, IsAlwaysAFolderOfTheUsersOwn) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// The programs' own folders in the runtime folder: made closed to others,
+// closed when they were open, refused when something else has the name; and
+// without any folder of the user's own, no lock is taken.
+TEST(RuntimeDir, SubfoldersAreTheUsersOwnAndClosed) {
+  TempDir dir;
+  ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+  const auto mode = [](const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  EXPECT_EQ(runtime_subdir("lmx-made"), dir.path() / "lmx-made");
+  EXPECT_EQ(mode(dir.path() / "lmx-made"), 0700u);
+  fs::create_directory(dir.path() / "lmx-open");
+  fs::permissions(dir.path() / "lmx-open", fs::perms(0755), fs::perm_options::replace);
+  EXPECT_EQ(runtime_subdir("lmx-open"), dir.path() / "lmx-open");
+  EXPECT_EQ(mode(dir.path() / "lmx-open"), 0700u);
+  TempDir elsewhere;
+  fs::create_directory_symlink(elsewhere.path(), dir.path() / "lmx-link");
+  EXPECT_EQ(runtime_subdir("lmx-link"), fs::path());
+  write_file(dir.path() / "lmx-file", "", false);
+  EXPECT_EQ(runtime_subdir("lmx-file"), fs::path());
+
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedEnv no_tmp("TMPDIR", (dir.path() / "missing").string());
+  EXPECT_EQ(runtime_dir(), fs::path());
+  InstanceLock lock;
+  EXPECT_FALSE(lock.acquire("Orrick"));
+  EXPECT_FALSE(lock.error().empty());
+}
+
 TEST(ProgramDir, IsTheFolderTheProgramWasStartedFrom) {
   const fs::path exe = fs::read_symlink("/proc/self/exe");
   EXPECT_TRUE(fs::equivalent(program_dir(), exe.parent_path()));
