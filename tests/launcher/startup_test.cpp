@@ -61,10 +61,11 @@ TEST_F(LauncherTest, SecondCopyAndRootFolderEnd) {
     {
         proc::InstanceLock other;
         ASSERT_TRUE(other.acquire(launcher->instance_name));
-        launcher->menu.load();  // no splash, no message
+        script().expect(kMenuRunningMsg);
+        launcher->menu.load();  // no splash
         EXPECT_FALSE(launcher->menu.loaded());
         EXPECT_TRUE(launcher->ended());
-        EXPECT_TRUE(script().log().empty());
+        EXPECT_EQ(script().log().size(), 1u);
     }
 
     launcher.reset();
