@@ -19,6 +19,7 @@
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/child_process.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -168,11 +169,7 @@ TEST(OnScreen, ASecondStartHandsItsDrawingToTheRunningProgram) {
     ChildProcess second(exe, {test::fixture("ver6.lx6").string()}, app_dir.path(), env, app_dir / "second.out");
     EXPECT_TRUE(eventually([&] { return running.prog->fig.fix_cnt[0] == 4; }, 60000,
                            [] { QCoreApplication::processEvents(); }))
-        << [&] {
-               std::string out;
-               text::read_bytes(app_dir / "second.out", out);
-               return out;
-           }();
+        << test_support::read_file(app_dir / "second.out");
     EXPECT_EQ(second.wait(60000), 0);
     EXPECT_TRUE(running.host.window(running.form1)->isVisible());
 }

@@ -14,6 +14,7 @@
 #include "platform/pictures.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -22,16 +23,11 @@ namespace {
 using test::TempDir;
 using test_support::ChildProcess;
 using test_support::eventually;
+using test_support::read_file;
 
 constexpr uid_t kUser = 4242;   // the user whose program is watched
 constexpr uid_t kOther = 4243;  // the user sharing the machine
 constexpr int kWaitMs = 60000;
-
-std::string read_file(const fs::path& p) {
-    std::string bytes;
-    text::read_bytes(p, bytes);
-    return bytes;
-}
 
 uid_t owner(const fs::path& p) {
     struct stat st {};
@@ -187,6 +183,19 @@ TEST_F(OtherUsers, SharedProgramFolderGivesEachUserAWorkFolderOfItsOwn) {
         other->stop();
         fs::remove_all(work(kUser));
         fs::remove_all(work(kOther));
+    }
+}
+
+// No folder of the user's own can hold the lock: Draxel and Orrick say so
+// and end instead of running unchecked.
+TEST_F(OtherUsers, NoFolderForTheLockStopsTheToolbarAndTheLinkWithAMessage) {
+    for (const char* program : {"Draxel", "Orrick"}) {
+        SCOPED_TRACE(program);
+        if (!fs::exists(bin / program)) GTEST_SKIP() << program << " not built";
+        auto p = start(kUser, program, {"TMPDIR=" + (root / "missing").string()}, program);
+        EXPECT_EQ(p->wait(kWaitMs), std::optional<int>(1));
+        EXPECT_NE(read_file(output(kUser, program)).find("二重起動を確認できませんでしたので終了します．"), std::string::npos)
+            << read_file(output(kUser, program));
     }
 }
 
