@@ -63,9 +63,13 @@ void LmxMenu::Form_Load() {
     LauncherState& s = L.st;
     forms::Prompter& ui = app().prompter();
 
-    // A lock that cannot be made at all does not stop the launcher; only a
-    // copy that holds it does.
-    if (!L.lock.acquire(L.instance_name) && L.lock.error().empty()) {
+    // Another copy of this user's runs, or no lock can be made: either way
+    // the user is told and this copy ends.
+    if (!L.lock.acquire(L.instance_name)) {
+        if (L.lock.error().empty())
+            ui.msg_box(kMenuRunningMsg, MsgButtons::Ok, MsgIcon::Information);
+        else
+            ui.msg_box(L.lock.failure_message(), MsgButtons::Ok, MsgIcon::Critical);
         L.end_program();
         return;
     }

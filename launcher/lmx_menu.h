@@ -19,6 +19,7 @@ inline constexpr const char* kMenuCaption = "LMX6ｺﾏﾝﾄﾞ選択ﾒﾆｭ�
 inline constexpr const char* kRootInstallMsg =
     "ルートディレクトリにインストールされています．\r\n\r\nサブディレクトリに再インストールしてください．";
 inline constexpr const char* kRootInstallTitle = "インストール先チェック";
+inline constexpr const char* kMenuRunningMsg = "LMX6ｺﾏﾝﾄﾞ選択ﾒﾆｭｰは既に起動しています。";
 
 class LmxMenu : public forms::Form {
 public:

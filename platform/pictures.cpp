@@ -10,6 +10,9 @@
 #include <map>
 #include <system_error>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/proc.h"
 #include "platform/text.h"
 
@@ -612,17 +615,26 @@ const std::vector<std::string>& bitmaps() {
 
 std::optional<std::filesystem::path> write(const std::filesystem::path& folder, std::string_view name) {
   const std::string bytes = contents(name);
-  if (bytes.empty()) return std::nullopt;
+  if (bytes.empty() || folder.empty()) return std::nullopt;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const auto file = folder / std::string(name);
-  std::string old;
-  if (text::read_bytes(file, old) && old == bytes) return file;
+  // Only a file of this user's own is taken as the picture; anything else
+  // under its name (a link above all, which the writer would follow) goes.
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) == 0) {
+    std::string old;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::getuid()) {
+      if (text::read_bytes(file, old) && old == bytes) return file;
+    } else if (::unlink(file.c_str()) != 0) {
+      return std::nullopt;
+    }
+  }
   if (!text::write_bytes_atomic(file, bytes)) return std::nullopt;
   return file;
 }
 
-std::filesystem::path folder() { return proc::runtime_dir() / "lmx-pictures"; }
+std::filesystem::path folder() { return proc::runtime_subdir("lmx-pictures"); }
 
 std::string file(std::string_view name) {
   const auto written = write(folder(), name);

@@ -6,10 +6,10 @@
 // processes, a program that owns windows registers them with a BusHost, and
 // any program reads and messages them through a BusClient:
 //
-// - The bus folder is $LMX_WINBUS, else <runtime dir>/lmx-winbus (made with
-//   mode 0700). Each host writes one registration file there (its windows'
-//   handles, parents, titles and registration order), replaced whole on every
-//   change, and serves a Unix socket beside it.
+// - The bus folder is $LMX_WINBUS, else the user's own folder lmx-winbus in
+//   the runtime folder (mode 0700). Each host writes one registration file
+//   there (its windows' handles, parents, titles and registration order),
+//   replaced whole on every change, and serves a Unix socket beside it.
 // - Titles, parents, process ids and the enumeration come from the
 //   registration files, so they need nothing from the owner. Texts,
 //   copy-data, characters, iconic state, restore and foreground go through
@@ -129,7 +129,8 @@ class MemoryWindowSystem final : public WindowSystem {
   Handle next_ = 0x10000;
 };
 
-// $LMX_WINBUS, else <runtime dir>/lmx-winbus.
+// $LMX_WINBUS, else proc::runtime_subdir("lmx-winbus") (empty when the user
+// has no such folder).
 std::filesystem::path bus_dir();
 
 // The windows of this process on the bus. Construction creates the bus

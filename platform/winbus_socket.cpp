@@ -365,7 +365,7 @@ std::atomic<std::uint32_t> next_host_number{0};
 fs::path bus_dir() {
   const char* env = std::getenv("LMX_WINBUS");
   if (env && *env) return env;
-  return proc::runtime_dir() / "lmx-winbus";
+  return proc::runtime_subdir("lmx-winbus");
 }
 
 // ---- host ---------------------------------------------------------------------

@@ -320,13 +320,16 @@ void show_opened_figures(const Redraw& r, DrawingWindowPort& w) {
 }
 
 void open_fiX(const Redraw& r, DrawingWindowPort& w) {
+    w.Wrt_MenuDefault();
+    const std::optional<fs::path> chosen = choose_drawing_file(r.p, w, false);
+    if (chosen) open_chosen_file(r, w, *chosen);
+}
+
+void open_chosen_file(const Redraw& r, DrawingWindowPort& w, const fs::path& path) {
     Program& prog = r.p;
     forms::Prompter& prompter = w.app().prompter();
-    w.Wrt_MenuDefault();
-    const std::optional<fs::path> chosen = choose_drawing_file(prog, w, false);
-    if (!chosen) return;
     if (!make_undo(prog, prompter)) return;
-    const DrawingData data = read_drawing_file(*chosen, HeaderRule::first_line);
+    const DrawingData data = read_drawing_file(path, HeaderRule::first_line);
     switch (data.status) {
     case DrawingStatus::ok: break;
     case DrawingStatus::not_lumarex:
@@ -337,7 +340,7 @@ void open_fiX(const Redraw& r, DrawingWindowPort& w) {
                 MsgIcon::Critical);
         return;
     case DrawingStatus::out_of_range:
-        message(prompter, start_file_failure_text(data, *chosen), MsgIcon::Critical);
+        message(prompter, start_file_failure_text(data, path), MsgIcon::Critical);
         return;
     default:
         message(prompter, "確定図形の要素数がオーバーしている可能性があります：" +

@@ -153,6 +153,9 @@ std::optional<std::filesystem::path> choose_drawing_file(Program& prog, DrawingW
 void save_fiX(const Redraw& r, DrawingWindowPort& w);
 // Body of "開く" and "開く(&O)": appends a file's figures to the layers.
 void open_fiX(const Redraw& r, DrawingWindowPort& w);
+// "開く" once the file is chosen: appends its figures to the layers and shows
+// them, or tells why it cannot.
+void open_chosen_file(const Redraw& r, DrawingWindowPort& w, const std::filesystem::path& path);
 
 // After a file was read into the layers: ticks every layer that holds
 // figures, fits the view to them, clears the canvas and draws them.

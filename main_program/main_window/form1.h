@@ -302,6 +302,9 @@ public:
     // Moves the window to its remembered place (form1_left, form1_top) and
     // shows it (loading it first when it was unloaded).
     void show_at_remembered();
+    // A drawing file handed over by a second start of the program: the
+    // window shown, then the file opened as "開く" opens a chosen one.
+    void open_handed_file(const std::string& path);
     void ini_3view();
     void Init_non3ViewLoad();
     void Init_3ViewLoad();

@@ -68,6 +68,13 @@ void Form1::BtnOpen_Click() {
     focus_canvas();
 }
 
+void Form1::open_handed_file(const std::string& path) {
+    show_at_remembered();
+    Wrt_MenuDefault();
+    open_chosen_file(rd(), port_, path);
+    focus_canvas();
+}
+
 void Form1::BtnSave_Click() {
     save_fiX(rd(), port_);
     focus_canvas();

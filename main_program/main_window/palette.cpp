@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "main_program/main_window/window_services.h"
+#include "platform/clock.h"
 #include "platform/forms/drawn.h"
 #include "main_program/projection/axis_map.h"
 #include "main_program/projection/geometry.h"
@@ -194,6 +195,35 @@ void MainPalette::Form_Load() {
     p.xchg.one_view_taken = 0;
 
     lmx::set_topmost(*this, -1);
+}
+
+winbus::WindowCallbacks MainPalette::handed_files() {
+    winbus::WindowCallbacks calls;
+    calls.copy_data = [this](std::uint32_t code, std::string_view bytes) -> std::int64_t {
+        if (code != kHandFileCode || bytes.empty()) return 0;
+        app().post([this, file = std::string(bytes)] {
+            if (loaded()) form1.open_handed_file(file);
+        });
+        return 1;
+    };
+    return calls;
+}
+
+bool hand_to_running_program(winbus::WindowSystem& windows, forms::Prompter& ui, const std::string& file) {
+    if (file.empty()) {
+        ui.msg_box(kAlreadyRunningMsg, forms::MsgButtons::Ok, forms::MsgIcon::Information);
+        return false;
+    }
+    Clock& c = clock();
+    const std::int64_t until = c.now() + kHandOverWaitMs;
+    for (;;) {
+        for (const winbus::Handle w : windows.top_windows())
+            if (windows.title(w) == kPaletteCaption && windows.copy_data(w, kHandFileCode, file) == 1) return true;
+        if (c.now() >= until) break;
+        c.sleep_ms(100);
+    }
+    ui.msg_box(kHandOverFailedMsg + text::excerpt(file, 200), forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
+    return false;
 }
 
 void MainPalette::Form_Activate() {

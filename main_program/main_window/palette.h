@@ -21,6 +21,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/proc.h"
+#include "platform/winbus.h"
 
 namespace lmx {
 
@@ -28,6 +29,13 @@ inline constexpr const char* kPaletteCaption = "LUMAREXﾒﾆｭｰ";
 // The palette's outer size as designed (client 4500 x 675), twips.
 inline constexpr int kPaletteWidth = 4620;
 inline constexpr int kPaletteHeight = 1080;
+
+// A drawing file handed to the running program by a second start: copy-data
+// with this code to the palette's window on the window bus, the bytes the
+// file's path. The window answers 1 when it takes the file.
+inline constexpr std::uint32_t kHandFileCode = 0x4C583646;
+// How long a second start waits for the running program's palette window.
+inline constexpr int kHandOverWaitMs = 10000;
 
 inline constexpr const char* kQuitTitle = "終了確認";
 inline constexpr const char* kQuitUnoutMsg = "未出力の確定図形がありますが終了してもよろしいですか？";
@@ -93,6 +101,9 @@ public:
     LinkRequests& links() { return links_; }
     // The pick of one view of the three-view dialog.
     void Select_ent_3V() { links_.Select_ent_3V(); }
+    // What the palette's window on the window bus answers: a drawing file
+    // handed over by a second start is opened on the forms' thread.
+    winbus::WindowCallbacks handed_files();
 
 private:
     // What the CAD requests need of the windows.
@@ -165,6 +176,12 @@ private:
     // Binds the drawing window's hooks to the solids dialogs and passes.
     void bind_solids();
 };
+
+// A second start while the program runs: hands the command line's drawing
+// file `file` to the running program's palette window (waited for while
+// that program is still starting). Without a file, or when no window takes
+// it, the user is told. True when the file was handed over.
+bool hand_to_running_program(winbus::WindowSystem& windows, forms::Prompter& ui, const std::string& file);
 
 // The drawing palette swap: pal_inv toggled, pal_col refilled (white
 // background with black in entry 15 and entries 6 and 14 exchanged, or the

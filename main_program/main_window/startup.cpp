@@ -97,6 +97,7 @@ StartupPaths startup_paths_from_env() {
         paths.force_user = true;
     } else {
         paths.user_dir = proc::user_data_dir(kUserFolderName).string();
+        paths.force_user = !proc::is_own_folder(paths.app_dir);
     }
     return paths;
 }
@@ -156,9 +157,11 @@ bool write_cadlink(const fs::path& path, const LinkState& link, std::string* err
 }
 
 StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& paths, proc::InstanceLock& lock) {
-    // A lock that cannot be made at all does not stop the program; only a
-    // copy that holds it does.
-    if (!lock.acquire(kInstanceName) && lock.error().empty()) return StartStatus::another_instance;
+    if (!lock.acquire(kInstanceName)) {
+        if (lock.error().empty()) return StartStatus::another_instance;
+        ui.msg_box(lock.failure_message(), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+        return StartStatus::failed;
+    }
 
     LinkState& link = p.link;
     link.app_dir = with_separator(paths.app_dir);

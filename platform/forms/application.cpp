@@ -128,10 +128,29 @@ void Application::window_activated(Form& form) {
 }
 
 void Application::do_events() {
-  if (host_)
+  if (host_) {
     host_->do_events();
-  else
-    timers_.run_due();
+    return;
+  }
+  timers_.run_due();
+  run_posted();
+}
+
+void Application::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(posted_mutex_);
+    posted_.push_back(std::move(task));
+  }
+  if (host_) host_->posted();
+}
+
+void Application::run_posted() {
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(posted_mutex_);
+    tasks.swap(posted_);
+  }
+  for (const auto& task : tasks) task();
 }
 
 std::unique_ptr<Canvas> Application::make_canvas() {

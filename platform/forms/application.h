@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ class FormHost {
   virtual void timers_changed() = 0;
   // Every form is unloaded: the program ends.
   virtual void quit() = 0;
+  // A task was posted (from any thread): the host runs the application's
+  // posted tasks on the forms' thread soon, once no modal window is up.
+  virtual void posted() = 0;
 };
 
 // Runs the forms' timers from a clock.
@@ -112,8 +117,15 @@ class Application {
   // only when the form was not already the active form, so a return from a
   // message box or from another program runs nothing.
   void window_activated(Form& form);
-  // Handles pending window events; without a host, runs the timers that are due.
+  // Handles pending window events; without a host, runs the timers that are
+  // due and the posted tasks.
   void do_events();
+  // Runs `task` on the forms' thread: from the host's event loop once no
+  // modal window is up (as the user could act), or without a host at the
+  // next do_events(). May be called from any thread.
+  void post(std::function<void()> task);
+  // Runs the tasks posted so far, in order (the forms' thread).
+  void run_posted();
 
   // Screen size in twips.
   int screen_width() const { return screen_w_; }
@@ -146,6 +158,8 @@ class Application {
   int screen_w_ = 1920 * kTwipsPerPixel;
   int screen_h_ = 1080 * kTwipsPerPixel;
   TimerScheduler timers_;
+  std::mutex posted_mutex_;
+  std::vector<std::function<void()>> posted_;
 };
 
 }  // namespace lmx::forms

@@ -285,6 +285,18 @@ void QtHost::quit() {
   if (on_quit) on_quit();
 }
 
+void QtHost::posted() {
+  QMetaObject::invokeMethod(this, [this] { run_posted_when_free(); }, Qt::QueuedConnection);
+}
+
+void QtHost::run_posted_when_free() {
+  if (QApplication::activeModalWidget()) {
+    QTimer::singleShot(100, this, [this] { run_posted_when_free(); });
+    return;
+  }
+  app_.run_posted();
+}
+
 void QtHost::wake_modal_loops() {
   for (QEventLoop* loop : modal_loops_) loop->quit();
 }

@@ -73,6 +73,7 @@ class QtHost : public QObject, public forms::FormHost {
   std::unique_ptr<forms::Canvas> make_canvas() override;
   void timers_changed() override;
   void quit() override;
+  void posted() override;
 
   // Modal loops wait until their form is hidden or unloaded.
   void push_modal(QEventLoop* loop) { modal_loops_.push_back(loop); }
@@ -83,6 +84,8 @@ class QtHost : public QObject, public forms::FormHost {
 
  private:
   void wake_modal_loops();
+  // Runs the posted tasks, or looks again shortly while a modal window is up.
+  void run_posted_when_free();
   FormWindow* window_of_widget(QWidget* w) const;
 
   forms::Application& app_;

@@ -56,15 +56,30 @@ TEST_F(LauncherTest, AutoStartAndSelectionZero) {
     EXPECT_EQ(read_lines(app_dir / "version.txt"), std::vector<std::string>{"kept"});
 }
 
-TEST_F(LauncherTest, SecondCopyAndRootFolderEnd) {
+TEST_F(LauncherTest, SecondCopyNoLockAndRootFolderEnd) {
     make();
     {
         proc::InstanceLock other;
         ASSERT_TRUE(other.acquire(launcher->instance_name));
-        launcher->menu.load();  // no splash, no message
+        script().expect(kMenuRunningMsg);
+        launcher->menu.load();  // no splash
         EXPECT_FALSE(launcher->menu.loaded());
         EXPECT_TRUE(launcher->ended());
-        EXPECT_TRUE(script().log().empty());
+        EXPECT_EQ(script().log().size(), 1u);
+    }
+    {
+        // No folder of the user's own for the lock: told, and the start ends.
+        test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+        test_support::ScopedEnv tmp("TMPDIR", (user_dir / "missing").string());
+        launcher.reset();
+        app.reset();
+        make();
+        script().set_auto_ok(true);
+        launcher->menu.load();
+        EXPECT_FALSE(launcher->menu.loaded());
+        ASSERT_EQ(script().log().size(), 1u);
+        EXPECT_EQ(script().log()[0].message.text, launcher->lock.failure_message());
+        EXPECT_EQ(script().log()[0].message.icon, forms::MsgIcon::Critical);
     }
 
     launcher.reset();

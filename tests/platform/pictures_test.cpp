@@ -8,6 +8,9 @@
 #include <regex>
 #include <set>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/text.h"
 #include "tests/support/temp_dir.h"
 
@@ -137,6 +140,36 @@ TEST(Pictures, WriteLeavesAnUpToDateFileAndMendsAChangedOne) {
 
   EXPECT_FALSE(write(folder, "no_such.xpm"));
   EXPECT_FALSE(std::filesystem::exists(folder / "no_such.xpm"));
+}
+
+// A picture's name in the folder taken by a link, or by a file of another
+// user that holds the very picture: the picture is written in its place,
+// never through the link, and the other user's file is not taken for it.
+TEST(Pictures, WriteReplacesLinksAndFilesNotTheUsersOwn) {
+  test_support::TempDir dir("pictures");
+  const auto folder = dir.path() / "pics";
+  std::filesystem::create_directories(folder);
+  const auto precious = dir.path() / "precious.txt";
+  test_support::write_file(precious, "mine\n");
+  std::filesystem::create_symlink(precious, folder / "pal_lmx.xpm");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    test_support::write_file(folder / "cur_base.xpm", contents("cur_base.xpm"));
+    ASSERT_EQ(::chown((folder / "cur_base.xpm").c_str(), 4242, 4242), 0);
+  }
+
+  for (const char* name : {"pal_lmx.xpm", "cur_base.xpm"}) {
+    SCOPED_TRACE(name);
+    const auto f = write(folder, name);
+    ASSERT_TRUE(f);
+    struct stat st {};
+    ASSERT_EQ(::lstat(f->c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::getuid());
+    EXPECT_EQ(test_support::read_file(*f), contents(name));
+    if (!root) break;
+  }
+  EXPECT_EQ(test_support::read_file(precious), "mine\n");
 }
 
 // The bitmaps named by the shipped link settings and by the launcher's file

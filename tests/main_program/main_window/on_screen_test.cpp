@@ -1,7 +1,7 @@
 // The program on a (offscreen) window system: a start in a temporary program
 // folder with a drawing file on the command line, pictures of the drawing
-// window and the palette saved for a look, and the real program started
-// twice, the second copy ending silently.
+// window and the palette saved for a look, and a second start of the real
+// program handing its drawing to the running one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,20 +13,16 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <chrono>
-#include <thread>
+#include <cstdlib>
 
 #include "main_program/cad_exchange/file_io_dlg.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
+#include "platform/winbus.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
+#include "tests/support/child_process.h"
 #include "tests/support/qt_app.h"
-
-extern char** environ;
+#include "tests/support/temp_dir.h"
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -34,6 +30,8 @@ namespace {
 
 using test::TempDir;
 
+using test_support::ChildProcess;
+using test_support::eventually;
 using test_support::qt_app;
 
 int count_rgb(const QImage& img, QRgb rgb) {
@@ -47,13 +45,13 @@ int count_rgb(const QImage& img, QRgb rgb) {
 // The program started on the (offscreen) window system in a temporary
 // program folder, a drawing file on its command line.
 struct OnScreenStart {
-    explicit OnScreenStart(const TempDir& app_dir) {
+    explicit OnScreenStart(const TempDir& app_dir, std::string command_line = test::fixture("ver6.lx6").string()) {
         host.on_quit = [] {};
         install_limit_messages(*prog, app);
         StartupPaths paths;
         paths.app_dir = app_dir.path().string();
         paths.user_dir = (app_dir / "user").string();
-        palette.set_startup(paths, test::fixture("ver6.lx6").string());
+        palette.set_startup(paths, std::move(command_line));
         palette.load();
         if (palette.start_status() == StartStatus::ok) palette.show();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -222,61 +220,34 @@ TEST(OnScreen, FileIOOpensTheDrawingOfTheFolderChosen) {
 
 // ---- The real program ----
 
-struct Child {
-    pid_t pid = -1;
-    // Runs `exe` with `args` and the environment plus `env`.
-    Child(const std::string& exe, const std::vector<std::string>& args, const std::vector<std::string>& env) {
-        std::vector<std::string> envs = env;
-        for (char** e = environ; *e; ++e) envs.emplace_back(*e);
-        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : envs) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    }
-    // The exit code, or -1 when it did not end within `ms`.
-    int wait(int ms) {
-        for (int waited = 0; waited <= ms; waited += 20) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-TEST(OnScreen, ASecondStartOfTheProgramEndsSilently) {
-    const std::string exe = std::string(LMX_BIN_DIR) + "/Lumarex6";
+// A drawing opened from the file manager while the program runs starts the
+// real program a second time: that start hands the file over the window bus
+// to the running program, which opens it in its drawing window.
+TEST(OnScreen, ASecondStartHandsItsDrawingToTheRunningProgram) {
+    const fs::path exe = fs::path(LMX_BIN_DIR) / "Lumarex6";
     if (!fs::exists(exe)) GTEST_SKIP() << "Lumarex6 not built";
+    qt_app();
+    test::private_runtime_dir();
     TempDir app_dir{"twice"};
     test::put_cadlink(app_dir);
-    TempDir runtime{"rt"};
-    fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
-    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.path().string(),
-                                          "LUMAREX_APP_DIR=" + app_dir.path().string()};
-    Child first(exe, {}, env);
-    ASSERT_GT(first.pid, 0);
-    // Started once its start-up has written the settings file.
-    for (int i = 0; i < 500 && !fs::exists(app_dir / "LUMAREX6.MNU"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(fs::exists(app_dir / "LUMAREX6.MNU"));
-    EXPECT_EQ(first.wait(200), -1);  // the first one runs on
+    TempDir bus_dir{"bus"};
+    OnScreenStart running(app_dir, "");
+    ASSERT_EQ(running.palette.start_status(), StartStatus::ok);
+    winbus::BusHost bus(bus_dir.path());
+    ASSERT_TRUE(bus.ok()) << bus.error();
+    ASSERT_NE(bus.add_window(kPaletteCaption, 0, running.palette.handed_files()), 0u);
 
-    Child second(exe, {test::fixture("ver6.lx6").string()}, env);
-    ASSERT_GT(second.pid, 0);
-    EXPECT_EQ(second.wait(10000), 0);
-    EXPECT_EQ(first.wait(0), -1);
+    // No display: a message of the second start would go to its output.
+    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                          std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR"),
+                                          "LMX_WINBUS=" + bus_dir.path().string(),
+                                          "LUMAREX_APP_DIR=" + app_dir.path().string()};
+    ChildProcess second(exe, {test::fixture("ver6.lx6").string()}, app_dir.path(), env, app_dir / "second.out");
+    EXPECT_TRUE(eventually([&] { return running.prog->fig.fix_cnt[0] == 4; }, 60000,
+                           [] { QCoreApplication::processEvents(); }))
+        << test_support::read_file(app_dir / "second.out");
+    EXPECT_EQ(second.wait(60000), 0);
+    EXPECT_TRUE(running.host.window(running.form1)->isVisible());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/pictures.h"
@@ -29,6 +30,7 @@
 #include "platform/qt/qt_host.h"
 #include "platform/qt/raster_canvas.h"
 #include "tests/platform/qt/demo_form.h"
+#include "tests/support/child_process.h"
 
 namespace lmx::qtbind {
 namespace {
@@ -279,6 +281,31 @@ TEST_F(Bound, MenusCarryAccessKeysAndShortcutsAndPressTheirEntry) {
   EXPECT_FALSE(win->action(f.mnuDraw)->isEnabled());
   f.mnuSave.set_visible(false);
   EXPECT_FALSE(win->action(f.mnuSave)->isVisible());
+}
+
+// A task posted from another thread runs on the forms' thread, and not
+// while a message box is up: the user could not act then either.
+TEST_F(Bound, PostedTasksRunOnTheFormsThreadOnceNoModalWindowIsUp) {
+  const std::thread::id forms_thread = std::this_thread::get_id();
+  int runs = 0;
+  bool on_forms_thread = false, under_box = false;
+  QTimer::singleShot(0, [&] {
+    std::thread([&] {
+      app.post([&] {
+        ++runs;
+        on_forms_thread = std::this_thread::get_id() == forms_thread;
+        under_box = QApplication::activeModalWidget() != nullptr;
+      });
+    }).join();
+    QTimer::singleShot(0, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(QMessageBox::Ok)->click();
+    });
+  });
+  app.msg_box("確定図形がありません。");
+  ASSERT_TRUE(test_support::eventually([&] { return runs > 0; }, 30000, [] { QCoreApplication::processEvents(); }));
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(on_forms_thread);
+  EXPECT_FALSE(under_box);
 }
 
 TEST_F(Bound, WindowActivationRunsActivateOnlyForAnotherFormOfTheProgram) {
