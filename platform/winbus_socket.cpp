@@ -23,10 +23,11 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -125,11 +126,12 @@ BusFile parse_name(std::string_view file, long& pid, std::uint64_t& start, std::
   return ext == ".reg" ? BusFile::reg : ext == ".sock" ? BusFile::sock : BusFile::none;
 }
 
-// A file of the folder that is the user's own, of the type given (S_IFREG,
-// S_IFSOCK), or of any type with 0; links are not followed.
-bool own_file(const fs::path& path, mode_t type = 0) {
+// The status of a file of the user's own (a link is not followed); nullopt
+// for any other.
+std::optional<struct stat> own_file(const fs::path& path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (type == 0 || (st.st_mode & S_IFMT) == type);
+  if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return std::nullopt;
+  return st;
 }
 
 // A folder of the user's own that nobody else can write; a link is none.
@@ -233,7 +235,9 @@ std::vector<HostFiles> load_hosts(const fs::path& folder, long only_pid = 0) {
     std::uint64_t start = 0;
     std::string base;
     const BusFile kind = parse_name(it->path().filename().string(), pid, start, base);
-    if (kind == BusFile::none || (only_pid != 0 && pid != only_pid) || !own_file(it->path())) continue;
+    if (kind == BusFile::none || (only_pid != 0 && pid != only_pid)) continue;
+    const auto st = own_file(it->path());
+    if (!st) continue;
     const auto key = std::make_pair(pid, start);
     auto found = alive.find(key);
     if (found == alive.end()) found = alive.emplace(key, owner_alive(pid, start)).first;
@@ -241,7 +245,7 @@ std::vector<HostFiles> load_hosts(const fs::path& folder, long only_pid = 0) {
       ::unlink(it->path().c_str());
       continue;
     }
-    if (kind != BusFile::reg || !own_file(it->path(), S_IFREG)) continue;
+    if (kind != BusFile::reg || !S_ISREG(st->st_mode)) continue;
     std::string content;
     if (!text::read_bytes(it->path(), content)) continue;
     hosts.push_back({pid, base, parse_registration(content, pid)});
@@ -620,7 +624,7 @@ bool BusClient::call(Handle window, const Request& request, std::int64_t& result
   } closer{fd};
 
   const fs::path sock = folder_ / (host->base + ".sock");
-  if (!own_file(sock, S_IFSOCK)) return false;
+  if (const auto st = own_file(sock); !st || !S_ISSOCK(st->st_mode)) return false;
   for (;;) {
     if (socket_address_op(fd, sock, false) == 0) break;
     if (errno == EINTR) continue;

@@ -3,8 +3,8 @@
 //
 // Creating the object is connecting to <bus folder>/zwDrawCAD.Object.sock;
 // when nobody serves the socket, or a program of another user does, the
-// object cannot be created. Every call is
-// one request line and one answer line (LF ended, UTF-8):
+// object cannot be created. Every call is one request line and one answer
+// line (LF ended, UTF-8):
 //
 //   request:  Member arg arg ...
 //   answer:   OK value value ...      the result first (when the member has
