@@ -434,12 +434,12 @@ void remove_leftovers(const fs::path& dir, std::string_view name) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& tmp = it->path();
-    if (!is_temporary_name(tmp.filename().string(), name)) continue;
+    struct stat st {};
+    if (!is_temporary_name(tmp.filename().string(), name) || ::lstat(tmp.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+      continue;
     const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(tmp, fd))
-      ::unlink(tmp.c_str());
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(tmp, fd)) ::unlink(tmp.c_str());
     ::close(fd);
   }
 }
@@ -529,11 +529,13 @@ bool Replacement::begin(const fs::path& target, bool follow_link, std::string* e
 }
 
 // False when a clean-up holds the new temporary or has taken it away. One
-// that cannot be opened for reading stays unlocked: no clean-up opens it.
+// that cannot be opened for reading, or on a file system without locks,
+// stays unlocked: no clean-up can open or lock it either.
 bool Replacement::lock() {
   lock_fd_ = ::open(tmp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (lock_fd_ < 0) return errno != ENOENT;
-  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0 && names_file(tmp_, fd_)) return true;
+  const bool held = ::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0;
+  if ((held || errno != EWOULDBLOCK) && names_file(tmp_, fd_)) return true;
   if (names_file(tmp_, fd_)) ::unlink(tmp_.c_str());
   ::close(lock_fd_);
   lock_fd_ = -1;
