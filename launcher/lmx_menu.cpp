@@ -90,7 +90,8 @@ void LmxMenu::Form_Load() {
     take_menu_settings(m);
 
     const fs::path ini = file_in_folder(s.app_dir, kCadLinkIni);
-    if (unreadable(read_cad_list(ini, cad_list, &fault), fault)) tell_unreadable(ini, fault);
+    cad_list_read_ = read_cad_list(ini, cad_list, &fault);
+    if (unreadable(cad_list_read_, fault)) tell_unreadable(ini, fault);
     fill_cad_combo();
     select_cad_row();
 
@@ -202,14 +203,18 @@ bool LmxMenu::user_folder_steps() {
     const fs::path ini = file_in_folder(s.work_dir, kCadLinkIni);
     text::ReadFault fault = text::ReadFault::none;
     CadList own;
-    if (read_cad_list(ini, own, &fault)) {
-        cad_list = std::move(own);
-    } else if (fault != text::ReadFault::missing) {
+    const bool own_read = read_cad_list(ini, own, &fault);
+    if (!own_read && fault != text::ReadFault::missing) {
         tell_unreadable(ini, fault);
         return false;
     }
+    // The user's copy wins, unless it has no CAD rows and the program
+    // folder's list was read: then that list fills it again. A list that
+    // was not read never makes the copy.
+    if (own_read && (own.cad_cnt() > 0 || !cad_list_read_)) cad_list = std::move(own);
+    cad_list_read_ = cad_list_read_ || own_read;
     fill_cad_combo();
-    if (!write_cad_list(ini, cad_list)) return false;
+    if (cad_list_read_ && !write_cad_list(ini, cad_list)) return false;
     select_cad_row();
 
     const fs::path mnu = file_in_folder(s.work_dir, kMenuFile);
@@ -278,7 +283,7 @@ bool LmxMenu::start_utility() {
 
 void LmxMenu::BtnCmd_Click(int index) {
     bool ok = save_menu_settings() != Saved::failed;
-    if (ok) {
+    if (ok && cad_list_read_) {
         cad_list.set_cad_sel(static_cast<std::int16_t>(ComboCAD.list_index() + 1));
         ok = write_cad_list(file_in_folder(L.st.work_dir, kCadLinkIni), cad_list);
     }

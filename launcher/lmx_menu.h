@@ -73,6 +73,9 @@ private:
     bool start_utility();
 
     Launcher& L;
+    // The CAD list came from a file that could be read: only such a list is
+    // written to the work folder.
+    bool cad_list_read_ = false;
 };
 
 }  // namespace lmx::launcher

@@ -18,12 +18,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
+
 extern char** environ;
 
 namespace lmx::proc {
 namespace fs = std::filesystem;
 
 namespace {
+
+// How often run_program looks whether a bounded program has ended.
+constexpr int kRunPollMs = 10;
 
 void set_error(std::string* error, std::string message) {
   if (error) *error = std::move(message);
@@ -82,8 +87,7 @@ void reset_signals() {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigemptyset(&dfl.sa_mask);
-  ::sigaction(SIGPIPE, &dfl, nullptr);
-  ::sigaction(SIGCHLD, &dfl, nullptr);
+  for (int sig : {SIGPIPE, SIGCHLD, SIGXFSZ}) ::sigaction(sig, &dfl, nullptr);
 }
 
 // A folder of this user (not a link) without any of the `closed` mode bits,
@@ -284,7 +288,8 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   return false;
 }
 
-std::optional<int> run_program(const fs::path& exe, const std::vector<std::string>& args, std::string* error) {
+std::optional<int> run_program(const fs::path& exe, const std::vector<std::string>& args, std::string* error,
+                               int bound_ms) {
   if (!is_executable_file(exe)) {
     set_error(error, exe.string() + ": not an executable file");
     return std::nullopt;
@@ -302,11 +307,12 @@ std::optional<int> run_program(const fs::path& exe, const std::vector<std::strin
   sigset_t none, defaults;
   ::sigemptyset(&none);
   ::sigemptyset(&defaults);
-  ::sigaddset(&defaults, SIGPIPE);
-  ::sigaddset(&defaults, SIGCHLD);
+  for (int sig : {SIGPIPE, SIGCHLD, SIGXFSZ}) ::sigaddset(&defaults, sig);
   ::posix_spawnattr_setsigmask(&attr, &none);
   ::posix_spawnattr_setsigdefault(&attr, &defaults);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A group of its own: what it starts is stopped with it.
+  ::posix_spawnattr_setpgroup(&attr, 0);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
@@ -316,12 +322,23 @@ std::optional<int> run_program(const fs::path& exe, const std::vector<std::strin
     return std::nullopt;
   }
   int status = 0;
-  pid_t got;
-  while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  if (got != pid) {
-    set_error(error, path + ": waitpid: " + std::strerror(errno));
-    return std::nullopt;
+  const std::int64_t until = clock().now() + bound_ms;
+  for (;;) {
+    const pid_t got = ::waitpid(pid, &status, bound_ms >= 0 ? WNOHANG : 0);
+    if (got == pid) break;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      set_error(error, path + ": waitpid: " + std::strerror(errno));
+      return std::nullopt;
+    }
+    if (clock().now() >= until) {
+      ::kill(-pid, SIGKILL);
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      set_error(error, path + ": did not end within " + std::to_string(bound_ms) + " ms");
+      return std::nullopt;
+    }
+    clock().sleep_ms(kRunPollMs);
   }
   if (!WIFEXITED(status)) {
     set_error(error, path + ": ended by signal " + std::to_string(WTERMSIG(status)));

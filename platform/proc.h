@@ -52,9 +52,11 @@ bool start_program(const std::filesystem::path& exe, const std::vector<std::stri
 // Runs `exe` with the given arguments without a shell and waits for it to
 // end. Its standard streams are /dev/null and it inherits no other open file.
 // Returns its exit code; nullopt with a reason when it could not be started
-// or a signal ended it.
+// or a signal ended it. With a bound (milliseconds on the program-wide
+// clock), a program that has not ended by then is killed, with the programs
+// it started, and nullopt returned.
 std::optional<int> run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                               std::string* error = nullptr);
+                               std::string* error = nullptr, int bound_ms = -1);
 
 // The executable file `name` in the first folder of $PATH that holds one.
 std::optional<std::filesystem::path> find_on_path(std::string_view name);

@@ -83,8 +83,21 @@ enum class Sync { durable, unsynced };
 // Writes bytes to a temporary name in the target's folder and renames it over
 // the target, so a reader sees either the old or the new file, never half of
 // one. On failure the old file is left as it was and no temporary remains.
+// Temporaries of the same file that interrupted writes left beside it are
+// removed first (a write at work keeps its own). A write past the file-size
+// limit fails: from the first write on, the program ignores SIGXFSZ.
 bool write_bytes_atomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
                         Sync sync = Sync::durable);
+
+// Copies the regular file `from` over `to` as write_bytes_atomic writes, with
+// the permissions of `from`; a link at `to` is replaced itself. Copies made
+// at the same time never meet.
+bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error = nullptr,
+                      Sync sync = Sync::durable);
+
+// Whether `entry` is a temporary name the writers above give the file `name`
+// while they write it: "." name "." eight hexadecimal digits ".tmp".
+bool is_temporary_name(std::string_view entry, std::string_view name);
 
 // Encodes a UTF-8 text (LF or CR LF line ends) as CP932 with CR LF line ends
 // and writes it atomically. Nothing is written when a character cannot be

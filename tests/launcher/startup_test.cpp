@@ -128,7 +128,35 @@ TEST_F(LauncherTest, UnwritableProgramFolderMovesToTheUserFolder) {
     launcher->menu.load();
     Launcher& L = *launcher;
     EXPECT_EQ(L.st.work_dir, user_dir.string() + "/");
-    EXPECT_EQ(read_lines(user_dir / "CADLINK.INI"), std::vector<std::string>{"1"});
+    EXPECT_FALSE(fs::exists(user_dir / "CADLINK.INI"));  // not made from a list that was not read
+}
+
+// The program folder's list cannot be read at one start: the user's copy is
+// not made from the empty list, not even by a start button. Once an
+// administrator has mended the list, it fills the user's copy, and a copy
+// left without CAD rows is filled from it again.
+TEST_F(LauncherTest, AListThatCannotBeReadNeverSeedsTheUsersCopy) {
+    paths.force_user = true;  // a program folder the user cannot write
+    const std::string bad = "1\r\n\"Auto\x81\x20\"\r\n";
+    ASSERT_TRUE(text::write_bytes_atomic(app_dir / "CADLINK.INI", bad));
+    make();
+    expect_splash();
+    script().expect(text::unreadable_file_message(app_dir / "CADLINK.INI", text::ReadFault::not_cp932));
+    launcher->menu.load();
+    ASSERT_TRUE(launcher->menu.loaded());
+    launcher->menu.BtnCmd(0).click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_FALSE(fs::exists(user_dir / "CADLINK.INI"));
+
+    for (const std::vector<std::string>& before : {std::vector<std::string>{}, std::vector<std::string>{"1"}}) {
+        launcher.reset();
+        app.reset();
+        write_lines(app_dir / "CADLINK.INI", kThreeCads);
+        if (!before.empty()) write_lines(user_dir / "CADLINK.INI", before);
+        Launcher& L = start();
+        EXPECT_EQ(L.menu.ComboCAD.items(), (std::vector<std::string>{"AutoCAD", "図脳2DCAD", "Other, CAD"}));
+        EXPECT_EQ(read_lines(user_dir / "CADLINK.INI"), kThreeCads);
+    }
 }
 
 // Settings files that are there but cannot be read (a byte that is no
@@ -146,9 +174,9 @@ TEST_F(LauncherTest, UnreadableSettingsFilesAreNamedAndKept) {
     EXPECT_EQ(script().pending(), 0);
     ASSERT_TRUE(launcher->menu.loaded());
     EXPECT_TRUE(launcher->menu.ComboCAD.items().empty());
-    // The list cannot be rewritten: the per-user folder, with a list of its own.
+    // The list cannot be rewritten: the per-user folder, without a list.
     EXPECT_EQ(launcher->st.work_dir, user_dir.string() + "/");
-    EXPECT_EQ(read_lines(user_dir / "CADLINK.INI"), std::vector<std::string>{"1"});
+    EXPECT_FALSE(fs::exists(user_dir / "CADLINK.INI"));
     launcher->menu.BtnCancel.click();
     EXPECT_EQ(read_bytes(app_dir / "CADLINK.INI"), bad);
     EXPECT_EQ(fs::status(app_dir / "LMX6.MNU").type(), fs::file_type::fifo);

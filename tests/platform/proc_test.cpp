@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "tests/support/scoped_env.h"
 
 namespace lmx::proc {
@@ -227,6 +228,41 @@ TEST(RunProgram, WaitsForTheExitCodeWithArgumentsAsGivenAndQuietStreams) {
   EXPECT_EQ(find_on_path("plain"), std::nullopt);
   EXPECT_EQ(find_on_path("no-such-tool"), std::nullopt);
   EXPECT_EQ(find_on_path(script.string()), std::nullopt);
+}
+
+// Whether the process has ended (a zombie counts as ended).
+bool ended(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
+}
+
+// A program that does not end is stopped, with what it started, once the
+// bound has passed on the program-wide clock; the call then fails.
+TEST(RunProgram, AProgramThatDoesNotEndIsStoppedAtTheBound) {
+  TempDir dir;
+  const fs::path pids = dir.path() / "pids";
+  write_file(dir.path() / "hung",
+             "#!/bin/sh\nsleep 100000 &\necho $$ $! > '" + pids.string() + ".part'\nmv '" + pids.string() +
+                 ".part' '" + pids.string() + "'\nwait\n",
+             true);
+  ManualClock clock;
+  ScopedClock use(clock);
+  clock.on_sleep([&](std::int64_t) {  // time passes once it runs
+    for (int i = 0; i < 6000 && !fs::exists(pids); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  std::string error;
+  EXPECT_EQ(run_program(dir.path() / "hung", {}, &error, 3000), std::nullopt);
+  EXPECT_NE(error.find("did not end"), std::string::npos) << error;
+  EXPECT_GE(clock.now(), 3000);
+
+  std::istringstream in(read_file(pids));
+  pid_t script = 0, child = 0;
+  ASSERT_TRUE(in >> script >> child);
+  for (int i = 0; i < 3000 && !(ended(script) && ended(child)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ended(script));
+  EXPECT_TRUE(ended(child));
 }
 
 TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {

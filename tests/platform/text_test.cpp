@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +302,34 @@ TEST(Text, FailedWriteLeavesOldFileAndNoTemporary) {
   EXPECT_FALSE(text::write_bytes_atomic(dir.path() / "nofolder" / "a.txt", "data", &error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"keep.txt", "sub"}));
+}
+
+// A write removes what interrupted writes of the same file left beside it:
+// names of exactly the temporary pattern, nothing else, and not the
+// temporary of a write that is still at work.
+TEST(Text, LeftoverTemporariesOfTheFileGoAtItsNextWrite) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "sub");
+  const std::vector<std::string> left = {".data.txt.1234abcd.tmp", ".data.txt.00000000.tmp"};
+  std::vector<std::string> kept = {
+      ".data.txt.1234ABCD.tmp",   ".data.txt.1234abc.tmp",   ".data.txt.1234abcde.tmp", ".data.txt.1234abcg.tmp",
+      ".data.txt.1234abcd.tmp~",  ".data.txt.1234abcd.temp", "data.txt.1234abcd.tmp",   ".other.txt.1234abcd.tmp",
+      ".data.txt.5678abcd.tmp",  // held by a write at work
+  };
+  for (const std::string& name : left) put_bytes(dir.path() / name, "x");
+  for (const std::string& name : kept) put_bytes(dir.path() / name, "x");
+  put_bytes(dir.path() / "sub" / left[0], "x");
+  const int busy = ::open((dir.path() / kept.back()).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+  std::string error;
+  ASSERT_TRUE(text::write_bytes_atomic(dir.path() / "data.txt", "new", &error)) << error;
+  ::close(busy);
+  kept.insert(kept.end(), {"data.txt", "sub"});
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(dir.names(), kept);
+  EXPECT_TRUE(fs::exists(dir.path() / "sub" / left[0]));
+  EXPECT_EQ(bytes_of(dir.path() / "data.txt"), "new");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "main_program/cad_exchange/drawing_file.h"
 #include "main_program/editing/undo.h"
 #include "main_program/program.h"
@@ -183,6 +185,28 @@ TEST_F(DrawingFileTest, AFailedSaveLeavesTheOldFile) {
     int entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
     EXPECT_EQ(entries, 2);
+}
+
+// A save past the largest file the system lets the program write: the write
+// fails, the save's message says so and the old file stays; the program
+// goes on.
+TEST_F(DrawingFileTest, ASavePastTheFileSizeLimitFailsWithTheMessage) {
+    const fs::path target = dir / "big.lx6";
+    ASSERT_TRUE(text::write_text_file(target, "old contents\n"));
+    for (int i = 0; i < 200; ++i) fixed(0, {0, 1, 2, 3, static_cast<double>(i), 0, 15});
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    app.script().choose_file(target.string());
+    save_fiX(r, win);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(app.script().last_message()->text, "ｴﾗｰ：データの保存ができませんでした。");
+    EXPECT_EQ(file_lines(target), std::vector<std::string>{"old contents"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(DrawingFileTest, EveryHeaderVersionIsRead) {
