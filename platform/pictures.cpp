@@ -617,7 +617,7 @@ std::optional<std::filesystem::path> write(const std::filesystem::path& folder, 
   std::filesystem::create_directories(folder, ec);
   const auto file = folder / std::string(name);
   std::string old;
-  if (text::read_bytes(file, old) && old == bytes) return file;
+  if (text::read_bytes(file, old, nullptr, nullptr, bytes.size()) && old == bytes) return file;
   if (!text::write_bytes_atomic(file, bytes)) return std::nullopt;
   return file;
 }

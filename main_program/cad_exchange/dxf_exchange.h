@@ -30,6 +30,11 @@ std::string dxf_too_many_message();
 // figures handed back to it.
 inline constexpr std::string_view kTempDxf = "temp.dxf";
 inline constexpr std::string_view kTempOutDxf = "tempout.dxf";
+// The largest tempout.dxf the link programs read: 10002 lines, each written
+// as a polyline of its own (about 44 lines, four of them the layer name of up
+// to 255 characters, the others numbers), some 21 MB; 64 MiB allowed. The
+// temp.dxf the CAD program writes has no bound.
+inline constexpr std::uintmax_t kTempOutDxfMax = std::uintmax_t{64} << 20;
 
 // Whether two file names are the same without regard to the case of the
 // letters A-Z.

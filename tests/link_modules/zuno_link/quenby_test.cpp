@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/big_file.h"
 #include "tests/support/fifo_guard.h"
 #include "zuno_world.h"
 
@@ -127,6 +128,27 @@ TEST(QuenbyRun, PipesInPlaceOfItsFilesNeverHang) {
     ASSERT_TRUE(test_support::make_fifo(w.folder() / c.pipe));
     std::int16_t result = 0;
     EXPECT_TRUE(test_support::ends_without_writer(w.folder() / c.pipe, [&] { result = w.run(""); }));
+    EXPECT_EQ(result, c.result);
+  }
+}
+
+// Files far larger than their formats are refused unread: Quenby answers.
+TEST(QuenbyRun, HugeFilesAreRefusedUnread) {
+  struct Case {
+    const char* huge;
+    const char* request;  // nullptr: the parameter file is the huge one
+    std::int16_t result;
+  };
+  for (const Case& c : {Case{"LMX_PARA.DAT", nullptr, kFileFailed}, Case{"zwCAD.INI", "GET_POINT\r\n", kFileFailed},
+                        Case{"tempout.dxf", "DXFIN\r\nISO\r\n", kTempOutFailed}}) {
+    SCOPED_TRACE(c.huge);
+    ZunoWorld w;
+    w.cad.snaps.push_back(ZunoPoint{100, 200});
+    if (c.request) write_file(w.folder() / "LMX_PARA.DAT", c.request);
+    ASSERT_TRUE(test_support::make_sparse_file(w.folder() / c.huge, test_support::kHugeFileSize, "GET_POINT\r\n"));
+    std::int16_t result = 0;
+    const auto read = test_support::bytes_read_by([&] { result = w.run(""); });
+    EXPECT_TRUE(test_support::read_little(read)) << read.value_or(0);
     EXPECT_EQ(result, c.result);
   }
 }
