@@ -333,7 +333,7 @@ void Form1::snap_face_move(float x, float y) {
 
 namespace {
 
-// Every fixed line of all four layers moved by (-dx, -dy).
+// The base move of a point of the fixed figures: by (-dx, -dy).
 EndMap shift_by(double dx, double dy) {
     return [dx, dy](double& x, double& y) {
         x -= dx;
