@@ -61,7 +61,7 @@ bool write_cad_list(const fs::path& path, const CadList& list, std::string* erro
 // ---- LMX6.MNU ----
 
 bool read_menu_settings(const fs::path& path, MenuSettings& s, text::ReadFault* fault) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
     for (float* v : {&s.left, &s.top}) {
         std::optional<std::string> item = r->next_item();
@@ -126,7 +126,7 @@ std::optional<std::chrono::sys_days> parse_short_date(std::string_view text) {
 }
 
 bool read_update_settings(const fs::path& path, UpdateSettings& s, text::ReadFault* fault) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
     if (std::optional<std::int16_t> v = next_int(*r)) s.auto_update_on = *v;
     if (std::optional<std::int16_t> v = next_int(*r); v && *v >= 0 && *v <= kUpdateIntervalMax)

@@ -97,7 +97,7 @@ void LmxMenu::Form_Load() {
 
     // A key store that cannot be read is named; the rule then changes nothing.
     std::string store;
-    if (unreadable(text::read_bytes(L.assoc.store(), store, nullptr, &fault), fault))
+    if (unreadable(text::read_bytes(L.assoc.store(), store, nullptr, &fault, text::kSettingsFileMax), fault))
         tell_unreadable(L.assoc.store(), fault);
     else if (fault == text::ReadFault::none && !registry::Registry::open(L.assoc.store()))
         tell_unreadable(L.assoc.store(), text::ReadFault::bad_content);

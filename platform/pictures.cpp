@@ -625,7 +625,7 @@ std::optional<std::filesystem::path> write(const std::filesystem::path& folder, 
   if (::lstat(file.c_str(), &st) == 0) {
     std::string old;
     if (S_ISREG(st.st_mode) && st.st_uid == ::getuid()) {
-      if (text::read_bytes(file, old) && old == bytes) return file;
+      if (text::read_bytes(file, old, nullptr, nullptr, bytes.size()) && old == bytes) return file;
     } else if (::unlink(file.c_str()) != 0) {
       return std::nullopt;
     }

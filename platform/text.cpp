@@ -277,6 +277,7 @@ std::string read_fault_text(ReadFault fault) {
     case ReadFault::failed: return "読み込み中にエラーが起きました。";
     case ReadFault::not_cp932: return "Shift-JISのテキストとして正しくない文字があります。";
     case ReadFault::bad_content: return "内容が正しくありません。";
+    case ReadFault::too_large: return "ファイルが大きすぎます。";
   }
   return {};
 }
@@ -300,14 +301,18 @@ ReadFault fault_of_errno(int e) {
   }
 }
 
-}  // namespace
-
-bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error, ReadFault* fault) {
+// Reads a regular file into `bytes_out`: all of it, refused as too large
+// past `limit` bytes (whole), or only its first `limit` bytes (!whole).
+bool read_regular(const std::filesystem::path& path, std::string& bytes_out, std::uintmax_t limit, bool whole,
+                  std::string* error, ReadFault* fault) {
   bytes_out.clear();
   const auto refuse = [&](ReadFault f, const std::string& why) {
     if (fault) *fault = f;
     set_error(error, path.string() + ": " + why);
     return false;
+  };
+  const auto too_large = [&] {
+    return refuse(ReadFault::too_large, "larger than " + std::to_string(limit) + " bytes, more than the file can hold");
   };
   if (fault) *fault = ReadFault::none;
   // Non-blocking open: a named pipe without a writer would hold open() for ever.
@@ -326,10 +331,19 @@ bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::
     ::close(fd);
     return refuse(ReadFault::not_regular, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file");
   }
-  if (st.st_size > 0) bytes_out.reserve(static_cast<std::size_t>(st.st_size));
+  const auto size = static_cast<std::uintmax_t>(std::max<off_t>(st.st_size, 0));
+  if (whole && size > limit) {
+    ::close(fd);
+    return too_large();
+  }
+  // One byte past the limit tells a file that grew, or whose size the
+  // system does not give, from one that ends at the limit.
+  const std::uintmax_t stop = whole && limit < kNoSizeLimit ? limit + 1 : limit;
+  bytes_out.reserve(static_cast<std::size_t>(std::min(size, stop)));
   char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+  while (bytes_out.size() < stop) {
+    const auto want = static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buf, stop - bytes_out.size()));
+    const ssize_t n = ::read(fd, buf, want);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -341,13 +355,31 @@ bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::
     bytes_out.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  if (whole && bytes_out.size() > limit) {
+    bytes_out.clear();
+    bytes_out.shrink_to_fit();
+    return too_large();
+  }
   return true;
 }
 
-bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, std::string* error, ReadFault* fault) {
+}  // namespace
+
+bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error, ReadFault* fault,
+                std::uintmax_t max_size) {
+  return read_regular(path, bytes_out, max_size, true, error, fault);
+}
+
+bool read_head(const std::filesystem::path& path, std::size_t size, std::string& bytes_out, std::string* error,
+               ReadFault* fault) {
+  return read_regular(path, bytes_out, size, false, error, fault);
+}
+
+bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, std::string* error, ReadFault* fault,
+                    std::uintmax_t max_size) {
   utf8_out.clear();
   std::string bytes;
-  if (!read_bytes(path, bytes, error, fault)) return false;
+  if (!read_bytes(path, bytes, error, fault, max_size)) return false;
   std::string why;
   auto decoded = cp932_to_utf8(bytes, &why);
   if (!decoded) {
@@ -689,7 +721,7 @@ bool write_settings_file(const std::filesystem::path& path, std::string_view utf
   std::string old;
   ReadFault f = ReadFault::none;
   if (fault) *fault = ReadFault::none;
-  if (!read_text_file(path, old, error, &f) && f != ReadFault::missing) {
+  if (!read_text_file(path, old, error, &f, kSettingsFileMax) && f != ReadFault::missing) {
     if (fault) *fault = f;
     return false;
   }

@@ -247,7 +247,7 @@ std::vector<HostFiles> load_hosts(const fs::path& folder, long only_pid = 0) {
     }
     if (kind != BusFile::reg || !S_ISREG(st->st_mode)) continue;
     std::string content;
-    if (!text::read_bytes(it->path(), content)) continue;
+    if (!text::read_bytes(it->path(), content, nullptr, nullptr, text::kSettingsFileMax)) continue;
     hosts.push_back({pid, base, parse_registration(content, pid)});
   }
   return hosts;

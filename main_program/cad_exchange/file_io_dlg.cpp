@@ -49,7 +49,13 @@ std::optional<PreviewView> preview_view(const std::vector<std::array<double, kRo
 }
 
 std::optional<std::array<std::string, 2>> head_items_of(const std::string& path) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path);
+    // The first lines only (the header and a comment of at most
+    // kDrawingCommentMax bytes): a file of any size costs no more than that.
+    constexpr std::size_t kHead = 4 * kDrawingCommentMax;
+    std::string bytes;
+    if (!text::read_head(path, kHead, bytes)) return std::nullopt;
+    if (bytes.size() == kHead) bytes.resize(bytes.find_last_of("\r\n") + 1);  // whole lines (none: nothing)
+    std::optional<items::ItemReader> r = items::ItemReader::from_bytes(bytes);
     if (!r) return std::nullopt;
     std::array<std::string, 2> items;
     for (std::string& item : items) item = r->next_item().value_or("");

@@ -176,7 +176,7 @@ void Form1::fill_design_lists() {
     }
 
     // Lists.
-    for (const char* layer : {"標準レイヤ", "レイヤ１", "レイヤ２", "レイヤ３"}) Combo1.add_item(layer);
+    for (const char* layer : kLayerNames) Combo1.add_item(layer);
     Combo1.set_list_index(0);
     for (int k = 1; k <= 16; ++k)
         ImageList_Color.add("Col" + std::to_string(k), forms::Picture::swatch(forms::Color::qb(k - 1)));

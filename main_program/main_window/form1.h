@@ -656,7 +656,9 @@ public:
     void snap_base(float x, float y);
     void snap_pers_base(float x, float y);
     void snap_face_move(float x, float y);
-    void base_move_pick(float x, float y);
+    // False when the move was refused: it would carry a fixed figure past
+    // the drawing limit.
+    bool base_move_pick(float x, float y);
     void pers_base_pick();
     void face_move_pick();
     double snap_x = 0.0;

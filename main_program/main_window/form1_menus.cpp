@@ -146,7 +146,7 @@ void Form1::BtnBaseReset_Click() {
     // The opposite of every base-point move since the last reset.
     snap_x = base_ofs_x;
     snap_y = base_ofs_y;
-    base_move_pick(0.0f, 0.0f);
+    if (!base_move_pick(0.0f, 0.0f)) return;
     base_ofs_x = 0.0;
     base_ofs_y = 0.0;
     BtnBaseReset.set_enabled(false);

@@ -105,7 +105,7 @@ StartupPaths startup_paths_from_env() {
 // ---- CADLINK.INI ----
 
 bool read_cadlink_cache(const fs::path& path, LinkState& link, text::ReadFault* fault) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
     link.cadlink_sel = r->next_int16().value_or(0);
     link.cadlink_row_cnt = 0;
@@ -124,7 +124,7 @@ bool read_cadlink_cache(const fs::path& path, LinkState& link, text::ReadFault* 
 }
 
 bool read_cadlink_record(const fs::path& path, LinkState& link, text::ReadFault* fault) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
     const int n = r->next_int16().value_or(0);
     for (int i = 0; i < n && !r->eof(); ++i) {

@@ -29,7 +29,7 @@ bool pers_log_write_file(const std::string& path, const PersState& s, const std:
 }
 
 PersLogRead pers_log_read_file(const std::string& path, PersState& s) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path);
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, nullptr, text::kSettingsFileMax);
     if (!r) return PersLogRead::unreadable;
     double* const values[6] = {&s.pers_rot,    &s.pers_dist,     &s.pers_side,
                                &s.pers_height, &s.pers_view_ang, &s.pers_target};

@@ -6,6 +6,7 @@
 #include "main_program/main_window/startup.h"
 #include "tests/launcher/launcher_test_util.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/big_file.h"
 
 namespace lmx::launcher::test {
 namespace {
@@ -196,6 +197,30 @@ TEST_F(LauncherTest, UnreadableSettingsFilesAreNamedAndKept) {
     EXPECT_EQ(launcher->st.work_dir, app_dir.string() + "/");
     EXPECT_EQ(launcher->st.auto_update_on, 0);
     EXPECT_EQ(read_bytes(app_dir / "UPDATE.INI"), bad);
+}
+
+// Files far larger than their formats are refused before they are read,
+// named with the reason and kept.
+TEST_F(LauncherTest, HugeSettingsFilesAreRefusedUnreadNamedAndKept) {
+    using test_support::kHugeFileSize;
+    write_lines(app_dir / "CADLINK.INI", kThreeCads);
+    fs::create_directories(registry_file.parent_path());
+    for (const fs::path& f : {app_dir / "LMX6.MNU", app_dir / "UPDATE.INI", registry_file})
+        ASSERT_TRUE(test_support::make_sparse_file(f, kHugeFileSize, " 1\r\n"));
+    make();
+    expect_splash();
+    const std::string big = "\r\nファイルが大きすぎます。";
+    script().expect("設定ファイルを読み込めません：" + (app_dir / "LMX6.MNU").string() + big);
+    script().expect("設定ファイルを読み込めません：" + registry_file.string() + big);
+    script().expect("設定ファイルを読み込めません：" + (app_dir / "UPDATE.INI").string() + big);
+    const auto read = test_support::bytes_read_by([&] {
+        launcher->menu.load();
+        launcher->menu.BtnCancel.click();
+    });
+    EXPECT_TRUE(test_support::read_little(read, kHugeFileSize / 4)) << read.value_or(0);
+    EXPECT_EQ(script().pending(), 0);
+    for (const fs::path& f : {app_dir / "LMX6.MNU", app_dir / "UPDATE.INI", registry_file})
+        EXPECT_EQ(fs::file_size(f), kHugeFileSize) << f;
 }
 
 // A key store that cannot be read is named and kept; the association rule

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/big_file.h"
 #include "tests/support/fifo_guard.h"
 
 namespace {
@@ -176,6 +177,48 @@ TEST(Text, ReadsOnlyRegularFilesAndNamesTheFault) {
   // The message names the file and the reason on a line of its own.
   EXPECT_EQ(text::unreadable_file_message("/p/CADLINK.INI", text::ReadFault::denied),
             "設定ファイルを読み込めません：/p/CADLINK.INI\r\n読み取りの許可がありません。");
+}
+
+// A reader names the largest file its format holds: a larger one is refused
+// before its bytes are read, also when the system does not tell its size.
+TEST(Text, FilesBeyondTheReadersBoundAreRefusedUnread) {
+  TempDir dir;
+  const fs::path file = dir.path() / "LUMAREX6.MNU";
+  put_bytes(file, "1234\r\n");
+  std::string bytes;
+  text::ReadFault fault = text::ReadFault::none;
+  EXPECT_TRUE(text::read_bytes(file, bytes, nullptr, &fault, 6));  // exactly at the bound
+  EXPECT_EQ(bytes, "1234\r\n");
+  std::string error;
+  EXPECT_FALSE(text::read_text_file(file, bytes, &error, &fault, 5));
+  EXPECT_EQ(fault, text::ReadFault::too_large);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_NE(error.find("LUMAREX6.MNU"), std::string::npos) << error;
+  EXPECT_EQ(text::unreadable_file_message(file, fault),
+            "設定ファイルを読み込めません：" + file.string() + "\r\nファイルが大きすぎます。");
+
+  // A file of 210 MB costs a glance at its size.
+  const fs::path huge = dir.path() / "huge.lx6";
+  ASSERT_TRUE(test_support::make_sparse_file(huge, test_support::kHugeFileSize, "LUMAREX Ver6.0\r\n"));
+  const auto read = test_support::bytes_read_by([&] {
+    EXPECT_FALSE(text::read_bytes(huge, bytes, nullptr, &fault, 10'000'000));
+  });
+  EXPECT_TRUE(test_support::read_little(read, 1'000'000u)) << read.value_or(0);
+  EXPECT_EQ(fault, text::ReadFault::too_large);
+  EXPECT_LT(bytes.capacity(), 1'000'000u);
+
+  // The system gives no size for this file: the reading stops one byte past
+  // the bound all the same.
+  EXPECT_FALSE(text::read_bytes("/proc/self/maps", bytes, nullptr, &fault, 100));
+  EXPECT_EQ(fault, text::ReadFault::too_large);
+  EXPECT_TRUE(text::read_bytes("/proc/self/maps", bytes, nullptr, &fault));
+  EXPECT_GT(bytes.size(), 100u);
+
+  // The head of a file: its first bytes, however large it is.
+  EXPECT_TRUE(text::read_head(huge, 16, bytes));
+  EXPECT_EQ(bytes, "LUMAREX Ver6.0\r\n");
+  EXPECT_TRUE(text::read_head(file, 100, bytes));
+  EXPECT_EQ(bytes, "1234\r\n");
 }
 
 // A settings file that exists but cannot be read is never replaced.

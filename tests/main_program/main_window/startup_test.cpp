@@ -4,6 +4,7 @@
 
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/big_file.h"
 #include "tests/support/scoped_env.h"
 
 namespace lmx {
@@ -114,6 +115,28 @@ TEST_F(StartupTest, UnreadableCadLinkIsNamedAndNeverRewritten) {
         EXPECT_TRUE(text::read_bytes(c.file, now));
         EXPECT_EQ(now, bad);
     }
+}
+
+// Settings files far larger than their formats are refused before they are
+// read, named with the reason, and kept through the start and the end.
+TEST(StartupSettings, HugeSettingsFilesAreRefusedUnreadNamedAndKept) {
+    TempDir app{"app_huge"};
+    test::put_cadlink(app);
+    for (const char* name : {"Lumarex.ini", "LUMAREX6.MNU"})
+        ASSERT_TRUE(test_support::make_sparse_file(app / name, test_support::kHugeFileSize, "[General]\r\n"));
+    std::optional<test::Started> s;
+    std::vector<std::string> said;
+    const auto read = test_support::bytes_read_by([&] {
+        s.emplace(app);
+        EXPECT_EQ(s->palette.start_status(), StartStatus::ok);
+        said = s->messages();
+        s.reset();
+    });
+    EXPECT_TRUE(test_support::read_little(read, test_support::kHugeFileSize / 4)) << read.value_or(0);
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "設定ファイルを読み込めません：" + (app / "Lumarex.ini").string() + "\r\nファイルが大きすぎます。",
+                        "設定ファイルを読み込めません：" + (app / "LUMAREX6.MNU").string() + "\r\nファイルが大きすぎます。"}));
+    for (const char* name : {"Lumarex.ini", "LUMAREX6.MNU"}) EXPECT_EQ(fs::file_size(app / name), test_support::kHugeFileSize);
 }
 
 // At start-up a Lumarex.ini that is a named pipe neither hangs the start nor
