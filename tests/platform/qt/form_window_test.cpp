@@ -225,10 +225,11 @@ TEST_F(Bound, CustomMouseIconsKeepTheirHotSpotAndPicturesShow) {
   const struct {
     const char* picture;
     QPoint hot;
+    int size;
   } cases[] = {
-      {"cur_draw.xpm", {1, 14}},  // the pencil's tip
-      {"cur_zoom.xpm", {6, 6}},   // the lens's centre
-      {"rot_x.xpm", {8, 8}},      // no hot spot: the centre
+      {"cur_draw.xpm", {2, 28}, 32},  // the pencil's tip
+      {"cur_zoom.xpm", {12, 12}, 32},  // the lens's centre
+      {"rot_x.xpm", {8, 8}, 16},      // no hot spot: the centre
   };
   for (const auto& c : cases) {
     const std::string file = pictures::file(c.picture);
@@ -237,7 +238,7 @@ TEST_F(Bound, CustomMouseIconsKeepTheirHotSpotAndPicturesShow) {
     f.Picture1.set_mouse_pointer(forms::MousePointer::Custom);
     EXPECT_EQ(canvas->cursor().shape(), Qt::BitmapCursor) << c.picture;
     EXPECT_EQ(canvas->cursor().hotSpot(), c.hot) << c.picture;
-    EXPECT_EQ(canvas->cursor().pixmap().size(), QSize(16, 16)) << c.picture;
+    EXPECT_EQ(canvas->cursor().pixmap().size(), QSize(c.size, c.size)) << c.picture;
   }
   f.Picture1.set_mouse_pointer(forms::MousePointer::Cross);
   EXPECT_EQ(canvas->cursor().shape(), Qt::CrossCursor);
