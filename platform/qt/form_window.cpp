@@ -645,8 +645,7 @@ void FormWindow::place_at_start() {
                      : owner ? screen_of(to_px(owner->place()), screens)
                              : screens.front();
   QRect around = start == StartUpPosition::CenterOwner && owner ? to_px(owner->place()) : screen;
-  QRect g(0, 0, twips_to_px(form_->width()), twips_to_px(form_->height()));
-  g.setSize(g.size() + frameGeometry().size() - geometry().size());
+  QRect g(QPoint(0, 0), window_size() + frameGeometry().size() - geometry().size());
   g.moveCenter(around.center());
   g = fit_on(g, screen);
   form_->moved_by_user(px_to_twips(g.x()), px_to_twips(g.y()));
@@ -953,12 +952,16 @@ Control* FormWindow::control_at(QWidget* w) const {
   return nullptr;
 }
 
+int FormWindow::menu_height() const { return menu_bar_ ? menu_bar_->sizeHint().height() : 0; }
+
+QSize FormWindow::window_size() const {
+  return QSize(twips_to_px(form_->width() - form_->frame_width()),
+               twips_to_px(form_->height() - form_->frame_height()) + menu_height());
+}
+
 void FormWindow::layout_area() {
-  int mb = 0;
-  if (menu_bar_) {
-    mb = menu_bar_->sizeHint().height();
-    menu_bar_->setGeometry(0, 0, width(), mb);
-  }
+  const int mb = menu_height();
+  if (menu_bar_) menu_bar_->setGeometry(0, 0, width(), mb);
   area_->setGeometry(0, mb, width(), std::max(0, height() - mb));
 }
 
@@ -967,7 +970,8 @@ void FormWindow::sync_form() {
   // A place set from code is checked; the user's own moves are taken.
   const QPoint at(form_->left(), form_->top());
   if (!placing_ && at != shown_at_ && form_->window_state() == WindowState::Normal) {
-    QRect asked = to_px(form_->place());
+    QRect asked(twips_to_px(form_->left()), twips_to_px(form_->top()), 0, 0);
+    asked.setSize(window_size());
     QRect placed = on_screen(asked);
     if (placed.topLeft() != asked.topLeft()) {
       // The form takes the place it is shown at, and syncs again from it.
@@ -983,8 +987,7 @@ void FormWindow::sync_form() {
   setFont(to_qfont(form_->font()));
   area_->setEnabled(form_->enabled());
   if (menu_bar_) menu_bar_->setEnabled(form_->enabled());
-  QRect g(twips_to_px(form_->left()), twips_to_px(form_->top()), twips_to_px(form_->width()),
-          twips_to_px(form_->height()));
+  QRect g(QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())), window_size());
   // Remember what was asked: the window system's echo is no user action.
   if (pos() != g.topLeft()) {
     asked_pos_.push_back(g.topLeft());
@@ -1075,8 +1078,9 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
     return;
   }
   if (!form_ || syncing_ || !isVisible()) return;
-  if (twips_to_px(form_->width()) != width() || twips_to_px(form_->height()) != height())
-    form_->resized_by_user(px_to_twips(width()), px_to_twips(height()));
+  if (window_size() != size())
+    form_->resized_by_user(px_to_twips(width()) + form_->frame_width(),
+                           px_to_twips(height() - menu_height()) + form_->frame_height());
 }
 
 void FormWindow::moveEvent(QMoveEvent* e) {

@@ -81,6 +81,9 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   void build_menus();
   void sync_form();
   void layout_area();
+  int menu_height() const;
+  // The window's size: the form's less the frame it counts, with the menu bar.
+  QSize window_size() const;
   // Centres a form that starts centred on its owner or on the screen.
   void place_at_start();
   // Where a window asked at `asked` (pixels) is shown: there when it is well

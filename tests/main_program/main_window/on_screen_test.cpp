@@ -98,7 +98,7 @@ TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
         EXPECT_GT(count_rgb(canvas, 0x000000), canvas.width() * canvas.height() / 2);  // black canvas
         EXPECT_GT(count_rgb(canvas, 0xFFFFFF), 100);  // the white square of layer 0
         EXPECT_GT(count_rgb(canvas, 0xFF0000), 50);   // the red cross of layer 2
-        EXPECT_EQ(menu.width(), forms::twips_to_px(2940));
+        EXPECT_EQ(menu.width(), forms::twips_to_px(palette.Frame1.width()));
 
         prog->xchg.fix_unout = 0;
         palette.BtnEnd(0).click();  // nothing to lose: unloads both

@@ -56,10 +56,10 @@ TEST_F(Bound, ControlsSitWhereTheirTwipsPutThem) {
   FormWindow* win = host.window(f);
   ASSERT_NE(win, nullptr);
   EXPECT_EQ(win->windowTitle(), QString("LUMAREX6 部品見本"));
-  EXPECT_EQ(win->size(), QSize(800, 340));
   ASSERT_NE(win->menu_bar(), nullptr);
   int menu_h = win->area()->y();
   EXPECT_GT(menu_h, 0);
+  EXPECT_EQ(win->size(), QSize(800, 340 + menu_h));  // the client area below the menu bar
 
   struct Place {
     const forms::Control* c;
@@ -89,7 +89,7 @@ TEST_F(Bound, ControlsSitWhereTheirTwipsPutThem) {
   EXPECT_EQ(win->widget(f.fix_bt)->geometry(), QRect(40, 40, 100, 30));
   f.move({3000, 1500, 12000, 9000});
   EXPECT_EQ(win->pos(), QPoint(200, 100));
-  EXPECT_EQ(win->size(), QSize(800, 600));
+  EXPECT_EQ(win->size(), QSize(800, 600 + menu_h));
 }
 
 TEST_F(Bound, UserInputReachesTheControlsAndTheirStateIsShown) {
@@ -360,7 +360,7 @@ TEST_F(Bound, TimersRunOnTheEventLoopAndTheWindowCloseUnloads) {
   EXPECT_EQ(take(), (std::vector<std::string>{"Timer1"}));
 
   // The user resizes the window: the form's size follows and Resize runs.
-  host.window(f)->resize(900, 600);
+  host.window(f)->resize(900, 600 + host.window(f)->area()->y());
   QCoreApplication::processEvents();
   EXPECT_EQ(f.width(), 13500);
   EXPECT_EQ(f.height(), 9000);
