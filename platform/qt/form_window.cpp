@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -73,6 +75,15 @@ QPixmap picture_over_caption(const QPixmap& px, const QString& caption, const QW
   g.setPen(w.palette().color(QPalette::ButtonText));
   g.drawText(QRect(0, px.height(), out.width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, caption);
   return out;
+}
+
+// Whether a picture of `size` shows whole on the button `w`.
+bool fits_button(const QSize& size, const QPushButton& w) {
+  QStyleOptionButton opt;
+  opt.initFrom(&w);
+  opt.rect = QRect(QPoint(0, 0), w.size());
+  const QRect room = w.style()->subElementRect(QStyle::SE_PushButtonContents, &opt, &w);
+  return size.width() <= room.width() && size.height() <= room.height();
 }
 
 // The hot spot a cursor picture's XPM file gives, if any.
@@ -319,10 +330,19 @@ void ControlView::sync_kind() {
       auto& b = *as<CommandButton>();
       auto* w = static_cast<QPushButton*>(w_);
       QPixmap px = to_pixmap(b.picture());
-      // A graphical button shows its picture above its caption.
+      // A graphical button shows its picture above its caption; the picture
+      // alone, with the caption heading its tip, when both do not fit it.
       const bool stacked = !px.isNull() && b.style() == ButtonStyle::Graphical && !b.caption().empty() &&
                            b.caption().find('&') == std::string::npos;
-      if (stacked) px = picture_over_caption(px, qs(b.caption()), *w);
+      if (stacked) {
+        const QPixmap both = picture_over_caption(px, qs(b.caption()), *w);
+        if (fits_button(both.size(), *w)) {
+          px = both;
+        } else {
+          const QString tip = qs(b.tool_tip());
+          w->setToolTip(tip.isEmpty() ? qs(b.caption()) : qs(b.caption()) + "\n" + tip);
+        }
+      }
       w->setText(stacked ? QString() : caption_text(b.caption()));
       w->setAccessibleName(stacked ? qs(b.caption()) : QString());
       w->setIcon(px.isNull() ? QIcon() : QIcon(px));

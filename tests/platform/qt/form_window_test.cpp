@@ -258,9 +258,16 @@ TEST_F(Bound, CustomMouseIconsKeepTheirHotSpotAndPicturesShow) {
   EXPECT_EQ(zoom->text(), QString("全図"));
   EXPECT_EQ(zoom->iconSize(), QSize(16, 16));
   f.BtnZoomA.set_style(forms::ButtonStyle::Graphical);
+  f.BtnZoomA.set_height(690);
   EXPECT_EQ(zoom->text(), QString());
   EXPECT_EQ(zoom->accessibleName(), QString("全図"));
   EXPECT_GT(zoom->iconSize().height(), 16 + zoom->fontMetrics().height() / 2);
+  // Too low for both: the picture alone, the caption heading its tip.
+  f.BtnZoomA.set_tool_tip("全体を表示します");
+  f.BtnZoomA.set_height(420);
+  EXPECT_EQ(zoom->text(), QString());
+  EXPECT_EQ(zoom->iconSize(), QSize(16, 16));
+  EXPECT_EQ(zoom->toolTip(), QString("全図\n全体を表示します"));
 }
 
 TEST_F(Bound, MenusCarryAccessKeysAndShortcutsAndPressTheirEntry) {
