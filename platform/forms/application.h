@@ -45,6 +45,8 @@ class FormHost {
   virtual void timers_changed() = 0;
   // Every form is unloaded: the program ends.
   virtual void quit() = 0;
+  // The program's busy pointer changed (Application::busy_pointer).
+  virtual void busy_changed() = 0;
 };
 
 // Runs the forms' timers from a clock.
@@ -125,12 +127,17 @@ class Application {
   int twips_per_pixel_x() const { return kTwipsPerPixel; }
   int twips_per_pixel_y() const { return kTwipsPerPixel; }
 
+  // The pointer every window of the program shows while long work is under
+  // way (the latest BusyPointer's); nullopt when none is.
+  std::optional<MousePointer> busy_pointer() const;
+
   TimerScheduler& timers() { return timers_; }
   // A canvas for a picture box: the host's, or a RecordingCanvas.
   std::unique_ptr<Canvas> make_canvas();
 
  private:
   friend class Form;
+  friend class BusyPointer;
   void add_form(Form* f);
   void remove_form(Form* f);
   // Makes f (or nobody) the active form: Deactivate of the old one, then Activate.
@@ -146,6 +153,23 @@ class Application {
   int screen_w_ = 1920 * kTwipsPerPixel;
   int screen_h_ = 1080 * kTwipsPerPixel;
   TimerScheduler timers_;
+  std::vector<MousePointer> busy_;
+};
+
+// Long work under way: while it lives, every window of the program shows the
+// wait pointer (or `pointer`) in place of its own; the windows' own pointers
+// come back when it goes, however the work ends. Message boxes and dialogs
+// asked meanwhile show their usual pointers.
+//   forms::BusyPointer busy(app());
+class BusyPointer {
+ public:
+  explicit BusyPointer(Application& app, MousePointer pointer = MousePointer::Hourglass);
+  ~BusyPointer();
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  Application& app_;
 };
 
 }  // namespace lmx::forms

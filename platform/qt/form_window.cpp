@@ -93,32 +93,6 @@ std::optional<std::pair<int, int>> cursor_hot_spot(const Picture& icon) {
   return pictures::xpm_hot_spot(xpm);
 }
 
-QCursor to_cursor(MousePointer p, const Picture& icon) {
-  switch (p) {
-    case MousePointer::Arrow: return Qt::ArrowCursor;
-    case MousePointer::Cross: return Qt::CrossCursor;
-    case MousePointer::IBeam: return Qt::IBeamCursor;
-    case MousePointer::SizeAll: return Qt::SizeAllCursor;
-    case MousePointer::SizeNESW: return Qt::SizeBDiagCursor;
-    case MousePointer::SizeNS: return Qt::SizeVerCursor;
-    case MousePointer::SizeNWSE: return Qt::SizeFDiagCursor;
-    case MousePointer::SizeWE: return Qt::SizeHorCursor;
-    case MousePointer::UpArrow: return Qt::UpArrowCursor;
-    case MousePointer::Hourglass: return Qt::WaitCursor;
-    case MousePointer::NoDrop: return Qt::ForbiddenCursor;
-    case MousePointer::ArrowHourglass: return Qt::BusyCursor;
-    case MousePointer::ArrowQuestion: return Qt::WhatsThisCursor;
-    case MousePointer::Hand: return Qt::PointingHandCursor;
-    case MousePointer::Custom: {
-      QPixmap px = to_pixmap(icon);
-      if (px.isNull()) return Qt::CrossCursor;
-      const auto hot = cursor_hot_spot(icon);
-      return hot ? QCursor(px, hot->first, hot->second) : QCursor(px, px.width() / 2, px.height() / 2);
-    }
-    default: return Qt::ArrowCursor;
-  }
-}
-
 Qt::Alignment to_align(Alignment a) {
   switch (a) {
     case Alignment::Right: return Qt::AlignRight;
@@ -163,6 +137,32 @@ void set_items(T* w, const std::vector<std::string>& items) {
 }
 
 }  // namespace
+
+QCursor to_cursor(MousePointer p, const Picture& icon) {
+  switch (p) {
+    case MousePointer::Arrow: return Qt::ArrowCursor;
+    case MousePointer::Cross: return Qt::CrossCursor;
+    case MousePointer::IBeam: return Qt::IBeamCursor;
+    case MousePointer::SizeAll: return Qt::SizeAllCursor;
+    case MousePointer::SizeNESW: return Qt::SizeBDiagCursor;
+    case MousePointer::SizeNS: return Qt::SizeVerCursor;
+    case MousePointer::SizeNWSE: return Qt::SizeFDiagCursor;
+    case MousePointer::SizeWE: return Qt::SizeHorCursor;
+    case MousePointer::UpArrow: return Qt::UpArrowCursor;
+    case MousePointer::Hourglass: return Qt::WaitCursor;
+    case MousePointer::NoDrop: return Qt::ForbiddenCursor;
+    case MousePointer::ArrowHourglass: return Qt::BusyCursor;
+    case MousePointer::ArrowQuestion: return Qt::WhatsThisCursor;
+    case MousePointer::Hand: return Qt::PointingHandCursor;
+    case MousePointer::Custom: {
+      QPixmap px = to_pixmap(icon);
+      if (px.isNull()) return Qt::CrossCursor;
+      const auto hot = cursor_hot_spot(icon);
+      return hot ? QCursor(px, hot->first, hot->second) : QCursor(px, px.width() / 2, px.height() / 2);
+    }
+    default: return Qt::ArrowCursor;
+  }
+}
 
 int vb_key_code(int k) {
   if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;

@@ -105,6 +105,9 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   QPoint shown_at_{INT_MIN, INT_MIN};  // twips
 };
 
+// The pointer the window system shows for a form's pointer and its picture.
+QCursor to_cursor(forms::MousePointer p, const forms::Picture& icon);
+
 // Key code and character of a Qt key event in the old system's terms.
 int vb_key_code(int qt_key);
 int vb_shift(Qt::KeyboardModifiers m);

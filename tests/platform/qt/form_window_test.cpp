@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -22,6 +23,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <optional>
+#include <stdexcept>
 
 #include "platform/clock.h"
 #include "platform/pictures.h"
@@ -397,6 +401,75 @@ TEST_F(Bound, SizesSetFromCodeDoNotComeBackAsTheUsersResize) {
   EXPECT_EQ(f.place(), (forms::Rect{0, 0, 15405, 12000}));
   EXPECT_EQ(host.window(f)->size(), QSize(1027, 800));
   EXPECT_EQ(resizes, 6);  // first show, two refused sizes twice each, the last height
+}
+
+// A form whose size holds the frame and caption it was designed with shows
+// the rest as its window; the user's size comes back with the frame.
+TEST_F(Bound, AWindowShowsItsFormLessTheFrameItWasDesignedWith) {
+  forms::Form f(app, "main", "LUMAREXﾒﾆｭｰ", {0, 0, 4620, 1080});
+  f.set_border_style(forms::BorderStyle::SizableToolWindow);
+  f.set_frame(405, 390);
+  f.show();
+  QCoreApplication::processEvents();
+  FormWindow* win = host.window(f);
+  EXPECT_EQ(win->size(), QSize(281, 46));
+  win->resize(300, 46);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.width(), 4500 + 405);
+  EXPECT_EQ(f.height(), 1080);
+}
+
+// Long work shows the wait pointer over the whole program, the latest one
+// asked for while they nest; a question asked meanwhile shows its usual
+// pointer; the windows' own pointers come back however the work ends.
+TEST_F(Bound, TheBusyPointerCoversTheProgramAndGivesWayToQuestions) {
+  DemoForm f(app, &log);
+  f.show();
+  const auto shown = [] {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c ? std::optional(c->shape()) : std::nullopt;
+  };
+  std::optional<Qt::CursorShape> during_question = Qt::BlankCursor;
+  try {
+    forms::BusyPointer busy(app);
+    EXPECT_EQ(shown(), Qt::WaitCursor);
+    {
+      forms::BusyPointer cancellable(app, forms::MousePointer::ArrowHourglass);
+      EXPECT_EQ(shown(), Qt::BusyCursor);
+    }
+    EXPECT_EQ(shown(), Qt::WaitCursor);
+    QTimer::singleShot(0, [&] {
+      during_question = shown();
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    app.msg_box("確定されたデータがありません！", forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+    EXPECT_EQ(shown(), Qt::WaitCursor);
+    throw std::runtime_error("the work failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(during_question, std::nullopt);
+  EXPECT_EQ(shown(), std::nullopt);
+}
+
+// Every cursor shows on a black canvas and on a white one: drawn over
+// either, a good part of it differs from the ground.
+TEST_F(Bound, CursorsShowOnBlackAndOnWhite) {
+  for (const std::string& name : pictures::names()) {
+    if (name.rfind("cur_", 0) != 0) continue;
+    QImage cursor;
+    ASSERT_TRUE(cursor.load(QString::fromStdString(pictures::file(name)))) << name;
+    EXPECT_EQ(cursor.size(), QSize(32, 32)) << name;
+    for (const QColor ground : {QColor(Qt::black), QColor(Qt::white)}) {
+      QImage shown(cursor.size(), QImage::Format_RGB32);
+      shown.fill(ground);
+      QPainter(&shown).drawImage(0, 0, cursor);
+      int standing_out = 0;
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+          standing_out += std::abs(qGray(shown.pixel(x, y)) - qGray(ground.rgb())) > 128;
+      EXPECT_GT(standing_out, 40) << name << " on " << ground.name().toStdString();
+    }
+  }
 }
 
 TEST_F(Bound, ScreenshotOfTheDemonstrationForm) {
