@@ -183,18 +183,8 @@ TEST(OnScreen, TheWholeProgramWaitsWhileARevolveIsFixed) {
         return c ? std::optional(c->shape()) : std::nullopt;
     };
 
-    const double square[4][4] = {{0, 0, 40, 0}, {40, 0, 40, 40}, {40, 40, 0, 40}, {0, 40, 0, 0}};
-    for (const auto& l : square) {
-        ASSERT_TRUE(p.fig.fig_save.append({0, l[0], l[1], l[2], l[3]}));
-        ASSERT_TRUE(p.fig.fig_line.append({0, l[0], l[1], l[2], l[3]}));
-    }
-    f.Init_non3ViewLoad();
-    p.mode.tmeth = 3;
-    const double rows[2][5] = {{0, 40, 5, 20, 5}, {0, 20, 10, 0, 10}};
-    for (int i = 0; i < 2; ++i)
-        for (int c = 0; c < 5; ++c) p.solids.rot_sect(i, c) = p.solids.rot_sect(2 + i, c) = rows[i][c];
-    p.solids.rot_sect_cnt = 2;
-    proj_xyz_Click(f.rd());
+    test::load_square(f);
+    test::load_revolve_profile(f);
     QWidget* canvas = win->widget(f.Picture1);
     const Qt::CursorShape canvas_before = canvas->cursor().shape();
 
