@@ -7,6 +7,7 @@
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/link_params.h"
 #include "main_program/program.h"
+#include "platform/forms/application.h"
 #include "platform/forms/prompter.h"
 #include "platform/proc.h"
 
@@ -260,6 +261,7 @@ void LinkRequests::Timer1_Timer() {
             const std::int16_t step = link.link_step;
             if (!link_step_known(step)) return;
             link.pick_str = answer.value;
+            forms::BusyPointer busy(w_.app());  // the figures are read and drawn
             switch (step) {
             case 1: select_new_T(); break;
             case 2: select_add_T(); break;

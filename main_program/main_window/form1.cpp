@@ -39,6 +39,8 @@ void Form1RedrawWindow::enable_autoisom_clr() { form1().BtnAutoIsomClr.set_enabl
 Form1::Form1(forms::Application& app, Program& program)
     : Form(app, "Form1", kForm1Caption, {0, 720, kForm1MinWidth, kForm1MinHeight}), prog(program) {
     set_key_preview(true);
+    // Its frame, caption and menu bar round the designed client area.
+    set_frame(kForm1MinWidth - kForm1DesignWidth, kForm1MinHeight - kForm1DesignHeight);
     build_arrays();
     fill_design_lists();
     bind_handlers();

@@ -174,7 +174,8 @@ void MainPalette::Form_Load() {
     p.axis.iso_scale = std::sqrt(0.5) / std::cos(deg2rad(30.0));
     culc_axis_ratio(p.axis);
 
-    // The window frame adds nothing to the designed sizes here.
+    // The windows count the frame and caption they were designed with; the
+    // window system draws its own outside them.
     p.link.frame_add_h = 0;
     p.link.frame_add_w = 0;
 
@@ -258,6 +259,11 @@ void MainPalette::Form_Resize() {
     } else {
         layout = 1, new_w = 2940 + dw, new_h = 720 + dh;
     }
+    // The layout's sizes hold a frame and caption and some room past the
+    // buttons: the window counts all of that as its frame and shows the
+    // buttons' frame alone.
+    const forms::Frame& shown = frame(layout);
+    set_frame(twips(new_w) - shown.width(), twips(new_h) - shown.height());
     move({left(), top(), twips(new_w), twips(new_h)});
     for (int i = 1; i <= 5; ++i) frame(i).set_visible(i == layout);
     x.in_resize = 0;

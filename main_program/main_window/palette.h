@@ -54,12 +54,13 @@ public:
     // How the start-up in the palette's load ended.
     StartStatus start_status() const { return status_; }
 
-    // Five layouts, each with the seven buttons (array index = layout - 1).
-    forms::Frame Frame1{*this, "Frame1", {60, 60, 2520, 330}};
-    forms::Frame Frame2{*this, "Frame2", {60, 60, 735, 1455}};
-    forms::Frame Frame3{*this, "Frame3", {60, 60, 4215, 690}};
-    forms::Frame Frame4{*this, "Frame4", {60, 60, 615, 5050}};
-    forms::Frame Frame5{*this, "Frame5", {60, 60, 375, 2535}};
+    // Five layouts, each with the seven buttons (array index = layout - 1);
+    // a frame is just the size of its buttons, and the window shows it alone.
+    forms::Frame Frame1{*this, "Frame1", {0, 0, 2535, 330}};
+    forms::Frame Frame2{*this, "Frame2", {0, 0, 735, 1455}};
+    forms::Frame Frame3{*this, "Frame3", {0, 0, 4215, 690}};
+    forms::Frame Frame4{*this, "Frame4", {0, 0, 615, 5050}};
+    forms::Frame Frame5{*this, "Frame5", {0, 0, 375, 2535}};
     forms::ControlArray<forms::CommandButton> BtnSelect_new3{"BtnSelect_new3"};
     forms::ControlArray<forms::CommandButton> BtnSelect_new{"BtnSelect_new"};
     forms::ControlArray<forms::CommandButton> BtnSelect_add{"BtnSelect_add"};
@@ -111,6 +112,7 @@ private:
     public:
         explicit Windows(MainPalette& m) : m_(m) {}
         forms::Prompter& prompter() override;
+        forms::Application& app() override { return m_.app(); }
         void set_poll(bool on) override;
         void set_windows_Top() override;
         void set_palette_topmost(bool on) override;

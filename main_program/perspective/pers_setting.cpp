@@ -23,6 +23,9 @@ void call(const std::function<void()>& f) {
 PersSetting::PersSetting(forms::Application& app, Program& prog, PersSettingPort port)
     : Form(app, "PersSetting", "透視図設定", {0, 0, 11235, 6285}), prog_(prog), port_(std::move(port)) {
     set_border_style(forms::BorderStyle::FixedToolWindow);
+    // The size holds a tool window's frame and part of its caption: the
+    // window keeps as much room below its buttons as above its pictures.
+    set_frame(90, 150);
     set_min_button(false);
     set_max_button(false);
     set_show_in_taskbar(false);

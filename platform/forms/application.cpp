@@ -153,6 +153,21 @@ void Application::run_posted() {
   for (const auto& task : tasks) task();
 }
 
+std::optional<MousePointer> Application::busy_pointer() const {
+  if (busy_.empty()) return std::nullopt;
+  return busy_.back();
+}
+
+BusyPointer::BusyPointer(Application& app, MousePointer pointer) : app_(app) {
+  app_.busy_.push_back(pointer);
+  if (app_.host_) app_.host_->busy_changed();
+}
+
+BusyPointer::~BusyPointer() {
+  app_.busy_.pop_back();
+  if (app_.host_) app_.host_->busy_changed();
+}
+
 std::unique_ptr<Canvas> Application::make_canvas() {
   if (host_) return host_->make_canvas();
   return std::make_unique<RecordingCanvas>();

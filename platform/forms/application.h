@@ -50,6 +50,8 @@ class FormHost {
   // A task was posted (from any thread): the host runs the application's
   // posted tasks on the forms' thread soon, once no modal window is up.
   virtual void posted() = 0;
+  // The program's busy pointer changed (Application::busy_pointer).
+  virtual void busy_changed() = 0;
 };
 
 // Runs the forms' timers from a clock.
@@ -137,12 +139,17 @@ class Application {
   int twips_per_pixel_x() const { return kTwipsPerPixel; }
   int twips_per_pixel_y() const { return kTwipsPerPixel; }
 
+  // The pointer every window of the program shows while long work is under
+  // way (the latest BusyPointer's); nullopt when none is.
+  std::optional<MousePointer> busy_pointer() const;
+
   TimerScheduler& timers() { return timers_; }
   // A canvas for a picture box: the host's, or a RecordingCanvas.
   std::unique_ptr<Canvas> make_canvas();
 
  private:
   friend class Form;
+  friend class BusyPointer;
   void add_form(Form* f);
   void remove_form(Form* f);
   // Makes f (or nobody) the active form: Deactivate of the old one, then Activate.
@@ -160,6 +167,23 @@ class Application {
   TimerScheduler timers_;
   std::mutex posted_mutex_;
   std::vector<std::function<void()>> posted_;
+  std::vector<MousePointer> busy_;
+};
+
+// Long work under way: while it lives, every window of the program shows the
+// wait pointer (or `pointer`) in place of its own; the windows' own pointers
+// come back when it goes, however the work ends. Message boxes and dialogs
+// asked meanwhile show their usual pointers.
+//   forms::BusyPointer busy(app());
+class BusyPointer {
+ public:
+  explicit BusyPointer(Application& app, MousePointer pointer = MousePointer::Hourglass);
+  ~BusyPointer();
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  Application& app_;
 };
 
 }  // namespace lmx::forms

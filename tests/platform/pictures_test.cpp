@@ -31,14 +31,16 @@ std::vector<std::string> xpm_strings(const std::string& xpm) {
   return out;
 }
 
-// The 16 rows of a drawn XPM, checked on the way.
+// The rows of a drawn XPM, checked on the way: 32 x 32 for a cursor, as
+// desktop cursors are, 16 x 16 for a button.
 std::vector<std::string> xpm_rows(const std::string& name) {
   const auto s = xpm_strings(contents(name));
   int w = 0, h = 0, colours = 0, chars = 0;
   EXPECT_GE(std::sscanf(s.at(0).c_str(), "%d %d %d %d", &w, &h, &colours, &chars), 4) << name;
   if (name != "title.xpm") {  // the launcher's title is the one larger picture
-    EXPECT_EQ(w, 16) << name;
-    EXPECT_EQ(h, 16) << name;
+    const int size = name.rfind("cur_", 0) == 0 ? 32 : 16;
+    EXPECT_EQ(w, size) << name;
+    EXPECT_EQ(h, size) << name;
   }
   EXPECT_EQ(chars, 1) << name;
   EXPECT_EQ(s.size(), static_cast<std::size_t>(1 + colours + h)) << name;
@@ -104,8 +106,8 @@ TEST(Pictures, CursorsHaveTheirHotSpotOnTheDrawing) {
   }
   EXPECT_EQ(cursors, 11);
   // The pencil acts at its tip, the magnifier at its lens's centre.
-  EXPECT_EQ(xpm_hot_spot(contents("cur_draw.xpm")), std::pair(1, 14));
-  EXPECT_EQ(xpm_hot_spot(contents("cur_zoom.xpm")), std::pair(6, 6));
+  EXPECT_EQ(xpm_hot_spot(contents("cur_draw.xpm")), std::pair(2, 28));
+  EXPECT_EQ(xpm_hot_spot(contents("cur_zoom.xpm")), std::pair(12, 12));
 }
 
 TEST(Pictures, HotSpotIsReadFromTheValuesLine) {

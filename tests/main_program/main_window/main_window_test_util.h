@@ -150,6 +150,29 @@ inline void click_file(forms::FileListBox& files, const std::string& name) {
     files.set_list_index(static_cast<int>(it - items.begin()));
 }
 
+// Four source lines of a square as an import leaves them, projected.
+inline void load_square(Form1& f) {
+    FigureTables& t = f.prog.fig;
+    const double sq[4][4] = {{0, 0, 40, 0}, {40, 0, 40, 40}, {40, 40, 0, 40}, {0, 40, 0, 0}};
+    for (const auto& l : sq) {
+        ASSERT_TRUE(t.fig_save.append({0, l[0], l[1], l[2], l[3]}));
+        ASSERT_TRUE(t.fig_line.append({0, l[0], l[1], l[2], l[3]}));
+    }
+    f.Init_non3ViewLoad();
+    proj_xyz_Click(f.rd());
+}
+
+// The revolve method with a two-step profile and its saved copy, projected.
+inline void load_revolve_profile(Form1& f) {
+    Program& p = f.prog;
+    p.mode.tmeth = 3;
+    const double rows[2][5] = {{0, 40, 5, 20, 5}, {0, 20, 10, 0, 10}};
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 5; ++c) p.solids.rot_sect(i, c) = p.solids.rot_sect(2 + i, c) = rows[i][c];
+    p.solids.rot_sect_cnt = 2;
+    proj_xyz_Click(f.rd());
+}
+
 // A program folder with the fixture CADLINK.INI.
 inline void put_cadlink(const TempDir& dir) {
     fs::copy_file(fixture("CADLINK.INI"), dir / "CADLINK.INI", fs::copy_options::overwrite_existing);

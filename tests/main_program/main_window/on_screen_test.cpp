@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -16,6 +18,16 @@
 #include <cstdlib>
 
 #include "main_program/cad_exchange/file_io_dlg.h"
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/pictures.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "platform/winbus.h"
@@ -74,6 +86,7 @@ TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
     test::private_runtime_dir();
     TempDir app_dir{"screen"};
     test::put_cadlink(app_dir);
+    for (const std::string& name : pictures::bitmaps()) ASSERT_TRUE(pictures::write(app_dir.path(), name));
     {
         OnScreenStart start(app_dir);
         Program* prog = start.prog.get();
@@ -99,13 +112,117 @@ TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
         EXPECT_GT(count_rgb(canvas, 0x000000), canvas.width() * canvas.height() / 2);  // black canvas
         EXPECT_GT(count_rgb(canvas, 0xFFFFFF), 100);  // the white square of layer 0
         EXPECT_GT(count_rgb(canvas, 0xFF0000), 50);   // the red cross of layer 2
-        EXPECT_EQ(menu.width(), forms::twips_to_px(2940));
+        EXPECT_EQ(menu.width(), forms::twips_to_px(palette.Frame1.width()));
+        // The CAD button is too low for its picture over its caption: the
+        // picture shows whole, the caption heads its tip.
+        auto* cad = static_cast<QPushButton*>(win->widget(form1.BtnCadOut));
+        EXPECT_EQ(cad->text(), QString());
+        EXPECT_EQ(cad->iconSize(), QSize(16, 16));
+        EXPECT_EQ(cad->toolTip(), QString::fromStdString("CAD\n" + form1.BtnCadOut.tool_tip()));
+        const QImage cad_shot = cad->grab().toImage();
+        cad_shot.save(QString::fromStdString(dir + "lumarex6_cad_button.png"));
 
         prog->xchg.fix_unout = 0;
         palette.BtnEnd(0).click();  // nothing to lose: unloads both
         EXPECT_FALSE(form1.loaded());
         QCoreApplication::processEvents();
     }
+}
+
+// Every layout of the palette: the rule's sizes as the Part gives them, the
+// window just the size of the layout's buttons, no empty band beside them.
+TEST(OnScreen, ThePaletteWindowIsTheSizeOfItsButtonsInEveryLayout) {
+    qt_app();
+    test::private_runtime_dir();
+    TempDir app_dir{"palette"};
+    test::put_cadlink(app_dir);
+    OnScreenStart start(app_dir);
+    MainPalette& palette = start.palette;
+    ASSERT_EQ(palette.start_status(), StartStatus::ok);
+    qtbind::FormWindow* win = start.host.window(palette);
+    ASSERT_NE(win, nullptr);
+    const struct {
+        int width, height;  // asked for
+        int layout, rule_width, rule_height;
+    } cases[] = {
+        {4700, 700, 3, 4620, 1080}, {700, 6000, 4, 735, 5715}, {0, 0, 1, 2940, 720},
+        {400, 2000, 5, 480, 3120},  {800, 2000, 2, 855, 1845},
+    };
+    for (const auto& c : cases) {
+        palette.resized_by_user(c.width, c.height);
+        QCoreApplication::processEvents();
+        const forms::Frame& frame = palette.frame(c.layout);
+        EXPECT_TRUE(frame.visible()) << c.layout;
+        EXPECT_EQ(palette.width(), c.rule_width) << c.layout;
+        EXPECT_EQ(palette.height(), c.rule_height) << c.layout;
+        const QRect buttons = win->widget(frame)->geometry();
+        EXPECT_EQ(buttons.topLeft(), QPoint(0, 0)) << c.layout;
+        EXPECT_EQ(win->size(), buttons.size()) << c.layout;
+        const std::string path = ::testing::TempDir() + "lumarex6_palette_" + std::to_string(c.layout) + ".png";
+        win->grab().save(QString::fromStdString(path));
+        std::printf("picture: %s\n", path.c_str());
+    }
+    // The user's drag of the two-column window to a wider one: the
+    // window's frame counts again, and the large row is taken.
+    win->resize(300, win->height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(palette.Frame3.visible());
+    EXPECT_EQ(win->size(), win->widget(palette.Frame3)->size());
+}
+
+// A revolve fix: while it works every window of the program shows the wait
+// pointer (sampled at each step of its progress); a question asked on the way
+// shows the usual pointer; afterwards, and after a fix that failed, the
+// windows' own pointers are back.
+TEST(OnScreen, TheWholeProgramWaitsWhileARevolveIsFixed) {
+    qt_app();
+    test::private_runtime_dir();
+    TempDir app_dir{"busy"};
+    test::put_cadlink(app_dir);
+    OnScreenStart start(app_dir);
+    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+    Form1& f = start.form1;
+    Program& p = *start.prog;
+    qtbind::FormWindow* win = start.host.window(f);
+    ASSERT_NE(win, nullptr);
+    const auto shown = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c ? std::optional(c->shape()) : std::nullopt;
+    };
+
+    test::load_square(f);
+    test::load_revolve_profile(f);
+    QWidget* canvas = win->widget(f.Picture1);
+    const Qt::CursorShape canvas_before = canvas->cursor().shape();
+
+    std::vector<std::optional<Qt::CursorShape>> during;
+    QObject::connect(static_cast<QProgressBar*>(win->widget(f.ProgressBar1)), &QProgressBar::valueChanged,
+                     [&] { during.push_back(shown()); });
+    f.fix_bt.click();
+    ASSERT_FALSE(during.empty());
+    for (const auto& c : during) EXPECT_EQ(c, Qt::WaitCursor);
+    EXPECT_EQ(shown(), std::nullopt);
+    EXPECT_EQ(canvas->cursor().shape(), canvas_before);
+
+    // A section that changes too much asks first; then the pass fails.
+    p.solids.sect_mode = 1;
+    p.solids.sect_warn = 1;
+    std::optional<Qt::CursorShape> at_question = Qt::BlankCursor;
+    QTimer::singleShot(0, [&] {
+        at_question = shown();
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    f.fix_hooks.rot_sect_fiX = [&] {
+        during = {shown()};
+        f.Picture1.set_mouse_pointer(forms::MousePointer::Hourglass);
+        throw std::runtime_error("the pass failed");
+    };
+    f.fix_bt.click();
+    EXPECT_EQ(at_question, std::nullopt);
+    EXPECT_EQ(during, (std::vector<std::optional<Qt::CursorShape>>{Qt::WaitCursor}));
+    EXPECT_EQ(shown(), std::nullopt);
+    EXPECT_EQ(canvas->cursor().shape(), canvas_before);
 }
 
 TEST(OnScreen, TheThreeViewDialogOpensOnTheMiddleOfTheScreen) {
