@@ -3,15 +3,15 @@
 // (std::make_unique<Program>()); it is neither copied nor moved.
 #pragma once
 
-#include "main_program/auto_isometric/three_view_tables.h"
+#include "main_program/projection/three_view_tables.h"
 #include "main_program/cad_exchange/exchange_state.h"
 #include "main_program/editing/edit_state.h"
-#include "main_program/main_window/mode_state.h"
-#include "main_program/perspective/pers_state.h"
+#include "main_program/projection/mode_state.h"
+#include "main_program/projection/pers_state.h"
 #include "main_program/projection/drawing_state.h"
 #include "main_program/projection/figure_tables.h"
 #include "main_program/projection/geometry.h"
-#include "main_program/solids/solids_tables.h"
+#include "main_program/projection/solids_tables.h"
 
 #include <utility>
 

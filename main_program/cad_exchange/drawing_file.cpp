@@ -245,7 +245,7 @@ DrawingData read_drawing_file(const fs::path& path, HeaderRule rule) {
     return parse_drawing(text, rule);
 }
 
-int append_drawing(Program& prog, const DrawingData& data) {
+int append_drawing(Exchange prog, const DrawingData& data) {
     if (!data.ok()) return 0;
     for (FigTable& t : prog.fig.fix_dat) t.reset_refused();
     int dropped = 0;
@@ -311,7 +311,7 @@ void tell_ends_early(forms::Prompter& p, const DrawingData& d, const fs::path& p
 
 // ---- Commands ----
 
-std::optional<fs::path> choose_drawing_file(Program& prog, DrawingWindowPort& w, bool save) {
+std::optional<fs::path> choose_drawing_file(Exchange prog, DrawingWindowPort& w, bool save) {
     forms::Application& app = w.app();
     if (prog.settings.file_io_std != 0) {
         forms::FileRequest req;
@@ -338,7 +338,7 @@ std::optional<fs::path> choose_drawing_file(Program& prog, DrawingWindowPort& w,
 }
 
 void save_fiX(const Redraw& r, DrawingWindowPort& w) {
-    Program& prog = r.p;
+    Exchange prog = r.p;
     forms::Prompter& prompter = w.app().prompter();
     w.Wrt_MenuDefault();
     if (std::all_of(prog.fig.fix_cnt.begin(), prog.fig.fix_cnt.end(), [](int n) { return n == 0; })) {
@@ -365,13 +365,13 @@ void save_fiX(const Redraw& r, DrawingWindowPort& w) {
 }
 
 void show_opened_figures(const Redraw& r, DrawingWindowPort& w) {
-    Program& prog = r.p;
+    Exchange prog = r.p;
     for (int layer = 0; layer < kLayers; ++layer) {
         if (prog.fig.fix_cnt[layer] <= 0) continue;
-        prog.xchg.fix_exist = 1;
+        prog.edit.fix_exist = 1;
         w.tick_dlayer(layer);
     }
-    if (prog.xchg.fix_exist == 1) screen_after_open(r);
+    if (prog.edit.fix_exist == 1) screen_after_open(r);
     clear_canvas(r);
     draw_fiX(r);
 }
@@ -383,7 +383,7 @@ void open_fiX(const Redraw& r, DrawingWindowPort& w) {
 }
 
 void open_chosen_file(const Redraw& r, DrawingWindowPort& w, const fs::path& path) {
-    Program& prog = r.p;
+    Exchange prog = r.p;
     forms::Prompter& prompter = w.app().prompter();
     if (!make_undo(prog, prompter)) return;
     const DrawingData data = read_drawing_file(path, HeaderRule::first_line);
@@ -416,7 +416,7 @@ void open_chosen_file(const Redraw& r, DrawingWindowPort& w, const fs::path& pat
     tell_ends_early(prompter, data, path);
 }
 
-bool read_start_file(Program& prog, const fs::path& path, forms::Prompter& prompter) {
+bool read_start_file(Exchange prog, const fs::path& path, forms::Prompter& prompter) {
     const DrawingData data = read_drawing_file(path, HeaderRule::skip_preamble);
     if (!data.ok()) {
         message(prompter, start_file_failure_text(data, path), MsgIcon::Critical);

@@ -38,12 +38,12 @@ void redraw_fixed(const Redraw& r) {
 
 }  // namespace
 
-void pfix_check(Program& prog) {
+void pfix_check(Exchange prog) {
     if (any_fixed(prog.fig)) {
-        prog.xchg.fix_exist = 1;
+        prog.edit.fix_exist = 1;
         prog.xchg.fix_unout = -1;
     } else {
-        prog.xchg.fix_exist = 0;
+        prog.edit.fix_exist = 0;
     }
 }
 

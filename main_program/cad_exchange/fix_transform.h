@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/prompter.h"
 
@@ -18,7 +18,7 @@ inline constexpr double kFixTurnDeg = 30.0;
 
 // fix_exist := 1 and fix_unout := -1 when some layer holds figures, else
 // fix_exist := 0.
-void pfix_check(Program& prog);
+void pfix_check(Exchange prog);
 
 // A change of a point of the fixed figures, in place.
 using EndMap = std::function<void(double& x, double& y)>;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <system_error>
 
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/prompter.h"
 #include "platform/items.h"
 #include "platform/proc.h"
@@ -54,7 +54,7 @@ std::string illust_module_program(std::string_view illust_exe) {
     return {};
 }
 
-IllustResult illust_draw(const Program& p, forms::Prompter& ui, winbus::WindowSystem& windows,
+IllustResult illust_draw(Exchange p, forms::Prompter& ui, winbus::WindowSystem& windows,
                          const ProgramStarter& start) {
     IllustModule module;
     const fs::path ini = find_file_nocase(p.link.app_dir, "LMX_Ill.INI");

@@ -5,7 +5,6 @@
 
 #include "main_program/editing/edit_window.h"
 #include "main_program/editing/outline_search.h"
-#include "main_program/main_window/window_services.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/application.h"
@@ -118,7 +117,7 @@ auto_pt::auto_pt(forms::Application& app, Program& prog, DrawingWindowCalls call
 void auto_pt::Form_Load() {
     ModeState& m = prog_.mode;
     m.wheel_hooks[2] = {[this] { vbWheelzoomup3(); }, [this] { vbWheelzoomdown3(); }};
-    const auto wheel = [this](const forms::WheelEvent& e) { wheel_wnd_proc(prog_, e); };
+    const auto wheel = [this](const forms::WheelEvent& e) { wheel_wnd_proc(prog_.mode, e); };
     Picture1.on_wheel = wheel;
     on_wheel = wheel;
     m.wheel_target = 2;

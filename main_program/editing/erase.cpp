@@ -12,7 +12,7 @@ namespace {
 
 using edit_detail::std_color;
 
-int current_layer(const Program& p) {
+int current_layer(Editing p) {
     const int layer = p.fig.cur_layer;
     if (layer < 0 || layer >= kLayers) throw std::out_of_range("cur_layer");
     return layer;
@@ -35,7 +35,7 @@ bool inside(const FigTable& t, int i, double x0, double x1, double y0, double y1
 
 // Removes buffer row near_idx after the erase click has drawn it over.
 void erase_click(const Redraw& r, double x, double y) {
-    Program& p = r.p;
+    Editing p = r.p;
     EditState& e = p.edit;
     if (e.ebuf_cnt <= 0) return;
     if (e.near_hit == 0) erase_trim_hover(r, x, y);
@@ -65,7 +65,7 @@ int remove_rows(FigTable& t, int count, const std::vector<int>& rows) {
 }
 
 void ebuf_load(const Redraw& r) {
-    Program& p = r.p;
+    Editing p = r.p;
     EditState& e = p.edit;
     const int layer = current_layer(p);
     const FigTable& src = p.fig.fix_dat[static_cast<std::size_t>(layer)];
@@ -82,7 +82,7 @@ void ebuf_load(const Redraw& r) {
 }
 
 void ebuf_store(const Redraw& r) {
-    Program& p = r.p;
+    Editing p = r.p;
     EditState& e = p.edit;
     const int layer = current_layer(p);
     FigTable& dst = p.fig.fix_dat[static_cast<std::size_t>(layer)];
@@ -102,7 +102,7 @@ void ebuf_draw(const Redraw& r) {
 }
 
 void erase_trim_hover(const Redraw& r, double x, double y) {
-    Program& p = r.p;
+    Editing p = r.p;
     EditState& e = p.edit;
     if (e.ebuf_cnt <= 0 || e.trim_pick != 0) return;
     const FigTable& b = e.ebuf;
@@ -150,7 +150,7 @@ void erase_trim_click(const Redraw& r, EditWindow& w, int button, double x, doub
 }
 
 void erase_window(const Redraw& r, EditWindow& w) {
-    Program& p = r.p;
+    Editing p = r.p;
     const ModeState& m = p.mode;
     const double ax = m.win_del[1][1], ay = m.win_del[1][2];
     const double bx = m.win_del[3][1], by = m.win_del[3][2];

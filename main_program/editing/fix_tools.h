@@ -11,6 +11,7 @@
 
 #include "main_program/editing/edit_window.h"
 #include "main_program/projection/redraw.h"
+#include "main_program/editing/editing.h"
 
 namespace lmx {
 
@@ -26,6 +27,6 @@ void fix_window(const Redraw& r, EditWindow& w);
 
 // Appends lines (x1, y1, x2, y2) to the current layer with cur_color in
 // column 6 (columns 0 and 5 keep what the rows held). Returns how many fit.
-int append_fixed(Program& p, const std::vector<std::array<double, 4>>& lines);
+int append_fixed(Editing p, const std::vector<std::array<double, 4>>& lines);
 
 }  // namespace lmx

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kMaxLength = 1000000.0;  // the largest length the dialog accepts
 
-int chords(const Program& p) { return p.settings.cir_div; }
+int chords(Editing p) { return p.settings.cir_div; }
 
 void put(FigTable& t, int row, double kind, double x1, double y1, double x2, double y2) {
     t(row, 0) = kind;
@@ -36,15 +36,15 @@ void close_chain(FigTable& t, int n) {
     }
 }
 
-bool fits(const Program& p, double rows) { return rows >= 0 && rows <= p.fig.pre_line.rows(); }
+bool fits(Editing p, double rows) { return rows >= 0 && rows <= p.fig.pre_line.rows(); }
 
-ShapeResult done(Program& p, ShapeValues& v, int rows, int records) {
+ShapeResult done(Editing p, ShapeValues& v, int rows, int records) {
     p.fig.pre_cnt = static_cast<std::int16_t>(rows);
     v.next_cir = p.fig.cir_cnt + records;
     return ShapeResult::Built;
 }
 
-void circle_record(Program& p, int row, double x, double y, double r) {
+void circle_record(Editing p, int row, double x, double y, double r) {
     FigTable& c = p.fig.cir_tbl;
     c(row, 0) = kKindCircleRec;
     c(row, 1) = x;
@@ -85,7 +85,7 @@ std::string shape_message(ShapeResult r) {
     }
 }
 
-ShapeResult make_rec(Program& p, ShapeValues& v) {
+ShapeResult make_rec(Editing p, ShapeValues& v) {
     FigTable& t = p.fig.pre_line;
     const double x = v.off_x, y = v.off_y, b = v.base_len, h = v.height;
     put_start(t, 0, kKindLine, x, y);
@@ -96,7 +96,7 @@ ShapeResult make_rec(Program& p, ShapeValues& v) {
     return done(p, v, 4, 0);
 }
 
-ShapeResult make_rec_ary(Program& p, ShapeValues& v) {
+ShapeResult make_rec_ary(Editing p, ShapeValues& v) {
     FigTable& t = p.fig.pre_line;
     const int nx = copy_count(v.copies_x);
     const int ny = copy_count(v.copies_y);
@@ -117,7 +117,7 @@ ShapeResult make_rec_ary(Program& p, ShapeValues& v) {
     return done(p, v, m * ny, 0);
 }
 
-ShapeResult make_cir(Program& p, ShapeValues& v) {
+ShapeResult make_cir(Editing p, ShapeValues& v) {
     const int n = chords(p);
     if (n < 1) return ShapeResult::Unchanged;
     if (!fits(p, n)) return ShapeResult::TooManyRows;
@@ -129,7 +129,7 @@ ShapeResult make_cir(Program& p, ShapeValues& v) {
     return done(p, v, n, 1);
 }
 
-ShapeResult make_cir_ary(Program& p, ShapeValues& v) {
+ShapeResult make_cir_ary(Editing p, ShapeValues& v) {
     const int n = chords(p);
     const int copies = v.ary_copies < 1 ? 1 : v.ary_copies;
     if (n < 1) return ShapeResult::Unchanged;
@@ -154,7 +154,7 @@ ShapeResult make_cir_ary(Program& p, ShapeValues& v) {
     return done(p, v, n * copies, copies);
 }
 
-ShapeResult make_arc(Program& p, ShapeValues& v) {
+ShapeResult make_arc(Editing p, ShapeValues& v) {
     const double theta = deg2rad(v.inc_ang);
     double m = std::floor(chords(p) * theta / deg2rad(360.0)) + 1.0;
     if (!(m >= 1.0)) m = 1.0;
@@ -167,7 +167,7 @@ ShapeResult make_arc(Program& p, ShapeValues& v) {
     return done(p, v, n, 0);
 }
 
-ShapeResult make_obl(Program& p, ShapeValues& v) {
+ShapeResult make_obl(Editing p, ShapeValues& v) {
     const int h = chords(p) / 2;
     if (h < 1) return ShapeResult::Unchanged;
     if (!fits(p, 2.0 * h + 2)) return ShapeResult::TooManyRows;
@@ -187,7 +187,7 @@ ShapeResult make_obl(Program& p, ShapeValues& v) {
     return done(p, v, 2 * h + 2, 0);
 }
 
-ShapeResult make_gia(Program& p, ShapeValues& v) {
+ShapeResult make_gia(Editing p, ShapeValues& v) {
     const int z = v.teeth;
     if (z < 1) return ShapeResult::Unchanged;
     if (!fits(p, 4.0 * z)) return ShapeResult::TooManyRows;
@@ -211,7 +211,7 @@ ShapeResult make_gia(Program& p, ShapeValues& v) {
     return done(p, v, 4 * z, 0);
 }
 
-ShapeResult make_key(Program& p, ShapeValues& v) {
+ShapeResult make_key(Editing p, ShapeValues& v) {
     const double d = v.dia, b = v.base_len, k = v.height;
     if (!(d > b)) return ShapeResult::Unchanged;
     const double r = d / 2.0;
@@ -238,7 +238,7 @@ ShapeResult make_key(Program& p, ShapeValues& v) {
     return done(p, v, 3 + n, 0);
 }
 
-ShapeResult make_shape(Program& p, ShapeValues& v, int tab) {
+ShapeResult make_shape(Editing p, ShapeValues& v, int tab) {
     switch (tab) {
         case 0: return make_rec(p, v);
         case 1: return make_rec_ary(p, v);

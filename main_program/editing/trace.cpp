@@ -29,7 +29,7 @@ void offer(const FigTable& t, int i, double x, double y, Nearest& best) {
 // near_idx, near_end and the nearer end point (the start only when strictly
 // nearer), with the end-point marker.
 void take_nearest(const Redraw& r, int i, double x, double y) {
-    Program& p = r.p;
+    Editing p = r.p;
     const FigTable& t = p.fig.tmp_dat;
     ModeState& m = p.mode;
     m.near_idx = i;
@@ -47,13 +47,13 @@ void draw_traced(const Redraw& r, int i) {
     r.canvas.set_draw_width(1);
 }
 
-int list_rows(const Program& p) { return std::clamp<int>(p.fig.tmp_cnt, 0, p.fig.tmp_dat.rows()); }
+int list_rows(Editing p) { return std::clamp<int>(p.fig.tmp_cnt, 0, p.fig.tmp_dat.rows()); }
 
 }  // namespace
 
 void trace_hover(const Redraw& r, double x, double y) {
     if (x == 0 && y == 0) return;
-    Program& p = r.p;
+    Editing p = r.p;
     EditState& e = p.edit;
     const FigTable& t = p.fig.tmp_dat;
     Nearest best;
@@ -71,7 +71,7 @@ void trace_hover(const Redraw& r, double x, double y) {
 }
 
 void trace_add(const Redraw& r, double x, double y) {
-    Program& p = r.p;
+    Editing p = r.p;
     EditState& e = p.edit;
     if (e.trace_cnt < 1) return;
     const int s = e.trace_cnt - 1;
@@ -125,7 +125,7 @@ void trace_add(const Redraw& r, double x, double y) {
     e.near_prev = p.mode.near_idx;
 }
 
-void trace_chain_cand(Program& p) {
+void trace_chain_cand(Editing p) {
     EditState& e = p.edit;
     if (e.trace_cnt < 1) return;
     const int s = e.trace_cnt - 1;

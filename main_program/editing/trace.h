@@ -6,6 +6,7 @@
 #pragma once
 
 #include "main_program/projection/redraw.h"
+#include "main_program/editing/editing.h"
 
 namespace lmx {
 
@@ -17,6 +18,6 @@ void trace_hover(const Redraw& r, double x, double y);
 void trace_add(const Redraw& r, double x, double y);
 // The lines joined end to end to the chain's last line (each end test that
 // holds lists the line once more), at most 101.
-void trace_chain_cand(Program& p);
+void trace_chain_cand(Editing p);
 
 }  // namespace lmx

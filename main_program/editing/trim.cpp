@@ -31,13 +31,13 @@ void set_row_end(FigTable& b, int i, int end, double x, double y) {
     b(i, c + 1) = y;
 }
 
-int picked_row(const Program& p) {
+int picked_row(Editing p) {
     const int i = static_cast<int>(p.mode.near_idx);
     if (i < 0 || i >= p.edit.ebuf_cnt) throw std::out_of_range("near_idx");
     return i;
 }
 
-int picked_end(const Program& p) {
+int picked_end(Editing p) {
     const int e = p.mode.near_end;
     if (e != 1 && e != 2) throw std::out_of_range("near_end");
     return e;
@@ -83,7 +83,7 @@ void drop_trim(const Redraw& r) {
 
 }  // namespace
 
-void trim_split(Program& p) {
+void trim_split(Editing p) {
     EditState& e = p.edit;
     FigTable& b = e.ebuf;
     const int l = picked_row(p);
@@ -110,7 +110,7 @@ void trim_split(Program& p) {
     p.mode.near_end = static_cast<std::int16_t>(far);
 }
 
-void trim_unsplit(Program& p) {
+void trim_unsplit(Editing p) {
     EditState& e = p.edit;
     if (e.split_flag != 1) return;
     e.split_flag = 0;
@@ -122,7 +122,7 @@ void trim_unsplit(Program& p) {
 }
 
 bool trim_next_cut(const Redraw& r) {
-    Program& p = r.p;
+    Editing p = r.p;
     EditState& e = p.edit;
     const FigTable& b = e.ebuf;
     const int n = std::min<int>(e.ebuf_cnt, b.rows());
@@ -186,7 +186,7 @@ bool trim_next_cut(const Redraw& r) {
 }
 
 void trim_cut_points(const Redraw& r) {
-    Program& p = r.p;
+    Editing p = r.p;
     EditState& e = p.edit;
     e.trim_armed = 0;
     e.trim_closed = 0;
@@ -223,7 +223,7 @@ void trim_cut_points(const Redraw& r) {
 }
 
 void trim_delete(const Redraw& r) {
-    Program& p = r.p;
+    Editing p = r.p;
     EditState& e = p.edit;
     if (p.mode.cmd_word != "trim" || e.trim_armed != 1) return;
     e.near_hit = 0;
@@ -268,7 +268,7 @@ void trim_delete(const Redraw& r) {
 }
 
 void trim_click(const Redraw& r, EditWindow& w, double x, double y) {
-    Program& p = r.p;
+    Editing p = r.p;
     EditState& e = p.edit;
     if (e.ebuf_cnt <= 0) return;
     if (e.near_hit == 0) guarded([&] { erase_trim_hover(r, x, y); });

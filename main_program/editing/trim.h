@@ -7,6 +7,7 @@
 
 #include "main_program/editing/edit_window.h"
 #include "main_program/projection/redraw.h"
+#include "main_program/editing/editing.h"
 
 namespace lmx {
 
@@ -16,9 +17,9 @@ void trim_click(const Redraw& r, EditWindow& w, double x, double y);
 
 // Splits the picked row L at the pick point F into L (end e .. F) and a new
 // last row N (F .. the far end), unless F is L's end e.
-void trim_split(Program& p);
+void trim_split(Editing p);
 // Joins a split row again.
-void trim_unsplit(Program& p);
+void trim_unsplit(Editing p);
 // One walk from piece cut_idx(cut_cnt); false when it would pass 1001 pieces.
 bool trim_next_cut(const Redraw& r);
 // Walk 1 from L at F, its copy, walk 2 from N (or L's other end); arms the

@@ -33,7 +33,7 @@ bool is_snapshot_name(std::string_view name, std::string_view prefix) {
 
 // Snapshot `top` (one past the bound) was just written: the oldest of its
 // kind goes and the others move down one number.
-void drop_oldest(const Program& prog, char letter, int top) {
+void drop_oldest(Editing prog, char letter, int top) {
     std::error_code ec;
     fs::remove(snapshot_path(prog, letter, 1), ec);
     for (int k = 2; k <= top; ++k) fs::rename(snapshot_path(prog, letter, k), snapshot_path(prog, letter, k - 1), ec);
@@ -41,7 +41,7 @@ void drop_oldest(const Program& prog, char letter, int top) {
 
 // Writes the next snapshot of `letter` after `count`; the new count, or 0
 // when the file could not be written.
-int push_snapshot(const Program& prog, char letter, int count) {
+int push_snapshot(Editing prog, char letter, int count) {
     int n = std::max(count, 0) + 1;
     if (!write_snapshot(snapshot_path(prog, letter, n), prog.fig, letter)) return 0;
     if (n > kUndoMax) {
@@ -65,7 +65,7 @@ void apply_snapshot(FigureTables& fig, const FixSnapshot& s) {
 
 // One step of undo (back = true) or redo.
 void exchange_step(const Redraw& r, EditWindow& w, bool back) {
-    Program& p = r.p;
+    Editing p = r.p;
     std::int16_t& from = back ? p.edit.undo_cnt : p.edit.redo_cnt;
     std::int16_t& to = back ? p.edit.redo_cnt : p.edit.undo_cnt;
     const char from_letter = back ? 'U' : 'R';
@@ -106,7 +106,7 @@ void exchange_step(const Redraw& r, EditWindow& w, bool back) {
 
 }  // namespace
 
-fs::path snapshot_path(const Program& prog, char letter, int n) {
+fs::path snapshot_path(Editing prog, char letter, int n) {
     return fs::path(prog.link.work_dir + prog.link.tmp_prefix + letter + std::to_string(n) + ".lx$");
 }
 
@@ -141,14 +141,14 @@ std::optional<FixSnapshot> read_snapshot(const fs::path& path, text::ReadFault* 
     return s;
 }
 
-bool make_undo(Program& prog) {
+bool make_undo(Editing prog) {
     const int n = push_snapshot(prog, 'U', prog.edit.undo_cnt);
     if (n == 0) return false;
     prog.edit.undo_cnt = static_cast<std::int16_t>(n);
     return true;
 }
 
-bool make_undo(Program& prog, forms::Prompter& ui) {
+bool make_undo(Editing prog, forms::Prompter& ui) {
     if (make_undo(prog)) return true;
     ui.msg_box("元に戻す情報ファイルを保存できませんでした：" +
                    snapshot_path(prog, 'U', std::max<int>(prog.edit.undo_cnt, 0) + 1).string(),
@@ -156,7 +156,7 @@ bool make_undo(Program& prog, forms::Prompter& ui) {
     return false;
 }
 
-bool make_undo(Program& prog, EditWindow& w) {
+bool make_undo(Editing prog, EditWindow& w) {
     const bool ok = make_undo(prog, w.prompter());
     undo_btn_state(prog, w);
     return ok;
@@ -166,7 +166,7 @@ void undo_fiX(const Redraw& r, EditWindow& w) { exchange_step(r, w, true); }
 
 void redo_fiX(const Redraw& r, EditWindow& w) { exchange_step(r, w, false); }
 
-void clear_undo(Program& prog) {
+void clear_undo(Editing prog) {
     prog.edit.undo_cnt = 0;
     prog.edit.redo_cnt = 0;
     const fs::path dir = prog.link.work_dir.empty() ? fs::path(".") : fs::path(prog.link.work_dir);
@@ -181,12 +181,12 @@ void clear_undo(Program& prog) {
     }
 }
 
-void clear_undo(Program& prog, EditWindow& w) {
+void clear_undo(Editing prog, EditWindow& w) {
     clear_undo(prog);
     edit_detail::guarded([&] { undo_btn_state(prog, w); });
 }
 
-void undo_btn_state(const Program& prog, EditWindow& w) {
+void undo_btn_state(Editing prog, EditWindow& w) {
     w.set_undo_buttons(prog.edit.undo_cnt != 0, prog.edit.redo_cnt != 0);
 }
 

@@ -22,8 +22,6 @@ forms::Color rgb_color(std::uint32_t rgb) {
     return forms::Color::rgb((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
 }
 
-forms::Color pal_color(const Program& p, int index) { return rgb_color(p.pal.pal_col[index & 15]); }
-
 PlaneOptions& Redraw::plane() const {
     PlaneOptions& o = st().plane;
     o.off_chk = win.off_chk();

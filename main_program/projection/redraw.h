@@ -113,10 +113,13 @@ struct Redraw {
     PlaneOptions& plane() const;
 };
 
-// Palette entry `index` as a canvas colour.
-forms::Color pal_color(const Program& p, int index);
 // A 0xRRGGBB value as a canvas colour.
 forms::Color rgb_color(std::uint32_t rgb);
+// Palette entry `index` of p.pal as a canvas colour.
+template <class Parts>
+forms::Color pal_color(const Parts& p, int index) {
+    return rgb_color(p.pal.pal_col[index & 15]);
+}
 
 // ---- Re-project and redraw chain ----
 

@@ -32,11 +32,11 @@ void turn_end(double& x, double& y, double ang) {
 
 }  // namespace
 
-int wk_rows(const Program& p) {
+int wk_rows(Drawing p) {
     return std::clamp<int>(p.fig.wk_cnt, 0, p.fig.wk_dat.rows());
 }
 
-void sel_fig_xform(Program& p) {
+void sel_fig_xform(Drawing p) {
     FigureTables& f = p.fig;
     f.wk_cnt = static_cast<std::int16_t>(std::clamp<int>(f.proj_cnt, 0, f.wk_dat.rows()));
     const int n = f.wk_cnt;
@@ -74,7 +74,7 @@ void sel_fig_xform(Program& p) {
     sel_fig_range(p);
 }
 
-void sel_fig_range(Program& p) {
+void sel_fig_range(Drawing p) {
     const FigTable& wk = p.fig.wk_dat;
     auto& rng = p.view.sel_rng;
     rng[1] = rng[3] = wk(0, 1);
@@ -88,7 +88,7 @@ void sel_fig_range(Program& p) {
     }
 }
 
-void culc_sel_range(Program& p) {
+void culc_sel_range(Drawing p) {
     const int n = wk_rows(p);
     if (n == 0) return;
     const int f = p.mode.act_plane;
@@ -120,7 +120,7 @@ void culc_sel_range(Program& p) {
     v.rng_z = v.rng_max_z[f] - v.rng_min_z[f];
 }
 
-void cone_pull(Program& p, ConePullMemo& memo) {
+void cone_pull(Drawing p, ConePullMemo& memo) {
     FigTable& wk = p.fig.wk_dat;
     const int n = wk_rows(p);
     const auto ends = [&](std::vector<double>& out) {
@@ -162,7 +162,7 @@ void cone_pull(Program& p, ConePullMemo& memo) {
 }
 
 void create_pti(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     if (p.mode.tmeth1_kind == 3 && !r.win.proj_chk()) cone_pull(p, r.st().cone);
     FigureTables& f = p.fig;
     AxisState& ax = p.axis;
@@ -185,7 +185,7 @@ void create_pti(const Redraw& r) {
     }
 }
 
-void pti_copy(Program& p) {
+void pti_copy(Drawing p) {
     const int n = wk_rows(p);
     for (int i = 0; i < n; ++i)
         for (int c = 0; c <= 4; ++c) p.fig.pti(i, c) = p.fig.wk_dat(i, c);

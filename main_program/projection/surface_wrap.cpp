@@ -18,22 +18,22 @@ struct Pt {
 
 Pt to_pt(const GeoPt& g) { return {g.x, g.y}; }
 
-int work_rows(const Program& p) { return std::clamp<int>(p.fig.wk_cnt, 0, p.fig.wk_dat.rows()); }
+int work_rows(Drawing p) { return std::clamp<int>(p.fig.wk_cnt, 0, p.fig.wk_dat.rows()); }
 
-Pt wk_end(const Program& p, int i, int end) {
+Pt wk_end(Drawing p, int i, int end) {
     return {p.fig.wk_dat(i, 1 + 2 * end), p.fig.wk_dat(i, 2 + 2 * end)};
 }
 
-Pt pti_end(const Program& p, int i, int end) {
+Pt pti_end(Drawing p, int i, int end) {
     return {p.fig.pti(i, 1 + 2 * end), p.fig.pti(i, 2 + 2 * end)};
 }
 
 // Divisions of a full turn; at least one.
-int turn_divisions(const Program& p) { return std::max<int>(p.settings.dev_tyuu_num, 1); }
+int turn_divisions(Drawing p) { return std::max<int>(p.settings.dev_tyuu_num, 1); }
 
 // A new piece row, or -1 when the piece tables are full (reported once per
 // projection).
-int add_piece(Program& p, SurfaceWrapState& s) {
+int add_piece(Drawing p, SurfaceWrapState& s) {
     if (s.piece_cnt >= s.piece_scr.rows()) {
         if (!s.pieces_cut_short) {
             s.pieces_cut_short = true;
@@ -64,7 +64,7 @@ void start_projection(SurfaceWrapState& s) {
 
 // Direction and length of lift; on a turned face the cutting starts from the
 // turned screen lines.
-void depth_axis(Program& p, SurfaceWrapState& s) {
+void depth_axis(Drawing p, SurfaceWrapState& s) {
     ProjState& pr = p.proj;
     pr.ofs_len = pr.rot_n_ratio;
     if (!face_turned(p)) {
@@ -96,7 +96,7 @@ Pt lift(const SurfaceWrapState& s, Pt scr, double h) {
 }
 
 // Height of a face point on the cylinder about the axis cen_axis(1..4).
-double cyl_height(const Program& p, Pt f) {
+double cyl_height(Drawing p, Pt f) {
     const auto& ax = p.solids.cen_axis;
     const double r = p.proj.cyl_rad;
     const GeoPt foot = perp_foot_line(ax[1], ax[2], ax[3], ax[4], f.x, f.y);
@@ -115,7 +115,7 @@ struct LineScale {
     double ratio = 0.0;  // Ls / Lf
     double dir = 0.0;    // screen direction
 
-    LineScale(const Program& p, int i) : p1(wk_end(p, i, 0)), s1(pti_end(p, i, 0)) {
+    LineScale(Drawing p, int i) : p1(wk_end(p, i, 0)), s1(pti_end(p, i, 0)) {
         const Pt p2 = wk_end(p, i, 1);
         const Pt s2 = pti_end(p, i, 1);
         const double lf = dist_2p(p1.x, p1.y, p2.x, p2.y);
@@ -129,7 +129,7 @@ struct LineScale {
     }
 };
 
-bool add_cut_point(Program& p, SurfaceWrapState& s, Pt face, Pt scr) {
+bool add_cut_point(Drawing p, SurfaceWrapState& s, Pt face, Pt scr) {
     if (s.cut_cnt >= s.cut_pts.rows()) {
         if (!s.points_cut_short) {
             s.points_cut_short = true;
@@ -148,7 +148,7 @@ bool add_cut_point(Program& p, SurfaceWrapState& s, Pt face, Pt scr) {
 // The cylinder cut of line i. Each end takes the side it lies on; an end on or
 // beyond the edge of its side is cut back to that edge and kept as an outer
 // point.
-void cyl_split(Program& p, SurfaceWrapState& s, int i, double d1, double a1, double d2, double a2) {
+void cyl_split(Drawing p, SurfaceWrapState& s, int i, double d1, double a1, double d2, double a2) {
     const double r = p.proj.cyl_rad;
     const auto& ax = p.solids.cen_axis;
     const LineScale scale(p, i);
@@ -215,14 +215,14 @@ void cyl_split(Program& p, SurfaceWrapState& s, int i, double d1, double a1, dou
 }
 
 // Line i as one piece, face points from wk_dat, screen points from pti.
-void whole_piece(Program& p, SurfaceWrapState& s, int i) {
+void whole_piece(Drawing p, SurfaceWrapState& s, int i) {
     const int row = add_piece(p, s);
     if (row < 0) return;
     set_piece(s, row, wk_end(p, i, 0), wk_end(p, i, 1), pti_end(p, i, 0), pti_end(p, i, 1));
 }
 
 // Line i cut at the rays from the centre at a1 + k * step, k = 1 .. n.
-void cone_cut(Program& p, SurfaceWrapState& s, int i, double a1, double step, int n) {
+void cone_cut(Drawing p, SurfaceWrapState& s, int i, double a1, double step, int n) {
     const LineScale scale(p, i);
     const Pt p1 = wk_end(p, i, 0);
     const Pt p2 = wk_end(p, i, 1);
@@ -243,7 +243,7 @@ void cone_cut(Program& p, SurfaceWrapState& s, int i, double a1, double step, in
 
 bool at_centre(Pt q) { return std::fabs(q.x) <= kGeoTol && std::fabs(q.y) <= kGeoTol; }
 
-void cone_split_short(Program& p, SurfaceWrapState& s, int i, double a1, double a2, bool proj_chk) {
+void cone_split_short(Drawing p, SurfaceWrapState& s, int i, double a1, double a2, bool proj_chk) {
     const double delta = a1 - a2;
     const int n = static_cast<int>(vb::fix_trunc(std::fabs(delta) * turn_divisions(p) /
                                                  (8.0 * std::atan(1.0)))) + 1;
@@ -254,7 +254,7 @@ void cone_split_short(Program& p, SurfaceWrapState& s, int i, double a1, double 
     cone_cut(p, s, i, a1, -delta / n, n);
 }
 
-void cone_split_seam(Program& p, SurfaceWrapState& s, int i, double a1, double a2, bool proj_chk) {
+void cone_split_seam(Drawing p, SurfaceWrapState& s, int i, double a1, double a2, bool proj_chk) {
     const double delta = a1 - a2;
     const double full = deg2rad(360);
     const int n = static_cast<int>(vb::fix_trunc((full - std::fabs(delta)) * turn_divisions(p) /
@@ -267,7 +267,7 @@ void cone_split_seam(Program& p, SurfaceWrapState& s, int i, double a1, double a
     cone_cut(p, s, i, a1, step, n);
 }
 
-void pieces_to_pta(Program& p, SurfaceWrapState& s) {
+void pieces_to_pta(Drawing p, SurfaceWrapState& s) {
     for (int k = 0; k < s.piece_cnt; ++k)
         for (int c = 1; c <= 4; ++c) p.fig.pta(k, c) = s.piece_scr(k, c);
     p.fig.wk_cnt = s.piece_cnt;
@@ -281,7 +281,7 @@ SurfaceWrapState::SurfaceWrapState() {
     cut_pts.bind("cut_pts", kCutPointRows, 5, &cut_cnt);
 }
 
-void pti_cyl_wrap(Program& p, SurfaceWrapState& s, int i) {
+void pti_cyl_wrap(Drawing p, SurfaceWrapState& s, int i) {
     const int row = add_piece(p, s);
     if (row < 0) return;
     const Pt f1 = wk_end(p, i, 0);
@@ -290,15 +290,15 @@ void pti_cyl_wrap(Program& p, SurfaceWrapState& s, int i) {
               lift(s, pti_end(p, i, 1), cyl_height(p, f2)));
 }
 
-void cyl_split_lr(Program& p, SurfaceWrapState& s, int i, double d1, double a1, double d2, double a2) {
+void cyl_split_lr(Drawing p, SurfaceWrapState& s, int i, double d1, double a1, double d2, double a2) {
     cyl_split(p, s, i, d1, a1, d2, a2);
 }
 
-void cyl_split_rl(Program& p, SurfaceWrapState& s, int i, double d1, double a1, double d2, double a2) {
+void cyl_split_rl(Drawing p, SurfaceWrapState& s, int i, double d1, double a1, double d2, double a2) {
     cyl_split(p, s, i, d1, a1, d2, a2);
 }
 
-void pti_cyl(Program& p, SurfaceWrapState& s) {
+void pti_cyl(Drawing p, SurfaceWrapState& s) {
     auto& ax = p.solids.cen_axis;
     const double r = p.proj.cyl_rad;
 
@@ -347,7 +347,7 @@ void pti_cyl(Program& p, SurfaceWrapState& s) {
     pieces_to_pta(p, s);
 }
 
-void cone_split(Program& p, SurfaceWrapState& s, bool proj_chk) {
+void cone_split(Drawing p, SurfaceWrapState& s, bool proj_chk) {
     start_projection(s);
     const double full = deg2rad(360);
     const double half = deg2rad(180);
@@ -381,7 +381,7 @@ void cone_split(Program& p, SurfaceWrapState& s, bool proj_chk) {
     }
 }
 
-void pti_cone(Program& p, SurfaceWrapState& s, bool proj_chk) {
+void pti_cone(Drawing p, SurfaceWrapState& s, bool proj_chk) {
     auto& ax = p.solids.cen_axis;
     ax[1] = 0.0;
     ax[2] = 0.0;

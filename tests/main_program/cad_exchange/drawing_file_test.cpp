@@ -314,7 +314,7 @@ TEST_F(DrawingFileTest, OpeningAppendsTicksFitsAndClearsTheHistory) {
     EXPECT_EQ(prog->fig.fix_cnt[0], 3);  // opening twice doubles
     EXPECT_EQ(prog->fig.fix_cnt[3], 1);
     EXPECT_EQ(win.ticked, (std::vector<int>{0, 3, 0, 3}));
-    EXPECT_EQ(prog->xchg.fix_exist, 1);
+    EXPECT_EQ(prog->edit.fix_exist, 1);
     EXPECT_EQ(prog->edit.undo_cnt, 0);
     EXPECT_FALSE(fs::exists(dir / "LUMAREX_TMP_U1.lx$"));
     // Fitted to the fixed figures: x 0..100, y 0..50.
@@ -595,7 +595,7 @@ TEST_F(DrawingFileTest, CommandLineFilesOfEveryKindAreRead) {
     Redraw r2{*fresh, canvas, rw};
     EXPECT_TRUE(open_start_file(r2, win, kFixtures / "layers_2_then_0.lx6"));
     EXPECT_EQ(win.ticked, (std::vector<int>{0, 2}));
-    EXPECT_EQ(fresh->xchg.fix_exist, 1);
+    EXPECT_EQ(fresh->edit.fix_exist, 1);
     EXPECT_EQ(canvas.persistent().size(), 3u);
 }
 
