@@ -12,12 +12,12 @@ namespace {
 
 constexpr double kSeg = 1e-9;
 
-int profile_rows(Exchange p) {
+int profile_rows(Drawing p) {
     // Row n must stay free for an axis line and rows n..2n-1 for the copy.
     return std::clamp<int>(p.solids.rot_sect_cnt, 0, kProfileMaxLines);
 }
 
-void copy_behind(Exchange p) {
+void copy_behind(Drawing p) {
     FigTable& t = p.solids.rot_sect;
     const int n = profile_rows(p);
     for (int i = 0; i < n; ++i)
@@ -33,7 +33,7 @@ void write_line(FigTable& t, int row, double kind, double x1, double y1, double 
 }
 
 // Lines in reverse order with their ends swapped (through the copy behind).
-void reverse_lines(Exchange p) {
+void reverse_lines(Drawing p) {
     FigTable& t = p.solids.rot_sect;
     const int n = profile_rows(p);
     copy_behind(p);
@@ -58,7 +58,7 @@ void cen_turn_pt(double& x, double& y, double t) {
     y = r * std::sin(a - t);
 }
 
-bool cen_load_profile(Exchange p) {
+bool cen_load_profile(Drawing p) {
     SolidsTables& s = p.solids;
     if (p.fig.proj_cnt > kProfileMaxLines) return false;
     s.sect_mode = 0;
@@ -78,7 +78,7 @@ bool cen_load_profile(Exchange p) {
     return true;
 }
 
-void cen_axis_transform(Exchange p, int axis_row) {
+void cen_axis_transform(Drawing p, int axis_row) {
     FigTable& t = p.solids.rot_sect;
     const int n = profile_rows(p);
     if (axis_row < 0 || axis_row > n) return;
@@ -102,7 +102,7 @@ void cen_axis_transform(Exchange p, int axis_row) {
     }
 }
 
-bool cen_side_test(Exchange p) {
+bool cen_side_test(Drawing p) {
     const FigTable& t = p.solids.rot_sect;
     const int n = profile_rows(p);
     int side = 0;
@@ -120,7 +120,7 @@ bool cen_side_test(Exchange p) {
     return crosses;
 }
 
-void pt_r_up_Culc(Exchange p, int i, int& kept) {
+void pt_r_up_Culc(Drawing p, int i, int& kept) {
     FigTable& t = p.solids.rot_sect;
     const double k = t(i, 0), x1 = t(i, 1), y1 = t(i, 2), x2 = t(i, 3), y2 = t(i, 4);
     if (y1 < kSeg && y2 < kSeg) return;
@@ -133,7 +133,7 @@ void pt_r_up_Culc(Exchange p, int i, int& kept) {
     ++kept;
 }
 
-void pt_r_down_culc(Exchange p, int i, int& kept) {
+void pt_r_down_culc(Drawing p, int i, int& kept) {
     FigTable& t = p.solids.rot_sect;
     const double k = t(i, 0), x1 = t(i, 1), y1 = t(i, 2), x2 = t(i, 3), y2 = t(i, 4);
     if (y1 > -kSeg && y2 > -kSeg) return;
@@ -146,7 +146,7 @@ void pt_r_down_culc(Exchange p, int i, int& kept) {
     ++kept;
 }
 
-void cen_keep_half(Exchange p) {
+void cen_keep_half(Drawing p) {
     SolidsTables& s = p.solids;
     FigTable& t = s.rot_sect;
     const int n = profile_rows(p);
@@ -167,7 +167,7 @@ void cen_keep_half(Exchange p) {
     copy_behind(p);
 }
 
-void sect_to_origin(Exchange p) {
+void sect_to_origin(Drawing p) {
     FigTable& t = p.solids.rot_sect;
     const int n = profile_rows(p);
     if (n == 0) return;
@@ -180,7 +180,7 @@ void sect_to_origin(Exchange p) {
     }
 }
 
-void sect_rotate(Exchange p) {
+void sect_rotate(Drawing p) {
     FigTable& t = p.solids.rot_sect;
     const int n = profile_rows(p);
     for (int i = 0; i < n; ++i) {
@@ -189,7 +189,7 @@ void sect_rotate(Exchange p) {
     }
 }
 
-void sect_mirror(Exchange p) {
+void sect_mirror(Drawing p) {
     FigTable& t = p.solids.rot_sect;
     const int n = profile_rows(p);
     for (int i = 0; i < n; ++i) {
@@ -198,12 +198,12 @@ void sect_mirror(Exchange p) {
     }
 }
 
-void sect_reverse(Exchange p) {
+void sect_reverse(Drawing p) {
     sect_to_origin(p);
     reverse_lines(p);
 }
 
-void sect_accept(Exchange p) {
+void sect_accept(Drawing p) {
     SolidsTables& s = p.solids;
     FigTable& t = s.rot_sect;
     const int n = profile_rows(p);
@@ -220,7 +220,7 @@ void sect_accept(Exchange p) {
     copy_behind(p);
 }
 
-void sect_outline_back(Exchange p) {
+void sect_outline_back(Drawing p) {
     const FigTable& t = p.solids.rot_sect;
     FigTable& f = p.fig.fig_line;
     const int n = std::min(profile_rows(p), f.rows());

@@ -33,7 +33,7 @@ void compact(FigTable& t, std::int16_t& cnt, std::initializer_list<Range> ranges
 }
 
 // Ring-2 rows appended to the silhouette.
-void append_ring2(Exchange p, std::initializer_list<Range> ranges) {
+void append_ring2(Drawing p, std::initializer_list<Range> ranges) {
     SolidsTables& s = p.solids;
     for (const auto& [a, b] : ranges)
         for (int i = std::max(a, 0); i <= b && i < s.ring2_cnt; ++i)
@@ -47,12 +47,12 @@ void drop_centre(FigTable& t, std::int16_t& cnt) {
     if (cnt > 0) --cnt;
 }
 
-bool face_tilted(Exchange p) {
+bool face_tilted(Drawing p) {
     return p.mode.act_plane == 3 ? p.proj.y_rot != 0.0 : p.proj.z_rot != 0.0;
 }
 
 // A placed ring from ptid into `t`.
-void take_ring(Exchange p, FigTable& t, std::int16_t& cnt) {
+void take_ring(Drawing p, FigTable& t, std::int16_t& cnt) {
     const int n = std::min(wk_rows(p), t.rows());
     for (int i = 0; i < n; ++i) {
         t(i, 0) = p.fig.ptid(i, 0);
@@ -70,7 +70,7 @@ void build_ring(const Redraw& r, double y, double x, FigTable& t, std::int16_t& 
     take_ring(r.p, t, cnt);
 }
 
-void put_vis(Exchange p, double tag, double x1, double y1, double x2, double y2) {
+void put_vis(Drawing p, double tag, double x1, double y1, double x2, double y2) {
     auto row = p.solids.rot_vis.append_row();
     if (row.empty()) return;
     row[0] = tag;
@@ -80,14 +80,14 @@ void put_vis(Exchange p, double tag, double x1, double y1, double x2, double y2)
     row[4] = y2;
 }
 
-bool last_line(Exchange p, int s) { return s + 1 >= p.solids.rot_sect_cnt; }
+bool last_line(Drawing p, int s) { return s + 1 >= p.solids.rot_sect_cnt; }
 
 }  // namespace
 
 // ---- Frame ----
 
 void rot_fix_frame(const Redraw& r, const std::function<void(int)>& segment) {
-    Exchange p = r.p;
+    Drawing p = r.p;
     SolidsTables& s = p.solids;
     const auto& h = s.hooks;
     const int n = std::clamp<int>(s.rot_sect_cnt, 0, s.rot_sect.rows());
@@ -112,7 +112,7 @@ void rot_fix_frame(const Redraw& r, const std::function<void(int)>& segment) {
 // ---- Kind 0 ----
 
 void rot_hidden_fiX(const Redraw& r) {
-    Exchange p = r.p;
+    Drawing p = r.p;
     SolidsTables& s = p.solids;
     rot_fix_frame(r, [&](int seg) {
         const FigTable& t = s.rot_sect;
@@ -141,7 +141,7 @@ void rot_hidden_fiX(const Redraw& r) {
 
 // ---- Tangents and silhouette ----
 
-void tan_line_set(Exchange p) {
+void tan_line_set(Drawing p) {
     SolidsTables& s = p.solids;
     const std::int16_t idx[2] = {s.tan_idx0, s.tan_idx1};
     for (int k = 0; k < 2; ++k) {
@@ -152,7 +152,7 @@ void tan_line_set(Exchange p) {
     }
 }
 
-void rot_tangent(Exchange p, int seg) {
+void rot_tangent(Drawing p, int seg) {
     SolidsTables& s = p.solids;
     const FigTable& t = s.rot_sect;
     s.prev_ring1_inside = s.ring1_inside;
@@ -252,7 +252,7 @@ void rot_tangent(Exchange p, int seg) {
     if (!last_line(p, seg) && std::fabs(t(seg + 1, 2) - t(seg, 4)) < kSeg) s.seg_continues = 1;
 }
 
-void rot_outl_build(Exchange p) {
+void rot_outl_build(Drawing p) {
     SolidsTables& s = p.solids;
     s.outl_line.clear();
     if (s.ring1_inside == 0)
@@ -297,7 +297,7 @@ void rot_outl_build(Exchange p) {
 
 // ---- Ring cutting ----
 
-void ring1_keep_arc(Exchange p) {
+void ring1_keep_arc(Drawing p) {
     SolidsTables& s = p.solids;
     const int c0 = s.tan_idx0, c1 = s.tan_idx1, cnt = s.ring1_cnt;
     if (c1 < c0)
@@ -306,19 +306,19 @@ void ring1_keep_arc(Exchange p) {
         compact(s.ring1_line, s.ring1_cnt, {{1, c0 - 1}, {c1, cnt - 1}});
 }
 
-void ring1_keep_outer(Exchange p) {
+void ring1_keep_outer(Drawing p) {
     SolidsTables& s = p.solids;
     const int lo = std::min(s.tan_idx0, s.tan_idx1), hi = std::max(s.tan_idx0, s.tan_idx1);
     compact(s.ring1_line, s.ring1_cnt, {{1, lo - 1}, {hi, s.ring1_cnt - 1}});
 }
 
-void del_st_2to1(Exchange p) {
+void del_st_2to1(Drawing p) {
     SolidsTables& s = p.solids;
     const int lo = std::min(s.tan_idx0, s.tan_idx1), hi = std::max(s.tan_idx0, s.tan_idx1);
     compact(s.ring1_line, s.ring1_cnt, {{lo, hi - 1}});
 }
 
-void outl_add_arc(Exchange p) {
+void outl_add_arc(Drawing p) {
     const SolidsTables& s = p.solids;
     const int c0 = s.tan_idx0, c1 = s.tan_idx1;
     if (c0 < c1)
@@ -327,13 +327,13 @@ void outl_add_arc(Exchange p) {
         append_ring2(p, {{1, c1 - 1}, {c0, s.ring2_cnt - 1}});
 }
 
-void outl_add_outer(Exchange p) {
+void outl_add_outer(Drawing p) {
     const SolidsTables& s = p.solids;
     const int lo = std::min(s.tan_idx0, s.tan_idx1), hi = std::max(s.tan_idx0, s.tan_idx1);
     append_ring2(p, {{1, lo - 1}, {hi, s.ring2_cnt - 1}});
 }
 
-void outl_add_inner(Exchange p) {
+void outl_add_inner(Drawing p) {
     const SolidsTables& s = p.solids;
     const int lo = std::min(s.tan_idx0, s.tan_idx1), hi = std::max(s.tan_idx0, s.tan_idx1);
     append_ring2(p, {{lo, hi - 1}});
@@ -341,7 +341,7 @@ void outl_add_inner(Exchange p) {
 
 // ---- Joints of arc chords ----
 
-void rot_joint_trim(Exchange p, int seg) {
+void rot_joint_trim(Drawing p, int seg) {
     SolidsTables& s = p.solids;
     const FigTable& t = s.rot_sect;
     if (seg < 1 || t(seg, 0) != kKindChord || t(seg - 1, 0) != kKindChord) return;
@@ -355,7 +355,7 @@ void rot_joint_trim(Exchange p, int seg) {
     }
 }
 
-void joint_trim(Exchange p) {
+void joint_trim(Drawing p) {
     SolidsTables& s = p.solids;
     if (s.ring1_cnt == 0) return;
     const double half = p.settings.dev_tyuu_num / 2.0;
@@ -393,7 +393,7 @@ void joint_trim(Exchange p) {
     }
 }
 
-void joint_trim_shifted(Exchange p) {
+void joint_trim_shifted(Drawing p) {
     SolidsTables& s = p.solids;
     const int p0 = s.prev_tan_idx0, p1 = s.prev_tan_idx1;
     if (p1 >= p0)
@@ -404,7 +404,7 @@ void joint_trim_shifted(Exchange p) {
 
 // ---- Clip ----
 
-void rot_vis_clip(Exchange p, double x) {
+void rot_vis_clip(Drawing p, double x) {
     SolidsTables& s = p.solids;
     FigTable& vis = s.rot_vis;
     FigTable& keep = s.keep_line;
