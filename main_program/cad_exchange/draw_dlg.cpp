@@ -110,7 +110,7 @@ draw_dlg::draw_dlg(forms::Application& app, Exchange prog, DrawDlgWindow& win)
     };
     send_to_illustrator = [this] {
         winbus::BusClient bus;
-        return illust_draw(prog_, this->app().prompter(), bus) == IllustResult::started;
+        return illust_draw(prog_.link, this->app().prompter(), bus) == IllustResult::started;
     };
 }
 

@@ -245,12 +245,12 @@ DrawingData read_drawing_file(const fs::path& path, HeaderRule rule) {
     return parse_drawing(text, rule);
 }
 
-int append_drawing(Exchange prog, const DrawingData& data) {
+int append_drawing(FigureTables& fig, const DrawingData& data) {
     if (!data.ok()) return 0;
-    for (FigTable& t : prog.fig.fix_dat) t.reset_refused();
+    for (FigTable& t : fig.fix_dat) t.reset_refused();
     int dropped = 0;
     for (const DrawingFigure& f : data.figures) {
-        std::span<double> row = prog.fig.fix_dat[f.layer].append_row();
+        std::span<double> row = fig.fix_dat[f.layer].append_row();
         if (row.empty()) {
             ++dropped;
             continue;
@@ -263,7 +263,7 @@ int append_drawing(Exchange prog, const DrawingData& data) {
     for (int layer = 0; layer < kLayers; ++layer) {
         if (data.beyond[layer] == 0) continue;
         dropped += data.beyond[layer];
-        if (!prog.fig.fix_dat[layer].append_row().empty()) --prog.fig.fix_cnt[layer];
+        if (!fig.fix_dat[layer].append_row().empty()) --fig.fix_cnt[layer];
     }
     return dropped;
 }
@@ -409,7 +409,7 @@ void open_chosen_file(const Redraw& r, DrawingWindowPort& w, const fs::path& pat
                               std::to_string(data.error_code()));
         return;
     }
-    append_drawing(prog, data);
+    append_drawing(prog.fig, data);
     w.app().app_activate(std::string(kDrawingWindowTitle));
     show_opened_figures(r, w);
     clear_undo(prog);
@@ -422,7 +422,7 @@ bool read_start_file(Exchange prog, const fs::path& path, forms::Prompter& promp
         message(prompter, start_file_failure_text(data, path), MsgIcon::Critical);
         return false;
     }
-    append_drawing(prog, data);
+    append_drawing(prog.fig, data);
     tell_ends_early(prompter, data, path);
     return true;
 }

@@ -140,7 +140,7 @@ DrawingData read_drawing_file(const std::filesystem::path& path, HeaderRule rule
 // figure writes columns 0..4 and colour 15, and leaves column 5 as the row
 // held it). A layer stops at 10000 lines: the program's limit reporter is
 // told once a layer. Returns the number of figures that did not fit.
-int append_drawing(Exchange prog, const DrawingData& data);
+int append_drawing(FigureTables& fig, const DrawingData& data);
 
 // The message of a failed reading of the file named on the command line
 // (and of a value out of range or a file too large for the open command).

@@ -22,14 +22,14 @@ void say(forms::Prompter& ui, const std::string& text, forms::MsgIcon icon) {
     ui.msg_box(text, forms::MsgButtons::Ok, icon);
 }
 
-dxf::ArcRule arc_rule(Exchange p) {
+dxf::ArcRule arc_rule(const MenuSettings& settings) {
     dxf::ArcRule r;
-    r.cir_div = p.settings.cir_div;
-    r.arc_dev_on = p.settings.arc_dev_on;
-    r.arc_dev_num = p.settings.arc_dev_num;
-    r.lim_ang = p.settings.lim_ang;
-    r.lim_rad = p.settings.lim_rad;
-    r.lim_len = p.settings.lim_len;
+    r.cir_div = settings.cir_div;
+    r.arc_dev_on = settings.arc_dev_on;
+    r.arc_dev_num = settings.arc_dev_num;
+    r.lim_ang = settings.lim_ang;
+    r.lim_rad = settings.lim_rad;
+    r.lim_len = settings.lim_len;
     return r;
 }
 
@@ -140,7 +140,7 @@ std::filesystem::path exchange_file(const std::string& work_dir, std::string_vie
 dxf::ReadStatus dxfin(Exchange p, forms::Prompter& ui) {
     FigureTables& f = p.fig;
     dxf::ReadSettings s;
-    s.rule = arc_rule(p);
+    s.rule = arc_rule(p.settings);
     s.base_x = f.base_pt[0];
     s.base_y = f.base_pt[1];
     s.three_view = p.three.view3_kind != 0;
@@ -186,7 +186,7 @@ dxf::ReadStatus dxfin(Exchange p, forms::Prompter& ui) {
 
 dxf::ReadStatus dxfin_sect(Exchange p, forms::Prompter& ui) {
     dxf::ReadSettings s;
-    s.rule = arc_rule(p);
+    s.rule = arc_rule(p.settings);
     s.base_x = p.fig.base_pt[0];
     s.base_y = p.fig.base_pt[1];
     s.section = true;

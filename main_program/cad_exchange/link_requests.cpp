@@ -32,8 +32,8 @@ proc::Started& link_program_slot() {
 // Starts work_dir & name from the work folder. With `watch` the started
 // program becomes the one the poll watches (a program played by a test
 // starter is not watched).
-bool start_link_program(Exchange p, const std::string& name, std::string* message, bool watch = true) {
-    fs::path dir(p.link.work_dir);
+bool start_link_program(const LinkState& link, const std::string& name, std::string* message, bool watch = true) {
+    fs::path dir(link.work_dir);
     if (!dir.has_filename()) dir = dir.parent_path();  // work_dir keeps its separator
     const std::optional<fs::path> exe = proc::resolve_program(dir, name);
     bool started = false;
@@ -55,7 +55,7 @@ bool written(bool ok, std::string* message) {
 
 bool send_plain(Exchange p, std::string_view word, std::string* message) {
     return written(write_link_request(p.link.work_dir, word), message) &&
-           start_link_program(p, p.link.link_exe, message);
+           start_link_program(p.link, p.link.link_exe, message);
 }
 
 }  // namespace
@@ -81,12 +81,12 @@ bool link_get_dist(Exchange p, std::string* message) { return send_plain(p, kReq
 bool link_dxfin(Exchange p, std::string* message) {
     p.link.link_step = 0;
     return written(write_dxfin_request(p.link.work_dir, p.settings.out_layer), message) &&
-           start_link_program(p, p.link.link_exe, message);
+           start_link_program(p.link, p.link.link_exe, message);
 }
 
 bool link_utl(Exchange p, std::string* message) {
     return written(write_utl_request(p.link.work_dir, p.axis.org_ang_x, p.axis.org_ang_y), message) &&
-           start_link_program(p, p.link.utl_exe, message, false);
+           start_link_program(p.link, p.link.utl_exe, message, false);
 }
 
 std::string link_not_written_message() {

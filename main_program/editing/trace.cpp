@@ -47,7 +47,7 @@ void draw_traced(const Redraw& r, int i) {
     r.canvas.set_draw_width(1);
 }
 
-int list_rows(Editing p) { return std::clamp<int>(p.fig.tmp_cnt, 0, p.fig.tmp_dat.rows()); }
+int list_rows(const FigureTables& fig) { return std::clamp<int>(fig.tmp_cnt, 0, fig.tmp_dat.rows()); }
 
 }  // namespace
 
@@ -57,7 +57,7 @@ void trace_hover(const Redraw& r, double x, double y) {
     EditState& e = p.edit;
     const FigTable& t = p.fig.tmp_dat;
     Nearest best;
-    for (int i = 0; i < list_rows(p); ++i) offer(t, i, x, y, best);
+    for (int i = 0; i < list_rows(p.fig); ++i) offer(t, i, x, y, best);
     if (best.idx < 0) return;
     r.canvas.refresh();
     take_nearest(r, best.idx, x, y);
@@ -78,7 +78,7 @@ void trace_add(const Redraw& r, double x, double y) {
     const int cands = e.trace_cand_cnt[static_cast<std::size_t>(s)];
     if (cands == 0 || (x == 0 && y == 0)) return;
     const FigTable& t = p.fig.tmp_dat;
-    const int rows = list_rows(p);
+    const int rows = list_rows(p.fig);
     const auto valid = [rows](int i) { return i >= 0 && i < rows; };
 
     Nearest best;
@@ -134,7 +134,7 @@ void trace_chain_cand(Editing p) {
     cnt = 0;
     const FigTable& t = p.fig.tmp_dat;
     const int l = e.trace_idx[static_cast<std::size_t>(s)];
-    const int rows = list_rows(p);
+    const int rows = list_rows(p.fig);
     if (l < 0 || l >= t.rows()) return;
     const double sx = t(l, 1), sy = t(l, 2), ex = t(l, 3), ey = t(l, 4);
     for (int i = 0; i < rows; ++i) {

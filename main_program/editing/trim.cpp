@@ -37,8 +37,8 @@ int picked_row(Editing p) {
     return i;
 }
 
-int picked_end(Editing p) {
-    const int e = p.mode.near_end;
+int picked_end(const ModeState& mode) {
+    const int e = mode.near_end;
     if (e != 1 && e != 2) throw std::out_of_range("near_end");
     return e;
 }
@@ -87,7 +87,7 @@ void trim_split(Editing p) {
     EditState& e = p.edit;
     FigTable& b = e.ebuf;
     const int l = picked_row(p);
-    const int end = picked_end(p);
+    const int end = picked_end(p.mode);
     const double fx = p.geo.foot_x, fy = p.geo.foot_y;
     const Pt at = row_end(b, l, end);
     if (same_pt(fx, fy, at.x, at.y)) {
@@ -193,7 +193,7 @@ void trim_cut_points(const Redraw& r) {
     e.cut_cnt = 0;
     e.cut_found = 0;
     e.cut_idx[0] = static_cast<std::int16_t>(picked_row(p));
-    e.cut_end[0] = static_cast<std::int16_t>(picked_end(p));
+    e.cut_end[0] = static_cast<std::int16_t>(picked_end(p.mode));
     if (!trim_next_cut(r)) return;
 
     e.cut_found2 = e.cut_found;
@@ -214,7 +214,7 @@ void trim_cut_points(const Redraw& r) {
             e.cut_end[0] = 1;
         } else {
             e.cut_idx[0] = static_cast<std::int16_t>(picked_row(p));
-            e.cut_end[0] = static_cast<std::int16_t>(3 - picked_end(p));
+            e.cut_end[0] = static_cast<std::int16_t>(3 - picked_end(p.mode));
         }
         if (!trim_next_cut(r)) return;
         draw_walk(r, e.cut_idx, e.cut_end, e.cut_cnt, e.cut_found == 1, e.int_x, e.int_y);

@@ -30,7 +30,7 @@ struct FixSnapshot {
 };
 
 // The file of snapshot `n` of kind 'U' or 'R'.
-std::filesystem::path snapshot_path(Editing prog, char letter, int n);
+std::filesystem::path snapshot_path(const LinkState& link, char letter, int n);
 // Writes the four layers of `fig` as a snapshot file of kind 'U' or 'R'.
 bool write_snapshot(const std::filesystem::path& path, const FigureTables& fig, char letter);
 // The largest snapshot read: four full layers of a count and 10000 lines of
@@ -67,6 +67,6 @@ void clear_undo(Editing prog);
 void clear_undo(Editing prog, EditWindow& w);
 
 // BtnUndo enabled exactly when undo_cnt != 0, BtnRedo when redo_cnt != 0.
-void undo_btn_state(Editing prog, EditWindow& w);
+void undo_btn_state(const EditState& edit, EditWindow& w);
 
 }  // namespace lmx

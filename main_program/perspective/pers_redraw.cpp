@@ -12,10 +12,10 @@ namespace {
 bool ticked(const std::function<bool()>& box) { return box && box(); }
 
 // Turns (a, b) about (a0, b0) by `ang`.
-void turn(Drawing p, double& a, double& b, double a0, double b0, double ang) {
-    rot_pt_cen(p.geo, a, b, a0, b0, ang);
-    a = p.geo.rot_pt[1];
-    b = p.geo.rot_pt[2];
+void turn(GeomRecords& geo, double& a, double& b, double a0, double b0, double ang) {
+    rot_pt_cen(geo, a, b, a0, b0, ang);
+    a = geo.rot_pt[1];
+    b = geo.rot_pt[2];
 }
 
 // One end of a face line: x, y, z in place.
@@ -45,7 +45,7 @@ void build_face(Drawing p, int f, int axis, double depth, EndStep rotate, EndSte
 
 double face_depth(Drawing p) { return ticked(p.pers.off_chk_P) ? p.proj.plane_depth : 0.0; }
 
-const ThreeViewTables& org(Drawing p) { return p.three; }
+const ThreeViewTables& org(const ThreeViewTables& three) { return three; }
 
 }  // namespace
 
@@ -104,14 +104,14 @@ void pers_xform_yz(Drawing p) {
     build_face(
         p, 1, 0, face_depth(p),
         [](Drawing q, double* e) {
-            const auto& o = org(q);
-            if (q.proj.x_rot != 0.0) turn(q, e[2], e[1], o.org3d_z, o.org3d_y, q.proj.x_rot);
-            if (q.proj.y_rot != 0.0) turn(q, e[0], e[2], o.org3d_x, o.org3d_z, -q.proj.y_rot);
-            if (q.proj.z_rot != 0.0) turn(q, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
+            const auto& o = org(q.three);
+            if (q.proj.x_rot != 0.0) turn(q.geo, e[2], e[1], o.org3d_z, o.org3d_y, q.proj.x_rot);
+            if (q.proj.y_rot != 0.0) turn(q.geo, e[0], e[2], o.org3d_x, o.org3d_z, -q.proj.y_rot);
+            if (q.proj.z_rot != 0.0) turn(q.geo, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
         },
         [](Drawing q, double* e) {
-            const auto& o = org(q);
-            if (q.proj.x_rot != 0.0) turn(q, e[2], e[1], o.org3d_z, o.org3d_y, q.proj.x_rot);
+            const auto& o = org(q.three);
+            if (q.proj.x_rot != 0.0) turn(q.geo, e[2], e[1], o.org3d_z, o.org3d_y, q.proj.x_rot);
             if (q.proj.y_rot != 0.0) e[0] += (e[2] - o.org3d_z) * std::tan(q.proj.y_rot);
             if (q.proj.z_rot != 0.0) e[0] += (e[1] - o.org3d_y) * std::tan(-q.proj.z_rot);
         });
@@ -121,14 +121,14 @@ void pers_xform_xz(Drawing p) {
     build_face(
         p, 2, 1, face_depth(p),
         [](Drawing q, double* e) {
-            const auto& o = org(q);
-            if (q.proj.y_rot != 0.0) turn(q, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
-            if (q.proj.x_rot != 0.0) turn(q, e[1], e[2], o.org3d_y, o.org3d_z, -q.proj.x_rot);
-            if (q.proj.z_rot != 0.0) turn(q, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
+            const auto& o = org(q.three);
+            if (q.proj.y_rot != 0.0) turn(q.geo, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
+            if (q.proj.x_rot != 0.0) turn(q.geo, e[1], e[2], o.org3d_y, o.org3d_z, -q.proj.x_rot);
+            if (q.proj.z_rot != 0.0) turn(q.geo, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
         },
         [](Drawing q, double* e) {
-            const auto& o = org(q);
-            if (q.proj.y_rot != 0.0) turn(q, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
+            const auto& o = org(q.three);
+            if (q.proj.y_rot != 0.0) turn(q.geo, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
             if (q.proj.x_rot != 0.0) e[1] += (e[2] - o.org3d_z) * std::tan(q.proj.x_rot);
             if (q.proj.z_rot != 0.0) e[1] += (e[0] - o.org3d_x) * std::tan(q.proj.z_rot);
         });
@@ -138,14 +138,14 @@ void pers_xform_xy(Drawing p) {
     build_face(
         p, 3, 2, -face_depth(p),
         [](Drawing q, double* e) {
-            const auto& o = org(q);
-            if (q.proj.z_rot != 0.0) turn(q, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
-            if (q.proj.x_rot != 0.0) turn(q, e[2], e[1], o.org3d_z, o.org3d_y, -q.proj.x_rot);
-            if (q.proj.y_rot != 0.0) turn(q, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
+            const auto& o = org(q.three);
+            if (q.proj.z_rot != 0.0) turn(q.geo, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
+            if (q.proj.x_rot != 0.0) turn(q.geo, e[2], e[1], o.org3d_z, o.org3d_y, -q.proj.x_rot);
+            if (q.proj.y_rot != 0.0) turn(q.geo, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
         },
         [](Drawing q, double* e) {
-            const auto& o = org(q);
-            if (q.proj.z_rot != 0.0) turn(q, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
+            const auto& o = org(q.three);
+            if (q.proj.z_rot != 0.0) turn(q.geo, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
             if (q.proj.x_rot != 0.0) e[2] += (e[1] - o.org3d_y) * std::tan(q.proj.x_rot);
             if (q.proj.y_rot != 0.0) e[2] += (e[0] - o.org3d_x) * std::tan(q.proj.y_rot);
         });

@@ -283,7 +283,7 @@ void PersSetting::Command2_Click() {
     }
     // The vanishing points of these values before the window is shown and
     // drawn with them.
-    Culc_VP(prog_);
+    Culc_VP(prog_.pers);
     call(port_.show_form1);
     call(port_.ini_3view);
 }

@@ -31,8 +31,8 @@ double elevation(double dv, double dw) {
 
 }  // namespace
 
-void Culc_VP(Drawing p) {
-    PersState& s = p.pers;
+void Culc_VP(PersState& pers) {
+    PersState& s = pers;
     const double a = s.pers_view_ang_r;
     const double t = s.pers_target;
     const double r = s.pers_rot_r;

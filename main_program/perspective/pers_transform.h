@@ -8,7 +8,7 @@ namespace lmx {
 
 // Vanishing points vp1..vp3 and vp_code from the turn, tilt and target
 // distance (vp_code 1, 12, 13 or 123; points it does not name are kept).
-void Culc_VP(Drawing p);
+void Culc_VP(PersState& pers);
 
 // Image of the frame point (u, v, w) into pers_pt_res[1], [2]. A point at
 // the eye's depth (v = -pers_dist) images to (0, 0), and so does a point

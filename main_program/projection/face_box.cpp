@@ -184,7 +184,7 @@ void p_box_ready(const Redraw& r) {
         pt_mr_Jr(p, face);
         create_pti_Jr(p, face);
         FigTable& out = f.pbox_pti[face];
-        const int n = std::min(wk_rows(p), out.rows());
+        const int n = std::min(wk_rows(p.fig), out.rows());
         for (int i = 0; i < n; ++i) copy_cols_0_4(f.pti, i, out, i);
         f.pbox_pti_cnt[face] = static_cast<std::int16_t>(n);
     }
@@ -298,7 +298,7 @@ void pt_mr_Jr(Drawing p, int face) {
 int create_pti_Jr(Drawing p, int face) {
     AxisState& ax = p.axis;
     FigureTables& f = p.fig;
-    const int n = wk_rows(p);
+    const int n = wk_rows(p.fig);
     for (int i = 0; i < n; ++i) {
         for (int e = 0; e < 2; ++e) {
             const double u = f.wk_dat(i, 1 + 2 * e), v = f.wk_dat(i, 2 + 2 * e);

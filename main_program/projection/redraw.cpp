@@ -228,7 +228,7 @@ void draw_screen(const Redraw& r) {
     f.tmp_dat.clear();
     draw_fiX(r);
 
-    const int n = wk_rows(p);
+    const int n = wk_rows(p.fig);
     const int mode = p.proj.draw_mode;
     if (p.proj.globe_mode == 1) {
         const forms::Color ref = pal_color(p, kColReference);

@@ -28,6 +28,6 @@ void cone_pull(Drawing p, ConePullMemo& memo);
 void pti_copy(Drawing p);
 
 // Rows of the working tables in use: wk_cnt kept inside the tables' rows.
-int wk_rows(Drawing p);
+int wk_rows(const FigureTables& fig);
 
 }  // namespace lmx

@@ -28,8 +28,8 @@ bool cen_side_test(Drawing p);
 // the saved copy behind the profile.
 void cen_keep_half(Drawing p);
 // Line i clipped to the upper (lower) half, written at `kept`, which grows.
-void pt_r_up_Culc(Drawing p, int i, int& kept);
-void pt_r_down_culc(Drawing p, int i, int& kept);
+void pt_r_up_Culc(SolidsTables& solids, int i, int& kept);
+void pt_r_down_culc(SolidsTables& solids, int i, int& kept);
 
 // Section line: all points moved so that the end of the last line is the origin.
 void sect_to_origin(Drawing p);

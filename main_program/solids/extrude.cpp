@@ -202,7 +202,7 @@ void redraw_ext_edge(const Redraw& r) {
             s.ofs_len = s.rot_n_ratio;
             ofs_pta_pti(p, r.win.off_chk());
         } else {
-            const int n = wk_rows(p);
+            const int n = wk_rows(p.fig);
             for (int i = 0; i < n; ++i)
                 for (int c = 1; c <= 4; ++c) p.fig.pti(i, c) = p.fig.pta(i, c);
         }
@@ -229,7 +229,7 @@ void mark_face_dir(Program& p) {
     s.ofs_ang = ang_norm(s.ofs_ang);
     double lo = s.ofs_ang;
     double hi = ang_norm(lo + kPi);
-    const int n = std::min(wk_rows(p), far.rows());
+    const int n = std::min(wk_rows(p.fig), far.rows());
     for (int i = 0; i < n; ++i) {
         if (p.mode.tmeth == 3) {
             take_line_depth(p, i);
@@ -251,7 +251,7 @@ void mark_face_dir(Program& p) {
 void mark_vis_edge(Program& p) {
     FigTable& pti = p.fig.pti;
     SolidsTables& so = p.solids;
-    const int n = std::min(wk_rows(p), so.far_line.rows());
+    const int n = std::min(wk_rows(p.fig), so.far_line.rows());
     const EdgeTable near_outline(pti);
 
     // Vertex test: a side edge starts where the nudged vertex leaves the solid.
@@ -322,7 +322,7 @@ void mark_vis_edge(Program& p) {
 void cut_edge_pted(Program& p) {
     SolidsTables& so = p.solids;
     FigTable& far = so.far_line;
-    const int n = std::min(wk_rows(p), far.rows());
+    const int n = std::min(wk_rows(p.fig), far.rows());
     if (n <= 0) {
         so.side_vis.clear();
         return;
@@ -367,13 +367,13 @@ void pti5_mark(Program& p, int i, int mark) {
 
 bool near_int_pti(Program& p, double x1, double y1, double x2, double y2) {
     start_search(p, x1, y1);
-    nearest_over(p, p.fig.pti, wk_rows(p), x1, y1, x2, y2);
+    nearest_over(p, p.fig.pti, wk_rows(p.fig), x1, y1, x2, y2);
     return take_hit(p);
 }
 
 bool near_int_pti_pted(Program& p, int /*line*/, double x1, double y1, double x2, double y2) {
     start_search(p, x1, y1);
-    nearest_over(p, p.fig.pti, wk_rows(p), x1, y1, x2, y2);
+    nearest_over(p, p.fig.pti, wk_rows(p.fig), x1, y1, x2, y2);
     nearest_over(p, p.solids.pted, p.solids.pted_cnt, x1, y1, x2, y2);
     return take_hit(p);
 }

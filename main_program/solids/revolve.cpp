@@ -44,7 +44,7 @@ void set_wk_line(Program& p, int i, double kind, double x1, double y1, double x2
 // The confirmed outline into wk_dat, and a copy of its lines in ptid.
 int outline_into_work(Program& p) {
     sel_fig_xform(p);
-    const int n = wk_rows(p);
+    const int n = wk_rows(p.fig);
     for (int i = 0; i < n; ++i)
         for (int c = 1; c <= 4; ++c) p.fig.ptid(i, c) = p.fig.wk_dat(i, c);
     return n;
@@ -233,7 +233,7 @@ void rot_ring_preview(const Redraw& r) {
     sect_ring_make(p);
     create_pti(r);
     ring_place(r);
-    const int n = wk_rows(p);
+    const int n = wk_rows(p.fig);
     for (int i = 0; i < n; ++i) {
         const FigTable& d = p.fig.ptid;
         if (!p.solids.rot_vis.append_line(d(i, 1), d(i, 2), d(i, 3), d(i, 4))) break;

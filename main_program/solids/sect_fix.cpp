@@ -113,7 +113,7 @@ void place_section(const Redraw& r, double x, double y) {
 
 void take_ring1(Program& p) {
     SolidsTables& s = p.solids;
-    const int n = std::min(wk_rows(p), s.ring1_line.rows());
+    const int n = std::min(wk_rows(p.fig), s.ring1_line.rows());
     for (int i = 0; i < n; ++i)
         for (int c = 1; c <= 4; ++c) s.ring1_line(i, c) = p.fig.ptid(i, c);
     s.ring1_cnt = static_cast<std::int16_t>(n);
@@ -123,7 +123,7 @@ void take_ring1(Program& p) {
 void segment_edges(Program& p, double x1, double x2) {
     SolidsTables& s = p.solids;
     FigureTables& f = p.fig;
-    const int n = std::min<int>(wk_rows(p), s.ring1_cnt);
+    const int n = std::min<int>(wk_rows(p.fig), s.ring1_cnt);
     for (int i = 0; i < n; ++i)
         for (int c = 1; c <= 4; ++c) {
             f.pti(i, c) = f.ptid(i, c);
@@ -180,7 +180,7 @@ void sect_fix(const Redraw& r, forms::Prompter& ui, bool twisted) {
         place_section(r, x2, y2);
         p.proj.loop_i = static_cast<std::int16_t>(seg);
         segment_edges(p, x1, x2);
-        const int n = wk_rows(p);
+        const int n = wk_rows(p.fig);
         if (n + s.side_vis_cnt + s.pted_cnt > capacity(f.fig_line)) return refuse(capacity(f.fig_line));
         rot_outl_search(p, ui);
         sect_vis_clip(p, x1);
@@ -208,7 +208,7 @@ void rot_outl_search(Program& p, forms::Prompter& ui) {
     SolidsTables& s = p.solids;
     FigureTables& f = p.fig;
     EditState& e = p.edit;
-    const int n = std::min(wk_rows(p), s.keep_line.rows());
+    const int n = std::min(wk_rows(p.fig), s.keep_line.rows());
     s.keep_line.clear();
     for (int i = 0; i < n; ++i) {
         auto row = s.keep_line.append_row();
