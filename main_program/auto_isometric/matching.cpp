@@ -99,7 +99,7 @@ bool append_circle(ThreeViewTables& t, int view, double cx, double cy, double r,
 
 }  // namespace
 
-bool circles_of_view(Program& p, int view, Pacer& pace) {
+bool circles_of_view(Drawing p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const CircleStep& st = kCircleSteps[view];
@@ -192,7 +192,7 @@ void move_circle(ThreeViewTables& t, int to, int from) {
 // partner then, so only the changed record can pair with them now. Partners
 // are looked up by their ends; removed records are only marked until the
 // end.
-bool circles_double_find(Program& p, Pacer& pace) {
+bool circles_double_find(Drawing p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const int n = t.cir3d_cnt;
@@ -353,7 +353,7 @@ struct MatchView {
 // own in the matched coordinate, in row order, and counts the confirming
 // ends through a hash of the view's ends; an append looks only at the edges
 // near the new edge.
-bool edges_from_view(Program& p, int view, Pacer& pace) {
+bool edges_from_view(Drawing p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const int m = missing_of(view);
@@ -392,7 +392,7 @@ bool edges_from_view(Program& p, int view, Pacer& pace) {
     return true;
 }
 
-bool remove_covered_edges(Program& p, Pacer& pace) {
+bool remove_covered_edges(Drawing p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const FigTable& e = t.edge3d;
@@ -447,7 +447,7 @@ private:
 // meet the driving line's, the inclined case only at the check lines at the
 // plane's value, and a candidate refused once is not offered again until an
 // edge is appended.
-bool two_view_edges(Program& p, int view, Pacer& pace) {
+bool two_view_edges(Drawing p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const int mode = p.settings.isom_mode_run;
@@ -551,7 +551,7 @@ bool two_view_edges(Program& p, int view, Pacer& pace) {
 
 // ---- Arc edges ----
 
-bool arc_edges_of_view(Program& p, int view, Pacer& pace) {
+bool arc_edges_of_view(Drawing p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const int w = missing_of(view);
@@ -623,7 +623,7 @@ bool arc_edges_of_view(Program& p, int view, Pacer& pace) {
     return true;
 }
 
-bool remove_edges_at_arc_centres(Program& p, Pacer& pace) {
+bool remove_edges_at_arc_centres(Drawing p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const FigTable& e = t.edge3d;
@@ -641,7 +641,7 @@ bool remove_edges_at_arc_centres(Program& p, Pacer& pace) {
 
 // ---- Circle chords and cylinders ----
 
-bool circle_chords(Program& p) {
+bool circle_chords(Drawing p) {
     ThreeViewTables& t = p.three;
     const int div = p.settings.cir_div;
     const double s = deg2rad(360) / div;
@@ -664,7 +664,7 @@ bool circle_chords(Program& p) {
     return true;
 }
 
-bool circles_to_cylinders(Program& p) {
+bool circles_to_cylinders(Drawing p) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     // The flat circles go, the others close up in order.

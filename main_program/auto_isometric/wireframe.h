@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "main_program/program.h"
+#include "main_program/projection/drawing.h"
 
 namespace lmx {
 
@@ -27,6 +27,6 @@ void delete_edge3d(ThreeViewTables& t, int row);
 
 // Recomputes iso3d_seg from edge3d and cyl3d with the axis and rotation
 // values of the program.
-void project_wireframe(Program& p);
+void project_wireframe(Drawing p);
 
 }  // namespace lmx

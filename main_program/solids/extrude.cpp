@@ -16,12 +16,12 @@ namespace {
 
 constexpr double kNudge = 0.00001;
 
-bool hide_off(const Program& p) { return p.settings.hide_ext_off != 0; }
-bool is_chord(const Program& p, int row) { return p.fig.wk_dat(row, 0) == kKindChord; }
-int mark_of(const Program& p, int row) { return static_cast<int>(p.fig.pti(row, 5)); }
+bool hide_off(Editing p) { return p.settings.hide_ext_off != 0; }
+bool is_chord(Editing p, int row) { return p.fig.wk_dat(row, 0) == kKindChord; }
+int mark_of(Editing p, int row) { return static_cast<int>(p.fig.pti(row, 5)); }
 
 // Mark of the line after `row` (the closing row for the last line).
-int next_mark(const Program& p, int row) {
+int next_mark(Editing p, int row) {
     return row + 1 < p.fig.pti.rows() ? mark_of(p, row + 1) : 0;
 }
 
@@ -33,14 +33,14 @@ bool same_pt(double x1, double y1, double x2, double y2) {
 double dir(double x1, double y1, double x2, double y2) { return ang_norm(ang_2p(x1, y1, x2, y2)); }
 
 // Depth direction of line i in the revolve method: from its near start to its far start.
-void take_line_depth(Program& p, int i) {
+void take_line_depth(Editing p, int i) {
     const FigTable& pti = p.fig.pti;
     const FigTable& ptid = p.fig.ptid;
     p.proj.ofs_ang = dir(pti(i, 1), pti(i, 2), ptid(i, 1), ptid(i, 2));
 }
 
 // Nearest crossing of S from (x1, y1) over rows 0..n-1 of `t`, keeping the best in int_x, int_y.
-void nearest_over(Program& p, const FigTable& t, int n, double x1, double y1, double x2,
+void nearest_over(Editing p, const FigTable& t, int n, double x1, double y1, double x2,
                   double y2) {
     EditState& e = p.edit;
     n = std::min(n, t.rows());
@@ -57,14 +57,14 @@ void nearest_over(Program& p, const FigTable& t, int n, double x1, double y1, do
     }
 }
 
-bool take_hit(Program& p) {
+bool take_hit(Editing p) {
     if (p.edit.int_found == 0) return false;
     p.solids.hit_x = p.edit.int_x;
     p.solids.hit_y = p.edit.int_y;
     return true;
 }
 
-void start_search(Program& p, double x1, double y1) {
+void start_search(Editing p, double x1, double y1) {
     p.edit.int_sx = x1;
     p.edit.int_sy = y1;
     p.edit.int_found = 0;
@@ -72,7 +72,7 @@ void start_search(Program& p, double x1, double y1) {
 
 // The side edge of line k: from its near start towards its far start, cut
 // where it first meets the near outline.
-void side_edge(Program& p, int k) {
+void side_edge(Editing p, int k) {
     const FigTable& pti = p.fig.pti;
     const FigTable& far = p.solids.far_line;
     const double x = pti(k, 1), y = pti(k, 2);
@@ -90,7 +90,7 @@ bool face_angle_set(double a) { return a != 0.0; }
 
 // ---- Angle check ----
 
-void rot_ang_check(Program& p) {
+void rot_ang_check(Editing p) {
     const ProjState& s = p.proj;
     AxisState& ax = p.axis;
     std::int16_t& over = p.solids.rot_ang_over;
@@ -148,7 +148,7 @@ void rot_ang_check(Program& p) {
 }
 
 void rot_ang_refuse(const Redraw& r) {
-    Program& p = r.p;
+    Editing p = r.p;
     const auto& h = p.solids.hooks;
     const std::string text = "回転角度が大きすぎます";
     if (h.error_message)
@@ -168,7 +168,7 @@ void rot_ang_refuse(const Redraw& r) {
 // ---- Preview ----
 
 void redraw_ext_edge(const Redraw& r) {
-    Program& p = r.p;
+    Editing p = r.p;
     const auto& busy = p.solids.hooks.busy_cursor;
     if (busy) busy(true);
     rot_ang_check(p);
@@ -221,7 +221,7 @@ void redraw_ext_edge(const Redraw& r) {
 
 // ---- Edge builders ----
 
-void mark_face_dir(Program& p) {
+void mark_face_dir(Editing p) {
     ProjState& s = p.proj;
     const FigTable& ptid = p.fig.ptid;
     FigTable& far = p.solids.far_line;
@@ -248,7 +248,7 @@ void mark_face_dir(Program& p) {
     }
 }
 
-void mark_vis_edge(Program& p) {
+void mark_vis_edge(Editing p) {
     FigTable& pti = p.fig.pti;
     SolidsTables& so = p.solids;
     const int n = std::min(wk_rows(p.fig), so.far_line.rows());
@@ -319,7 +319,7 @@ void mark_vis_edge(Program& p) {
     }
 }
 
-void cut_edge_pted(Program& p) {
+void cut_edge_pted(Editing p) {
     SolidsTables& so = p.solids;
     FigTable& far = so.far_line;
     const int n = std::min(wk_rows(p.fig), far.rows());
@@ -359,19 +359,19 @@ void cut_edge_pted(Program& p) {
 
 // ---- Marks and searches ----
 
-void pti5_mark(Program& p, int i, int mark) {
+void pti5_mark(Editing p, int i, int mark) {
     FigTable& pti = p.fig.pti;
     pti(i, 5) = mark;
     if (i == 0 && p.fig.wk_cnt >= 0 && p.fig.wk_cnt < pti.rows()) pti(p.fig.wk_cnt, 5) = mark;
 }
 
-bool near_int_pti(Program& p, double x1, double y1, double x2, double y2) {
+bool near_int_pti(Editing p, double x1, double y1, double x2, double y2) {
     start_search(p, x1, y1);
     nearest_over(p, p.fig.pti, wk_rows(p.fig), x1, y1, x2, y2);
     return take_hit(p);
 }
 
-bool near_int_pti_pted(Program& p, int /*line*/, double x1, double y1, double x2, double y2) {
+bool near_int_pti_pted(Editing p, int /*line*/, double x1, double y1, double x2, double y2) {
     start_search(p, x1, y1);
     nearest_over(p, p.fig.pti, wk_rows(p.fig), x1, y1, x2, y2);
     nearest_over(p, p.solids.pted, p.solids.pted_cnt, x1, y1, x2, y2);

@@ -95,7 +95,7 @@ private:
     double y0_ = 0, y1_ = 0, scale_ = 0;
 };
 
-void put_vis(Program& p, double tag, const FigTable& t, int i) {
+void put_vis(Editing p, double tag, const FigTable& t, int i) {
     auto row = p.solids.rot_vis.append_row();
     if (row.empty()) return;
     row[0] = tag;
@@ -111,7 +111,7 @@ void place_section(const Redraw& r, double x, double y) {
     ring_place(r);
 }
 
-void take_ring1(Program& p) {
+void take_ring1(Editing p) {
     SolidsTables& s = p.solids;
     const int n = std::min(wk_rows(p.fig), s.ring1_line.rows());
     for (int i = 0; i < n; ++i)
@@ -120,7 +120,7 @@ void take_ring1(Program& p) {
 }
 
 // pti := ring 2 (ptid), ptid := ring 1; then the visible edges.
-void segment_edges(Program& p, double x1, double x2) {
+void segment_edges(Editing p, double x1, double x2) {
     SolidsTables& s = p.solids;
     FigureTables& f = p.fig;
     const int n = std::min<int>(wk_rows(p.fig), s.ring1_cnt);
@@ -143,7 +143,7 @@ void segment_edges(Program& p, double x1, double x2) {
 }
 
 // Ring 2 is drawn where no next profile line starts at this one's end.
-bool ring2_shown(const Program& p, int seg) {
+bool ring2_shown(Editing p, int seg) {
     const FigTable& t = p.solids.rot_sect;
     if (seg + 1 >= p.solids.rot_sect_cnt) return true;
     return std::fabs(t(seg, 4) - t(seg + 1, 2)) > kSeg || std::fabs(t(seg, 3) - t(seg + 1, 1)) > kSeg;
@@ -157,7 +157,7 @@ std::string sweep_limit_message(int limit) {
 }
 
 void sect_fix(const Redraw& r, forms::Prompter& ui, bool twisted) {
-    Program& p = r.p;
+    Editing p = r.p;
     SolidsTables& s = p.solids;
     FigureTables& f = p.fig;
     const int segments = std::clamp<int>(s.rot_sect_cnt, 0, s.rot_sect.rows());
@@ -204,7 +204,7 @@ void rot_sect_fiX(const Redraw& r, forms::Prompter& ui) { sect_fix(r, ui, false)
 
 void rotext_rotate_fiX(const Redraw& r, forms::Prompter& ui) { sect_fix(r, ui, true); }
 
-void rot_outl_search(Program& p, forms::Prompter& ui) {
+void rot_outl_search(Editing p, forms::Prompter& ui) {
     SolidsTables& s = p.solids;
     FigureTables& f = p.fig;
     EditState& e = p.edit;
@@ -248,7 +248,7 @@ void rot_outl_search(Program& p, forms::Prompter& ui) {
     f.wk_cnt = s.keep_cnt;
 }
 
-void sect_vis_clip(Program& p, double x) {
+void sect_vis_clip(Editing p, double x) {
     SolidsTables& s = p.solids;
     FigTable& vis = s.rot_vis;
     const SilhouetteBands bands(s.outl_line, s.outl_cnt);

@@ -5,7 +5,7 @@
 // segment's silhouette for the clip.
 #pragma once
 
-#include "main_program/program.h"
+#include "main_program/editing/editing.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/prompter.h"
 
@@ -19,9 +19,9 @@ void rot_sect_fiX(const Redraw& r, forms::Prompter& ui);
 // The twisted kind.
 void rotext_rotate_fiX(const Redraw& r, forms::Prompter& ui);
 // Silhouette of the current segment (pti, side_vis, pted) into outl_line.
-void rot_outl_search(Program& p, forms::Prompter& ui);
+void rot_outl_search(Editing p, forms::Prompter& ui);
 // rot_vis_clip with the silhouette's point tests filed by height: the same
 // lines, in the same order (keep_line is left alone).
-void sect_vis_clip(Program& p, double x);
+void sect_vis_clip(Editing p, double x);
 
 }  // namespace lmx
