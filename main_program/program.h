@@ -12,6 +12,7 @@
 #include "main_program/projection/figure_tables.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/projection/solids_tables.h"
+#include "main_program/program/redraw_chain.h"
 
 #include <utility>
 
@@ -40,6 +41,10 @@ struct Program {
     SolidsTables solids;
     ThreeViewTables three;
     PersState pers;
+
+    // The re-project and the canvas redraw that every Redraw made from the
+    // program calls.
+    ProgramRedrawChain redraw_chain{*this};
 
     // Called when a table refuses an append at its limit (once per episode).
     // Set it through set_limit_reporter so every table sees it.

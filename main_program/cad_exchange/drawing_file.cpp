@@ -337,7 +337,7 @@ std::optional<fs::path> choose_drawing_file(Exchange prog, DrawingWindowPort& w,
     return fs::path(prog.xchg.dlg_dir + prog.xchg.dlg_file);
 }
 
-void save_fiX(const Redraw& r, DrawingWindowPort& w) {
+void save_fiX(const RedrawOf<Exchange>& r, DrawingWindowPort& w) {
     Exchange prog = r.p;
     forms::Prompter& prompter = w.app().prompter();
     w.Wrt_MenuDefault();
@@ -364,7 +364,7 @@ void save_fiX(const Redraw& r, DrawingWindowPort& w) {
     w.Wrt_MenuDefault();
 }
 
-void show_opened_figures(const Redraw& r, DrawingWindowPort& w) {
+void show_opened_figures(const RedrawOf<Exchange>& r, DrawingWindowPort& w) {
     Exchange prog = r.p;
     for (int layer = 0; layer < kLayers; ++layer) {
         if (prog.fig.fix_cnt[layer] <= 0) continue;
@@ -376,13 +376,13 @@ void show_opened_figures(const Redraw& r, DrawingWindowPort& w) {
     draw_fiX(r);
 }
 
-void open_fiX(const Redraw& r, DrawingWindowPort& w) {
+void open_fiX(const RedrawOf<Exchange>& r, DrawingWindowPort& w) {
     w.Wrt_MenuDefault();
     const std::optional<fs::path> chosen = choose_drawing_file(r.p, w, false);
     if (chosen) open_chosen_file(r, w, *chosen);
 }
 
-void open_chosen_file(const Redraw& r, DrawingWindowPort& w, const fs::path& path) {
+void open_chosen_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const fs::path& path) {
     Exchange prog = r.p;
     forms::Prompter& prompter = w.app().prompter();
     if (!make_undo(prog, prompter)) return;
@@ -427,7 +427,7 @@ bool read_start_file(Exchange prog, const fs::path& path, forms::Prompter& promp
     return true;
 }
 
-bool open_start_file(const Redraw& r, DrawingWindowPort& w, const fs::path& path) {
+bool open_start_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const fs::path& path) {
     if (!read_start_file(r.p, path, w.app().prompter())) return false;
     show_opened_figures(r, w);
     return true;

@@ -176,22 +176,22 @@ std::optional<std::filesystem::path> choose_drawing_file(Exchange prog, DrawingW
                                                          bool save);
 
 // Body of "保存" and "名前を付けて保存(&S)".
-void save_fiX(const Redraw& r, DrawingWindowPort& w);
+void save_fiX(const RedrawOf<Exchange>& r, DrawingWindowPort& w);
 // Body of "開く" and "開く(&O)": appends a file's figures to the layers.
-void open_fiX(const Redraw& r, DrawingWindowPort& w);
+void open_fiX(const RedrawOf<Exchange>& r, DrawingWindowPort& w);
 // "開く" once the file is chosen: appends its figures to the layers and shows
 // them, or tells why it cannot.
-void open_chosen_file(const Redraw& r, DrawingWindowPort& w, const std::filesystem::path& path);
+void open_chosen_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const std::filesystem::path& path);
 
 // After a file was read into the layers: ticks every layer that holds
 // figures, fits the view to them, clears the canvas and draws them.
-void show_opened_figures(const Redraw& r, DrawingWindowPort& w);
+void show_opened_figures(const RedrawOf<Exchange>& r, DrawingWindowPort& w);
 
 // The file named on the command line: read into the layers (nothing added
 // and a message shown when it fails). True when it was read.
 bool read_start_file(Exchange prog, const std::filesystem::path& path, forms::Prompter& prompter);
 // The same, then shown as after the open command (the first activation of
 // the drawing window calls this).
-bool open_start_file(const Redraw& r, DrawingWindowPort& w, const std::filesystem::path& path);
+bool open_start_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const std::filesystem::path& path);
 
 }  // namespace lmx

@@ -41,7 +41,7 @@ void rotate_fixed(FigureTables& fig, double ang);
 // drawing marked as not yet output, the canvas cleared and the fixed
 // figures drawn. Without the snapshot the user is told and nothing changes;
 // so it is with a turn that would carry a value past the drawing limit.
-void fix_mirror(const Redraw& r, forms::Prompter& ui);
-void fix_rotate30(const Redraw& r, forms::Prompter& ui);
+void fix_mirror(const RedrawOf<Exchange>& r, forms::Prompter& ui);
+void fix_rotate30(const RedrawOf<Exchange>& r, forms::Prompter& ui);
 
 }  // namespace lmx

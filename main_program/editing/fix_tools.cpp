@@ -19,7 +19,7 @@ int current_layer(Editing p) {
 std::array<double, 4> table_line(const FigTable& t, int i) { return {t(i, 1), t(i, 2), t(i, 3), t(i, 4)}; }
 
 // The canvas after the circle, trace and window fixes.
-void show_fixed_screen(const Redraw& r, EditWindow& w) {
+void show_fixed_screen(const RedrawOf<Editing>& r, EditWindow& w) {
     clear_canvas(r);
     w.tick_dlayer(current_layer(r.p));
     draw_axis_iso(r);
@@ -44,7 +44,7 @@ int append_fixed(Editing p, const Lines& lines) {
     return added;
 }
 
-void fix_line_rec(const Redraw& r, EditWindow& w) {
+void fix_line_rec(const RedrawOf<Editing>& r, EditWindow& w) {
     Editing p = r.p;
     const ModeState& m = p.mode;
     if ((m.drag_st_x == m.drag_ed_x && m.drag_st_y == m.drag_ed_y) || m.drag_moved != 1) return;
@@ -63,7 +63,7 @@ void fix_line_rec(const Redraw& r, EditWindow& w) {
     draw_fiX(r);
 }
 
-void fix_circle(const Redraw& r, EditWindow& w) {
+void fix_circle(const RedrawOf<Editing>& r, EditWindow& w) {
     Editing p = r.p;
     if (!make_undo(p, w)) return;
     // The preview holds every chord of the circle, cir_div rows from row 1.
@@ -78,7 +78,7 @@ void fix_circle(const Redraw& r, EditWindow& w) {
     show_fixed_screen(r, w);
 }
 
-void fix_trace(const Redraw& r, EditWindow& w) {
+void fix_trace(const RedrawOf<Editing>& r, EditWindow& w) {
     Editing p = r.p;
     if (!make_undo(p, w)) return;
     const EditState& e = p.edit;
@@ -91,7 +91,7 @@ void fix_trace(const Redraw& r, EditWindow& w) {
     show_fixed_screen(r, w);
 }
 
-void fix_window(const Redraw& r, EditWindow& w) {
+void fix_window(const RedrawOf<Editing>& r, EditWindow& w) {
     Editing p = r.p;
     // Taken also for a window of no size.
     if (!make_undo(p, w)) return;

@@ -28,7 +28,7 @@ void offer(const FigTable& t, int i, double x, double y, Nearest& best) {
 
 // near_idx, near_end and the nearer end point (the start only when strictly
 // nearer), with the end-point marker.
-void take_nearest(const Redraw& r, int i, double x, double y) {
+void take_nearest(const RedrawOf<Editing>& r, int i, double x, double y) {
     Editing p = r.p;
     const FigTable& t = p.fig.tmp_dat;
     ModeState& m = p.mode;
@@ -40,7 +40,7 @@ void take_nearest(const Redraw& r, int i, double x, double y) {
     r.canvas.circle(m.near_x, m.near_y, edit_detail::marker_radius(p), pal_color(p, kColEndMark));
 }
 
-void draw_traced(const Redraw& r, int i) {
+void draw_traced(const RedrawOf<Editing>& r, int i) {
     const FigTable& t = r.p.fig.tmp_dat;
     r.canvas.set_draw_width(3);
     r.canvas.line(t(i, 1), t(i, 2), t(i, 3), t(i, 4), pal_color(r.p, kColTraced));
@@ -51,7 +51,7 @@ int list_rows(const FigureTables& fig) { return std::clamp<int>(fig.tmp_cnt, 0, 
 
 }  // namespace
 
-void trace_hover(const Redraw& r, double x, double y) {
+void trace_hover(const RedrawOf<Editing>& r, double x, double y) {
     if (x == 0 && y == 0) return;
     Editing p = r.p;
     EditState& e = p.edit;
@@ -70,7 +70,7 @@ void trace_hover(const Redraw& r, double x, double y) {
     e.near_prev = p.mode.near_idx;
 }
 
-void trace_add(const Redraw& r, double x, double y) {
+void trace_add(const RedrawOf<Editing>& r, double x, double y) {
     Editing p = r.p;
     EditState& e = p.edit;
     if (e.trace_cnt < 1) return;

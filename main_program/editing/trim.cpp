@@ -56,7 +56,7 @@ void trim_reset(EditState& e) {
 // A walk's pieces in palette colour 12: whole, the last one only from its
 // entry end to the crossing when the walk ended on one.
 template <class Idx>
-void draw_walk(const Redraw& r, const Idx& idx, const Idx& end, int last, bool found, double cx, double cy) {
+void draw_walk(const RedrawOf<Editing>& r, const Idx& idx, const Idx& end, int last, bool found, double cx, double cy) {
     const FigTable& b = r.p.edit.ebuf;
     const forms::Color col = pal_color(r.p, kColCutPart);
     for (int k = 0; k <= last; ++k) {
@@ -71,7 +71,7 @@ void draw_walk(const Redraw& r, const Idx& idx, const Idx& end, int last, bool f
 }
 
 // Joins a split line again, forgets the walks and shows the buffer.
-void drop_trim(const Redraw& r) {
+void drop_trim(const RedrawOf<Editing>& r) {
     guarded([&] { trim_unsplit(r.p); });
     trim_reset(r.p.edit);
     r.p.edit.near_hit = 0;
@@ -121,7 +121,7 @@ void trim_unsplit(Editing p) {
     e.ebuf_cnt = static_cast<std::int16_t>(last);
 }
 
-bool trim_next_cut(const Redraw& r) {
+bool trim_next_cut(const RedrawOf<Editing>& r) {
     Editing p = r.p;
     EditState& e = p.edit;
     const FigTable& b = e.ebuf;
@@ -185,7 +185,7 @@ bool trim_next_cut(const Redraw& r) {
     }
 }
 
-void trim_cut_points(const Redraw& r) {
+void trim_cut_points(const RedrawOf<Editing>& r) {
     Editing p = r.p;
     EditState& e = p.edit;
     e.trim_armed = 0;
@@ -222,7 +222,7 @@ void trim_cut_points(const Redraw& r) {
     e.trim_armed = 1;
 }
 
-void trim_delete(const Redraw& r) {
+void trim_delete(const RedrawOf<Editing>& r) {
     Editing p = r.p;
     EditState& e = p.edit;
     if (p.mode.cmd_word != "trim" || e.trim_armed != 1) return;
@@ -267,7 +267,7 @@ void trim_delete(const Redraw& r) {
     ebuf_draw(r);
 }
 
-void trim_click(const Redraw& r, EditWindow& w, double x, double y) {
+void trim_click(const RedrawOf<Editing>& r, EditWindow& w, double x, double y) {
     Editing p = r.p;
     EditState& e = p.edit;
     if (e.ebuf_cnt <= 0) return;

@@ -65,7 +65,7 @@ void apply_snapshot(FigureTables& fig, const FixSnapshot& s) {
 }
 
 // One step of undo (back = true) or redo.
-void exchange_step(const Redraw& r, EditWindow& w, bool back) {
+void exchange_step(const RedrawOf<Editing>& r, EditWindow& w, bool back) {
     Editing p = r.p;
     std::int16_t& from = back ? p.edit.undo_cnt : p.edit.redo_cnt;
     std::int16_t& to = back ? p.edit.redo_cnt : p.edit.undo_cnt;
@@ -163,9 +163,9 @@ bool make_undo(Editing prog, EditWindow& w) {
     return ok;
 }
 
-void undo_fiX(const Redraw& r, EditWindow& w) { exchange_step(r, w, true); }
+void undo_fiX(const RedrawOf<Editing>& r, EditWindow& w) { exchange_step(r, w, true); }
 
-void redo_fiX(const Redraw& r, EditWindow& w) { exchange_step(r, w, false); }
+void redo_fiX(const RedrawOf<Editing>& r, EditWindow& w) { exchange_step(r, w, false); }
 
 void clear_undo(Editing prog) {
     prog.edit.undo_cnt = 0;

@@ -56,9 +56,9 @@ bool make_undo(Editing prog, EditWindow& w);
 // newest undo snapshot is read back; in erase or trim mode the edit buffer
 // is reloaded; the canvas is redrawn. A snapshot that cannot be read or
 // written leaves figures and counters as they were, with a message.
-void undo_fiX(const Redraw& r, EditWindow& w);
+void undo_fiX(const RedrawOf<Editing>& r, EditWindow& w);
 // The mirror of undo_fiX.
-void redo_fiX(const Redraw& r, EditWindow& w);
+void redo_fiX(const RedrawOf<Editing>& r, EditWindow& w);
 
 // Forgets every snapshot: both counters 0 and the snapshot files of the work
 // folder deleted (errors ignored).

@@ -15,7 +15,9 @@
 
 namespace lmx {
 
-struct Redraw;
+template <class Bundle>
+struct RedrawOf;
+using Redraw = RedrawOf<Drawing>;
 
 inline constexpr int kGridRows = 10002;     // grid_lines rows 0..10001
 inline constexpr int kGridMaxCount = 999;   // highest line index of a family

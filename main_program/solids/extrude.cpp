@@ -147,7 +147,7 @@ void rot_ang_check(Editing p) {
     }
 }
 
-void rot_ang_refuse(const Redraw& r) {
+void rot_ang_refuse(const RedrawOf<Editing>& r) {
     Editing p = r.p;
     const auto& h = p.solids.hooks;
     const std::string text = "回転角度が大きすぎます";
@@ -167,7 +167,7 @@ void rot_ang_refuse(const Redraw& r) {
 
 // ---- Preview ----
 
-void redraw_ext_edge(const Redraw& r) {
+void redraw_ext_edge(const RedrawOf<Editing>& r) {
     Editing p = r.p;
     const auto& busy = p.solids.hooks.busy_cursor;
     if (busy) busy(true);

@@ -14,14 +14,14 @@
 namespace lmx {
 
 // Projection, offsets, visible edges and canvas of the current working lines.
-void redraw_ext_edge(const Redraw& r);
+void redraw_ext_edge(const RedrawOf<Editing>& r);
 
 // rot_ang_over := 1 when the active face, turned about one in-plane axis, is
 // turned past the point where a solid can be drawn.
 void rot_ang_check(Editing p);
 // The angle-too-large answer shared with the revolve preview: the message and
 // every non-zero angle field (X, Y, Z in that order) set to "0".
-void rot_ang_refuse(const Redraw& r);
+void rot_ang_refuse(const RedrawOf<Editing>& r);
 
 // far_line := ptid with its facing marks.
 void mark_face_dir(Editing p);

@@ -103,7 +103,7 @@ void put_vis(Editing p, double tag, const FigTable& t, int i) {
 }
 
 // The placed section at (ring_pos, ring_ofs) in ptid; its lines also into `t`.
-void place_section(const Redraw& r, double x, double y) {
+void place_section(const RedrawOf<Editing>& r, double x, double y) {
     r.p.solids.ring_ofs = y;
     r.p.solids.ring_pos = x;
     sect_ring_make(r.p);
@@ -156,7 +156,7 @@ std::string sweep_limit_message(int limit) {
     return "図形が最大値 " + std::to_string(limit) + " を超えました\r図形は確定されませんでした。";
 }
 
-void sect_fix(const Redraw& r, forms::Prompter& ui, bool twisted) {
+void sect_fix(const RedrawOf<Editing>& r, forms::Prompter& ui, bool twisted) {
     Editing p = r.p;
     SolidsTables& s = p.solids;
     FigureTables& f = p.fig;
@@ -200,9 +200,9 @@ void sect_fix(const Redraw& r, forms::Prompter& ui, bool twisted) {
 
 }  // namespace
 
-void rot_sect_fiX(const Redraw& r, forms::Prompter& ui) { sect_fix(r, ui, false); }
+void rot_sect_fiX(const RedrawOf<Editing>& r, forms::Prompter& ui) { sect_fix(r, ui, false); }
 
-void rotext_rotate_fiX(const Redraw& r, forms::Prompter& ui) { sect_fix(r, ui, true); }
+void rotext_rotate_fiX(const RedrawOf<Editing>& r, forms::Prompter& ui) { sect_fix(r, ui, true); }
 
 void rot_outl_search(Editing p, forms::Prompter& ui) {
     SolidsTables& s = p.solids;

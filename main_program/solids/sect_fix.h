@@ -15,9 +15,9 @@ namespace lmx {
 // refusal when the sweep's lines would pass a table (the collected lines,
 // the display list or the search's working figures): then nothing is added
 // to the display list.
-void rot_sect_fiX(const Redraw& r, forms::Prompter& ui);
+void rot_sect_fiX(const RedrawOf<Editing>& r, forms::Prompter& ui);
 // The twisted kind.
-void rotext_rotate_fiX(const Redraw& r, forms::Prompter& ui);
+void rotext_rotate_fiX(const RedrawOf<Editing>& r, forms::Prompter& ui);
 // Silhouette of the current segment (pti, side_vis, pted) into outl_line.
 void rot_outl_search(Editing p, forms::Prompter& ui);
 // rot_vis_clip with the silhouette's point tests filed by height: the same

@@ -92,7 +92,7 @@ protected:
     forms::RecordingCanvas canvas;
     PlainRedrawWindow rw;
     TestWindow win{app, rw};
-    Redraw r{*prog, canvas, rw};
+    RedrawOf<Exchange> r{*prog, canvas, rw};
     fs::path dir;
     std::vector<std::string> limit_reports;
 };
@@ -592,7 +592,7 @@ TEST_F(DrawingFileTest, CommandLineFilesOfEveryKindAreRead) {
 
     // The window's part: ticks, fit, drawing.
     auto fresh = std::make_unique<Program>();
-    Redraw r2{*fresh, canvas, rw};
+    RedrawOf<Exchange> r2{*fresh, canvas, rw};
     EXPECT_TRUE(open_start_file(r2, win, kFixtures / "layers_2_then_0.lx6"));
     EXPECT_EQ(win.ticked, (std::vector<int>{0, 2}));
     EXPECT_EQ(fresh->edit.fix_exist, 1);

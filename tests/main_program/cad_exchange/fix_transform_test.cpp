@@ -47,7 +47,7 @@ protected:
     std::unique_ptr<Program> prog = std::make_unique<Program>();
     forms::RecordingCanvas canvas;
     PlainRedrawWindow win;
-    Redraw r{*prog, canvas, win};
+    RedrawOf<Exchange> r{*prog, canvas, win};
     forms::ScriptedPrompter ui;
     fs::path dir;
 };

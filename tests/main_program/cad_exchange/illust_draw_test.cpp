@@ -15,6 +15,7 @@
 
 #include "main_program/cad_exchange/draw_dlg.h"
 #include "main_program/cad_exchange/illust_draw.h"
+#include "main_program/program.h"
 #include "platform/clock.h"
 #include "platform/forms/application.h"
 #include "platform/items.h"

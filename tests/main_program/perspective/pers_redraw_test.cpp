@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "main_program/perspective/pers_transform.h"
+#include "main_program/program.h"
 #include "main_program/projection/geometry.h"
 
 namespace lmx {
