@@ -4,8 +4,7 @@
 # time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Report only while the redraw chain still sits on the lowest floor.
-python3 scripts/check_floors.py || true
+python3 scripts/check_floors.py
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build -j "$(nproc)" --output-on-failure --timeout 300
