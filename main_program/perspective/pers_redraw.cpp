@@ -45,8 +45,6 @@ void build_face(Drawing p, int f, int axis, double depth, EndStep rotate, EndSte
 
 double face_depth(Drawing p) { return ticked(p.pers.off_chk_P) ? p.proj.plane_depth : 0.0; }
 
-const ThreeViewTables& org(const ThreeViewTables& three) { return three; }
-
 }  // namespace
 
 void redraw_pers(const Redraw& r) {
@@ -104,13 +102,13 @@ void pers_xform_yz(Drawing p) {
     build_face(
         p, 1, 0, face_depth(p),
         [](Drawing q, double* e) {
-            const auto& o = org(q.three);
+            const ThreeViewTables& o = q.three;
             if (q.proj.x_rot != 0.0) turn(q.geo, e[2], e[1], o.org3d_z, o.org3d_y, q.proj.x_rot);
             if (q.proj.y_rot != 0.0) turn(q.geo, e[0], e[2], o.org3d_x, o.org3d_z, -q.proj.y_rot);
             if (q.proj.z_rot != 0.0) turn(q.geo, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
         },
         [](Drawing q, double* e) {
-            const auto& o = org(q.three);
+            const ThreeViewTables& o = q.three;
             if (q.proj.x_rot != 0.0) turn(q.geo, e[2], e[1], o.org3d_z, o.org3d_y, q.proj.x_rot);
             if (q.proj.y_rot != 0.0) e[0] += (e[2] - o.org3d_z) * std::tan(q.proj.y_rot);
             if (q.proj.z_rot != 0.0) e[0] += (e[1] - o.org3d_y) * std::tan(-q.proj.z_rot);
@@ -121,13 +119,13 @@ void pers_xform_xz(Drawing p) {
     build_face(
         p, 2, 1, face_depth(p),
         [](Drawing q, double* e) {
-            const auto& o = org(q.three);
+            const ThreeViewTables& o = q.three;
             if (q.proj.y_rot != 0.0) turn(q.geo, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
             if (q.proj.x_rot != 0.0) turn(q.geo, e[1], e[2], o.org3d_y, o.org3d_z, -q.proj.x_rot);
             if (q.proj.z_rot != 0.0) turn(q.geo, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
         },
         [](Drawing q, double* e) {
-            const auto& o = org(q.three);
+            const ThreeViewTables& o = q.three;
             if (q.proj.y_rot != 0.0) turn(q.geo, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
             if (q.proj.x_rot != 0.0) e[1] += (e[2] - o.org3d_z) * std::tan(q.proj.x_rot);
             if (q.proj.z_rot != 0.0) e[1] += (e[0] - o.org3d_x) * std::tan(q.proj.z_rot);
@@ -138,13 +136,13 @@ void pers_xform_xy(Drawing p) {
     build_face(
         p, 3, 2, -face_depth(p),
         [](Drawing q, double* e) {
-            const auto& o = org(q.three);
+            const ThreeViewTables& o = q.three;
             if (q.proj.z_rot != 0.0) turn(q.geo, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
             if (q.proj.x_rot != 0.0) turn(q.geo, e[2], e[1], o.org3d_z, o.org3d_y, -q.proj.x_rot);
             if (q.proj.y_rot != 0.0) turn(q.geo, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
         },
         [](Drawing q, double* e) {
-            const auto& o = org(q.three);
+            const ThreeViewTables& o = q.three;
             if (q.proj.z_rot != 0.0) turn(q.geo, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
             if (q.proj.x_rot != 0.0) e[2] += (e[1] - o.org3d_y) * std::tan(q.proj.x_rot);
             if (q.proj.y_rot != 0.0) e[2] += (e[0] - o.org3d_x) * std::tan(q.proj.y_rot);
