@@ -8,6 +8,7 @@
 
 #include "main_program/cad_exchange/dxf_reader.h"
 #include "main_program/cad_exchange/dxf_writer.h"
+#include "main_program/projection/figure_tables.h"
 
 namespace {
 
@@ -49,7 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const lmx::dxf::ReadResult r = lmx::dxf::read_figures(text, s, sink);
     if (sink.asked > 1) __builtin_trap();  // the question comes once a reading
     if (static_cast<long>(sink.rows.size()) > s.last_row + 1) __builtin_trap();
-    if (r.rows < static_cast<long>(sink.rows.size())) __builtin_trap();
+    if (r.rows < static_cast<long>(sink.rows.size()) && r.status == lmx::dxf::ReadStatus::ok) __builtin_trap();
+    // A reading stopped at the drawing limit keeps nothing and names its line;
+    // one that ends well gives only rows within the limit.
+    using lmx::dxf::ReadStatus;
+    if ((r.status == ReadStatus::out_of_range || r.status == ReadStatus::figure_out_of_range) &&
+        (r.rows != s.first_row || r.circles != s.first_circle || r.line <= 0))
+        __builtin_trap();
+    if (r.status == lmx::dxf::ReadStatus::ok)
+        for (const auto& row : sink.rows)
+            for (double v : {row.x1, row.y1, row.x2, row.y2, row.cx, row.cy})
+                if (!lmx::drawing_value_ok(v)) __builtin_trap();
 
     std::vector<lmx::dxf::SegEnds> ends;
     std::vector<lmx::dxf::OutLine> out;

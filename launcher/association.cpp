@@ -62,10 +62,15 @@ bool write_file(const fs::path& file, std::string_view bytes) {
     return text::write_bytes_atomic(file, bytes);
 }
 
-// A desktop tool that refreshes a cache of `folder`; a missing tool is
-// passed over, the files being in place without it.
+// How long a desktop tool may take to refresh its cache.
+constexpr int kDesktopToolMs = 5000;
+
+// A desktop tool that refreshes a cache of `folder`; a missing tool, or one
+// that has not ended in time, is passed over, the files being in place
+// without it.
 void refresh(const char* tool, const fs::path& folder) {
-    if (const std::optional<fs::path> exe = proc::find_on_path(tool)) proc::run_program(*exe, {folder.string()});
+    if (const std::optional<fs::path> exe = proc::find_on_path(tool))
+        proc::run_program(*exe, {folder.string()}, nullptr, kDesktopToolMs);
 }
 
 std::string_view trimmed(std::string_view s) {

@@ -61,7 +61,7 @@ bool write_cad_list(const fs::path& path, const CadList& list, std::string* erro
 // ---- LMX6.MNU ----
 
 bool read_menu_settings(const fs::path& path, MenuSettings& s, text::ReadFault* fault) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
     for (float* v : {&s.left, &s.top}) {
         std::optional<std::string> item = r->next_item();
@@ -126,7 +126,7 @@ std::optional<std::chrono::sys_days> parse_short_date(std::string_view text) {
 }
 
 bool read_update_settings(const fs::path& path, UpdateSettings& s, text::ReadFault* fault) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
     if (std::optional<std::int16_t> v = next_int(*r)) s.auto_update_on = *v;
     if (std::optional<std::int16_t> v = next_int(*r); v && *v >= 0 && *v <= kUpdateIntervalMax)
@@ -184,19 +184,11 @@ bool copy_program_files(const std::string& app_dir, const std::string& work_dir,
             if (fs::is_regular_file(f, ec)) from = f;
         }
         if (!from) continue;
-        // Copied under a temporary name and renamed over the old copy, so a
-        // copy whose program is running is replaced too.
-        const fs::path to = fs::path(work_dir) / from->filename();
-        const fs::path tmp = fs::path(work_dir) / (from->filename().string() + ".lmx-copy");
-        std::error_code ec;
-        fs::copy_file(*from, tmp, fs::copy_options::overwrite_existing, ec);
-        if (!ec) fs::rename(tmp, to, ec);
-        if (ec) {
-            std::error_code ignored;
-            fs::remove(tmp, ignored);
-            if (error) *error = from->string() + ": " + ec.message();
+        // Renamed over the old copy, so a copy whose program is running is
+        // replaced too; launchers copying at the same time never meet. Made
+        // anew at every start, so not flushed to the disk.
+        if (!text::copy_file_atomic(*from, fs::path(work_dir) / from->filename(), error, text::Sync::unsynced))
             return false;
-        }
     }
     return true;
 }

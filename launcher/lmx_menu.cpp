@@ -63,9 +63,13 @@ void LmxMenu::Form_Load() {
     LauncherState& s = L.st;
     forms::Prompter& ui = app().prompter();
 
-    // A lock that cannot be made at all does not stop the launcher; only a
-    // copy that holds it does.
-    if (!L.lock.acquire(L.instance_name) && L.lock.error().empty()) {
+    // Another copy of this user's runs, or no lock can be made: either way
+    // the user is told and this copy ends.
+    if (!L.lock.acquire(L.instance_name)) {
+        if (L.lock.error().empty())
+            ui.msg_box(kMenuRunningMsg, MsgButtons::Ok, MsgIcon::Information);
+        else
+            ui.msg_box(L.lock.failure_message(), MsgButtons::Ok, MsgIcon::Critical);
         L.end_program();
         return;
     }
@@ -86,13 +90,14 @@ void LmxMenu::Form_Load() {
     take_menu_settings(m);
 
     const fs::path ini = file_in_folder(s.app_dir, kCadLinkIni);
-    if (unreadable(read_cad_list(ini, cad_list, &fault), fault)) tell_unreadable(ini, fault);
+    cad_list_read_ = read_cad_list(ini, cad_list, &fault);
+    if (unreadable(cad_list_read_, fault)) tell_unreadable(ini, fault);
     fill_cad_combo();
     select_cad_row();
 
     // A key store that cannot be read is named; the rule then changes nothing.
     std::string store;
-    if (unreadable(text::read_bytes(L.assoc.store(), store, nullptr, &fault), fault))
+    if (unreadable(text::read_bytes(L.assoc.store(), store, nullptr, &fault, text::kSettingsFileMax), fault))
         tell_unreadable(L.assoc.store(), fault);
     else if (fault == text::ReadFault::none && !registry::Registry::open(L.assoc.store()))
         tell_unreadable(L.assoc.store(), text::ReadFault::bad_content);
@@ -198,14 +203,18 @@ bool LmxMenu::user_folder_steps() {
     const fs::path ini = file_in_folder(s.work_dir, kCadLinkIni);
     text::ReadFault fault = text::ReadFault::none;
     CadList own;
-    if (read_cad_list(ini, own, &fault)) {
-        cad_list = std::move(own);
-    } else if (fault != text::ReadFault::missing) {
+    const bool own_read = read_cad_list(ini, own, &fault);
+    if (!own_read && fault != text::ReadFault::missing) {
         tell_unreadable(ini, fault);
         return false;
     }
+    // The user's copy wins, unless it has no CAD rows and the program
+    // folder's list was read: then that list fills it again. A list that
+    // was not read never makes the copy.
+    if (own_read && (own.cad_cnt() > 0 || !cad_list_read_)) cad_list = std::move(own);
+    cad_list_read_ = cad_list_read_ || own_read;
     fill_cad_combo();
-    if (!write_cad_list(ini, cad_list)) return false;
+    if (cad_list_read_ && !write_cad_list(ini, cad_list)) return false;
     select_cad_row();
 
     const fs::path mnu = file_in_folder(s.work_dir, kMenuFile);
@@ -274,7 +283,7 @@ bool LmxMenu::start_utility() {
 
 void LmxMenu::BtnCmd_Click(int index) {
     bool ok = save_menu_settings() != Saved::failed;
-    if (ok) {
+    if (ok && cad_list_read_) {
         cad_list.set_cad_sel(static_cast<std::int16_t>(ComboCAD.list_index() + 1));
         ok = write_cad_list(file_in_folder(L.st.work_dir, kCadLinkIni), cad_list);
     }

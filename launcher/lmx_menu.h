@@ -19,6 +19,7 @@ inline constexpr const char* kMenuCaption = "LMX6ｺﾏﾝﾄﾞ選択ﾒﾆｭ�
 inline constexpr const char* kRootInstallMsg =
     "ルートディレクトリにインストールされています．\r\n\r\nサブディレクトリに再インストールしてください．";
 inline constexpr const char* kRootInstallTitle = "インストール先チェック";
+inline constexpr const char* kMenuRunningMsg = "LMX6ｺﾏﾝﾄﾞ選択ﾒﾆｭｰは既に起動しています。";
 
 class LmxMenu : public forms::Form {
 public:
@@ -72,6 +73,9 @@ private:
     bool start_utility();
 
     Launcher& L;
+    // The CAD list came from a file that could be read: only such a list is
+    // written to the work folder.
+    bool cad_list_read_ = false;
 };
 
 }  // namespace lmx::launcher

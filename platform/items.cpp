@@ -70,9 +70,9 @@ bool ItemWriter::save_settings(const std::filesystem::path& path, std::string* e
 }
 
 std::optional<ItemReader> ItemReader::open(const std::filesystem::path& path, std::string* error,
-                                           text::ReadFault* fault) {
+                                           text::ReadFault* fault, std::uintmax_t max_size) {
   std::string utf8;
-  if (!text::read_text_file(path, utf8, error, fault)) return std::nullopt;
+  if (!text::read_text_file(path, utf8, error, fault, max_size)) return std::nullopt;
   return ItemReader(std::move(utf8));
 }
 

@@ -75,10 +75,12 @@ class ItemWriter {
 
 class ItemReader {
  public:
-  // Reads a whole CP932 file. A missing or unreadable file or invalid CP932
-  // gives nullopt and the reason.
+  // Reads a whole CP932 file of at most `max_size` bytes (text::read_bytes).
+  // A missing, unreadable or larger file or invalid CP932 gives nullopt and
+  // the reason.
   static std::optional<ItemReader> open(const std::filesystem::path& path, std::string* error = nullptr,
-                                        text::ReadFault* fault = nullptr);
+                                        text::ReadFault* fault = nullptr,
+                                        std::uintmax_t max_size = text::kNoSizeLimit);
   // Reader over CP932 bytes already in memory.
   static std::optional<ItemReader> from_bytes(std::string_view cp932, std::string* error = nullptr);
   // Reader over a UTF-8 text (CR LF, LF or lone CR line ends).

@@ -10,6 +10,9 @@
 #include <map>
 #include <system_error>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/proc.h"
 #include "platform/text.h"
 
@@ -17,6 +20,7 @@ namespace lmx::pictures {
 namespace {
 
 constexpr int kSize = 16;
+constexpr int kCursorSize = 32;  // as desktop cursors are
 constexpr double kPi = 3.14159265358979323846;
 
 struct Rgb {
@@ -43,13 +47,18 @@ class Glyph {
   void dot(int x, int y, char c) {
     if (x >= 0 && x < w_ && y >= 0 && y < h_) rows_[y][x] = c;
   }
-  // A stroke from (x0, y0) to (x1, y1); `dash` > 0 leaves every dash-th dot out.
+  // The width of the strokes that follow, dots.
+  void pen(int width) { pen_ = std::max(1, width); }
+  // A stroke from (x0, y0) to (x1, y1) in the pen's width; `dash` > 0 leaves
+  // every dash-th dot out.
   void line(double x0, double y0, double x1, double y1, char c, int dash = 0) {
     const int n = static_cast<int>(std::ceil(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))));
     for (int i = 0; i <= n; ++i) {
       if (dash > 0 && i % dash == dash - 1) continue;
       const double t = n ? static_cast<double>(i) / n : 0;
-      dot(static_cast<int>(std::lround(x0 + (x1 - x0) * t)), static_cast<int>(std::lround(y0 + (y1 - y0) * t)), c);
+      const int x = static_cast<int>(std::lround(x0 + (x1 - x0) * t)) - (pen_ - 1) / 2;
+      const int y = static_cast<int>(std::lround(y0 + (y1 - y0) * t)) - (pen_ - 1) / 2;
+      fill(x, y, x + pen_ - 1, y + pen_ - 1, c);
     }
   }
   void path(std::initializer_list<std::pair<double, double>> pts, char c, bool closed = false) {
@@ -89,6 +98,24 @@ class Glyph {
   void fill(int x0, int y0, int x1, int y1, char c) {
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) dot(x, y, c);
+  }
+  // The inside of the polygon `pts` and its edges.
+  void fill_poly(std::initializer_list<std::pair<double, double>> pts, char c) {
+    const std::vector<std::pair<double, double>> v(pts);
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) {
+        bool in = false;
+        for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+          const auto [xi, yi] = v[i];
+          const auto [xj, yj] = v[j];
+          if ((yi > y) != (yj > y) && x < xj + (xi - xj) * (y - yj) / (yi - yj)) in = !in;
+        }
+        if (in) dot(x, y, c);
+      }
+    const int keep = pen_;
+    pen_ = 1;
+    path(pts, c, true);
+    pen_ = keep;
   }
   // Every open dot beside a drawn one takes `c`: cursors stay visible on a
   // light canvas and on a dark one.
@@ -165,6 +192,7 @@ class Glyph {
 
  private:
   int w_, h_;
+  int pen_ = 1;
   std::vector<std::string> rows_;
   std::optional<std::pair<int, int>> hot_;
 };
@@ -187,18 +215,12 @@ void turn_about(Glyph& g, double dx, double dy) {
   g.head(7.5 + r * std::cos(a), 7.5 + r * std::sin(a), -std::sin(a), std::cos(a), 'b', 3.5);
 }
 
-// A small cross on the hot spot (x, y), the point a cursor acts on.
-void pick_cross(Glyph& g, int x, int y, int r = 3) {
+// A thin cross on the hot spot (x, y), the point a cursor acts on.
+void pick_cross(Glyph& g, int x, int y, int r = 5) {
+  g.pen(1);
   g.line(x - r, y, x + r, y, 'w');
   g.line(x, y - r, x, y + r, 'w');
   g.hot(x, y);
-}
-
-// A magnifying glass with its lens round (6, 6).
-void magnifier(Glyph& g) {
-  g.ellipse(6, 6, 4.5, 4.5, 'w');
-  g.line(9.5, 9.5, 14, 14, 'w');
-  g.line(10, 9.5, 14.5, 13.5, 'w');
 }
 
 // Letters of a few strokes in the 5 x 7 box at (x, y).
@@ -331,11 +353,14 @@ const std::vector<Entry>& catalog() {
          g.path({{5, 9}, {2, 9}, {4, 7}}, 'b');
          g.path({{11, 3}, {14, 3}, {12, 5}}, 'b');
        }},
-      {"balloon.xpm",
+      {"balloon.xpm",  // a numbered balloon and its leader to the part
        [](Glyph& g) {
-         g.ellipse(10.5, 5, 4.5, 4.5, 'k');
-         g.line(2, 14, 7, 8, 'k');
-         g.path({{1, 15}, {2, 15}, {2, 14}, {1, 14}}, 'r', true);
+         g.fill_poly({{10, 0}, {14, 2}, {15, 6}, {14, 10}, {10, 12}, {6, 10}, {5, 6}, {6, 2}}, 'w');
+         g.ellipse(10, 6, 5, 5.5, 'b');
+         g.path({{9, 3}, {10, 2}, {10, 9}}, 'k');  // the number 1
+         g.line(9, 9, 11, 9, 'k');
+         g.line(6, 10, 1, 15, 'k');
+         g.head(1, 15, -1, 1, 'k', 3);
        }},
       {"text_xz.xpm",
        [](Glyph& g) {
@@ -375,84 +400,111 @@ const std::vector<Entry>& catalog() {
       {"rot_z.xpm", [](Glyph& g) { turn_about(g, 0, -1); }},
       {"rot_x.xpm", [](Glyph& g) { turn_about(g, 0.87, -0.5); }},
 
-      // The canvas cursors, white with a dark rim; the hot spot is where the
-      // tool acts.
+      // The canvas cursors (32 x 32), white with a dark rim so that they show
+      // on a black canvas and on a white one; the hot spot is where the tool
+      // acts.
       {"cur_draw.xpm",  // a pencil writing at its tip
        [](Glyph& g) {
-         g.path({{1, 14}, {2, 11}, {11, 2}, {13, 1}, {14, 2}, {13, 4}, {4, 13}}, 'w', true);
-         g.line(3, 11, 11, 3, 'w');
-         g.line(4, 12, 12, 4, 'w');
-         g.line(1, 14, 2, 13, 'k');
-         g.hot(1, 14);
-       }},
-      {"cur_erase.xpm",  // a pick cross with an eraser
+         g.fill_poly({{2, 28}, {10, 25}, {28.5, 6.5}, {23.5, 1.5}, {5, 20}}, 'w');
+         g.line(5, 20, 10, 25, 'k');
+         g.fill_poly({{20.5, 4.5}, {23.5, 1.5}, {28.5, 6.5}, {25.5, 9.5}}, 'r');  // the eraser end
+         g.fill_poly({{2, 28}, {5, 26}, {4, 25}}, 'k');  // the lead
+         g.hot(2, 28);
+       },
+       kCursorSize, kCursorSize},
+      {"cur_erase.xpm",  // a pick cross and an eraser in its sleeve
        [](Glyph& g) {
-         pick_cross(g, 3, 3);
-         g.path({{7, 11}, {11, 7}, {15, 11}, {11, 15}}, 'w', true);
-         g.fill(10, 10, 12, 12, 'w');
-         g.path({{9, 9}, {13, 13}}, 'w');
-       }},
-      {"cur_trim.xpm",  // a pick cross with scissors
+         pick_cross(g, 6, 6);
+         g.fill_poly({{28.5, 15.5}, {22.5, 9.5}, {9.5, 22.5}, {15.5, 28.5}}, 'w');
+         g.fill_poly({{28.5, 15.5}, {22.5, 9.5}, {16.5, 15.5}, {22.5, 21.5}}, 'b');
+       },
+       kCursorSize, kCursorSize},
+      {"cur_trim.xpm",  // a pick cross and open scissors cutting toward it
        [](Glyph& g) {
-         pick_cross(g, 3, 3);
-         g.line(7, 7, 14, 12, 'w');
-         g.line(7, 12, 14, 7, 'w');
-         g.ellipse(7, 14, 1.5, 1.5, 'w');
-         g.ellipse(13, 14, 1.5, 1.5, 'w');
-       }},
+         pick_cross(g, 6, 6);
+         g.fill_poly({{9.5, 13.5}, {19, 16.5}, {18, 19}}, 'w');  // the blades
+         g.fill_poly({{13.5, 9.5}, {16.5, 19}, {19, 18}}, 'w');
+         g.pen(2);
+         g.line(18, 18, 23, 20, 'w');  // and their handles
+         g.line(18, 18, 20, 23, 'w');
+         g.pen(1);
+         g.ellipse(26, 21, 3.5, 3.5, 'w');
+         g.ellipse(21, 26, 3.5, 3.5, 'w');
+       },
+       kCursorSize, kCursorSize},
       {"cur_pan.xpm",  // four arrows from the centre
        [](Glyph& g) {
-         g.line(1, 7, 14, 7, 'w');
-         g.line(7, 1, 7, 14, 'w');
-         g.head(1, 7, -1, 0, 'w', 3);
-         g.head(14, 7, 1, 0, 'w', 3);
-         g.head(7, 1, 0, -1, 'w', 3);
-         g.head(7, 14, 0, 1, 'w', 3);
-         g.hot(7, 7);
-       }},
+         g.pen(2);
+         g.line(6, 15, 25, 15, 'w');
+         g.line(15, 6, 15, 25, 'w');
+         g.fill_poly({{1, 15.5}, {7, 10}, {7, 21}}, 'w');
+         g.fill_poly({{30, 15.5}, {24, 10}, {24, 21}}, 'w');
+         g.fill_poly({{15.5, 1}, {10, 7}, {21, 7}}, 'w');
+         g.fill_poly({{15.5, 30}, {10, 24}, {21, 24}}, 'w');
+         g.hot(15, 15);
+       },
+       kCursorSize, kCursorSize},
       {"cur_zoom.xpm",  // a magnifier with a plus in its lens
        [](Glyph& g) {
-         magnifier(g);
-         g.line(4, 6, 8, 6, 'w');
-         g.line(6, 4, 6, 8, 'w');
-         g.hot(6, 6);
-       }},
+         g.pen(2);
+         g.ellipse(12, 12, 8.5, 8.5, 'w');
+         g.line(8, 12, 16, 12, 'w');
+         g.line(12, 8, 12, 16, 'w');
+         g.pen(4);
+         g.line(19, 19, 27, 27, 'w');
+         g.hot(12, 12);
+       },
+       kCursorSize, kCursorSize},
       {"cur_zoom_window.xpm",  // a corner cross with the window it spans
        [](Glyph& g) {
-         pick_cross(g, 3, 3);
-         g.path({{6, 6}, {14, 6}, {14, 14}, {6, 14}}, 'w', true);
-       }},
+         pick_cross(g, 6, 6);
+         g.pen(2);
+         g.path({{12, 12}, {28, 12}, {28, 28}, {12, 28}}, 'w', true);
+       },
+       kCursorSize, kCursorSize},
       {"cur_base.xpm",  // a cross with the base point ring
        [](Glyph& g) {
-         g.line(0, 7, 14, 7, 'w');
-         g.line(7, 0, 7, 14, 'w');
-         g.ellipse(7, 7, 3, 3, 'w');
-         g.hot(7, 7);
-       }},
+         pick_cross(g, 15, 15, 14);
+         g.pen(2);
+         g.ellipse(15.5, 15.5, 6, 6, 'w');
+       },
+       kCursorSize, kCursorSize},
       {"cur_pick.xpm",  // a pick box with its centre dot
        [](Glyph& g) {
-         g.path({{4, 4}, {10, 4}, {10, 10}, {4, 10}}, 'w', true);
-         g.dot(7, 7, 'w');
-         for (auto [x0, y0, x1, y1] : {std::array{7, 0, 7, 2}, {7, 12, 7, 14}, {0, 7, 2, 7}, {12, 7, 14, 7}})
+         g.pen(2);
+         g.path({{9, 9}, {21, 9}, {21, 21}, {9, 21}}, 'w', true);
+         g.pen(1);
+         g.dot(15, 15, 'w');
+         for (auto [x0, y0, x1, y1] : {std::array{15, 1, 15, 5}, {15, 25, 15, 29}, {1, 15, 5, 15}, {25, 15, 29, 15}})
            g.line(x0, y0, x1, y1, 'w');
-         g.hot(7, 7);
-       }},
+         g.hot(15, 15);
+       },
+       kCursorSize, kCursorSize},
       // Face move, one per face: the left face (YZ), the right face (XZ), the top face (XY).
       {"cur_move_yz.xpm",
        [](Glyph& g) {
-         pick_cross(g, 3, 3);
-         g.path({{6, 7}, {11, 10}, {11, 15}, {6, 12}}, 'w', true);
-       }},
+         pick_cross(g, 6, 6);
+         g.fill_poly({{12, 14}, {22, 20}, {22, 30}, {12, 24}}, 'b');
+         g.pen(2);
+         g.path({{12, 14}, {22, 20}, {22, 30}, {12, 24}}, 'w', true);
+       },
+       kCursorSize, kCursorSize},
       {"cur_move_xz.xpm",
        [](Glyph& g) {
-         pick_cross(g, 3, 3);
-         g.path({{9, 10}, {14, 7}, {14, 12}, {9, 15}}, 'w', true);
-       }},
+         pick_cross(g, 6, 6);
+         g.fill_poly({{18, 20}, {28, 14}, {28, 24}, {18, 30}}, 'b');
+         g.pen(2);
+         g.path({{18, 20}, {28, 14}, {28, 24}, {18, 30}}, 'w', true);
+       },
+       kCursorSize, kCursorSize},
       {"cur_move_xy.xpm",
        [](Glyph& g) {
-         pick_cross(g, 3, 3);
-         g.path({{10, 7}, {15, 10}, {10, 13}, {5, 10}}, 'w', true);
-       }},
+         pick_cross(g, 6, 6);
+         g.fill_poly({{20, 14}, {29, 20}, {20, 26}, {11, 20}}, 'b');
+         g.pen(2);
+         g.path({{20, 14}, {29, 20}, {20, 26}, {11, 20}}, 'w', true);
+       },
+       kCursorSize, kCursorSize},
 
       // The figure dialogs' view buttons.
       {"zoom_window.xpm",
@@ -612,17 +664,26 @@ const std::vector<std::string>& bitmaps() {
 
 std::optional<std::filesystem::path> write(const std::filesystem::path& folder, std::string_view name) {
   const std::string bytes = contents(name);
-  if (bytes.empty()) return std::nullopt;
+  if (bytes.empty() || folder.empty()) return std::nullopt;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const auto file = folder / std::string(name);
-  std::string old;
-  if (text::read_bytes(file, old) && old == bytes) return file;
+  // Only a file of this user's own is taken as the picture; anything else
+  // under its name (a link above all, which the writer would follow) goes.
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) == 0) {
+    std::string old;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::getuid()) {
+      if (text::read_bytes(file, old, nullptr, nullptr, bytes.size()) && old == bytes) return file;
+    } else if (::unlink(file.c_str()) != 0) {
+      return std::nullopt;
+    }
+  }
   if (!text::write_bytes_atomic(file, bytes)) return std::nullopt;
   return file;
 }
 
-std::filesystem::path folder() { return proc::runtime_dir() / "lmx-pictures"; }
+std::filesystem::path folder() { return proc::runtime_subdir("lmx-pictures"); }
 
 std::string file(std::string_view name) {
   const auto written = write(folder(), name);

@@ -20,13 +20,15 @@ std::string contents(std::string_view name);
 const std::vector<std::string>& names();
 const std::vector<std::string>& bitmaps();
 
-// Writes the picture `name` into `folder` (made when missing) unless the file
-// there holds it already; the file, or nullopt when it is not drawn or could
-// not be written.
+// Writes the picture `name` into `folder` (made when missing) unless a file
+// of this user's own there holds it already; whatever else has its name (a
+// link, another user's file) is replaced, never written through. The file,
+// or nullopt when it is not drawn or could not be written.
 std::optional<std::filesystem::path> write(const std::filesystem::path& folder, std::string_view name);
 
 // This user's run-time pictures folder, where the programs write the
-// pictures they show on demand.
+// pictures they show on demand: a folder of the user's own that nobody else
+// can enter; empty when there is none.
 std::filesystem::path folder();
 
 // The picture's file in that folder, written on demand; "" when it is not

@@ -18,12 +18,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
+
 extern char** environ;
 
 namespace lmx::proc {
 namespace fs = std::filesystem;
 
 namespace {
+
+// How often run_program looks whether a bounded program has ended.
+constexpr int kRunPollMs = 10;
 
 void set_error(std::string* error, std::string message) {
   if (error) *error = std::move(message);
@@ -82,15 +87,15 @@ void reset_signals() {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigemptyset(&dfl.sa_mask);
-  ::sigaction(SIGPIPE, &dfl, nullptr);
-  ::sigaction(SIGCHLD, &dfl, nullptr);
+  for (int sig : {SIGPIPE, SIGCHLD, SIGXFSZ}) ::sigaction(sig, &dfl, nullptr);
 }
 
-// A folder of this user that nobody else can enter.
-bool is_private_dir(const fs::path& p) {
+// A folder of this user (not a link) without any of the `closed` mode bits,
+// that this user can make files in.
+bool usable_dir(const fs::path& p, mode_t closed) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-         (st.st_mode & 077) == 0;
+         (st.st_mode & closed) == 0 && ::access(p.c_str(), W_OK | X_OK) == 0;
 }
 
 std::string home_dir() {
@@ -283,7 +288,8 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   return false;
 }
 
-std::optional<int> run_program(const fs::path& exe, const std::vector<std::string>& args, std::string* error) {
+std::optional<int> run_program(const fs::path& exe, const std::vector<std::string>& args, std::string* error,
+                               int bound_ms) {
   if (!is_executable_file(exe)) {
     set_error(error, exe.string() + ": not an executable file");
     return std::nullopt;
@@ -301,11 +307,12 @@ std::optional<int> run_program(const fs::path& exe, const std::vector<std::strin
   sigset_t none, defaults;
   ::sigemptyset(&none);
   ::sigemptyset(&defaults);
-  ::sigaddset(&defaults, SIGPIPE);
-  ::sigaddset(&defaults, SIGCHLD);
+  for (int sig : {SIGPIPE, SIGCHLD, SIGXFSZ}) ::sigaddset(&defaults, sig);
   ::posix_spawnattr_setsigmask(&attr, &none);
   ::posix_spawnattr_setsigdefault(&attr, &defaults);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A group of its own: what it starts is stopped with it.
+  ::posix_spawnattr_setpgroup(&attr, 0);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
@@ -315,12 +322,23 @@ std::optional<int> run_program(const fs::path& exe, const std::vector<std::strin
     return std::nullopt;
   }
   int status = 0;
-  pid_t got;
-  while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  if (got != pid) {
-    set_error(error, path + ": waitpid: " + std::strerror(errno));
-    return std::nullopt;
+  const std::int64_t until = clock().now() + bound_ms;
+  for (;;) {
+    const pid_t got = ::waitpid(pid, &status, bound_ms >= 0 ? WNOHANG : 0);
+    if (got == pid) break;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      set_error(error, path + ": waitpid: " + std::strerror(errno));
+      return std::nullopt;
+    }
+    if (clock().now() >= until) {
+      ::kill(-pid, SIGKILL);
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      set_error(error, path + ": did not end within " + std::to_string(bound_ms) + " ms");
+      return std::nullopt;
+    }
+    clock().sleep_ms(kRunPollMs);
   }
   if (!WIFEXITED(status)) {
     set_error(error, path + ": ended by signal " + std::to_string(WTERMSIG(status)));
@@ -399,10 +417,21 @@ bool InstanceLock::acquire(std::string_view name) {
     error_ = "empty lock name";
     return false;
   }
-  const fs::path path = runtime_dir() / (file + ".lock");
+  const fs::path dir = runtime_subdir("lmx-locks");
+  if (dir.empty()) {
+    error_ = "no folder of this user for the lock (XDG_RUNTIME_DIR, " + temp_dir().string() + ")";
+    return false;
+  }
+  const fs::path path = dir / (file + ".lock");
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     error_ = path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+    error_ = path.string() + ": not a file of this user";
+    ::close(fd);
     return false;
   }
   int rc;
@@ -415,6 +444,10 @@ bool InstanceLock::acquire(std::string_view name) {
   }
   fd_ = fd;
   return true;
+}
+
+std::string InstanceLock::failure_message() const {
+  return "二重起動を確認できませんでしたので終了します．\n" + error_;
 }
 
 namespace {
@@ -442,19 +475,37 @@ fs::path temp_dir() {
   return "/tmp";
 }
 
+bool is_own_folder(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 022) == 0;
+}
+
 fs::path runtime_dir() {
   const std::string xdg = env_value("XDG_RUNTIME_DIR");
-  std::error_code ec;
-  if (!xdg.empty() && xdg[0] == '/' && fs::is_directory(xdg, ec)) return xdg;
+  if (!xdg.empty() && xdg[0] == '/' && usable_dir(xdg, 022)) return xdg;
 
-  const std::string base = "/tmp/lmx-" + std::to_string(::getuid());
+  const std::string base = (temp_dir() / ("lmx-" + std::to_string(::getuid()))).string();
   for (int i = 0; i < 16; ++i) {
     const fs::path p = i == 0 ? fs::path(base) : fs::path(base + "-" + std::to_string(i));
-    if (::mkdir(p.c_str(), 0700) == 0 || (errno == EEXIST && is_private_dir(p))) {
-      if (is_private_dir(p)) return p;
-    }
+    if ((::mkdir(p.c_str(), 0700) == 0 || errno == EEXIST) && usable_dir(p, 077)) return p;
   }
-  return "/tmp";
+  return {};
+}
+
+fs::path runtime_subdir(std::string_view name) {
+  const fs::path base = runtime_dir();
+  if (base.empty()) return {};
+  const fs::path p = base / std::string(name);
+  if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  // Nobody else can write in the runtime folder, so a folder of this user
+  // there that is open to others was made so by this user: it is closed.
+  struct stat st {};
+  const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() &&
+                   ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+  ::close(fd);
+  return own && usable_dir(p, 077) ? p : fs::path();
 }
 
 fs::path program_dir() {

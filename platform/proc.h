@@ -52,9 +52,11 @@ bool start_program(const std::filesystem::path& exe, const std::vector<std::stri
 // Runs `exe` with the given arguments without a shell and waits for it to
 // end. Its standard streams are /dev/null and it inherits no other open file.
 // Returns its exit code; nullopt with a reason when it could not be started
-// or a signal ended it.
+// or a signal ended it. With a bound (milliseconds on the program-wide
+// clock), a program that has not ended by then is killed, with the programs
+// it started, and nullopt returned.
 std::optional<int> run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                               std::string* error = nullptr);
+                               std::string* error = nullptr, int bound_ms = -1);
 
 // The executable file `name` in the first folder of $PATH that holds one.
 std::optional<std::filesystem::path> find_on_path(std::string_view name);
@@ -69,10 +71,11 @@ std::optional<std::filesystem::path> find_on_path(std::string_view name);
 std::optional<std::filesystem::path> resolve_program(const std::filesystem::path& folder,
                                                      std::string_view windows_name);
 
-// Lock that lets one copy of a program run at a time. acquire() takes an
-// exclusive lock on a file named after `name` in runtime_dir(); it stays held
-// until the object is destroyed or the process ends (also when it crashes).
-// Programs started by the holder do not inherit it.
+// Lock that lets one copy of a program run at a time for each user.
+// acquire() takes an exclusive lock on a file named after `name` in
+// runtime_subdir("lmx-locks"); it stays held until the object is destroyed
+// or the process ends (also when it crashes). Programs started by the holder
+// do not inherit it.
 class InstanceLock {
  public:
   InstanceLock() = default;
@@ -85,6 +88,9 @@ class InstanceLock {
   bool acquire(std::string_view name);
   bool held() const { return fd_ >= 0; }
   const std::string& error() const { return error_; }
+  // What the user is told when the lock cannot be made: the program ends
+  // rather than run unchecked. error() follows on a line of its own.
+  std::string failure_message() const;
 
  private:
   int fd_ = -1;
@@ -102,10 +108,21 @@ std::filesystem::path user_data_dir(std::string_view app);
 // $TMPDIR when it is an absolute path, else /tmp. No trailing separator.
 std::filesystem::path temp_dir();
 
-// $XDG_RUNTIME_DIR when it is an existing folder, else a folder of this user
-// under /tmp (lmx-<uid>, made with mode 0700; one held by another user or
-// open to others is passed over for lmx-<uid>-1, ...).
+// A folder (links followed) owned by this user that nobody else can write.
+bool is_own_folder(const std::filesystem::path& p);
+
+// $XDG_RUNTIME_DIR when it is a folder of this user (not a link) that nobody
+// else can write and this user can; else a folder of this user under
+// temp_dir() (lmx-<uid>, made with mode 0700; one held by another user or
+// open to others is passed over for lmx-<uid>-1, ...). Empty when there is
+// none.
 std::filesystem::path runtime_dir();
+
+// The folder `name` in runtime_dir() for files of the programs' own: made
+// with mode 0700 when missing, taken only when it is a folder of this user
+// (never through a link) and closed to others when it was not. Empty when
+// there is none.
+std::filesystem::path runtime_subdir(std::string_view name);
 
 // Folder of the running program. When the program was started through a
 // path (argv[0] holds a "/") that names the running program file, its folder

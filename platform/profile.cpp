@@ -53,7 +53,7 @@ std::string_view value_of(std::string_view line) { return trim(line.substr(line.
 // Looks the key up; nullopt when the file, section or key is missing.
 std::optional<std::string> lookup(const std::filesystem::path& path, std::string_view section, std::string_view key) {
   std::string content;
-  if (!text::read_text_file(path, content)) return std::nullopt;
+  if (!text::read_text_file(path, content, nullptr, nullptr, text::kSettingsFileMax)) return std::nullopt;
   bool in_section = false;
   for (const std::string& line : text::split_lines(content)) {
     if (auto name = section_of(line)) {
@@ -122,7 +122,7 @@ bool write_string(const std::filesystem::path& path, std::string_view section, s
   std::string content;
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
-    if (!text::read_text_file(path, content, error)) return false;
+    if (!text::read_text_file(path, content, error, nullptr, text::kSettingsFileMax)) return false;
   } else if (ec) {
     return refuse(ec.message());
   }

@@ -206,7 +206,7 @@ bool load(const std::filesystem::path& file, Store& store, std::string& why) {
     why = file.string() + ": " + ec.message();
     return false;
   }
-  if (!text::read_bytes(file, bytes, &why)) return false;
+  if (!text::read_bytes(file, bytes, &why, nullptr, text::kSettingsFileMax)) return false;
   if (!parse(bytes, store, why)) {
     why = file.string() + ": " + why;
     return false;

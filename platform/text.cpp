@@ -1,8 +1,10 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>  // renameat2
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,6 +277,7 @@ std::string read_fault_text(ReadFault fault) {
     case ReadFault::failed: return "読み込み中にエラーが起きました。";
     case ReadFault::not_cp932: return "Shift-JISのテキストとして正しくない文字があります。";
     case ReadFault::bad_content: return "内容が正しくありません。";
+    case ReadFault::too_large: return "ファイルが大きすぎます。";
   }
   return {};
 }
@@ -297,14 +301,18 @@ ReadFault fault_of_errno(int e) {
   }
 }
 
-}  // namespace
-
-bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error, ReadFault* fault) {
+// Reads a regular file into `bytes_out`: all of it, refused as too large
+// past `limit` bytes (whole), or only its first `limit` bytes (!whole).
+bool read_regular(const std::filesystem::path& path, std::string& bytes_out, std::uintmax_t limit, bool whole,
+                  std::string* error, ReadFault* fault) {
   bytes_out.clear();
   const auto refuse = [&](ReadFault f, const std::string& why) {
     if (fault) *fault = f;
     set_error(error, path.string() + ": " + why);
     return false;
+  };
+  const auto too_large = [&] {
+    return refuse(ReadFault::too_large, "larger than " + std::to_string(limit) + " bytes, more than the file can hold");
   };
   if (fault) *fault = ReadFault::none;
   // Non-blocking open: a named pipe without a writer would hold open() for ever.
@@ -323,10 +331,19 @@ bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::
     ::close(fd);
     return refuse(ReadFault::not_regular, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file");
   }
-  if (st.st_size > 0) bytes_out.reserve(static_cast<std::size_t>(st.st_size));
+  const auto size = static_cast<std::uintmax_t>(std::max<off_t>(st.st_size, 0));
+  if (whole && size > limit) {
+    ::close(fd);
+    return too_large();
+  }
+  // One byte past the limit tells a file that grew, or whose size the
+  // system does not give, from one that ends at the limit.
+  const std::uintmax_t stop = whole && limit < kNoSizeLimit ? limit + 1 : limit;
+  bytes_out.reserve(static_cast<std::size_t>(std::min(size, stop)));
   char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+  while (bytes_out.size() < stop) {
+    const auto want = static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buf, stop - bytes_out.size()));
+    const ssize_t n = ::read(fd, buf, want);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -338,13 +355,31 @@ bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::
     bytes_out.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  if (whole && bytes_out.size() > limit) {
+    bytes_out.clear();
+    bytes_out.shrink_to_fit();
+    return too_large();
+  }
   return true;
 }
 
-bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, std::string* error, ReadFault* fault) {
+}  // namespace
+
+bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error, ReadFault* fault,
+                std::uintmax_t max_size) {
+  return read_regular(path, bytes_out, max_size, true, error, fault);
+}
+
+bool read_head(const std::filesystem::path& path, std::size_t size, std::string& bytes_out, std::string* error,
+               ReadFault* fault) {
+  return read_regular(path, bytes_out, size, false, error, fault);
+}
+
+bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, std::string* error, ReadFault* fault,
+                    std::uintmax_t max_size) {
   utf8_out.clear();
   std::string bytes;
-  if (!read_bytes(path, bytes, error, fault)) return false;
+  if (!read_bytes(path, bytes, error, fault, max_size)) return false;
   std::string why;
   auto decoded = cp932_to_utf8(bytes, &why);
   if (!decoded) {
@@ -391,74 +426,228 @@ std::string excerpt(std::string_view text, std::size_t max_chars) {
   return out;
 }
 
-bool write_bytes_atomic(const std::filesystem::path& target, std::string_view bytes, std::string* error,
-                        Sync sync) {
-  namespace fs = std::filesystem;
+bool is_temporary_name(std::string_view entry, std::string_view name) {
+  constexpr std::size_t kHex = 8;
+  constexpr std::string_view kEnd = ".tmp";
+  if (entry.size() != 1 + name.size() + 1 + kHex + kEnd.size() || entry[0] != '.' ||
+      entry.substr(1, name.size()) != name || entry[1 + name.size()] != '.' || !entry.ends_with(kEnd))
+    return false;
+  const std::string_view hex = entry.substr(2 + name.size(), kHex);
+  return std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A write past the file-size limit fails with its error instead of ending
+// the program: SIGXFSZ is ignored from the program's first write on.
+void ignore_file_size_signal() {
+  static const bool ignored = [] {
+    struct sigaction old {};
+    if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
+      ::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `path` still names the file open as `fd`.
+bool names_file(const fs::path& path, int fd) {
+  struct stat open_st {}, named {};
+  return ::fstat(fd, &open_st) == 0 && ::lstat(path.c_str(), &named) == 0 && same_file(open_st, named);
+}
+
+// Removes the temporaries of `name` in `dir` that interrupted writes left.
+// A write at work holds a lock on its temporary, so that one stays.
+void remove_leftovers(const fs::path& dir, std::string_view name) {
   std::error_code ec;
-  fs::path path = target;
-  // Writing through a symbolic link replaces the file it points to.
-  if (fs::is_symlink(path, ec)) {
-    fs::path resolved = fs::read_symlink(path, ec);
-    if (!ec) path = resolved.is_absolute() ? resolved : path.parent_path() / resolved;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& tmp = it->path();
+    struct stat st {};
+    if (!is_temporary_name(tmp.filename().string(), name) || ::lstat(tmp.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(tmp, fd)) ::unlink(tmp.c_str());
+    ::close(fd);
   }
-  const std::string name = path.filename().string();
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A file replaced whole: written to a temporary name in its folder, then
+// renamed over it. The temporary is locked through a descriptor of its own
+// until it has replaced the file, so that the clean-up of another write
+// passes it over. Destruction before commit() removes the temporary.
+class Replacement {
+ public:
+  Replacement() = default;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() { discard(); }
+
+  // Makes the temporary for `target` after removing the leftovers of that
+  // file; with `follow_link`, a link is followed to the file it names.
+  bool begin(const fs::path& target, bool follow_link, std::string* error);
+  int fd() const { return fd_; }
+  // The mode of the file replaced, when there is one.
+  std::optional<mode_t> old_mode() const { return old_mode_; }
+  // Removes the temporary; "<target>: <what>: <reason of e>".
+  bool fail(const std::string& what, int e, std::string* error);
+  bool commit(Sync sync, std::string* error);
+
+ private:
+  bool lock();
+  void discard();
+
+  fs::path target_, path_, tmp_;
+  std::optional<mode_t> old_mode_;
+  int fd_ = -1, lock_fd_ = -1;
+};
+
+bool Replacement::begin(const fs::path& target, bool follow_link, std::string* error) {
+  ignore_file_size_signal();
+  target_ = path_ = target;
+  std::error_code ec;
+  if (follow_link && fs::is_symlink(path_, ec)) {
+    fs::path resolved = fs::read_symlink(path_, ec);
+    if (!ec) path_ = resolved.is_absolute() ? resolved : path_.parent_path() / resolved;
+  }
+  const std::string name = path_.filename().string();
   if (name.empty() || name == "." || name == "..") {
     set_error(error, target.string() + ": not a file name");
     return false;
   }
-  const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-
+  const fs::path dir = path_.has_parent_path() ? path_.parent_path() : fs::path(".");
   struct stat old_st {};
-  const bool had_old = ::stat(path.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode);
+  if (::stat(path_.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) old_mode_ = old_st.st_mode & 07777;
+  remove_leftovers(dir, name);
 
   static std::atomic<unsigned> counter{0};
-  fs::path tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  int e = 0;
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     char suffix[40];
     const unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u ^
                          static_cast<unsigned>(std::time(nullptr)) ^ (counter++ * 40503u);
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", mix);
-    tmp = dir / ("." + name + suffix);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    set_error(error, target.string() + ": cannot create a temporary file in " + dir.string() + ": " +
-                         errno_text(errno));
-    return false;
-  }
-  const auto fail = [&](const std::string& what, int e) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    set_error(error, target.string() + ": " + what + ": " + errno_text(e));
-    return false;
-  };
-  if (had_old) ::fchmod(fd, old_st.st_mode & 07777);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("write failed", errno);
+    tmp_ = dir / ("." + name + suffix);
+    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      e = errno;
+      if (e != EEXIST) break;
+    } else if (!lock()) {
+      ::close(fd_);
+      fd_ = -1;
+      e = EEXIST;
     }
-    done += static_cast<std::size_t>(n);
   }
-  if (sync == Sync::durable && ::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS)
-    return fail("write failed", errno);
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail("write failed", errno);
+  if (fd_ < 0) {
+    tmp_.clear();
+    set_error(error, target.string() + ": cannot create a temporary file in " + dir.string() + ": " + errno_text(e));
+    return false;
+  }
+  return true;
+}
+
+// False when a clean-up holds the new temporary or has taken it away. One
+// that cannot be opened for reading, or on a file system without locks,
+// stays unlocked: no clean-up can open or lock it either.
+bool Replacement::lock() {
+  lock_fd_ = ::open(tmp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (lock_fd_ < 0) return errno != ENOENT;
+  const bool held = ::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0;
+  if ((held || errno != EWOULDBLOCK) && names_file(tmp_, fd_)) return true;
+  if (names_file(tmp_, fd_)) ::unlink(tmp_.c_str());
+  ::close(lock_fd_);
+  lock_fd_ = -1;
+  return false;
+}
+
+void Replacement::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!tmp_.empty()) ::unlink(tmp_.c_str());
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  fd_ = lock_fd_ = -1;
+  tmp_.clear();
+}
+
+bool Replacement::fail(const std::string& what, int e, std::string* error) {
+  discard();
+  set_error(error, target_.string() + ": " + what + ": " + errno_text(e));
+  return false;
+}
+
+bool Replacement::commit(Sync sync, std::string* error) {
+  if (sync == Sync::durable && ::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+    return fail("write failed", errno, error);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) return fail("write failed", errno, error);
   // A rename over an existing file makes ext4 put the new data on the disk
   // first, waiting as a flush would. Unflushed, the two names are swapped
   // instead (the target is never missing) and the old file then removed.
-  if (sync == Sync::unsynced && had_old &&
-      ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(tmp.c_str());
-    return true;
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace the file", errno);
+  const bool swapped = sync == Sync::unsynced && old_mode_ &&
+                       ::renameat2(AT_FDCWD, tmp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0;
+  if (!swapped && ::rename(tmp_.c_str(), path_.c_str()) != 0) return fail("cannot replace the file", errno, error);
+  if (!swapped) tmp_.clear();
+  discard();  // the old file under the temporary name, and the lock
   return true;
+}
+
+}  // namespace
+
+bool write_bytes_atomic(const std::filesystem::path& target, std::string_view bytes, std::string* error,
+                        Sync sync) {
+  Replacement r;
+  // Writing through a symbolic link replaces the file it points to.
+  if (!r.begin(target, true, error)) return false;
+  if (r.old_mode()) ::fchmod(r.fd(), *r.old_mode());
+  if (!write_all(r.fd(), bytes)) return r.fail("write failed", errno, error);
+  return r.commit(sync, error);
+}
+
+bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error,
+                      Sync sync) {
+  struct Source {
+    int fd;
+    ~Source() {
+      if (fd >= 0) ::close(fd);
+    }
+  } in{::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  struct stat st {};
+  if (in.fd < 0 || ::fstat(in.fd, &st) != 0) {
+    const int e = errno;
+    set_error(error, from.string() + ": " + errno_text(e));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    set_error(error, from.string() + ": is not a regular file");
+    return false;
+  }
+  Replacement r;
+  if (!r.begin(to, false, error)) return false;
+  ::fchmod(r.fd(), st.st_mode & 07777);
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(in.fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return r.fail("cannot read " + from.string(), errno, error);
+    if (!write_all(r.fd(), std::string_view(buf, static_cast<std::size_t>(n))))
+      return r.fail("write failed", errno, error);
+  }
+  return r.commit(sync, error);
 }
 
 namespace {
@@ -532,7 +721,7 @@ bool write_settings_file(const std::filesystem::path& path, std::string_view utf
   std::string old;
   ReadFault f = ReadFault::none;
   if (fault) *fault = ReadFault::none;
-  if (!read_text_file(path, old, error, &f) && f != ReadFault::missing) {
+  if (!read_text_file(path, old, error, &f, kSettingsFileMax) && f != ReadFault::missing) {
     if (fault) *fault = f;
     return false;
   }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +48,7 @@ enum class ReadFault {
   failed,       // any other error of the system
   not_cp932,    // bytes that are no CP932 text
   bad_content,  // read, but its content is not what the reader takes
+  too_large,    // larger than its format can hold: refused before it is read
 };
 
 // A short Japanese phrase for a fault, for messages ("読み取りの許可がありません").
@@ -55,15 +58,34 @@ std::string read_fault_text(ReadFault fault);
 // "設定ファイルを読み込めません：<path>" and the reason on a line of its own.
 std::string unreadable_file_message(const std::filesystem::path& path, ReadFault fault);
 
+// Size bounds of the readers. Each reader names the largest file its format
+// can hold, generously; a larger file is refused before it is read
+// (ReadFault::too_large), so a huge file costs neither time nor memory.
+// Files another program may make as large as it likes (the CAD program's
+// DXF exports) are read without a bound.
+inline constexpr std::uintmax_t kNoSizeLimit = std::numeric_limits<std::uintmax_t>::max();
+// Settings, exchange and log files of the programs: a few hundred lines at
+// most, each a number, a name, a typed comment or a folder path (at most
+// 4096 bytes).
+inline constexpr std::uintmax_t kSettingsFileMax = std::uintmax_t{1} << 20;
+
 // The single door of every file reader: reads a whole regular file and
 // returns its raw bytes. Opening never blocks (a named pipe or device is
 // refused, not waited on); anything but a regular file is ReadFault::not_regular.
+// A file of more than `max_size` bytes is ReadFault::too_large; its bytes
+// are not read.
 bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error = nullptr,
-                ReadFault* fault = nullptr);
+                ReadFault* fault = nullptr, std::uintmax_t max_size = kNoSizeLimit);
 
 // Reads a whole CP932 file and decodes it to UTF-8 (line ends unchanged).
 bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, std::string* error = nullptr,
-                    ReadFault* fault = nullptr);
+                    ReadFault* fault = nullptr, std::uintmax_t max_size = kNoSizeLimit);
+
+// The first `size` bytes of a regular file (the whole of a shorter one),
+// opened as read_bytes opens it: for readers that look at a file's first
+// lines only.
+bool read_head(const std::filesystem::path& path, std::size_t size, std::string& bytes_out,
+               std::string* error = nullptr, ReadFault* fault = nullptr);
 
 // Text taken from a file or another program, made fit to be quoted in a
 // message: its first line only (ended by CR or LF), tabs as blanks, other
@@ -83,8 +105,21 @@ enum class Sync { durable, unsynced };
 // Writes bytes to a temporary name in the target's folder and renames it over
 // the target, so a reader sees either the old or the new file, never half of
 // one. On failure the old file is left as it was and no temporary remains.
+// Temporaries of the same file that interrupted writes left beside it are
+// removed first (a write at work keeps its own). A write past the file-size
+// limit fails: from the first write on, the program ignores SIGXFSZ.
 bool write_bytes_atomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
                         Sync sync = Sync::durable);
+
+// Copies the regular file `from` over `to` as write_bytes_atomic writes, with
+// the permissions of `from`; a link at `to` is replaced itself. Copies made
+// at the same time never meet.
+bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error = nullptr,
+                      Sync sync = Sync::durable);
+
+// Whether `entry` is a temporary name the writers above give the file `name`
+// while they write it: "." name "." eight hexadecimal digits ".tmp".
+bool is_temporary_name(std::string_view entry, std::string_view name);
 
 // Encodes a UTF-8 text (LF or CR LF line ends) as CP932 with CR LF line ends
 // and writes it atomically. Nothing is written when a character cannot be
@@ -93,8 +128,9 @@ bool write_text_file(const std::filesystem::path& path, std::string_view utf8_te
                      Sync sync = Sync::durable);
 
 // A settings file written like write_text_file, but never over a file that
-// exists and cannot be read as CP932 text: such a file is left as it is for
-// the user to mend, and `fault` tells why it was not replaced.
+// exists and cannot be read as CP932 text of at most kSettingsFileMax bytes:
+// such a file is left as it is for the user to mend, and `fault` tells why it
+// was not replaced.
 bool write_settings_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error = nullptr,
                          ReadFault* fault = nullptr);
 

@@ -6,10 +6,14 @@
 // processes, a program that owns windows registers them with a BusHost, and
 // any program reads and messages them through a BusClient:
 //
-// - The bus folder is $LMX_WINBUS, else <runtime dir>/lmx-winbus (made with
-//   mode 0700). Each host writes one registration file there (its windows'
-//   handles, parents, titles and registration order), replaced whole on every
-//   change, and serves a Unix socket beside it.
+// - The bus folder is $LMX_WINBUS, else the user's own folder lmx-winbus in
+//   the runtime folder (mode 0700); a host takes only a folder of the user's
+//   own that nobody else can write. Each host writes one registration file
+//   there (its windows' handles, parents, titles and registration order),
+//   replaced whole on every change, and serves a Unix socket beside it.
+// - Registrations and sockets of other users are passed over, and a socket
+//   is used only when the process at its other end runs as the user: the
+//   programs of one user never see or message another user's windows.
 // - Titles, parents, process ids and the enumeration come from the
 //   registration files, so they need nothing from the owner. Texts,
 //   copy-data, characters, iconic state, restore and foreground go through
@@ -129,8 +133,14 @@ class MemoryWindowSystem final : public WindowSystem {
   Handle next_ = 0x10000;
 };
 
-// $LMX_WINBUS, else <runtime dir>/lmx-winbus.
+// $LMX_WINBUS when it names a folder of the user's own that nobody else can
+// write (or nothing yet: the host makes it), else
+// proc::runtime_subdir("lmx-winbus") (empty when the user has no such folder).
 std::filesystem::path bus_dir();
+
+// Whether the process at the other end of a connected Unix socket runs as
+// this user; every connection of the bus folder's sockets asks it.
+bool peer_is_this_user(int socket_fd);
 
 // The windows of this process on the bus. Construction creates the bus
 // folder when missing and starts serving; ok() tells whether that worked.

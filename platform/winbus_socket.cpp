@@ -9,7 +9,10 @@
 //   <name>.sock  the socket the host answers on
 //   order.seq    the registration counter, taken under flock
 // The process start time in the name tells a live owner from a process that
-// got a dead owner's id; files of dead owners are removed by any client.
+// got a dead owner's id; files of dead owners are removed by any client
+// (names of exactly these forms, and a registration's temporary name, only).
+// Only files of the user's own are taken, and a socket is used only when the
+// process at its other end runs as the user.
 //
 // Socket protocol, one request per connection, integers in host order:
 //   request  u32 length of the rest, u8 op, u64 handle, u32 argument, payload
@@ -17,11 +20,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -91,21 +97,48 @@ bool owner_alive(long pid, std::uint64_t start) {
   return s && !s->ended && s->start == start;
 }
 
-// "<pid>-<start>-<host>" out of a bus file name (a leading "." of a
-// temporary file allowed). False for other names.
-bool parse_name(const std::string& file, long& pid, std::uint64_t& start, std::string& base, std::string& ext) {
-  std::string_view s = file;
-  if (!s.empty() && s.front() == '.') s.remove_prefix(1);
-  const auto dot = s.find('.');
-  if (dot == std::string_view::npos) return false;
-  base = std::string(s.substr(0, dot));
-  ext = std::string(s.substr(dot + 1));
-  unsigned long long a = 0, b = 0, c = 0;
-  char tail = 0;
-  if (std::sscanf(base.c_str(), "%llu-%llu-%llu%c", &a, &b, &c, &tail) != 3) return false;
-  pid = static_cast<long>(a);
-  start = b;
-  return pid > 0;
+enum class BusFile { none, reg, sock, reg_temporary };
+
+// What a file of the bus folder is by its name: "<pid>-<start>-<host>" with
+// ".reg" or ".sock", or the registration's temporary name; none for any
+// other name. `base` is the "<pid>-<start>-<host>" part.
+BusFile parse_name(std::string_view file, long& pid, std::uint64_t& start, std::string& base) {
+  const bool hidden = file.starts_with('.');
+  const std::string_view s = file.substr(hidden ? 1 : 0);
+  const std::string_view head = s.substr(0, s.find('.'));
+  std::uint64_t parts[3];
+  const char* p = head.data();
+  const char* const end = head.data() + head.size();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && (p == end || *p++ != '-')) return BusFile::none;
+    if (p == end || *p < '0' || *p > '9') return BusFile::none;
+    const auto r = std::from_chars(p, end, parts[i]);
+    if (r.ec != std::errc()) return BusFile::none;
+    p = r.ptr;
+  }
+  if (p != end || parts[0] == 0 || parts[0] > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
+    return BusFile::none;
+  pid = static_cast<long>(parts[0]);
+  start = parts[1];
+  base = std::string(head);
+  const std::string_view ext = s.substr(head.size());
+  if (hidden) return text::is_temporary_name(file, base + ".reg") ? BusFile::reg_temporary : BusFile::none;
+  return ext == ".reg" ? BusFile::reg : ext == ".sock" ? BusFile::sock : BusFile::none;
+}
+
+// The status of a file of the user's own (a link is not followed); nullopt
+// for any other.
+std::optional<struct stat> own_file(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return std::nullopt;
+  return st;
+}
+
+// A folder of the user's own that nobody else can write; a link is none.
+bool own_folder(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // ---- registration files -----------------------------------------------------
@@ -191,29 +224,30 @@ struct HostFiles {
 };
 
 // The live hosts of the folder (only those of process `only_pid` when it is
-// not 0). Files of dead owners are removed on the way.
+// not 0), from the registrations of the user's own. Files of dead owners are
+// removed on the way; files of other users are left alone.
 std::vector<HostFiles> load_hosts(const fs::path& folder, long only_pid = 0) {
   std::vector<HostFiles> hosts;
   std::error_code ec;
   std::map<std::pair<long, std::uint64_t>, bool> alive;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string file = it->path().filename().string();
-    long pid;
-    std::uint64_t start;
-    std::string base, ext;
-    if (!parse_name(file, pid, start, base, ext)) continue;
-    if (only_pid != 0 && pid != only_pid) continue;
+    long pid = 0;
+    std::uint64_t start = 0;
+    std::string base;
+    const BusFile kind = parse_name(it->path().filename().string(), pid, start, base);
+    if (kind == BusFile::none || (only_pid != 0 && pid != only_pid)) continue;
+    const auto st = own_file(it->path());
+    if (!st) continue;
     const auto key = std::make_pair(pid, start);
     auto found = alive.find(key);
     if (found == alive.end()) found = alive.emplace(key, owner_alive(pid, start)).first;
     if (!found->second) {
-      std::error_code ignored;
-      fs::remove(it->path(), ignored);
+      ::unlink(it->path().c_str());
       continue;
     }
-    if (ext != "reg" || file.front() == '.') continue;
+    if (kind != BusFile::reg || !S_ISREG(st->st_mode)) continue;
     std::string content;
-    if (!text::read_bytes(it->path(), content)) continue;
+    if (!text::read_bytes(it->path(), content, nullptr, nullptr, text::kSettingsFileMax)) continue;
     hosts.push_back({pid, base, parse_registration(content, pid)});
   }
   return hosts;
@@ -363,9 +397,18 @@ std::atomic<std::uint32_t> next_host_number{0};
 }  // namespace
 
 fs::path bus_dir() {
+  // A folder another user can write or owns could hold his windows and
+  // sockets: the private default takes its place.
   const char* env = std::getenv("LMX_WINBUS");
-  if (env && *env) return env;
-  return proc::runtime_dir() / "lmx-winbus";
+  struct stat st {};
+  if (env && *env && (own_folder(env) || (::lstat(env, &st) != 0 && errno == ENOENT))) return env;
+  return proc::runtime_subdir("lmx-winbus");
+}
+
+bool peer_is_this_user(int socket_fd) {
+  ucred peer{};
+  socklen_t len = sizeof peer;
+  return ::getsockopt(socket_fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && peer.uid == ::geteuid();
 }
 
 // ---- host ---------------------------------------------------------------------
@@ -420,9 +463,7 @@ void BusHost::Impl::serve() {
 }
 
 void BusHost::Impl::answer(int fd) {
-  ucred peer{};
-  socklen_t len = sizeof peer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid()) return;
+  if (!peer_is_this_user(fd)) return;
 
   const SteadyTime deadline = deadline_after(kHostIoTimeoutMs);
   std::string body;
@@ -482,6 +523,10 @@ BusHost::BusHost(fs::path folder) : impl_(std::make_unique<Impl>()) {
       return;
     }
     ::chmod(d.folder.c_str(), 0700);
+  }
+  if (!own_folder(d.folder)) {
+    d.error = d.folder.string() + ": not a folder of this user's own that only this user can write";
+    return;
   }
   const auto self = read_proc_stat(d.pid);
   const std::string base = std::to_string(d.pid) + "-" + std::to_string(self ? self->start : 0) + "-" +
@@ -579,6 +624,7 @@ bool BusClient::call(Handle window, const Request& request, std::int64_t& result
   } closer{fd};
 
   const fs::path sock = folder_ / (host->base + ".sock");
+  if (const auto st = own_file(sock); !st || !S_ISSOCK(st->st_mode)) return false;
   for (;;) {
     if (socket_address_op(fd, sock, false) == 0) break;
     if (errno == EINTR) continue;
@@ -593,6 +639,7 @@ bool BusClient::call(Handle window, const Request& request, std::int64_t& result
     if (errno != EAGAIN || remaining_ms(deadline) == 0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  if (!peer_is_this_user(fd)) return false;
 
   std::string body;
   put(body, request.op);

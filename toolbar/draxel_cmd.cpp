@@ -313,13 +313,13 @@ std::optional<std::string> para_first_item(const std::string& dir) {
   const fs::path file = link_para_file(dir);
   std::error_code ec;
   if (!fs::exists(file, ec)) return std::nullopt;
-  auto r = items::ItemReader::open(file);
+  auto r = items::ItemReader::open(file, nullptr, nullptr, kLinkParaMax);
   if (!r) return std::string();
   return r->next_item().value_or("");
 }
 
 std::optional<std::pair<double, double>> read_utl_angles(const std::string& dir) {
-  auto r = items::ItemReader::open(link_para_file(dir));
+  auto r = items::ItemReader::open(link_para_file(dir), nullptr, nullptr, kLinkParaMax);
   if (!r || r->next_item().value_or("") != "UTL") return std::nullopt;
   const auto a = r->next_number();
   const auto b = r->next_number();
@@ -329,7 +329,8 @@ std::optional<std::pair<double, double>> read_utl_angles(const std::string& dir)
 
 bool read_balloon_mnu(const std::string& dir, BalloonSettings& s, text::ReadFault* fault) {
   std::string utf8;
-  if (!text::read_text_file(exchange_file(dir, kBalloonFile), utf8, nullptr, fault)) return false;
+  if (!text::read_text_file(exchange_file(dir, kBalloonFile), utf8, nullptr, fault, text::kSettingsFileMax))
+    return false;
   const auto lines = text::split_lines(utf8);
   const auto item = [&](std::size_t n) -> std::optional<std::string> {
     if (n > lines.size()) return std::nullopt;

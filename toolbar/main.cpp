@@ -8,14 +8,22 @@
 #include "platform/pictures.h"
 #include "platform/proc.h"
 #include "platform/qt/form_window.h"
+#include "platform/qt/program_prompter.h"
 #include "platform/qt/qt_host.h"
 #include "platform/winbus.h"
 #include "toolbar/draxel.h"
 
 int main(int argc, char** argv) {
-  // A second start while one runs ends at once; the running one goes on.
+  // A second start while one runs ends at once; the running one goes on. A
+  // lock that cannot be made ends the start with a message.
   lmx::proc::InstanceLock lock;
-  if (!lock.acquire("Draxel") && lock.error().empty()) return 0;
+  if (!lock.acquire("Draxel")) {
+    if (lock.error().empty()) return 0;
+    return lmx::qtbind::run_with_prompter(argc, argv, "Draxel", [&](lmx::forms::Prompter& ui, lmx::qtbind::MessagePump) {
+      ui.msg_box(lock.failure_message(), lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Critical);
+      return 1;
+    });
+  }
 
   QApplication qapp(argc, argv);
   lmx::forms::Application app("Draxel");

@@ -36,7 +36,7 @@ class Insertion {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(tempout, ec)) return fail(kNoTempOut);
     std::string bytes;
-    if (!text::read_bytes(tempout, bytes)) return fail(kInsertFailed);
+    if (!text::read_bytes(tempout, bytes, nullptr, nullptr, kTempOutDxfMax)) return fail(kInsertFailed);
     if (!dxf::has_entities(bytes)) return fail(kBadTempOut);
     // A name AutoCAD would end early, refuse, evaluate or run as a command
     // is never typed.

@@ -9,11 +9,15 @@
 
 int main(int argc, char** argv) {
   // A second start while one runs ends at once and writes nothing. When the
-  // lock cannot be made at all, the request is carried out all the same.
+  // lock cannot be made at all, the request is refused with a message.
   lmx::proc::InstanceLock lock;
   if (!lock.acquire("Orrick") && lock.error().empty()) return 0;
 
-  return lmx::qtbind::run_with_prompter(argc, argv, "Orrick", [](lmx::forms::Prompter& prompter, lmx::qtbind::MessagePump) {
+  return lmx::qtbind::run_with_prompter(argc, argv, "Orrick", [&](lmx::forms::Prompter& prompter, lmx::qtbind::MessagePump) {
+    if (!lock.held()) {
+      prompter.msg_box(lock.failure_message(), lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Critical);
+      return 1;
+    }
     lmx::winbus::BusClient windows;
     const std::int16_t result = lmx::orrick::run({windows, prompter, lmx::proc::program_dir()});
     return result < 0 ? 1 : 0;

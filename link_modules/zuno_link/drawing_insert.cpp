@@ -195,7 +195,8 @@ bool read_tempout_text(std::string_view dxf_text, FigTables& tables) {
 void read_tempout_dxf(Link& link, std::int16_t& result) {
   link.fig_tbl.clear();
   std::string bytes;
-  if (!text::read_bytes(exchange_file(link.link_dir, kTempOutDxf), bytes) || !read_tempout_text(bytes, link.fig_tbl))
+  if (!text::read_bytes(exchange_file(link.link_dir, kTempOutDxf), bytes, nullptr, nullptr, kTempOutDxfMax) ||
+      !read_tempout_text(bytes, link.fig_tbl))
     result = kTempOutFailed;
 }
 

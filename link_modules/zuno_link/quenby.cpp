@@ -79,7 +79,7 @@ bool read_msg_flag(const std::string& link_dir, std::int16_t& msg_flag) {
   const std::filesystem::path ini = exchange_file(link_dir, kZwCadIni);
   std::error_code ec;
   if (!std::filesystem::exists(ini, ec)) return true;
-  auto reader = items::ItemReader::open(ini);
+  auto reader = items::ItemReader::open(ini, nullptr, nullptr, text::kSettingsFileMax);
   if (!reader || !reader->next_line()) return false;
   const std::optional<std::int16_t> flag = reader->next_int16();
   if (!flag) return false;

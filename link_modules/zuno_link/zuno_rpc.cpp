@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "platform/vbfmt.h"
+#include "platform/winbus.h"
 
 namespace lmx::quenby {
 namespace {
@@ -295,6 +296,10 @@ ObjectFactory rpc_factory(std::filesystem::path bus_folder, int silence_ms) {
       const int e = errno;
       ::close(fd);
       throw AutomationError("cannot create the object: " + std::string(std::strerror(e)));
+    }
+    if (!winbus::peer_is_this_user(fd)) {
+      ::close(fd);
+      throw AutomationError("cannot create the object: it is served by another user");
     }
     return std::make_unique<RpcObject>(std::make_shared<Connection>(fd, silence_ms));
   };

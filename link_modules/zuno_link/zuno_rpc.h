@@ -2,8 +2,9 @@
 // in the window-bus folder, the link calls it from there.
 //
 // Creating the object is connecting to <bus folder>/zwDrawCAD.Object.sock;
-// when nobody serves the socket the object cannot be created. Every call is
-// one request line and one answer line (LF ended, UTF-8):
+// when nobody serves the socket, or a program of another user does, the
+// object cannot be created. Every call is one request line and one answer
+// line (LF ended, UTF-8):
 //
 //   request:  Member arg arg ...
 //   answer:   OK value value ...      the result first (when the member has

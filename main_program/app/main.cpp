@@ -12,7 +12,10 @@
 #include "main_program/main_window/window_services.h"
 #include "main_program/program.h"
 #include "platform/forms/application.h"
+#include "platform/forms/console_prompter.h"
+#include "platform/qt/program_prompter.h"
 #include "platform/qt/qt_host.h"
+#include "platform/winbus.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);  // takes its own options out of argv
@@ -27,14 +30,26 @@ int main(int argc, char** argv) {
     // program was started from.
     std::error_code ec;
     const std::string start_folder = std::filesystem::current_path(ec).string();
-    palette.set_startup(lmx::startup_paths_from_env(),
-                        lmx::command_line_file(lmx::join_command_line(argc, argv), start_folder));
+    const std::string file = lmx::command_line_file(lmx::join_command_line(argc, argv), start_folder);
+    palette.set_startup(lmx::startup_paths_from_env(), file);
     palette.load();
     switch (palette.start_status()) {
-    case lmx::StartStatus::another_instance: return 0;
+    case lmx::StartStatus::another_instance: {
+        // This start shows no window of its own: without a display its
+        // message goes to the console.
+        lmx::forms::ConsolePrompter console;
+        console.set_default_title(app.title());
+        lmx::winbus::BusClient windows;
+        lmx::hand_to_running_program(windows, lmx::qtbind::has_display() ? app.prompter() : console, file);
+        return 0;
+    }
     case lmx::StartStatus::failed: return 1;
     case lmx::StartStatus::ok: break;
     }
     palette.show();
+    // A drawing opened while the program runs arrives at the palette's
+    // window on the bus.
+    lmx::winbus::BusHost bus;
+    if (bus.ok()) bus.add_window(lmx::kPaletteCaption, 0, palette.handed_files());
     return qapp.exec();
 }

@@ -60,7 +60,7 @@ fs::path find_file_nocase(const std::string& dir, const std::string& name) {
 
 IllustList read_illust_list(const fs::path& path, text::ReadFault* fault) {
     IllustList list;
-    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return list;
     r->next_line();  // line 1: the same position again
     const std::optional<std::int16_t> pos = r->next_int16();

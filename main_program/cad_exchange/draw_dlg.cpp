@@ -219,6 +219,7 @@ bool draw_dlg::output() {
         return false;
     }
 
+    forms::BusyPointer busy(app());  // the drawing is gathered, written and sent
     const bool unscaled = s.out_scale_no == kScaleOne || (s.out_scale_no == kScaleMul && s.out_scale_mul == 1.0);
     std::array<bool, kLayers> shown{};
     for (int c = 0; c < kLayers; ++c) shown[c] = win_.dlayer(c);

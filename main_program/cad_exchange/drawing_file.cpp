@@ -107,7 +107,8 @@ std::string_view drawing_header_for(std::string_view name) {
 }
 
 bool comment_storable(std::string_view comment) {
-    if (comment.find_first_of("\r\n") != std::string_view::npos) return false;
+    if (comment.size() > kDrawingCommentMax || comment.find_first_of("\r\n") != std::string_view::npos)
+        return false;
     return text::utf8_to_cp932(comment).has_value();
 }
 
@@ -136,10 +137,26 @@ std::string format_drawing(const FigureTables& fig, std::string_view header,
     return out;
 }
 
+std::optional<FigurePlace> first_value_beyond_limit(const FigureTables& fig) {
+    for (int layer = 0; layer < kLayers; ++layer) {
+        const FigTable& t = fig.fix_dat[layer];
+        for (int i = 0; i < fig.fix_cnt[layer]; ++i)
+            for (int c = 0; c < kRowCols; ++c)
+                if (!drawing_value_ok(t(i, c))) return FigurePlace{layer, i};
+    }
+    return std::nullopt;
+}
+
 bool write_drawing_file(const fs::path& path, const FigureTables& fig, std::string_view comment,
                         std::string* error) {
     if (!comment_storable(comment)) {
         if (error) *error = "the comment is not one line of CP932 characters";
+        return false;
+    }
+    if (const std::optional<FigurePlace> bad = first_value_beyond_limit(fig)) {
+        if (error)
+            *error = "line " + std::to_string(bad->row + 1) + " of layer " + std::to_string(bad->layer) +
+                     " holds a value beyond the drawing limit";
         return false;
     }
     const std::string name = path.filename().string();
@@ -177,6 +194,7 @@ DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
     ++at;
     if (h->comment && at < lines.size()) d.comment = lines[at++];
 
+    const bool whole_last_line = text.ends_with('\n') || text.ends_with('\r');
     std::array<int, kLayers> kept{};
     int layer = 0;
     int column = 0;
@@ -197,6 +215,11 @@ DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
         fig.v[column] = v;
         if (++column < d.values) continue;
         column = 0;
+        // A last line without its line end may be cut inside its value.
+        if (at + 1 == lines.size() && !whole_last_line) {
+            d.ends_early = n;
+            break;
+        }
         if (d.values == 5) fig.v[6] = 15.0;
         fig.layer = layer;
         if (kept[layer] < kFixMaxLines) {
@@ -207,14 +230,18 @@ DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
         }
         fig = DrawingFigure{};
     }
+    if (column != 0) d.ends_early = static_cast<int>(lines.size());
     return d;
 }
 
 DrawingData read_drawing_file(const fs::path& path, HeaderRule rule) {
     std::string text;
     text::ReadFault fault = text::ReadFault::none;
-    if (!text::read_text_file(path, text, nullptr, &fault))
-        return failed(fault == text::ReadFault::missing ? DrawingStatus::missing : DrawingStatus::unreadable);
+    if (!text::read_text_file(path, text, nullptr, &fault, kDrawingFileMax)) {
+        DrawingData d = failed(fault == text::ReadFault::missing ? DrawingStatus::missing : DrawingStatus::unreadable);
+        d.fault = fault;
+        return d;
+    }
     return parse_drawing(text, rule);
 }
 
@@ -241,23 +268,46 @@ int append_drawing(Program& prog, const DrawingData& data) {
     return dropped;
 }
 
+std::string file_line_place(const fs::path& path, long line) {
+    return text::excerpt(path.string(), 200) + " の " + std::to_string(line) + " 行目";
+}
+
+std::string value_beyond_limit_text(const fs::path& path, long line, std::string_view text) {
+    return file_line_place(path, line) + "の値が扱える範囲を超えています：" + text::excerpt(text);
+}
+
 std::string start_file_failure_text(const DrawingData& d, const fs::path& path) {
     const std::string name = text::excerpt(path.string(), 200);
-    const std::string at = name + " の " + std::to_string(d.line) + " 行目";
+    const std::string at = file_line_place(path, d.line);
     const std::string quoted = text::excerpt(d.text);
     switch (d.status) {
     case DrawingStatus::missing: return "ファイルが見つかりません：" + name;
-    case DrawingStatus::unreadable: return "ファイルを読み込めません：" + name;
+    case DrawingStatus::unreadable:
+        return "ファイルを読み込めません：" + name +
+               (d.fault == text::ReadFault::none ? "" : "\r\n" + text::read_fault_text(d.fault));
     case DrawingStatus::not_lumarex: return "LUMAREXのデータファイルではありません：" + name;
     case DrawingStatus::unknown_header:
         return "このバージョンのLUMAREXデータファイルは読み込めません：" + text::excerpt(d.header);
     case DrawingStatus::not_number: return at + "が数値ではありません：" + quoted;
     case DrawingStatus::bad_layer_line: return at + "のレイヤ指定が正しくありません：" + quoted;
-    case DrawingStatus::out_of_range: return at + "の値が扱える範囲を超えています：" + quoted;
+    case DrawingStatus::out_of_range: return value_beyond_limit_text(path, d.line, d.text);
     case DrawingStatus::ok: break;
     }
     return {};
 }
+
+namespace {
+
+// Said after the figures of a file that ends inside a figure were added.
+void tell_ends_early(forms::Prompter& p, const DrawingData& d, const fs::path& path) {
+    if (d.ends_early == 0) return;
+    message(p,
+            "ファイルが途中で終わっています：" + file_line_place(path, d.ends_early) +
+                "\r\n最後の図形は読み込まれませんでした。",
+            MsgIcon::Exclamation);
+}
+
+}  // namespace
 
 // ---- Commands ----
 
@@ -283,7 +333,7 @@ std::optional<fs::path> choose_drawing_file(Program& prog, DrawingWindowPort& w,
     prog.xchg.dlg_mode = save ? 1 : 0;
     FileIO dlg(app, prog);
     dlg.show_modal();
-    if (prog.xchg.dlg_file.empty()) return std::nullopt;
+    if (!chooser_took_file(prog, dlg.ok_dir, [&w] { w.Wrt_MenuDefault(); })) return std::nullopt;
     return fs::path(prog.xchg.dlg_dir + prog.xchg.dlg_file);
 }
 
@@ -293,6 +343,13 @@ void save_fiX(const Redraw& r, DrawingWindowPort& w) {
     w.Wrt_MenuDefault();
     if (std::all_of(prog.fig.fix_cnt.begin(), prog.fig.fix_cnt.end(), [](int n) { return n == 0; })) {
         message(prompter, "保存する確定されたデータがありません！", MsgIcon::Exclamation, "現データ保存");
+        return;
+    }
+    if (const std::optional<FigurePlace> bad = first_value_beyond_limit(prog.fig)) {
+        message(prompter,
+                std::string("ｴﾗｰ：データの保存ができませんでした。\r\n") + kLayerNames[bad->layer] + " の " +
+                    std::to_string(bad->row + 1) + " 本目の線に扱える範囲を超える値があります。",
+                MsgIcon::Critical);
         return;
     }
     const std::optional<fs::path> chosen = choose_drawing_file(prog, w, true);
@@ -320,13 +377,24 @@ void show_opened_figures(const Redraw& r, DrawingWindowPort& w) {
 }
 
 void open_fiX(const Redraw& r, DrawingWindowPort& w) {
+    w.Wrt_MenuDefault();
+    const std::optional<fs::path> chosen = choose_drawing_file(r.p, w, false);
+    if (chosen) open_chosen_file(r, w, *chosen);
+}
+
+void open_chosen_file(const Redraw& r, DrawingWindowPort& w, const fs::path& path) {
     Program& prog = r.p;
     forms::Prompter& prompter = w.app().prompter();
-    w.Wrt_MenuDefault();
-    const std::optional<fs::path> chosen = choose_drawing_file(prog, w, false);
-    if (!chosen) return;
     if (!make_undo(prog, prompter)) return;
-    const DrawingData data = read_drawing_file(*chosen, HeaderRule::first_line);
+    const DrawingData data = read_drawing_file(path, HeaderRule::first_line);
+    // A value out of range and a file too large are named with their file;
+    // other failures give the open command's code.
+    const bool named = data.status == DrawingStatus::out_of_range ||
+                       (data.status == DrawingStatus::unreadable && data.fault == text::ReadFault::too_large);
+    if (named) {
+        message(prompter, start_file_failure_text(data, path), MsgIcon::Critical);
+        return;
+    }
     switch (data.status) {
     case DrawingStatus::ok: break;
     case DrawingStatus::not_lumarex:
@@ -335,9 +403,6 @@ void open_fiX(const Redraw& r, DrawingWindowPort& w) {
     case DrawingStatus::unknown_header:
         message(prompter, "このバージョンのLUMAREXデータファイルは読み込めません：" + text::excerpt(data.header),
                 MsgIcon::Critical);
-        return;
-    case DrawingStatus::out_of_range:
-        message(prompter, start_file_failure_text(data, *chosen), MsgIcon::Critical);
         return;
     default:
         message(prompter, "確定図形の要素数がオーバーしている可能性があります：" +
@@ -348,6 +413,7 @@ void open_fiX(const Redraw& r, DrawingWindowPort& w) {
     w.app().app_activate(std::string(kDrawingWindowTitle));
     show_opened_figures(r, w);
     clear_undo(prog);
+    tell_ends_early(prompter, data, path);
 }
 
 bool read_start_file(Program& prog, const fs::path& path, forms::Prompter& prompter) {
@@ -357,6 +423,7 @@ bool read_start_file(Program& prog, const fs::path& path, forms::Prompter& promp
         return false;
     }
     append_drawing(prog, data);
+    tell_ends_early(prompter, data, path);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "main_program/program.h"
 #include "main_program/projection/redraw.h"
+#include "platform/text.h"
 
 namespace lmx {
 
@@ -48,7 +50,16 @@ bool has_drawing_extension(std::string_view name);
 std::string drawing_save_name(std::string_view name);
 // Header written for a name: Ver6.0 for ".lx6", else Ver5.0.
 std::string_view drawing_header_for(std::string_view name);
-// A comment a file can hold: one line of characters the file's code page has.
+// The longest comment a file holds, in bytes.
+inline constexpr std::size_t kDrawingCommentMax = 65536;
+// The largest drawing file read: four full layers of 10000 figures of seven
+// value lines, each at most 26 bytes ("-2.2250738585072014E-308" and CR LF;
+// 32 allowed), and 1 MiB for the header, the comment and lines before them.
+inline constexpr std::uintmax_t kDrawingFileMax =
+    std::uintmax_t{kLayers} * kFixMaxLines * kRowCols * 32 + (std::uintmax_t{1} << 20);
+
+// A comment a file can hold: one line of at most kDrawingCommentMax bytes of
+// characters the file's code page has.
 bool comment_storable(std::string_view comment);
 // A file name typed into a dialog names a file of the shown folder only: no
 // folder separators, no "..", no control characters.
@@ -57,9 +68,18 @@ bool plain_file_name(std::string_view name);
 // The file's text (UTF-8, LF line ends) for the four layers of `fig`.
 std::string format_drawing(const FigureTables& fig, std::string_view header,
                            std::string_view comment);
+// A fixed line: its layer and its row.
+struct FigurePlace {
+    int layer = 0;
+    int row = 0;
+};
+// The first fixed line holding a value the reader refuses (beyond
+// kDrawingValueLimit, or no number at all).
+std::optional<FigurePlace> first_value_beyond_limit(const FigureTables& fig);
 // Writes the file (header by the name's extension) to a temporary name and
 // renames it over `path`, so a failed save leaves the old file as it was.
-// Refuses a comment that comment_storable refuses.
+// Refuses what the reader would refuse: a comment that comment_storable
+// refuses, a value beyond the drawing limit.
 bool write_drawing_file(const std::filesystem::path& path, const FigureTables& fig,
                         std::string_view comment, std::string* error = nullptr);
 
@@ -75,11 +95,6 @@ enum class DrawingStatus {
     bad_layer_line,  // an "M=" line other than "M=0".."M=3"
     out_of_range,    // a value beyond kDrawingValueLimit in size
 };
-
-// Values of a drawing file are at most this in size: beyond it the view and
-// geometry arithmetic of the program (squares, sums, whole screen units)
-// loses its meaning.
-inline constexpr double kDrawingValueLimit = 1e15;
 
 // How the header is found.
 enum class HeaderRule {
@@ -101,6 +116,11 @@ struct DrawingData {
     std::array<int, kLayers> beyond{};   // further complete figures of each layer, not kept
     int line = 0;                        // line number of a failure
     std::string text;                    // that line (whole; messages quote an excerpt)
+    text::ReadFault fault = text::ReadFault::none;  // why an unreadable file could not be read
+    // The last line of a file that ends inside a figure (0: it does not).
+    // That figure is not kept; a last line without its line end may be cut
+    // itself and counts as inside its figure.
+    int ends_early = 0;
 
     bool ok() const { return status == DrawingStatus::ok; }
     // Error number of a failure as the open command shows it (53 no file,
@@ -110,8 +130,9 @@ struct DrawingData {
 };
 
 // Reads a file's text (UTF-8, CR LF or LF line ends). A figure that the
-// next "M=" line cuts short is dropped; values before the first "M=" line go
-// to layer 0.
+// next "M=" line or the end of the text cuts short is dropped; values before
+// the first "M=" line go to layer 0. A file larger than kDrawingFileMax is
+// refused unread (unreadable, ReadFault::too_large).
 DrawingData parse_drawing(std::string_view text, HeaderRule rule);
 DrawingData read_drawing_file(const std::filesystem::path& path, HeaderRule rule);
 
@@ -122,9 +143,14 @@ DrawingData read_drawing_file(const std::filesystem::path& path, HeaderRule rule
 int append_drawing(Program& prog, const DrawingData& data);
 
 // The message of a failed reading of the file named on the command line
-// (and of a value out of range for the open command). Text of the file is
-// quoted as a short one-line excerpt.
+// (and of a value out of range or a file too large for the open command).
+// Text of the file is quoted as a short one-line excerpt.
 std::string start_file_failure_text(const DrawingData& data, const std::filesystem::path& path);
+
+// Where a reader's message points: "<file> の <line> 行目".
+std::string file_line_place(const std::filesystem::path& path, long line);
+// "<file> の <line> 行目の値が扱える範囲を超えています：<excerpt of text>"
+std::string value_beyond_limit_text(const std::filesystem::path& path, long line, std::string_view text);
 
 // ---- The drawing window's file commands ----
 
@@ -153,6 +179,9 @@ std::optional<std::filesystem::path> choose_drawing_file(Program& prog, DrawingW
 void save_fiX(const Redraw& r, DrawingWindowPort& w);
 // Body of "開く" and "開く(&O)": appends a file's figures to the layers.
 void open_fiX(const Redraw& r, DrawingWindowPort& w);
+// "開く" once the file is chosen: appends its figures to the layers and shows
+// them, or tells why it cannot.
+void open_chosen_file(const Redraw& r, DrawingWindowPort& w, const std::filesystem::path& path);
 
 // After a file was read into the layers: ticks every layer that holds
 // figures, fits the view to them, clears the canvas and draws them.

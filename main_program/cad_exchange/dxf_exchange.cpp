@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "main_program/cad_exchange/drawing_file.h"
 #include "main_program/cad_exchange/dxf_writer.h"
 #include "main_program/program.h"
 #include "platform/forms/prompter.h"
@@ -105,6 +106,17 @@ std::string dxf_unreadable_message(dxf::ReadStatus status) {
     return "図形ファイル temp.dxf を読み込めませんでした。\r図形は読み込まれませんでした。";
 }
 
+std::string dxf_failure_message(const dxf::ReadResult& r, const std::filesystem::path& file) {
+    switch (r.status) {
+    case dxf::ReadStatus::out_of_range:
+        return value_beyond_limit_text(file, r.line, r.text) + "\r図形は読み込まれませんでした。";
+    case dxf::ReadStatus::figure_out_of_range:
+        return file_line_place(file, r.line) + "の図形が扱える範囲を超えています：" + text::excerpt(r.text) +
+               "\r図形は読み込まれませんでした。";
+    default: return dxf_unreadable_message(r.status);
+    }
+}
+
 std::string dxf_too_many_message() {
     return "出力図形が最大値 " + std::to_string(kOutRows) + " を超えました\rファイルは作成されませんでした。";
 }
@@ -141,8 +153,9 @@ dxf::ReadStatus dxfin(Program& p, forms::Prompter& ui) {
     s.last_circle = kCirRows - 1;
 
     FigLineSink sink(p, ui);
-    const dxf::ReadResult r = dxf::read_figure_file(exchange_file(p.link.work_dir, kTempDxf), s, sink);
-    if (r.status != dxf::ReadStatus::ok) say(ui, dxf_unreadable_message(r.status), forms::MsgIcon::Critical);
+    const std::filesystem::path file = exchange_file(p.link.work_dir, kTempDxf);
+    const dxf::ReadResult r = dxf::read_figure_file(file, s, sink);
+    if (r.status != dxf::ReadStatus::ok) say(ui, dxf_failure_message(r, file), forms::MsgIcon::Critical);
 
     long count = r.rows;
     if (count > kSelMax) {
@@ -182,8 +195,9 @@ dxf::ReadStatus dxfin_sect(Program& p, forms::Prompter& ui) {
     s.last_row = kSectLastRow;
 
     SectionSink sink(p);
-    const dxf::ReadResult r = dxf::read_figure_file(exchange_file(p.link.work_dir, kTempDxf), s, sink);
-    if (r.status != dxf::ReadStatus::ok) say(ui, dxf_unreadable_message(r.status), forms::MsgIcon::Critical);
+    const std::filesystem::path file = exchange_file(p.link.work_dir, kTempDxf);
+    const dxf::ReadResult r = dxf::read_figure_file(file, s, sink);
+    if (r.status != dxf::ReadStatus::ok) say(ui, dxf_failure_message(r, file), forms::MsgIcon::Critical);
     p.solids.rot_sect_cnt = static_cast<std::int16_t>(std::min(r.rows, kSectLastRow + 1));
     return r.status;
 }

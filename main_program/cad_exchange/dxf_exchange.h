@@ -24,12 +24,20 @@ inline constexpr std::string_view kTitleCenterLines = "中心線追加処理";
 inline constexpr std::string_view kMsgWriteError = "エラーが発生しました。";
 std::string dxf_limit_message();  // the figure reader's cap message
 std::string dxf_unreadable_message(dxf::ReadStatus status);
+// The message of any failed reading of `file`: the one above, or for a value
+// or figure beyond the drawing limit the file, the line and its text.
+std::string dxf_failure_message(const dxf::ReadResult& r, const std::filesystem::path& file);
 std::string dxf_too_many_message();
 
 // The exchange files: the figures the CAD program hands over, and the
 // figures handed back to it.
 inline constexpr std::string_view kTempDxf = "temp.dxf";
 inline constexpr std::string_view kTempOutDxf = "tempout.dxf";
+// The largest tempout.dxf the link programs read: 10002 lines, each written
+// as a polyline of its own (about 44 lines, four of them the layer name of up
+// to 255 characters, the others numbers), some 21 MB; 64 MiB allowed. The
+// temp.dxf the CAD program writes has no bound.
+inline constexpr std::uintmax_t kTempOutDxfMax = std::uintmax_t{64} << 20;
 
 // Whether two file names are the same without regard to the case of the
 // letters A-Z.
@@ -43,14 +51,15 @@ std::filesystem::path exchange_file(const std::string& work_dir, std::string_vie
 // subtracted; cir_tbl from cir_cnt on), caps sel_cnt at 10000 with the limit
 // message, snaps end points over all rows, sets proj_cnt and copies the rows
 // into fig_save. The centre-line question and the messages go through `ui`.
-// A file that cannot be read, or that ends before its last group, adds no
-// rows and says so; the steps after reading still run on the rows there.
+// A file that cannot be read, that ends before its last group, or that holds
+// a value or figure beyond the drawing limit adds no rows and says so; the
+// steps after reading still run on the rows there.
 dxf::ReadStatus dxfin(Program& p, forms::Prompter& ui);
 
 // Reads work_dir & "temp.dxf" into rot_sect from row rot_sect_cnt on; rows
 // past row 1000 are not stored and the count stops at 1001. A file that
-// cannot be read, or that ends before its last group, adds no rows and says
-// so (the caller's own "nothing read" message may follow).
+// fails as for dxfin adds no rows and says so (the caller's own "nothing
+// read" message may follow).
 dxf::ReadStatus dxfin_sect(Program& p, forms::Prompter& ui);
 
 enum class DxfWriteResult {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
 #include "main_program/cad_exchange/dxf_groups.h"
+#include "main_program/projection/figure_tables.h"
 #include "main_program/projection/geometry.h"
 #include "platform/text.h"
 
@@ -44,6 +46,14 @@ public:
     ReadResult run(std::string_view text);
 
 private:
+    // ---- the drawing limit ----
+    // Takes a coordinate or radius of the value line just read; one beyond
+    // the drawing limit stops the reading.
+    void take(std::string_view value, double& out);
+    // The values of a row or record made: the reading stops when one is
+    // beyond the limit.
+    bool fits(std::initializer_list<double> values);
+
     // ---- pairs ----
     void begin_entity(std::string_view type);
     void end_entity();
@@ -81,6 +91,13 @@ private:
     long circles_;
     CenterLines center_;
 
+    long line_ = 0;                 // the value line of the group being read
+    long fig_line_ = 0;             // the type line of the figure whose rows are made
+    std::string_view fig_type_;     // its type
+    ReadStatus stop_ = ReadStatus::ok;  // out of range: the reading stops
+    long stop_line_ = 0;
+    std::string_view stop_text_;
+
     Entity ent_ = Entity::none;
     // Values as last read; a value that is no number leaves them as they were.
     double lx1_ = 0, ly1_ = 0, lx2_ = 0, ly2_ = 0;  // LINE
@@ -109,7 +126,8 @@ ReadResult FigureReader::run(std::string_view text) {
     Group g;
     bool in_entities = false;
     bool after_section = false;  // the group before was ("  0", "SECTION")
-    while (groups.next(g)) {
+    while (stop_ == ReadStatus::ok && groups.next(g)) {
+        line_ = static_cast<long>(groups.line_number());
         if (!in_entities) {
             in_entities = after_section && g.is("  2", "ENTITIES");
             after_section = g.is("  0", "SECTION");
@@ -129,11 +147,40 @@ ReadResult FigureReader::run(std::string_view text) {
         }
         field(g);
     }
-    end_entity();
-    finish_polyline();
+    if (stop_ == ReadStatus::ok) {
+        end_entity();
+        finish_polyline();
+    }
+    if (stop_ != ReadStatus::ok) {
+        res.status = stop_;
+        res.rows = s_.first_row;
+        res.circles = s_.first_circle;
+        res.line = stop_line_;
+        res.text = std::string(stop_text_);
+        return res;
+    }
     res.rows = count_;
     res.circles = circles_;
     return res;
+}
+
+void FigureReader::take(std::string_view value, double& out) {
+    double v = 0.0;
+    if (!to_number(value, v)) return;  // not a number: the value stays
+    if (drawing_value_ok(v))
+        out = v;
+    else if (stop_ == ReadStatus::ok)
+        stop_ = ReadStatus::out_of_range, stop_line_ = line_, stop_text_ = value;
+}
+
+bool FigureReader::fits(std::initializer_list<double> values) {
+    if (stop_ != ReadStatus::ok) return false;
+    for (double v : values) {
+        if (drawing_value_ok(v)) continue;
+        stop_ = ReadStatus::figure_out_of_range, stop_line_ = fig_line_, stop_text_ = fig_type_;
+        return false;
+    }
+    return true;
 }
 
 void FigureReader::begin_entity(std::string_view type) {
@@ -153,6 +200,8 @@ void FigureReader::begin_entity(std::string_view type) {
     }
     // Any other entity ends a polyline whose SEQEND is missing.
     finish_polyline();
+    fig_line_ = line_;
+    fig_type_ = type;
     if (type == "LINE") {
         ent_ = Entity::line;
     } else if (type == "ARC") {
@@ -228,24 +277,24 @@ void FigureReader::field(const Group& g) {
     switch (ent_) {
     case Entity::line:
         if (c == " 10") {
-            if (to_number(g.value, v)) lx1_ = v;
+            take(g.value, lx1_);
         } else if (c == " 20") {
-            if (to_number(g.value, v)) ly1_ = v;
+            take(g.value, ly1_);
         } else if (c == " 11") {
-            if (to_number(g.value, v)) lx2_ = v;
+            take(g.value, lx2_);
         } else if (c == " 21") {
-            if (to_number(g.value, v)) ly2_ = v;
+            take(g.value, ly2_);
             put(kRowLine, rel_x(lx1_), rel_y(ly1_), rel_x(lx2_), rel_y(ly2_));
         }
         break;
     case Entity::arc:
     case Entity::circle:
         if (c == " 10") {
-            if (to_number(g.value, v)) cx_ = v;
+            take(g.value, cx_);
         } else if (c == " 20") {
-            if (to_number(g.value, v)) cy_ = v;
+            take(g.value, cy_);
         } else if (c == " 40") {
-            if (to_number(g.value, v)) r_ = v;
+            take(g.value, r_);
             if (ent_ == Entity::circle) curve_ready_ = true;
         } else if (c == " 50") {
             if (ent_ == Entity::arc && to_number(g.value, v)) a1_ = v;
@@ -267,9 +316,9 @@ void FigureReader::field(const Group& g) {
         break;
     case Entity::vertex:
         if (c == " 10") {
-            if (to_number(g.value, v)) vx_ = v;
+            take(g.value, vx_);
         } else if (c == " 20") {
-            if (to_number(g.value, v)) vy_ = v;
+            take(g.value, vy_);
         } else if (c == " 42") {
             if (to_number(g.value, v)) vb_ = v;
         }
@@ -280,9 +329,9 @@ void FigureReader::field(const Group& g) {
             vertex_pending_ = true;
             lw_has_vertex_ = true;
             vb_ = 0.0;
-            if (to_number(g.value, v)) vx_ = v;
+            take(g.value, vx_);
         } else if (c == " 20") {
-            if (to_number(g.value, v)) vy_ = v;
+            take(g.value, vy_);
         } else if (c == " 42") {
             if (to_number(g.value, v)) vb_ = v;
         } else if (c == " 70") {
@@ -319,6 +368,7 @@ void FigureReader::finish_polyline() {
 // ---- rows ----
 
 void FigureReader::put(int kind, double x1, double y1, double x2, double y2) {
+    if (!fits({x1, y1, x2, y2})) return;
     if (stores(count_)) {
         FigureRow r;
         r.kind = kind;
@@ -333,6 +383,7 @@ void FigureReader::put(int kind, double x1, double y1, double x2, double y2) {
 
 void FigureReader::put_centre(int kind, double x1, double y1, double x2, double y2, double cx,
                               double cy) {
+    if (!fits({x1, y1, x2, y2, cx, cy})) return;
     if (stores(count_)) {
         FigureRow r;
         r.kind = kind;
@@ -435,7 +486,7 @@ void FigureReader::segment_rows(const Vertex& p1, const Vertex& p2) {
 
 void FigureReader::circle_chords(double cx, double cy, double r) {
     const long n = std::max(0, s_.rule.cir_div);
-    const bool fits = stores(count_) && (n == 0 || stores(count_ + n - 1));
+    const bool whole = stores(count_) && (n == 0 || stores(count_ + n - 1));
     if (stores(count_)) {
         const double step = 2.0 * kPi / static_cast<double>(n);
         const int kind = s_.three_view ? kRowCircleChord : kRowChord;
@@ -448,7 +499,8 @@ void FigureReader::circle_chords(double cx, double cy, double r) {
     } else {
         count_ += n;
     }
-    if (fits && circles_ <= s_.last_circle) {
+    if (!fits({cx, cy, r})) return;
+    if (whole && circles_ <= s_.last_circle) {
         if (circles_ >= s_.first_circle) sink_.circle(circles_, cx, cy, r);
         ++circles_;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace lmx::dxf {
@@ -75,17 +76,24 @@ struct ReadSettings {
 
 enum class ReadStatus {
     ok,
-    unreadable,  // the file could not be opened or read
-    truncated,   // the text ends before the group that ends a DXF file
+    unreadable,           // the file could not be opened or read
+    truncated,            // the text ends before the group that ends a DXF file
+    out_of_range,         // a coordinate or radius beyond the drawing limit
+    figure_out_of_range,  // a figure reaching past the drawing limit (relative to the base point)
 };
 
 struct ReadResult {
     ReadStatus status = ReadStatus::ok;
     long rows = 0;     // the row count after reading (counts on past last_row)
     long circles = 0;  // the circle count after reading
+    long line = 0;     // out of range: the value line, or the figure's type line
+    std::string text;  // that line
 };
 
-// Reads a DXF text. A truncated text gives no rows and no question.
+// Reads a DXF text. A truncated text gives no rows and no question. A value
+// or a figure beyond the drawing limit (kDrawingValueLimit) stops the
+// reading: the counts stay as they were, so nothing of it is kept; rows the
+// sink was given are past the counts.
 ReadResult read_figures(std::string_view text, const ReadSettings& settings, FigureSink& sink);
 // The same from a file.
 ReadResult read_figure_file(const std::filesystem::path& path, const ReadSettings& settings,

@@ -49,7 +49,13 @@ std::optional<PreviewView> preview_view(const std::vector<std::array<double, kRo
 }
 
 std::optional<std::array<std::string, 2>> head_items_of(const std::string& path) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path);
+    // The first lines only (the header and a comment of at most
+    // kDrawingCommentMax bytes): a file of any size costs no more than that.
+    constexpr std::size_t kHead = 4 * kDrawingCommentMax;
+    std::string bytes;
+    if (!text::read_head(path, kHead, bytes)) return std::nullopt;
+    if (bytes.size() == kHead) bytes.resize(bytes.find_last_of("\r\n") + 1);  // whole lines (none: nothing)
+    std::optional<items::ItemReader> r = items::ItemReader::from_bytes(bytes);
     if (!r) return std::nullopt;
     std::array<std::string, 2> items;
     for (std::string& item : items) item = r->next_item().value_or("");
@@ -181,6 +187,18 @@ bool FileChooser::confirm_overwrite() {
     return lmx::confirm_overwrite(form.app().prompter(), chosen_path(), form.caption());
 }
 
+void FileChooser::close_chosen() {
+    ok_dir = prog.xchg.dlg_dir;
+    form.unload();
+}
+
+bool chooser_took_file(Program& prog, const std::string& ok_dir, const std::function<void()>& remember) {
+    if (ok_dir.empty()) return false;
+    prog.xchg.dlg_dir = ok_dir;
+    if (remember) remember();
+    return true;
+}
+
 void FileIO::Form_Load() {
     prev_line.clear();
     prev_cnt = 0;
@@ -220,13 +238,13 @@ void FileIO::BtnOK_Click() {
     FileChooser c = chooser();
     if (!c.accept_name()) return;
     if (!save_mode()) {
-        if (c.accept_open()) unload();
+        if (c.accept_open()) c.close_chosen();
         return;
     }
     if (!c.accept_comment()) return;
     prog_.xchg.dlg_file = drawing_save_name(prog_.xchg.dlg_file);
     if (!c.confirm_overwrite()) return;
-    unload();
+    c.close_chosen();
 }
 
 void FileIO::btnCancel_Click() {

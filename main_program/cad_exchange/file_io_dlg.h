@@ -1,10 +1,11 @@
 // FileIO: the program's own chooser of drawing data files, with folder and
 // file lists, the comment of the file and a small preview of its figures.
 // The caller sets dlg_mode (0 open, 1 save) and shows it modally; afterwards
-// dlg_dir + dlg_file is the chosen file, or dlg_file is empty after Cancel.
+// chooser_took_file tells whether its OK took a file, dlg_dir + dlg_file.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ struct FileChooser {
     forms::FileListBox& files;
     forms::TextBox& name_box;
     forms::TextBox& comment_box;
+    std::string& ok_dir;  // the dialog's record of the folder its OK took
 
     bool save_mode() const { return prog.xchg.dlg_mode == 1; }
     std::string folder() const;  // the file list's folder with a trailing separator
@@ -69,7 +71,14 @@ struct FileChooser {
     // OK when saving: the overwrite questions for an existing file; false
     // when the user declines.
     bool confirm_overwrite();
+    // OK has taken the file: the folder is recorded and the dialog closes.
+    void close_chosen();
 };
+
+// After a chooser was shown modally: true when its OK took a file. dlg_dir
+// becomes the folder OK took again (the owner's activation at the dialog's
+// close may have read the remembered one back), and `remember` stores it.
+bool chooser_took_file(Program& prog, const std::string& ok_dir, const std::function<void()>& remember);
 
 class FileIO : public forms::Form {
 public:
@@ -91,6 +100,8 @@ public:
     int prev_cnt = 0;
     // The first two Input items of the chosen file.
     std::array<std::string, 2> head_items;
+    // The folder OK took; empty when the dialog closed without it.
+    std::string ok_dir;
 
     void Form_Load();
     void Drive1_Change();
@@ -103,7 +114,7 @@ public:
 
 private:
     bool save_mode() const { return prog_.xchg.dlg_mode == 1; }
-    FileChooser chooser() { return {*this, prog_, Drive1, Dir1, File1, TxtFile, TxtCom}; }
+    FileChooser chooser() { return {*this, prog_, Drive1, Dir1, File1, TxtFile, TxtCom, ok_dir}; }
 
     Program& prog_;
 };

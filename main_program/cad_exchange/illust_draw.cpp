@@ -60,7 +60,7 @@ IllustResult illust_draw(const Program& p, forms::Prompter& ui, winbus::WindowSy
     const fs::path ini = find_file_nocase(p.link.app_dir, "LMX_Ill.INI");
     std::error_code ec;
     if (fs::exists(ini, ec)) {
-        if (!items::ItemReader::open(ini))
+        if (!items::ItemReader::open(ini, nullptr, nullptr, text::kSettingsFileMax))
             return tell(ui, IllustResult::failed, kMsgIllustFailed, kTitleIllustModule);
         module = chosen_illust_module(read_illust_list(ini));
     }

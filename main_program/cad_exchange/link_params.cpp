@@ -50,7 +50,7 @@ std::string link_dir_of(const std::filesystem::path& program_dir) {
 }
 
 std::optional<LinkRequest> read_link_request(const std::string& work_dir) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(link_para_file(work_dir));
+    std::optional<items::ItemReader> r = items::ItemReader::open(link_para_file(work_dir), nullptr, nullptr, kLinkParaMax);
     if (!r) return std::nullopt;
     LinkRequest q;
     q.word = r->next_item().value_or("");
@@ -89,7 +89,7 @@ bool write_error_answer(const std::string& work_dir, std::int16_t code) {
 
 LinkAnswer read_link_answer(const std::string& work_dir) {
     LinkAnswer a;
-    std::optional<items::ItemReader> r = items::ItemReader::open(link_para_file(work_dir));
+    std::optional<items::ItemReader> r = items::ItemReader::open(link_para_file(work_dir), nullptr, nullptr, kLinkParaMax);
     if (!r) return a;
     std::array<std::string*, 3> fields{&a.status, &a.kind, &a.value};
     for (std::string* f : fields) {

@@ -25,6 +25,9 @@
 namespace lmx {
 
 inline constexpr std::string_view kLinkParaFile = "LMX_PARA.DAT";
+// The largest parameter file read: three lines, a request word, a layer name
+// or a point text.
+inline constexpr std::uintmax_t kLinkParaMax = std::uintmax_t{1} << 16;
 
 // Request words.
 inline constexpr std::string_view kReqElemPoint = "GET_ELEM_POINT";

@@ -7,6 +7,7 @@
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/link_params.h"
 #include "main_program/program.h"
+#include "platform/forms/application.h"
 #include "platform/forms/prompter.h"
 #include "platform/proc.h"
 
@@ -184,6 +185,7 @@ void LinkRequests::select_add() {
         }
         w_.hide_form1();
         w_.untick_globe();
+        w_.Wrt_MenuDefault();  // the untick is what the window's activation at the answer restores
         if (!send_link_request(p_, w_, 2, link_get_elem_point)) {
             w_.set_windows_Top();
             w_.show_form1();
@@ -204,6 +206,7 @@ void LinkRequests::select_base() {
         }
         w_.untick_globe();
         w_.hide_form1();
+        w_.Wrt_MenuDefault();
         if (!send_link_request(p_, w_, 3, link_get_point)) {
             w_.set_windows_Top();
             w_.show_form1();
@@ -258,6 +261,7 @@ void LinkRequests::Timer1_Timer() {
             const std::int16_t step = link.link_step;
             if (!link_step_known(step)) return;
             link.pick_str = answer.value;
+            forms::BusyPointer busy(w_.app());  // the figures are read and drawn
             switch (step) {
             case 1: select_new_T(); break;
             case 2: select_add_T(); break;

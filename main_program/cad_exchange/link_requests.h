@@ -29,6 +29,7 @@ namespace lmx {
 
 struct Program;
 namespace forms {
+class Application;
 class Prompter;
 }
 
@@ -96,6 +97,8 @@ public:
     virtual ~LinkWindows() = default;
 
     virtual forms::Prompter& prompter() = 0;
+    // The program: its busy pointer while a completion works.
+    virtual forms::Application& app() = 0;
 
     // Palette.
     virtual void set_poll(bool on) = 0;             // Timer1 on or off

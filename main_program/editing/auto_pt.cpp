@@ -80,6 +80,7 @@ int merge_outline(Program& p) {
 auto_pt::auto_pt(forms::Application& app, Program& prog, DrawingWindowCalls calls)
     : Form(app, "auto_pt", "輪郭線 作成", {0, 0, 5865, 7425}), prog_(prog), calls_(std::move(calls)) {
     set_border_style(forms::BorderStyle::SizableToolWindow);
+    set_frame(forms::kDesignedFrameWidth, forms::kDesignedFrameHeight);
     set_min_button(false);
     set_max_button(false);
     set_show_in_taskbar(false);

@@ -32,6 +32,7 @@ std::string fix_limit_text() {
 PlanView::PlanView(forms::Application& app, Program& prog)
     : Form(app, "PlanView", "平面ビューから選択", {0, 0, 7290, 6675}), prog_(prog) {
     set_border_style(forms::BorderStyle::SizableToolWindow);
+    set_frame(forms::kDesignedFrameWidth, forms::kDesignedFrameHeight);
     set_min_button(false);
     set_max_button(false);
     set_show_in_taskbar(false);

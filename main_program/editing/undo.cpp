@@ -73,10 +73,12 @@ void exchange_step(const Redraw& r, EditWindow& w, bool back) {
     if (from > 0) {
         // The snapshot is read whole before anything changes.
         const fs::path src = snapshot_path(p, from_letter, from);
-        const std::optional<FixSnapshot> snap = read_snapshot(src);
+        text::ReadFault fault = text::ReadFault::none;
+        const std::optional<FixSnapshot> snap = read_snapshot(src, &fault);
         if (!snap) {
+            const std::string why = fault == text::ReadFault::none ? "" : "\r\n" + text::read_fault_text(fault);
             w.prompter().msg_box((back ? "元に戻す情報ファイルを読み込めませんでした：" : "やり直し情報ファイルを読み込めませんでした：") +
-                                     src.string(),
+                                     src.string() + why,
                                  forms::MsgButtons::Ok, forms::MsgIcon::Critical);
             undo_btn_state(p, w);
             return;
@@ -121,8 +123,8 @@ bool write_snapshot(const fs::path& path, const FigureTables& fig, char letter) 
     return w.save(path);
 }
 
-std::optional<FixSnapshot> read_snapshot(const fs::path& path) {
-    std::optional<items::ItemReader> in = items::ItemReader::open(path);
+std::optional<FixSnapshot> read_snapshot(const fs::path& path, text::ReadFault* fault) {
+    std::optional<items::ItemReader> in = items::ItemReader::open(path, nullptr, fault, kSnapshotFileMax);
     if (!in || !in->next_item()) return std::nullopt;  // the header, not checked
     FixSnapshot s;
     for (auto& rows : s.layers) {

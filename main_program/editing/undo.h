@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "main_program/editing/edit_window.h"
 #include "main_program/program.h"
 #include "main_program/projection/redraw.h"
+#include "platform/text.h"
 
 namespace lmx {
 
@@ -31,9 +33,14 @@ struct FixSnapshot {
 std::filesystem::path snapshot_path(const Program& prog, char letter, int n);
 // Writes the four layers of `fig` as a snapshot file of kind 'U' or 'R'.
 bool write_snapshot(const std::filesystem::path& path, const FigureTables& fig, char letter);
-// Reads a snapshot file whole; nullopt when it cannot be read or holds a
-// count outside 0..10000 or a value that is no number.
-std::optional<FixSnapshot> read_snapshot(const std::filesystem::path& path);
+// The largest snapshot read: four full layers of a count and 10000 lines of
+// six value lines, each at most 32 bytes, and 64 KiB for the header.
+inline constexpr std::uintmax_t kSnapshotFileMax =
+    std::uintmax_t{kLayers} * (1 + kFixMaxLines * 6) * 32 + (std::uintmax_t{1} << 16);
+// Reads a snapshot file whole; nullopt when it cannot be read (`fault` says
+// why: larger than kSnapshotFileMax, among others) or holds a count outside
+// 0..10000 or a value that is no number.
+std::optional<FixSnapshot> read_snapshot(const std::filesystem::path& path, text::ReadFault* fault = nullptr);
 
 // Pushes a snapshot of the four layers (undo_cnt + 1). Called immediately
 // before every change of the fixed figures. False, with nothing counted,

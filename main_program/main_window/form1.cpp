@@ -39,6 +39,8 @@ void Form1RedrawWindow::enable_autoisom_clr() { form1().BtnAutoIsomClr.set_enabl
 Form1::Form1(forms::Application& app, Program& program)
     : Form(app, "Form1", kForm1Caption, {0, 720, kForm1MinWidth, kForm1MinHeight}), prog(program) {
     set_key_preview(true);
+    // Its frame, caption and menu bar round the designed client area.
+    set_frame(kForm1MinWidth - kForm1DesignWidth, kForm1MinHeight - kForm1DesignHeight);
     build_arrays();
     fill_design_lists();
     bind_handlers();
@@ -176,7 +178,7 @@ void Form1::fill_design_lists() {
     }
 
     // Lists.
-    for (const char* layer : {"標準レイヤ", "レイヤ１", "レイヤ２", "レイヤ３"}) Combo1.add_item(layer);
+    for (const char* layer : kLayerNames) Combo1.add_item(layer);
     Combo1.set_list_index(0);
     for (int k = 1; k <= 16; ++k)
         ImageList_Color.add("Col" + std::to_string(k), forms::Picture::swatch(forms::Color::qb(k - 1)));
@@ -195,6 +197,7 @@ void Form1::bind_handlers() {
     // Life cycle.
     on_load = [this] { Form_Load(); };
     on_activate = [this] { Form_Activate(); };
+    on_deactivate = [this] { Form_Deactivate(); };
     on_resize = [this] { Form_Resize(); };
     on_query_unload = [this](bool& cancel) { Form_QueryUnload(cancel); };
     on_unload = [this] { Form_Unload(); };

@@ -289,6 +289,9 @@ public:
 
     void Form_Load();
     void Form_Activate();
+    // Another form of the program becomes the active one: the settings file
+    // takes what the user chose here, so the next activation restores it.
+    void Form_Deactivate();
     void Form_Resize();
     // The close box ends the program as the palette's end button does.
     void Form_QueryUnload(bool& cancel);
@@ -299,6 +302,9 @@ public:
     // Moves the window to its remembered place (form1_left, form1_top) and
     // shows it (loading it first when it was unloaded).
     void show_at_remembered();
+    // A drawing file handed over by a second start of the program: the
+    // window shown, then the file opened as "開く" opens a chosen one.
+    void open_handed_file(const std::string& path);
     void ini_3view();
     void Init_non3ViewLoad();
     void Init_3ViewLoad();
@@ -650,7 +656,9 @@ public:
     void snap_base(float x, float y);
     void snap_pers_base(float x, float y);
     void snap_face_move(float x, float y);
-    void base_move_pick(float x, float y);
+    // False when the move was refused: it would carry a fixed figure past
+    // the drawing limit.
+    bool base_move_pick(float x, float y);
     void pers_base_pick();
     void face_move_pick();
     double snap_x = 0.0;

@@ -6,7 +6,11 @@
 
 namespace lmx {
 
-void Form1::AutoIsom_Init() { lmx::AutoIsom_Init(prog, isom_host_); }
+void Form1::AutoIsom_Init() {
+    // The run lets its cancel button be pressed: the pointer says busy, not blocked.
+    forms::BusyPointer busy(app(), forms::MousePointer::ArrowHourglass);
+    lmx::AutoIsom_Init(prog, isom_host_);
+}
 
 void Form1::IsomHost::begin_run() {
     for (forms::Control* c :

@@ -47,7 +47,12 @@ void Form1::fix_revolve_pass() {
 void Form1::fix_bt_Click() {
     Program& p = prog;
     FigureTables& f = p.fig;
-    if (p.mode.tmeth == 3) try_step([&] { fix_revolve_pass(); });
+    forms::BusyPointer busy(app());
+    if (p.mode.tmeth == 3) {
+        try_step([&] { fix_revolve_pass(); });
+        // Also after a pass that stopped half-way: the tool's pointer again.
+        try_step([&] { set_cmd_cursor(); });
+    }
     // Taken also when nothing is appended; without it nothing is fixed.
     bool snapshot = false;
     try_step([&] { snapshot = canvas_make_undo(); });

@@ -1,6 +1,7 @@
-// Form1's life: load, activation as the restore point of the settings,
-// resize layout, unload, the settings file, and the control states after
-// loading source figures and for the projection method.
+// Form1's life: load, activation as the restore point of the settings and
+// deactivation as the moment they are stored, resize layout, unload, the
+// settings file, and the control states after loading source figures and for
+// the projection method.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -240,6 +241,10 @@ void Form1::read_menu_defaults_at_activation(const MenuLines& f, double& left, d
         }
     }
 }
+
+// ---- Deactivate ----
+
+void Form1::Form_Deactivate() { Wrt_MenuDefault(); }
 
 // ---- Resize ----
 

@@ -68,6 +68,13 @@ void Form1::BtnOpen_Click() {
     focus_canvas();
 }
 
+void Form1::open_handed_file(const std::string& path) {
+    show_at_remembered();
+    Wrt_MenuDefault();
+    open_chosen_file(rd(), port_, path);
+    focus_canvas();
+}
+
 void Form1::BtnSave_Click() {
     save_fiX(rd(), port_);
     focus_canvas();
@@ -139,7 +146,7 @@ void Form1::BtnBaseReset_Click() {
     // The opposite of every base-point move since the last reset.
     snap_x = base_ofs_x;
     snap_y = base_ofs_y;
-    base_move_pick(0.0f, 0.0f);
+    if (!base_move_pick(0.0f, 0.0f)) return;
     base_ofs_x = 0.0;
     base_ofs_y = 0.0;
     BtnBaseReset.set_enabled(false);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <span>
 
+#include "main_program/cad_exchange/fix_transform.h"
 #include "main_program/main_window/form1.h"
 #include "main_program/projection/face_box.h"
 #include "main_program/projection/view_fit.h"
@@ -332,16 +333,12 @@ void Form1::snap_face_move(float x, float y) {
 
 namespace {
 
-// Every fixed line of all four layers moved by (-dx, -dy).
-void shift_fixed(FigureTables& f, double dx, double dy) {
-    for (int l = 0; l < kLayers; ++l) {
-        FigTable& t = f.fix_dat[l];
-        const int n = std::clamp<int>(f.fix_cnt[l], 0, t.rows());
-        for (int i = 0; i < n; ++i) {
-            t(i, 1) -= dx, t(i, 3) -= dx;
-            t(i, 2) -= dy, t(i, 4) -= dy;
-        }
-    }
+// The base move of a point of the fixed figures: by (-dx, -dy).
+EndMap shift_by(double dx, double dy) {
+    return [dx, dy](double& x, double& y) {
+        x -= dx;
+        y -= dy;
+    };
 }
 
 // The picked box line's point in face coordinates: the crossing of the two
@@ -363,10 +360,11 @@ FacePoint box_cross(const FigTable& box, int a, int b) {
 
 }  // namespace
 
-void Form1::base_move_pick(float, float) {
+bool Form1::base_move_pick(float, float) {
     Program& p = prog;
     FigureTables& f = p.fig;
     ViewState& v = p.view;
+    const EndMap shift = shift_by(snap_x, snap_y);
     // The view keeps its size around the moved centre.
     const auto redraw_about_centre = [&] {
         clear_canvas(rd());
@@ -377,8 +375,9 @@ void Form1::base_move_pick(float, float) {
     };
 
     if (p.three.view3_kind == 0) {
-        if (!f.has_shown_fig(shown_layers())) return;
-        shift_fixed(f, snap_x, snap_y);
+        if (!f.has_shown_fig(shown_layers())) return true;
+        if (!fixed_change_fits(f, shift, app().prompter())) return false;
+        map_fixed_ends(f, shift);
         v.view_cx -= snap_x;
         v.view_cy -= snap_y;
         redraw_about_centre();
@@ -386,11 +385,12 @@ void Form1::base_move_pick(float, float) {
         base_ofs_x -= snap_x;
         base_ofs_y -= snap_y;
         BtnBaseReset.set_enabled(true);
-        return;
+        return true;
     }
 
     const int face = snap_tbl;
-    if (face < 1 || face > 3) return;
+    if (face < 1 || face > 3) return true;
+    if (!fixed_change_fits(f, shift, app().prompter())) return false;
     FigTable& box = f.pbox_line[face];
     FacePoint pt;
     if (snap_at_end != 1) pt = box_cross(box, snap_idx, snap_cross_idx);
@@ -419,7 +419,7 @@ void Form1::base_move_pick(float, float) {
             t(i, 2) -= snap_y, t(i, 4) -= snap_y;
         }
     }
-    shift_fixed(f, snap_x, snap_y);
+    map_fixed_ends(f, shift);
     PlaneOptions& plane = redraw_state.plane;
     plane.scr_ofs_x -= snap_x;
     plane.scr_ofs_y -= snap_y;
@@ -436,6 +436,7 @@ void Form1::base_move_pick(float, float) {
     make_grid(rd());
     f.pbox_reload = 1;
     proj_xyz_Click(rd());
+    return true;
 }
 
 void Form1::pers_base_pick() {

@@ -100,7 +100,7 @@ bool write_menu_defaults(const fs::path& path, const Program& p, const PalettePl
 
 std::optional<MenuLines> MenuLines::read(const fs::path& path, text::ReadFault* fault) {
     std::string utf8;
-    if (!text::read_text_file(path, utf8, nullptr, fault)) return std::nullopt;
+    if (!text::read_text_file(path, utf8, nullptr, fault, text::kSettingsFileMax)) return std::nullopt;
     return from_text(utf8);
 }
 
@@ -280,7 +280,7 @@ text::ReadFault read_ini_general(Program& p) {
     const fs::path ini = lumarex_ini_path(p);
     std::string content;
     text::ReadFault fault = text::ReadFault::none;
-    text::read_text_file(ini, content, nullptr, &fault);
+    text::read_text_file(ini, content, nullptr, &fault, text::kSettingsFileMax);
     if (fault != text::ReadFault::none) return fault;  // the defaults stay
     take(p.settings.search_max, read_general_int16(ini, "SearchMax", "500"));
     if (p.settings.search_max > kSearchMaxLimit) p.settings.search_max = kSearchMaxLimit;
@@ -297,7 +297,9 @@ bool write_form_size(const Program& p, int width, int height) {
     const fs::path ini = lumarex_ini_path(p);
     std::string content;
     text::ReadFault fault = text::ReadFault::none;
-    if (!text::read_text_file(ini, content, nullptr, &fault) && fault != text::ReadFault::missing) return true;
+    if (!text::read_text_file(ini, content, nullptr, &fault, text::kSettingsFileMax) &&
+        fault != text::ReadFault::missing)
+        return true;
     bool ok = profile::write_string(ini, kGeneral, "Formwidth", std::to_string(width));
     ok = profile::write_string(ini, kGeneral, "Formheight", std::to_string(height)) && ok;
     return ok;

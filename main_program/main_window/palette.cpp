@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "main_program/main_window/window_services.h"
+#include "platform/clock.h"
 #include "platform/forms/drawn.h"
 #include "main_program/projection/axis_map.h"
 #include "main_program/projection/geometry.h"
@@ -173,7 +174,8 @@ void MainPalette::Form_Load() {
     p.axis.iso_scale = std::sqrt(0.5) / std::cos(deg2rad(30.0));
     culc_axis_ratio(p.axis);
 
-    // The window frame adds nothing to the designed sizes here.
+    // The windows count the frame and caption they were designed with; the
+    // window system draws its own outside them.
     p.link.frame_add_h = 0;
     p.link.frame_add_w = 0;
 
@@ -183,6 +185,9 @@ void MainPalette::Form_Load() {
 
     form1.load();
     form1.move({twips(p.link.form1_left), twips(p.link.form1_top), form1.width(), form1.height()});
+    // A drawing named on the command line gives the remembered folder; it is
+    // stored before the drawing window's activation reads the folder back.
+    take_command_line(p, command_line_);
     form1.Wrt_MenuDefault();
 
     p.solids.sect_turn = 1.0;
@@ -191,7 +196,35 @@ void MainPalette::Form_Load() {
     p.xchg.one_view_taken = 0;
 
     lmx::set_topmost(*this, -1);
-    take_command_line(p, command_line_);
+}
+
+winbus::WindowCallbacks MainPalette::handed_files() {
+    winbus::WindowCallbacks calls;
+    calls.copy_data = [this](std::uint32_t code, std::string_view bytes) -> std::int64_t {
+        if (code != kHandFileCode || bytes.empty()) return 0;
+        app().post([this, file = std::string(bytes)] {
+            if (loaded()) form1.open_handed_file(file);
+        });
+        return 1;
+    };
+    return calls;
+}
+
+bool hand_to_running_program(winbus::WindowSystem& windows, forms::Prompter& ui, const std::string& file) {
+    if (file.empty()) {
+        ui.msg_box(kAlreadyRunningMsg, forms::MsgButtons::Ok, forms::MsgIcon::Information);
+        return false;
+    }
+    Clock& c = clock();
+    const std::int64_t until = c.now() + kHandOverWaitMs;
+    for (;;) {
+        for (const winbus::Handle w : windows.top_windows())
+            if (windows.title(w) == kPaletteCaption && windows.copy_data(w, kHandFileCode, file) == 1) return true;
+        if (c.now() >= until) break;
+        c.sleep_ms(100);
+    }
+    ui.msg_box(kHandOverFailedMsg + text::excerpt(file, 200), forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
+    return false;
 }
 
 void MainPalette::Form_Activate() {
@@ -226,6 +259,11 @@ void MainPalette::Form_Resize() {
     } else {
         layout = 1, new_w = 2940 + dw, new_h = 720 + dh;
     }
+    // The layout's sizes hold a frame and caption and some room past the
+    // buttons: the window counts all of that as its frame and shows the
+    // buttons' frame alone.
+    const forms::Frame& shown = frame(layout);
+    set_frame(twips(new_w) - shown.width(), twips(new_h) - shown.height());
     move({left(), top(), twips(new_w), twips(new_h)});
     for (int i = 1; i <= 5; ++i) frame(i).set_visible(i == layout);
     x.in_resize = 0;
@@ -374,6 +412,7 @@ PersSettingPort MainPalette::pers_setting_port() {
     port.show_form1 = [this] { form1.show_at_remembered(); };
     port.ini_3view = [this] { form1.ini_3view(); };
     port.show_select_3v = [this] { select_3v.show_modal(); };
+    port.Wrt_MenuDefault = [this] { form1.Wrt_MenuDefault(); };
     return port;
 }
 

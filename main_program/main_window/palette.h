@@ -21,6 +21,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/proc.h"
+#include "platform/winbus.h"
 
 namespace lmx {
 
@@ -28,6 +29,13 @@ inline constexpr const char* kPaletteCaption = "LUMAREXﾒﾆｭｰ";
 // The palette's outer size as designed (client 4500 x 675), twips.
 inline constexpr int kPaletteWidth = 4620;
 inline constexpr int kPaletteHeight = 1080;
+
+// A drawing file handed to the running program by a second start: copy-data
+// with this code to the palette's window on the window bus, the bytes the
+// file's path. The window answers 1 when it takes the file.
+inline constexpr std::uint32_t kHandFileCode = 0x4C583646;
+// How long a second start waits for the running program's palette window.
+inline constexpr int kHandOverWaitMs = 10000;
 
 inline constexpr const char* kQuitTitle = "終了確認";
 inline constexpr const char* kQuitUnoutMsg = "未出力の確定図形がありますが終了してもよろしいですか？";
@@ -46,12 +54,13 @@ public:
     // How the start-up in the palette's load ended.
     StartStatus start_status() const { return status_; }
 
-    // Five layouts, each with the seven buttons (array index = layout - 1).
-    forms::Frame Frame1{*this, "Frame1", {60, 60, 2520, 330}};
-    forms::Frame Frame2{*this, "Frame2", {60, 60, 735, 1455}};
-    forms::Frame Frame3{*this, "Frame3", {60, 60, 4215, 690}};
-    forms::Frame Frame4{*this, "Frame4", {60, 60, 615, 5050}};
-    forms::Frame Frame5{*this, "Frame5", {60, 60, 375, 2535}};
+    // Five layouts, each with the seven buttons (array index = layout - 1);
+    // a frame is just the size of its buttons, and the window shows it alone.
+    forms::Frame Frame1{*this, "Frame1", {0, 0, 2535, 330}};
+    forms::Frame Frame2{*this, "Frame2", {0, 0, 735, 1455}};
+    forms::Frame Frame3{*this, "Frame3", {0, 0, 4215, 690}};
+    forms::Frame Frame4{*this, "Frame4", {0, 0, 615, 5050}};
+    forms::Frame Frame5{*this, "Frame5", {0, 0, 375, 2535}};
     forms::ControlArray<forms::CommandButton> BtnSelect_new3{"BtnSelect_new3"};
     forms::ControlArray<forms::CommandButton> BtnSelect_new{"BtnSelect_new"};
     forms::ControlArray<forms::CommandButton> BtnSelect_add{"BtnSelect_add"};
@@ -93,6 +102,9 @@ public:
     LinkRequests& links() { return links_; }
     // The pick of one view of the three-view dialog.
     void Select_ent_3V() { links_.Select_ent_3V(); }
+    // What the palette's window on the window bus answers: a drawing file
+    // handed over by a second start is opened on the forms' thread.
+    winbus::WindowCallbacks handed_files();
 
 private:
     // What the CAD requests need of the windows.
@@ -100,6 +112,7 @@ private:
     public:
         explicit Windows(MainPalette& m) : m_(m) {}
         forms::Prompter& prompter() override;
+        forms::Application& app() override { return m_.app(); }
         void set_poll(bool on) override;
         void set_windows_Top() override;
         void set_palette_topmost(bool on) override;
@@ -165,6 +178,12 @@ private:
     // Binds the drawing window's hooks to the solids dialogs and passes.
     void bind_solids();
 };
+
+// A second start while the program runs: hands the command line's drawing
+// file `file` to the running program's palette window (waited for while
+// that program is still starting). Without a file, or when no window takes
+// it, the user is told. True when the file was handed over.
+bool hand_to_running_program(winbus::WindowSystem& windows, forms::Prompter& ui, const std::string& file);
 
 // The drawing palette swap: pal_inv toggled, pal_col refilled (white
 // background with black in entry 15 and entries 6 and 14 exchanged, or the

@@ -97,6 +97,7 @@ StartupPaths startup_paths_from_env() {
         paths.force_user = true;
     } else {
         paths.user_dir = proc::user_data_dir(kUserFolderName).string();
+        paths.force_user = !proc::is_own_folder(paths.app_dir);
     }
     return paths;
 }
@@ -104,7 +105,7 @@ StartupPaths startup_paths_from_env() {
 // ---- CADLINK.INI ----
 
 bool read_cadlink_cache(const fs::path& path, LinkState& link, text::ReadFault* fault) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
     link.cadlink_sel = r->next_int16().value_or(0);
     link.cadlink_row_cnt = 0;
@@ -123,7 +124,7 @@ bool read_cadlink_cache(const fs::path& path, LinkState& link, text::ReadFault* 
 }
 
 bool read_cadlink_record(const fs::path& path, LinkState& link, text::ReadFault* fault) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault);
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
     const int n = r->next_int16().value_or(0);
     for (int i = 0; i < n && !r->eof(); ++i) {
@@ -156,9 +157,11 @@ bool write_cadlink(const fs::path& path, const LinkState& link, std::string* err
 }
 
 StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& paths, proc::InstanceLock& lock) {
-    // A lock that cannot be made at all does not stop the program; only a
-    // copy that holds it does.
-    if (!lock.acquire(kInstanceName) && lock.error().empty()) return StartStatus::another_instance;
+    if (!lock.acquire(kInstanceName)) {
+        if (lock.error().empty()) return StartStatus::another_instance;
+        ui.msg_box(lock.failure_message(), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+        return StartStatus::failed;
+    }
 
     LinkState& link = p.link;
     link.app_dir = with_separator(paths.app_dir);

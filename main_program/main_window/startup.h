@@ -7,11 +7,13 @@
 // program, bitmap of the CAD-output button, drawing-utility program, bitmap of
 // the palette's utility buttons. Row n is the CAD of this run.
 //
-// Work folder on this system: the program folder when its CADLINK.INI can be
-// rewritten, otherwise a folder of the user's own (LUMAREX6 in the XDG data
-// folder), which then keeps a work copy of CADLINK.INI whose selection wins
-// for the run. LUMAREX_APP_DIR and LUMAREX_WORK_DIR name the program folder
-// and force the user's folder (tests).
+// Work folder on this system: the program folder when it is the user's own,
+// nobody else can write it and its CADLINK.INI can be rewritten; otherwise a
+// folder of the user's own (LUMAREX6 in the XDG data folder), which then
+// keeps a work copy of CADLINK.INI whose selection wins for the run. So
+// users sharing a program folder never share settings or exchange files.
+// LUMAREX_APP_DIR and LUMAREX_WORK_DIR name the program folder and force the
+// user's folder (tests).
 #pragma once
 
 #include <filesystem>
@@ -37,6 +39,9 @@ inline constexpr const char* kNoTempMsg = "Windowsの一時ファイルのパス
 inline constexpr const char* kNoTempTitle = "Tempフォルダ検索";
 inline constexpr const char* kWorkDirMsg = "作業フォルダの設定に失敗しました";
 inline constexpr const char* kWorkDirTitle = "制限ユーザー用作業フォルダ設定";
+// Messages of a second start while the program runs.
+inline constexpr const char* kAlreadyRunningMsg = "LUMAREXは既に起動しています。";
+inline constexpr const char* kHandOverFailedMsg = "起動中のLUMAREXにファイルを渡せませんでした：";
 
 // A folder text with its trailing separator.
 std::string with_separator(std::string dir);
@@ -51,7 +56,8 @@ struct StartupPaths {
     bool force_user = false;  // use user_dir even when the program folder is writable
 };
 // LUMAREX_APP_DIR, else the program's folder; LUMAREX_WORK_DIR (forcing it),
-// else <XDG data folder>/LUMAREX6.
+// else <XDG data folder>/LUMAREX6, forced when the program folder is not
+// the user's own or others can write it.
 StartupPaths startup_paths_from_env();
 
 // ---- CADLINK.INI ----
@@ -69,13 +75,14 @@ bool write_cadlink(const std::filesystem::path& path, const LinkState& link, std
 
 enum class StartStatus {
     ok,
-    another_instance,  // a copy of the program runs: end silently
+    another_instance,  // a copy of the program runs for this user: hand over to it
     failed,            // messages shown: end
 };
 
-// The start-up procedure: single instance (`lock` keeps it for the process),
-// program folder, CADLINK.INI and its record, work folder. Failures show
-// their messages through `prompter`.
+// The start-up procedure: single instance (`lock` keeps it for the process;
+// a lock that cannot be made ends the start), program folder, CADLINK.INI
+// and its record, work folder. Failures show their messages through
+// `prompter`.
 StartStatus cadlink_init(Program& p, forms::Prompter& prompter, const StartupPaths& paths,
                          proc::InstanceLock& lock);
 

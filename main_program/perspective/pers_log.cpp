@@ -29,7 +29,7 @@ bool pers_log_write_file(const std::string& path, const PersState& s, const std:
 }
 
 PersLogRead pers_log_read_file(const std::string& path, PersState& s) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path);
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, nullptr, text::kSettingsFileMax);
     if (!r) return PersLogRead::unreadable;
     double* const values[6] = {&s.pers_rot,    &s.pers_dist,     &s.pers_side,
                                &s.pers_height, &s.pers_view_ang, &s.pers_target};
@@ -121,7 +121,7 @@ void FilePers::BtnOK_Click() {
     if (!save_mode()) {
         if (!c.accept_open()) return;
         if (c.chosen_is_file()) pers_log_read();
-        unload();
+        c.close_chosen();
         return;
     }
     if (!c.accept_comment()) return;
@@ -133,7 +133,7 @@ void FilePers::BtnOK_Click() {
         app().prompter().msg_box(kPersLogNotSaved, forms::MsgButtons::Ok, forms::MsgIcon::Critical, caption());
         return;
     }
-    unload();
+    c.close_chosen();
 }
 
 void FilePers::btnCancel_Click() {

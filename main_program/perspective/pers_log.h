@@ -69,9 +69,12 @@ public:
     // values in Label3.
     void pers_log_preview();
 
+    // The folder OK took; empty when the dialog closed without it.
+    std::string ok_dir;
+
 private:
     bool save_mode() const { return prog_.xchg.dlg_mode == 1; }
-    FileChooser chooser() { return {*this, prog_, Drive1, Dir1, File1, TxtFile, TxtCom}; }
+    FileChooser chooser() { return {*this, prog_, Drive1, Dir1, File1, TxtFile, TxtCom, ok_dir}; }
 
     Program& prog_;
 };

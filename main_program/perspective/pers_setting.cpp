@@ -23,6 +23,9 @@ void call(const std::function<void()>& f) {
 PersSetting::PersSetting(forms::Application& app, Program& prog, PersSettingPort port)
     : Form(app, "PersSetting", "透視図設定", {0, 0, 11235, 6285}), prog_(prog), port_(std::move(port)) {
     set_border_style(forms::BorderStyle::FixedToolWindow);
+    // The size holds a tool window's frame and part of its caption: the
+    // window keeps as much room below its buttons as above its pictures.
+    set_frame(90, 150);
     set_min_button(false);
     set_max_button(false);
     set_show_in_taskbar(false);
@@ -120,7 +123,9 @@ void PersSetting::Form_Load() {
     pers_refresh();
 }
 
-void PersSetting::Form_Activate() { pers_refresh(); }
+void PersSetting::Form_Activate() {
+    if (!log_opening_) pers_refresh();
+}
 
 bool PersSetting::check_text_text() const {
     for (const forms::TextBox* t : {&Text1, &Text2, &Text3, &Text4, &Text5, &Text6})
@@ -247,23 +252,26 @@ void PersSetting::Option1_Click(int) {
     pers_refresh();
 }
 
-void PersSetting::LogOpen_Click() {
-    prog_.xchg.dlg_mode = 0;
-    {
-        FilePers dlg(app(), prog_);
-        dlg.show_modal();
-    }
-    if (prog_.xchg.dlg_file.empty()) return;
-    set_all_locks(1);
-    fill_boxes();
-    set_all_locks(0);
-}
-
-void PersSetting::LogSave_Click() {
-    prog_.xchg.dlg_mode = 1;
+bool PersSetting::run_log_dialog(std::int16_t mode) {
+    prog_.xchg.dlg_mode = mode;
     FilePers dlg(app(), prog_);
     dlg.show_modal();
+    return chooser_took_file(prog_, dlg.ok_dir, port_.Wrt_MenuDefault);
 }
+
+void PersSetting::LogOpen_Click() {
+    log_opening_ = true;
+    const bool taken = run_log_dialog(0);
+    log_opening_ = false;
+    if (taken) {
+        set_all_locks(1);
+        fill_boxes();
+        set_all_locks(0);
+    }
+    pers_refresh();
+}
+
+void PersSetting::LogSave_Click() { run_log_dialog(1); }
 
 void PersSetting::Command2_Click() {
     prog_.pers.pers_mode = 1;

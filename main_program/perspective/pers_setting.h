@@ -21,6 +21,7 @@ struct PersSettingPort {
     std::function<void()> show_form1;       // Form1 moved to form1_left, form1_top and shown
     std::function<void()> ini_3view;        // Form1.ini_3view
     std::function<void()> show_select_3v;   // Select_3V shown modally
+    std::function<void()> Wrt_MenuDefault;  // Form1.Wrt_MenuDefault
 };
 
 class PersSetting : public forms::Form {
@@ -103,9 +104,15 @@ private:
     void set_locked_text(int k, const std::string& text);
     void draw_plan_body(bool hot);
     void guide_circles();
+    // A log dialog shown modally; true when its OK took a file, whose folder
+    // is then the remembered one.
+    bool run_log_dialog(std::int16_t mode);
 
     Program& prog_;
     PersSettingPort port_;
+    // The log dialog is open: the activation at its close leaves the refresh
+    // to LogOpen_Click, which first fills the boxes with the log's values.
+    bool log_opening_ = false;
 };
 
 }  // namespace lmx

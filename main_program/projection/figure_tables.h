@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -35,6 +36,18 @@ inline constexpr int kFixRows = 10001;      // fix_dat rows 0..10000 per layer
 inline constexpr int kFixMaxLines = 10000;  // at most 10000 fixed lines a layer
 inline constexpr int kLayers = 4;
 inline constexpr int kRowCols = 7;          // columns 0..6 of a figure line row
+
+// Drawing values are at most this in size: beyond it the view and geometry
+// arithmetic of the program (squares, sums, whole screen units) loses its
+// meaning. The drawing file's reader refuses larger values and its writer
+// never writes one; the figure readers and the whole-drawing transforms keep
+// to it as well.
+inline constexpr double kDrawingValueLimit = 1e15;
+// The value is within the drawing limit (a NaN is not).
+inline bool drawing_value_ok(double v) { return std::fabs(v) <= kDrawingValueLimit; }
+
+// The layers as the drawing window's layer list names them.
+inline constexpr const char* kLayerNames[kLayers] = {"標準レイヤ", "レイヤ１", "レイヤ２", "レイヤ３"};
 
 class FigTable;
 

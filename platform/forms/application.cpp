@@ -128,10 +128,44 @@ void Application::window_activated(Form& form) {
 }
 
 void Application::do_events() {
-  if (host_)
+  if (host_) {
     host_->do_events();
-  else
-    timers_.run_due();
+    return;
+  }
+  timers_.run_due();
+  run_posted();
+}
+
+void Application::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(posted_mutex_);
+    posted_.push_back(std::move(task));
+  }
+  if (host_) host_->posted();
+}
+
+void Application::run_posted() {
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(posted_mutex_);
+    tasks.swap(posted_);
+  }
+  for (const auto& task : tasks) task();
+}
+
+std::optional<MousePointer> Application::busy_pointer() const {
+  if (busy_.empty()) return std::nullopt;
+  return busy_.back();
+}
+
+BusyPointer::BusyPointer(Application& app, MousePointer pointer) : app_(app) {
+  app_.busy_.push_back(pointer);
+  if (app_.host_) app_.host_->busy_changed();
+}
+
+BusyPointer::~BusyPointer() {
+  app_.busy_.pop_back();
+  if (app_.host_) app_.host_->busy_changed();
 }
 
 std::unique_ptr<Canvas> Application::make_canvas() {

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +47,11 @@ class FormHost {
   virtual void timers_changed() = 0;
   // Every form is unloaded: the program ends.
   virtual void quit() = 0;
+  // A task was posted (from any thread): the host runs the application's
+  // posted tasks on the forms' thread soon, once no modal window is up.
+  virtual void posted() = 0;
+  // The program's busy pointer changed (Application::busy_pointer).
+  virtual void busy_changed() = 0;
 };
 
 // Runs the forms' timers from a clock.
@@ -112,8 +119,15 @@ class Application {
   // only when the form was not already the active form, so a return from a
   // message box or from another program runs nothing.
   void window_activated(Form& form);
-  // Handles pending window events; without a host, runs the timers that are due.
+  // Handles pending window events; without a host, runs the timers that are
+  // due and the posted tasks.
   void do_events();
+  // Runs `task` on the forms' thread: from the host's event loop once no
+  // modal window is up (as the user could act), or without a host at the
+  // next do_events(). May be called from any thread.
+  void post(std::function<void()> task);
+  // Runs the tasks posted so far, in order (the forms' thread).
+  void run_posted();
 
   // Screen size in twips.
   int screen_width() const { return screen_w_; }
@@ -125,12 +139,17 @@ class Application {
   int twips_per_pixel_x() const { return kTwipsPerPixel; }
   int twips_per_pixel_y() const { return kTwipsPerPixel; }
 
+  // The pointer every window of the program shows while long work is under
+  // way (the latest BusyPointer's); nullopt when none is.
+  std::optional<MousePointer> busy_pointer() const;
+
   TimerScheduler& timers() { return timers_; }
   // A canvas for a picture box: the host's, or a RecordingCanvas.
   std::unique_ptr<Canvas> make_canvas();
 
  private:
   friend class Form;
+  friend class BusyPointer;
   void add_form(Form* f);
   void remove_form(Form* f);
   // Makes f (or nobody) the active form: Deactivate of the old one, then Activate.
@@ -146,6 +165,25 @@ class Application {
   int screen_w_ = 1920 * kTwipsPerPixel;
   int screen_h_ = 1080 * kTwipsPerPixel;
   TimerScheduler timers_;
+  std::mutex posted_mutex_;
+  std::vector<std::function<void()>> posted_;
+  std::vector<MousePointer> busy_;
+};
+
+// Long work under way: while it lives, every window of the program shows the
+// wait pointer (or `pointer`) in place of its own; the windows' own pointers
+// come back when it goes, however the work ends. Message boxes and dialogs
+// asked meanwhile show their usual pointers.
+//   forms::BusyPointer busy(app());
+class BusyPointer {
+ public:
+  explicit BusyPointer(Application& app, MousePointer pointer = MousePointer::Hourglass);
+  ~BusyPointer();
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  Application& app_;
 };
 
 }  // namespace lmx::forms

@@ -133,6 +133,13 @@ void Form::move(const Rect& place) {
   if (resized && loaded_) fire(on_resize);
 }
 
+void Form::set_frame(int width, int height) {
+  if (width == state_.frame_w && height == state_.frame_h) return;
+  state_.frame_w = width;
+  state_.frame_h = height;
+  changed(Change::Geometry);
+}
+
 void Form::resized_by_user(int width, int height) { move({left(), top(), width, height}); }
 
 void Form::moved_by_user(int left, int top) { Control::move({left, top, width(), height()}); }

@@ -55,6 +55,11 @@ namespace lmx::forms {
 
 class MenuItem;
 
+// The frame and caption of a sizable window as the forms were designed with
+// them: a border of 60 twips round it and a caption of 285 twips.
+inline constexpr int kDesignedFrameWidth = 120;
+inline constexpr int kDesignedFrameHeight = 405;
+
 enum class BorderStyle { None, FixedSingle, Sizable, FixedDialog, FixedToolWindow, SizableToolWindow };
 enum class WindowState { Normal, Minimized, Maximized };
 enum class StartUpPosition { Manual, CenterOwner, CenterScreen, WindowsDefault };
@@ -115,6 +120,14 @@ class Form : public Control, public Container {
   // Key preview: the form's KeyDown and KeyPress run before the control's.
   bool key_preview() const { return state_.key_preview; }
   void set_key_preview(bool v) { state_.key_preview = v; }
+
+  // What of Width and Height the frame, caption and menu bar the form was
+  // designed with take, twips (none unless set): the window system shows
+  // the rest as the client area, below its own menu bar, and draws its own
+  // frame outside.
+  int frame_width() const { return state_.frame_w; }
+  int frame_height() const { return state_.frame_h; }
+  void set_frame(int width, int height);
 
   // The place the form was designed with (its place before the first load).
   const Rect& design_place() const { return design_saved_ ? design_.place : place(); }
@@ -180,6 +193,8 @@ class Form : public Control, public Container {
     StartUpPosition start_up = StartUpPosition::Manual;
     bool topmost = false;
     bool key_preview = false;
+    int frame_w = 0;
+    int frame_h = 0;
   };
 
   void set_focus_to(Control* c);

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -75,37 +77,20 @@ QPixmap picture_over_caption(const QPixmap& px, const QString& caption, const QW
   return out;
 }
 
+// Whether a picture of `size` shows whole on the button `w`.
+bool fits_button(const QSize& size, const QPushButton& w) {
+  QStyleOptionButton opt;
+  opt.initFrom(&w);
+  opt.rect = QRect(QPoint(0, 0), w.size());
+  const QRect room = w.style()->subElementRect(QStyle::SE_PushButtonContents, &opt, &w);
+  return size.width() <= room.width() && size.height() <= room.height();
+}
+
 // The hot spot a cursor picture's XPM file gives, if any.
 std::optional<std::pair<int, int>> cursor_hot_spot(const Picture& icon) {
   std::string xpm;
   if (!icon.file.ends_with(".xpm") || !text::read_bytes(icon.file, xpm)) return std::nullopt;
   return pictures::xpm_hot_spot(xpm);
-}
-
-QCursor to_cursor(MousePointer p, const Picture& icon) {
-  switch (p) {
-    case MousePointer::Arrow: return Qt::ArrowCursor;
-    case MousePointer::Cross: return Qt::CrossCursor;
-    case MousePointer::IBeam: return Qt::IBeamCursor;
-    case MousePointer::SizeAll: return Qt::SizeAllCursor;
-    case MousePointer::SizeNESW: return Qt::SizeBDiagCursor;
-    case MousePointer::SizeNS: return Qt::SizeVerCursor;
-    case MousePointer::SizeNWSE: return Qt::SizeFDiagCursor;
-    case MousePointer::SizeWE: return Qt::SizeHorCursor;
-    case MousePointer::UpArrow: return Qt::UpArrowCursor;
-    case MousePointer::Hourglass: return Qt::WaitCursor;
-    case MousePointer::NoDrop: return Qt::ForbiddenCursor;
-    case MousePointer::ArrowHourglass: return Qt::BusyCursor;
-    case MousePointer::ArrowQuestion: return Qt::WhatsThisCursor;
-    case MousePointer::Hand: return Qt::PointingHandCursor;
-    case MousePointer::Custom: {
-      QPixmap px = to_pixmap(icon);
-      if (px.isNull()) return Qt::CrossCursor;
-      const auto hot = cursor_hot_spot(icon);
-      return hot ? QCursor(px, hot->first, hot->second) : QCursor(px, px.width() / 2, px.height() / 2);
-    }
-    default: return Qt::ArrowCursor;
-  }
 }
 
 Qt::Alignment to_align(Alignment a) {
@@ -152,6 +137,32 @@ void set_items(T* w, const std::vector<std::string>& items) {
 }
 
 }  // namespace
+
+QCursor to_cursor(MousePointer p, const Picture& icon) {
+  switch (p) {
+    case MousePointer::Arrow: return Qt::ArrowCursor;
+    case MousePointer::Cross: return Qt::CrossCursor;
+    case MousePointer::IBeam: return Qt::IBeamCursor;
+    case MousePointer::SizeAll: return Qt::SizeAllCursor;
+    case MousePointer::SizeNESW: return Qt::SizeBDiagCursor;
+    case MousePointer::SizeNS: return Qt::SizeVerCursor;
+    case MousePointer::SizeNWSE: return Qt::SizeFDiagCursor;
+    case MousePointer::SizeWE: return Qt::SizeHorCursor;
+    case MousePointer::UpArrow: return Qt::UpArrowCursor;
+    case MousePointer::Hourglass: return Qt::WaitCursor;
+    case MousePointer::NoDrop: return Qt::ForbiddenCursor;
+    case MousePointer::ArrowHourglass: return Qt::BusyCursor;
+    case MousePointer::ArrowQuestion: return Qt::WhatsThisCursor;
+    case MousePointer::Hand: return Qt::PointingHandCursor;
+    case MousePointer::Custom: {
+      QPixmap px = to_pixmap(icon);
+      if (px.isNull()) return Qt::CrossCursor;
+      const auto hot = cursor_hot_spot(icon);
+      return hot ? QCursor(px, hot->first, hot->second) : QCursor(px, px.width() / 2, px.height() / 2);
+    }
+    default: return Qt::ArrowCursor;
+  }
+}
 
 int vb_key_code(int k) {
   if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
@@ -319,10 +330,19 @@ void ControlView::sync_kind() {
       auto& b = *as<CommandButton>();
       auto* w = static_cast<QPushButton*>(w_);
       QPixmap px = to_pixmap(b.picture());
-      // A graphical button shows its picture above its caption.
+      // A graphical button shows its picture above its caption; the picture
+      // alone, with the caption heading its tip, when both do not fit it.
       const bool stacked = !px.isNull() && b.style() == ButtonStyle::Graphical && !b.caption().empty() &&
                            b.caption().find('&') == std::string::npos;
-      if (stacked) px = picture_over_caption(px, qs(b.caption()), *w);
+      if (stacked) {
+        const QPixmap both = picture_over_caption(px, qs(b.caption()), *w);
+        if (fits_button(both.size(), *w)) {
+          px = both;
+        } else {
+          const QString tip = qs(b.tool_tip());
+          w->setToolTip(tip.isEmpty() ? qs(b.caption()) : qs(b.caption()) + "\n" + tip);
+        }
+      }
       w->setText(stacked ? QString() : caption_text(b.caption()));
       w->setAccessibleName(stacked ? qs(b.caption()) : QString());
       w->setIcon(px.isNull() ? QIcon() : QIcon(px));
@@ -645,8 +665,7 @@ void FormWindow::place_at_start() {
                      : owner ? screen_of(to_px(owner->place()), screens)
                              : screens.front();
   QRect around = start == StartUpPosition::CenterOwner && owner ? to_px(owner->place()) : screen;
-  QRect g(0, 0, twips_to_px(form_->width()), twips_to_px(form_->height()));
-  g.setSize(g.size() + frameGeometry().size() - geometry().size());
+  QRect g(QPoint(0, 0), window_size() + frameGeometry().size() - geometry().size());
   g.moveCenter(around.center());
   g = fit_on(g, screen);
   form_->moved_by_user(px_to_twips(g.x()), px_to_twips(g.y()));
@@ -953,12 +972,16 @@ Control* FormWindow::control_at(QWidget* w) const {
   return nullptr;
 }
 
+int FormWindow::menu_height() const { return menu_bar_ ? menu_bar_->sizeHint().height() : 0; }
+
+QSize FormWindow::window_size() const {
+  return QSize(twips_to_px(form_->width() - form_->frame_width()),
+               twips_to_px(form_->height() - form_->frame_height()) + menu_height());
+}
+
 void FormWindow::layout_area() {
-  int mb = 0;
-  if (menu_bar_) {
-    mb = menu_bar_->sizeHint().height();
-    menu_bar_->setGeometry(0, 0, width(), mb);
-  }
+  const int mb = menu_height();
+  if (menu_bar_) menu_bar_->setGeometry(0, 0, width(), mb);
   area_->setGeometry(0, mb, width(), std::max(0, height() - mb));
 }
 
@@ -967,7 +990,8 @@ void FormWindow::sync_form() {
   // A place set from code is checked; the user's own moves are taken.
   const QPoint at(form_->left(), form_->top());
   if (!placing_ && at != shown_at_ && form_->window_state() == WindowState::Normal) {
-    QRect asked = to_px(form_->place());
+    QRect asked(twips_to_px(form_->left()), twips_to_px(form_->top()), 0, 0);
+    asked.setSize(window_size());
     QRect placed = on_screen(asked);
     if (placed.topLeft() != asked.topLeft()) {
       // The form takes the place it is shown at, and syncs again from it.
@@ -983,8 +1007,7 @@ void FormWindow::sync_form() {
   setFont(to_qfont(form_->font()));
   area_->setEnabled(form_->enabled());
   if (menu_bar_) menu_bar_->setEnabled(form_->enabled());
-  QRect g(twips_to_px(form_->left()), twips_to_px(form_->top()), twips_to_px(form_->width()),
-          twips_to_px(form_->height()));
+  QRect g(QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())), window_size());
   // Remember what was asked: the window system's echo is no user action.
   if (pos() != g.topLeft()) {
     asked_pos_.push_back(g.topLeft());
@@ -1075,8 +1098,9 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
     return;
   }
   if (!form_ || syncing_ || !isVisible()) return;
-  if (twips_to_px(form_->width()) != width() || twips_to_px(form_->height()) != height())
-    form_->resized_by_user(px_to_twips(width()), px_to_twips(height()));
+  if (window_size() != size())
+    form_->resized_by_user(px_to_twips(width()) + form_->frame_width(),
+                           px_to_twips(height() - menu_height()) + form_->frame_height());
 }
 
 void FormWindow::moveEvent(QMoveEvent* e) {

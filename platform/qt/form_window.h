@@ -81,6 +81,9 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   void build_menus();
   void sync_form();
   void layout_area();
+  int menu_height() const;
+  // The window's size: the form's less the frame it counts, with the menu bar.
+  QSize window_size() const;
   // Centres a form that starts centred on its owner or on the screen.
   void place_at_start();
   // Where a window asked at `asked` (pixels) is shown: there when it is well
@@ -101,6 +104,9 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   bool placing_ = false;
   QPoint shown_at_{INT_MIN, INT_MIN};  // twips
 };
+
+// The pointer the window system shows for a form's pointer and its picture.
+QCursor to_cursor(forms::MousePointer p, const forms::Picture& icon);
 
 // Key code and character of a Qt key event in the old system's terms.
 int vb_key_code(int qt_key);

@@ -9,15 +9,12 @@
 #include "platform/qt/qt_host.h"
 
 namespace lmx::qtbind {
-namespace {
 
 bool has_display() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
     if (const char* v = std::getenv(name); v && *v) return true;
   return false;
 }
-
-}  // namespace
 
 int run_with_prompter(int& argc, char** argv, const std::string& program,
                       const std::function<int(forms::Prompter&, MessagePump)>& body) {

@@ -12,6 +12,9 @@ namespace lmx::qtbind {
 // Processes the program's pending window messages; empty without a display.
 using MessagePump = std::function<void()>;
 
+// Whether a display is there for Qt's windows (DISPLAY or WAYLAND_DISPLAY).
+bool has_display();
+
 // Runs `body` with the program's prompter (its default title `program`) and
 // returns what it returns. `argc` must outlive the call.
 int run_with_prompter(int& argc, char** argv, const std::string& program,

@@ -120,6 +120,7 @@ MsgResult QtPrompter::ask_message(const MessageRequest& request) {
       choices = {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}};
       break;
   }
+  QtHost::Asking asking(host_);
   QMessageBox box(icon, qs(request.title), qs(request.text), QMessageBox::NoButton, host_.active_window());
   for (const auto& c : choices) box.addButton(c.button)->setText(button_text(c.button));
   box.setDefaultButton(choices.front().button);
@@ -134,6 +135,7 @@ MsgResult QtPrompter::ask_message(const MessageRequest& request) {
 }
 
 std::optional<std::string> QtPrompter::ask_file(const FileRequest& request) {
+  QtHost::Asking asking(host_);
   QFileDialog dialog(host_.active_window(), qs(request.title), qs(request.initial_dir), qt_filter(request.filter));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   bool save = request.mode == FileRequest::Mode::Save;
@@ -154,6 +156,7 @@ std::optional<std::string> QtPrompter::ask_file(const FileRequest& request) {
 }
 
 void QtPrompter::drive_modal(Form& form) {
+  QtHost::Asking asking(host_);
   QEventLoop loop;
   host_.push_modal(&loop);
   while (form.loaded() && form.visible()) loop.exec();
@@ -197,6 +200,7 @@ QtHost::QtHost(Application& app) : app_(app), prompter_(*this) {
 }
 
 QtHost::~QtHost() {
+  if (shown_busy_) QGuiApplication::restoreOverrideCursor();
   qApp->removeEventFilter(this);
   QCoreApplication::removeTranslator(translator_.get());
   app_.timers().on_changed = nullptr;
@@ -283,6 +287,26 @@ void QtHost::timers_changed() {
 
 void QtHost::quit() {
   if (on_quit) on_quit();
+}
+
+void QtHost::posted() {
+  QMetaObject::invokeMethod(this, [this] { run_posted_when_free(); }, Qt::QueuedConnection);
+}
+
+void QtHost::run_posted_when_free() {
+  if (QApplication::activeModalWidget()) {
+    QTimer::singleShot(100, this, [this] { run_posted_when_free(); });
+    return;
+  }
+  app_.run_posted();
+}
+
+void QtHost::show_busy() {
+  const std::optional<MousePointer> want = asking_ > 0 ? std::nullopt : app_.busy_pointer();
+  if (want == shown_busy_) return;
+  if (shown_busy_) QGuiApplication::restoreOverrideCursor();
+  if (want) QGuiApplication::setOverrideCursor(to_cursor(*want, {}));
+  shown_busy_ = want;
 }
 
 void QtHost::wake_modal_loops() {

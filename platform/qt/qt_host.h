@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/forms/application.h"
@@ -73,16 +74,42 @@ class QtHost : public QObject, public forms::FormHost {
   std::unique_ptr<forms::Canvas> make_canvas() override;
   void timers_changed() override;
   void quit() override;
+  void posted() override;
+  void busy_changed() override { show_busy(); }
 
   // Modal loops wait until their form is hidden or unloaded.
   void push_modal(QEventLoop* loop) { modal_loops_.push_back(loop); }
   void pop_modal() { modal_loops_.pop_back(); }
+
+  // While one lives the program asks the user something (a message box, a
+  // file dialog, a modal form): the busy pointer gives way.
+  class Asking {
+   public:
+    explicit Asking(QtHost& host) : host_(host) {
+      ++host_.asking_;
+      host_.show_busy();
+    }
+    ~Asking() {
+      --host_.asking_;
+      host_.show_busy();
+    }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+
+   private:
+    QtHost& host_;
+  };
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void wake_modal_loops();
+  // Runs the posted tasks, or looks again shortly while a modal window is up.
+  void run_posted_when_free();
+  // The application's busy pointer over every window unless the user is
+  // being asked something.
+  void show_busy();
   FormWindow* window_of_widget(QWidget* w) const;
 
   forms::Application& app_;
@@ -91,6 +118,8 @@ class QtHost : public QObject, public forms::FormHost {
   QTimer timer_;
   std::vector<QEventLoop*> modal_loops_;
   std::unique_ptr<QTranslator> translator_;
+  int asking_ = 0;
+  std::optional<forms::MousePointer> shown_busy_;
 };
 
 }  // namespace lmx::qtbind

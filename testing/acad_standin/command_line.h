@@ -70,6 +70,9 @@ class CommandLine {
 
   // True when a prompt waits for the user (nothing typed can go on).
   bool waiting_for_user() const;
+  // True at a selection prompt; at the point that places what MOVE moves.
+  bool at_selection() const { return state_ == State::select; }
+  bool at_move_destination() const { return state_ == State::move_to; }
   // Carries out the user's action at the prompt; false (and nothing done)
   // when the action does not fit the prompt.
   bool perform(const UserAction& action);

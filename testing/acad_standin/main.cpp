@@ -7,6 +7,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "link_modules/acad_driver/payload.h"
@@ -147,9 +148,14 @@ class StandIn {
       seen_version_ = line_.text_version();
       changed_at_ = now;
     }
-    if (actions_.empty() || !line_.waiting_for_user()) return;
+    const std::optional<UserAction> standing = actions_.empty() ? standing_answer() : std::nullopt;
+    if ((actions_.empty() && !standing) || !line_.waiting_for_user()) return;
     const bool read = read_version_ == seen_version_ && now - read_at_ >= scenario_.pause_ms;
     if (!read && now - changed_at_ < scenario_.unread_pause_ms) return;
+    if (standing) {
+      line_.perform(*standing);
+      return;
+    }
     const UserAction a = actions_.front();
     actions_.pop_front();
     if (a.kind == UserAction::Kind::stall) {
@@ -158,6 +164,14 @@ class StandIn {
       return;
     }
     if (!line_.perform(a)) log("user action does not fit the prompt, dropped: " + a.describe());
+  }
+
+  // The scenario's answer for the prompt that waits, once the actions are
+  // used up.
+  std::optional<UserAction> standing_answer() const {
+    if (line_.at_move_destination()) return scenario_.every_destination;
+    if (line_.at_selection()) return scenario_.every_select;
+    return scenario_.every_point;
   }
 
   void dump() {

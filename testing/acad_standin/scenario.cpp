@@ -1,5 +1,6 @@
 #include "testing/acad_standin/scenario.h"
 
+#include <optional>
 #include <sstream>
 
 #include "platform/text.h"
@@ -39,6 +40,40 @@ std::string rest_of(const std::string& line) {
   const auto value = line.find_first_not_of(" \t", gap);
   if (value == std::string::npos) return {};
   return line.substr(value, line.find_last_not_of(" \t") - value + 1);
+}
+
+// A user action from its words (select, point, enter, cancel, stall); `line`
+// gives the text of an enter. "select drawing" picks the `objects` objects
+// of the drawing so far. nullopt with the reason when the words make none.
+std::optional<UserAction> user_action(const std::vector<std::string>& w, const std::string& line,
+                                      std::size_t objects, std::string& why) {
+  std::vector<double> v;
+  UserAction a;
+  const std::string key = w.empty() ? std::string() : w[0];
+  if (key == "select") {
+    a.kind = UserAction::Kind::select;
+    if (w.size() == 2 && w[1] == "drawing") {
+      for (std::size_t id = 1; id <= objects; ++id) a.ids.push_back(static_cast<int>(id));
+      return a;
+    }
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (!vb::is_numeric(w[i])) return why = "select needs object numbers or drawing", std::nullopt;
+      a.ids.push_back(static_cast<int>(vb::val(w[i])));
+    }
+  } else if (key == "point") {
+    if (!(numbers(w, 1, 2, v) && (w.size() == 3 || numbers(w, 3, 1, v))) || w.size() > 4)
+      return why = "point needs x y [z]", std::nullopt;
+    a.kind = UserAction::Kind::point;
+    a.x = v[0], a.y = v[1], a.z = v.size() > 2 ? v[2] : 0;
+  } else if (key == "enter") {
+    a.kind = UserAction::Kind::enter;
+    a.text = rest_of(line);
+  } else if (key == "stall") {
+    a.kind = UserAction::Kind::stall;
+  } else if (key != "cancel") {  // a cancel is the default action
+    return why = "unknown line " + key, std::nullopt;
+  }
+  return a;
 }
 
 }  // namespace
@@ -126,34 +161,21 @@ std::optional<Scenario> read_scenario(const fs::path& file, std::string& error) 
         if (key == "arc") e.start_angle = v[3], e.end_angle = v[4];
       }
       s.objects.push_back(std::move(e));
-    } else if (key == "select") {
-      UserAction a;
-      a.kind = UserAction::Kind::select;
-      for (std::size_t i = 1; i < w.size(); ++i) {
-        if (!vb::is_numeric(w[i])) return bad("select needs object numbers");
-        a.ids.push_back(static_cast<int>(vb::val(w[i])));
-      }
-      s.actions.push_back(a);
-    } else if (key == "point") {
-      if (!(numbers(w, 1, 2, v) && (w.size() == 3 || numbers(w, 3, 1, v))) || w.size() > 4)
-        return bad("point needs x y [z]");
-      UserAction a;
-      a.kind = UserAction::Kind::point;
-      a.x = v[0], a.y = v[1], a.z = v.size() > 2 ? v[2] : 0;
-      s.actions.push_back(a);
-    } else if (key == "enter") {
-      UserAction a;
-      a.kind = UserAction::Kind::enter;
-      a.text = rest_of(line);
-      s.actions.push_back(a);
-    } else if (key == "cancel") {
-      s.actions.push_back(UserAction{});  // a cancel
-    } else if (key == "stall") {
-      UserAction a;
-      a.kind = UserAction::Kind::stall;
-      s.actions.push_back(a);
+    } else if (key == "every") {
+      // every select ..., every point X Y [Z], every destination X Y [Z]
+      std::vector<std::string> answer(w.begin() + 1, w.end());
+      const bool destination = !answer.empty() && answer[0] == "destination";
+      if (destination) answer[0] = "point";
+      std::string why;
+      const auto a = user_action(answer, line, s.objects.size(), why);
+      if (!a || (a->kind != UserAction::Kind::select && a->kind != UserAction::Kind::point))
+        return bad("every needs select, point or destination");
+      (destination ? s.every_destination : a->kind == UserAction::Kind::select ? s.every_select : s.every_point) = *a;
     } else {
-      return bad("unknown line " + key);
+      std::string why;
+      const auto a = user_action(w, line, s.objects.size(), why);
+      if (!a) return bad(why);
+      s.actions.push_back(*a);
     }
   }
   // AutoCAD 2007 takes command lines only in the UTF-16 form.

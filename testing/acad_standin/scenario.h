@@ -24,6 +24,9 @@ struct Scenario {
   int unread_pause_ms = 3000;    // or this long after the prompt appeared when nobody read it
   std::vector<Entity> objects;   // the drawing at the start
   std::vector<UserAction> actions;
+  // Once the actions are used up, the user's answer at every selection, at
+  // every other point prompt and at the move's destination (none: no answer).
+  std::optional<UserAction> every_select, every_point, every_destination;
   std::filesystem::path log;     // event log (empty: none)
   std::filesystem::path dump;    // the drawing is written here on SIGUSR1 and at the end
 };

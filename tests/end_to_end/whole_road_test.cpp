@@ -5,8 +5,6 @@
 // dumped when it stops, then holds the isometric lines.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,9 +17,9 @@
 #include "link_modules/acad_driver/acad_driver.h"
 #include "main_program/cad_exchange/draw_dlg.h"
 #include "main_program/cad_exchange/dxf_exchange.h"
-#include "main_program/cad_exchange/dxf_groups.h"
 #include "platform/text.h"
 #include "platform/winbus.h"
+#include "tests/end_to_end/end_to_end_util.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/child_process.h"
 #include "tests/support/comma_locale.h"
@@ -31,19 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using forms::MsgResult;
+using test_support::bin_dir;
 using test_support::ChildProcess;
+using test_support::runs_of;
+using test_support::RunsGuard;
 using test_support::eventually;
-
-fs::path bin_dir() {
-    if (const char* env = std::getenv("LMX_BIN_DIR"); env && *env) return env;
-    return LMX_BIN_DIR;
-}
-
-std::string read_file(const fs::path& p) {
-    std::string bytes;
-    text::read_bytes(p, bytes);
-    return bytes;
-}
+using test_support::read_file;
 
 // Environment values set for the test and put back afterwards; the child
 // programs inherit them.
@@ -72,28 +63,6 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// The Orrick runs the main program started: proc starts them detached, so
-// they are found by the program path in their command line.
-std::vector<pid_t> orricks_of(const fs::path& program) {
-    std::vector<pid_t> out;
-    std::error_code ec;
-    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string cmdline = read_file(it->path() / "cmdline");
-        if (cmdline.c_str() == program.string()) out.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return out;
-}
-
-// Kills what is left of the Orrick runs when the test ends.
-struct OrrickGuard {
-    fs::path program;
-    ~OrrickGuard() {
-        for (pid_t pid : orricks_of(program)) ::kill(pid, SIGKILL);
-    }
-};
-
 // One segment of the stand-in's drawing with its object's type and layer.
 struct Segment {
     std::string type, layer;
@@ -104,57 +73,12 @@ struct Segment {
 // one for each pair of neighbouring vertices (and the closing one), a CIRCLE
 // one with its centre as both ends.
 std::vector<Segment> segments_of(const std::string& dxf_text) {
-    struct Object {
-        std::string type, layer;
-        bool closed = false;
-        std::vector<std::pair<double, double>> pts;
-        double x = 0, y = 0, x2 = 0, y2 = 0;
-    };
-    std::vector<Object> objects;
-    dxf::GroupReader groups(dxf_text);
-    dxf::Group g;
-    bool in_entities = false, in_vertex = false;
-    while (groups.next(g)) {
-        const auto code = dxf::code(g.code);
-        if (!code) continue;
-        if (*code == 2 && g.value == "ENTITIES") in_entities = true;
-        if (!in_entities) continue;
-        if (*code == 0) {
-            if (g.value == "ENDSEC") break;
-            in_vertex = g.value == "VERTEX";
-            if (in_vertex && !objects.empty()) objects.back().pts.emplace_back(0, 0);
-            else if (g.value != "SEQEND" && !in_vertex) objects.push_back({std::string(g.value), "", false, {}});
-            continue;
-        }
-        if (objects.empty()) continue;
-        Object& o = objects.back();
-        double v = 0;
-        if (in_vertex) {
-            if (*code == 10) dxf::to_number(g.value, o.pts.back().first);
-            if (*code == 20) dxf::to_number(g.value, o.pts.back().second);
-            continue;
-        }
-        if (*code == 8) o.layer = std::string(g.value);
-        if (*code == 70 && dxf::to_number(g.value, v)) o.closed = (static_cast<int>(v) & 1) != 0;
-        if (*code == 10) dxf::to_number(g.value, o.x);
-        if (*code == 20) dxf::to_number(g.value, o.y);
-        if (*code == 11) dxf::to_number(g.value, o.x2);
-        if (*code == 21) dxf::to_number(g.value, o.y2);
-    }
-
     std::vector<Segment> out;
-    for (const Object& o : objects) {
-        if (o.type == "POLYLINE") {
-            for (std::size_t k = 0; k + 1 < o.pts.size(); ++k)
-                out.push_back({o.type, o.layer, o.pts[k].first, o.pts[k].second, o.pts[k + 1].first,
-                               o.pts[k + 1].second});
-            if (o.closed && o.pts.size() > 2)
-                out.push_back({o.type, o.layer, o.pts.back().first, o.pts.back().second, o.pts[0].first,
-                               o.pts[0].second});
-        } else if (o.type == "LINE") {
-            out.push_back({o.type, o.layer, o.x, o.y, o.x2, o.y2});
+    for (const test_support::DxfObject& o : test_support::dxf_objects(dxf_text)) {
+        if (o.type == "LINE" || o.type == "POLYLINE") {
+            for (const auto& [x1, y1, x2, y2] : o.segments()) out.push_back({o.type, o.layer, x1, y1, x2, y2});
         } else {
-            out.push_back({o.type, o.layer, o.x, o.y, o.x, o.y});
+            out.push_back({o.type, o.layer, o.number(10), o.number(20), o.number(10), o.number(20)});
         }
     }
     return out;
@@ -210,7 +134,7 @@ void whole_road(const std::string& version, bool comma_locale) {
         locale.emplace();
         ASSERT_TRUE(locale->active());
     }
-    OrrickGuard orricks{dir / "Orrick"};
+    RunsGuard orricks{dir / "Orrick"};
 
     // AutoCAD with three lines and a circle; its user selects them all, picks
     // the base point, and later the point that places the output.
@@ -267,7 +191,7 @@ void whole_road(const std::string& version, bool comma_locale) {
 
     // The first Orrick has ended before the output starts the next one (a
     // second one running at the same time would end at once).
-    ASSERT_TRUE(eventually([&] { return orricks_of(dir / "Orrick").empty(); }, 10000));
+    ASSERT_TRUE(eventually([&] { return runs_of(dir / "Orrick").empty(); }, 10000));
 
     // CAD: the output dialog on layer "ISO" at the scale 0.816...
     double factor = 0;

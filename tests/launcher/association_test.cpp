@@ -2,7 +2,13 @@
 // the rule at start and the association dialog.
 #include "launcher/association.h"
 
+#include <signal.h>
+
+#include <atomic>
 #include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "platform/proc.h"
 #include "platform/registry.h"
@@ -237,6 +243,44 @@ TEST_F(AssociationTest, DesktopRuleRepairsRemovesOrLeavesAlone) {
     EXPECT_EQ(user_default(), "[Default Applications]\napplication/x-lumarex6=viewer.desktop;\n");
     EXPECT_FALSE(fs::exists(entry_file()));
     EXPECT_FALSE(fs::exists(data_home() / "mime" / "packages" / "lumarex6.xml"));
+}
+
+// Desktop tools that hang are given up after a few seconds and taken as
+// missing: the association is in place all the same.
+TEST_F(AssociationTest, HungDesktopToolsAreGivenUp) {
+    const fs::path tools = root_ / "hung_tools", ran = root_ / "ran";
+    fs::create_directories(tools);
+    for (const char* t : {"update-mime-database", "update-desktop-database"}) {
+        std::ofstream(tools / t) << "#!/bin/sh\necho $$ >> '" << ran.string() << "'\nexec sleep 100000\n";
+        fs::permissions(tools / t, fs::perms(0755));
+    }
+    test_support::ScopedEnv path("PATH", tools.string() + ":/usr/bin:/bin");
+    put_program(app_dir / "Lumarex6");
+    ManualClock clock;
+    ScopedClock use(clock);
+
+    std::atomic<bool> done{false};
+    std::thread launcher([&] {
+        assoc.apply(1, app());
+        done = true;
+    });
+    // A launcher that waits for ever is let go by ending the tools, each
+    // once and only while it still sleeps.
+    const bool bounded = test_support::eventually([&] { return done.load(); }, 60000);
+    const auto sleeping = [](pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+        return std::string(std::istreambuf_iterator<char>(in), {}) == std::string("sleep") + '\0' + "100000" + '\0';
+    };
+    std::set<pid_t> ended;
+    while (!done) {
+        std::istringstream pids(read_bytes(ran));
+        for (pid_t pid; pids >> pid;)
+            if (sleeping(pid) && ended.insert(pid).second) ::kill(pid, SIGKILL);
+        std::this_thread::sleep_for(20ms);
+    }
+    launcher.join();
+    EXPECT_TRUE(bounded);
+    EXPECT_TRUE(assoc.desktop_assoc_current(app_dir / "Lumarex6"));
 }
 
 TEST(DesktopExecLine, QuotesThePathByTheEntryRules) {

@@ -2,6 +2,8 @@
 // rule, the update interval and dates, LMX6.MNU and the CAD list.
 #include "launcher/launcher_files.h"
 
+#include <thread>
+
 #include "main_program/main_window/startup.h"
 #include "tests/launcher/launcher_test_util.h"
 
@@ -131,6 +133,33 @@ TEST_F(LauncherTest, CopyTableTakesWhatTheProgramFolderHas) {
     EXPECT_EQ(std::distance(fs::directory_iterator(user_dir), fs::directory_iterator()), 4);  // no leftovers
 
     EXPECT_FALSE(copy_program_files(app_dir.string() + "/", (root_ / "nowhere").string() + "/"));
+}
+
+// Launchers started together (two logins of one user) copy into one work
+// folder at the same time: every copy succeeds, and the folder holds whole
+// copies and nothing else.
+TEST_F(LauncherTest, CopiesIntoOneWorkFolderMayRace) {
+    const std::string program(256 * 1024, 'p');
+    for (const char* name : {"Draxel", "Orrick", "Quenby"}) {
+        ASSERT_TRUE(text::write_bytes_atomic(app_dir / name, program + name));
+        fs::permissions(app_dir / name, fs::perms(0755));
+    }
+    write_lines(app_dir / "acad.bmp", {"bmp"});
+    fs::create_directories(user_dir);
+
+    std::vector<std::string> errors(8);
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::thread> launchers;
+        for (std::string& error : errors)
+            launchers.emplace_back(
+                [&] { copy_program_files(app_dir.string() + "/", user_dir.string() + "/", &error); });
+        for (std::thread& t : launchers) t.join();
+        for (const std::string& error : errors) ASSERT_EQ(error, "") << "round " << round;
+    }
+    for (const char* name : {"Draxel", "Orrick", "Quenby", "acad.bmp"})
+        EXPECT_EQ(read_bytes(user_dir / name), read_bytes(app_dir / name)) << name;
+    EXPECT_EQ(fs::status(user_dir / "Orrick").permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(std::distance(fs::directory_iterator(user_dir), fs::directory_iterator()), 4);
 }
 
 TEST_F(LauncherTest, UtlRequestAndVersionFile) {

@@ -6,6 +6,7 @@
 #include "main_program/main_window/startup.h"
 #include "tests/launcher/launcher_test_util.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/big_file.h"
 
 namespace lmx::launcher::test {
 namespace {
@@ -56,15 +57,30 @@ TEST_F(LauncherTest, AutoStartAndSelectionZero) {
     EXPECT_EQ(read_lines(app_dir / "version.txt"), std::vector<std::string>{"kept"});
 }
 
-TEST_F(LauncherTest, SecondCopyAndRootFolderEnd) {
+TEST_F(LauncherTest, SecondCopyNoLockAndRootFolderEnd) {
     make();
     {
         proc::InstanceLock other;
         ASSERT_TRUE(other.acquire(launcher->instance_name));
-        launcher->menu.load();  // no splash, no message
+        script().expect(kMenuRunningMsg);
+        launcher->menu.load();  // no splash
         EXPECT_FALSE(launcher->menu.loaded());
         EXPECT_TRUE(launcher->ended());
-        EXPECT_TRUE(script().log().empty());
+        EXPECT_EQ(script().log().size(), 1u);
+    }
+    {
+        // No folder of the user's own for the lock: told, and the start ends.
+        test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+        test_support::ScopedEnv tmp("TMPDIR", (user_dir / "missing").string());
+        launcher.reset();
+        app.reset();
+        make();
+        script().set_auto_ok(true);
+        launcher->menu.load();
+        EXPECT_FALSE(launcher->menu.loaded());
+        ASSERT_EQ(script().log().size(), 1u);
+        EXPECT_EQ(script().log()[0].message.text, launcher->lock.failure_message());
+        EXPECT_EQ(script().log()[0].message.icon, forms::MsgIcon::Critical);
     }
 
     launcher.reset();
@@ -113,7 +129,35 @@ TEST_F(LauncherTest, UnwritableProgramFolderMovesToTheUserFolder) {
     launcher->menu.load();
     Launcher& L = *launcher;
     EXPECT_EQ(L.st.work_dir, user_dir.string() + "/");
-    EXPECT_EQ(read_lines(user_dir / "CADLINK.INI"), std::vector<std::string>{"1"});
+    EXPECT_FALSE(fs::exists(user_dir / "CADLINK.INI"));  // not made from a list that was not read
+}
+
+// The program folder's list cannot be read at one start: the user's copy is
+// not made from the empty list, not even by a start button. Once an
+// administrator has mended the list, it fills the user's copy, and a copy
+// left without CAD rows is filled from it again.
+TEST_F(LauncherTest, AListThatCannotBeReadNeverSeedsTheUsersCopy) {
+    paths.force_user = true;  // a program folder the user cannot write
+    const std::string bad = "1\r\n\"Auto\x81\x20\"\r\n";
+    ASSERT_TRUE(text::write_bytes_atomic(app_dir / "CADLINK.INI", bad));
+    make();
+    expect_splash();
+    script().expect(text::unreadable_file_message(app_dir / "CADLINK.INI", text::ReadFault::not_cp932));
+    launcher->menu.load();
+    ASSERT_TRUE(launcher->menu.loaded());
+    launcher->menu.BtnCmd(0).click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_FALSE(fs::exists(user_dir / "CADLINK.INI"));
+
+    for (const std::vector<std::string>& before : {std::vector<std::string>{}, std::vector<std::string>{"1"}}) {
+        launcher.reset();
+        app.reset();
+        write_lines(app_dir / "CADLINK.INI", kThreeCads);
+        if (!before.empty()) write_lines(user_dir / "CADLINK.INI", before);
+        Launcher& L = start();
+        EXPECT_EQ(L.menu.ComboCAD.items(), (std::vector<std::string>{"AutoCAD", "図脳2DCAD", "Other, CAD"}));
+        EXPECT_EQ(read_lines(user_dir / "CADLINK.INI"), kThreeCads);
+    }
 }
 
 // Settings files that are there but cannot be read (a byte that is no
@@ -131,9 +175,9 @@ TEST_F(LauncherTest, UnreadableSettingsFilesAreNamedAndKept) {
     EXPECT_EQ(script().pending(), 0);
     ASSERT_TRUE(launcher->menu.loaded());
     EXPECT_TRUE(launcher->menu.ComboCAD.items().empty());
-    // The list cannot be rewritten: the per-user folder, with a list of its own.
+    // The list cannot be rewritten: the per-user folder, without a list.
     EXPECT_EQ(launcher->st.work_dir, user_dir.string() + "/");
-    EXPECT_EQ(read_lines(user_dir / "CADLINK.INI"), std::vector<std::string>{"1"});
+    EXPECT_FALSE(fs::exists(user_dir / "CADLINK.INI"));
     launcher->menu.BtnCancel.click();
     EXPECT_EQ(read_bytes(app_dir / "CADLINK.INI"), bad);
     EXPECT_EQ(fs::status(app_dir / "LMX6.MNU").type(), fs::file_type::fifo);
@@ -153,6 +197,30 @@ TEST_F(LauncherTest, UnreadableSettingsFilesAreNamedAndKept) {
     EXPECT_EQ(launcher->st.work_dir, app_dir.string() + "/");
     EXPECT_EQ(launcher->st.auto_update_on, 0);
     EXPECT_EQ(read_bytes(app_dir / "UPDATE.INI"), bad);
+}
+
+// Files far larger than their formats are refused before they are read,
+// named with the reason and kept.
+TEST_F(LauncherTest, HugeSettingsFilesAreRefusedUnreadNamedAndKept) {
+    using test_support::kHugeFileSize;
+    write_lines(app_dir / "CADLINK.INI", kThreeCads);
+    fs::create_directories(registry_file.parent_path());
+    for (const fs::path& f : {app_dir / "LMX6.MNU", app_dir / "UPDATE.INI", registry_file})
+        ASSERT_TRUE(test_support::make_sparse_file(f, kHugeFileSize, " 1\r\n"));
+    make();
+    expect_splash();
+    const std::string big = "\r\nファイルが大きすぎます。";
+    script().expect("設定ファイルを読み込めません：" + (app_dir / "LMX6.MNU").string() + big);
+    script().expect("設定ファイルを読み込めません：" + registry_file.string() + big);
+    script().expect("設定ファイルを読み込めません：" + (app_dir / "UPDATE.INI").string() + big);
+    const auto read = test_support::bytes_read_by([&] {
+        launcher->menu.load();
+        launcher->menu.BtnCancel.click();
+    });
+    EXPECT_TRUE(test_support::read_little(read, kHugeFileSize / 4)) << read.value_or(0);
+    EXPECT_EQ(script().pending(), 0);
+    for (const fs::path& f : {app_dir / "LMX6.MNU", app_dir / "UPDATE.INI", registry_file})
+        EXPECT_EQ(fs::file_size(f), kHugeFileSize) << f;
 }
 
 // A key store that cannot be read is named and kept; the association rule

@@ -1,7 +1,7 @@
 // Every form of the five programs as designed (the two link modules have
-// none): no shown control lies over another, and every caption fits its
-// control and keeps clear of its frame's line in the font and style the Qt
-// binding gives the programs.
+// none): no shown control lies over another, every caption fits its control
+// and keeps clear of its frame's line in the font and style the Qt binding
+// gives the programs, and a fixed window holds no empty band.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -308,11 +308,34 @@ struct NoDrawingWindow : DrawDlgWindow, DrawingWindowPort {
     forms::Application& app_;
 };
 
+// The widest empty band a window may show past its last control beyond the
+// margin it keeps before its first one, pixels.
+constexpr int kMostBand = 8;
+
+// The empty bands at the right and the bottom of a window that the user
+// cannot resize, past its last shown control, when one is more than
+// kMostBand wider than the window's margin at the left or the top: a window
+// that shows the frame and caption it was designed with.
+std::string empty_band(const forms::Form& form) {
+    if (form.border_style() == forms::BorderStyle::Sizable ||
+        form.border_style() == forms::BorderStyle::SizableToolWindow)
+        return {};
+    QRect used;
+    for (Control* c : form.children())
+        if (has_window(c->kind()) && c->visible()) used |= QRect(c->left(), c->top(), c->width(), c->height());
+    const int band_w = px(form.width() - form.frame_width() - used.x() - used.width());
+    const int band_h = px(form.height() - form.frame_height() - used.y() - used.height());
+    if (band_w <= px(used.x()) + kMostBand && band_h <= px(used.y()) + kMostBand) return {};
+    return form.name() + ": " + std::to_string(band_w) + " px empty at the right, " + std::to_string(band_h) +
+           " px at the bottom";
+}
+
 std::vector<std::string> faults_of(const forms::Application& app) {
     std::vector<std::string> all;
     for (forms::Form* f : app.forms()) {
         const std::vector<std::string> faults = layout_faults(*f);
         all.insert(all.end(), faults.begin(), faults.end());
+        if (std::string band = empty_band(*f); !band.empty()) all.push_back(band);
     }
     return all;
 }

@@ -8,6 +8,9 @@
 #include <regex>
 #include <set>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/text.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,14 +31,16 @@ std::vector<std::string> xpm_strings(const std::string& xpm) {
   return out;
 }
 
-// The 16 rows of a drawn XPM, checked on the way.
+// The rows of a drawn XPM, checked on the way: 32 x 32 for a cursor, as
+// desktop cursors are, 16 x 16 for a button.
 std::vector<std::string> xpm_rows(const std::string& name) {
   const auto s = xpm_strings(contents(name));
   int w = 0, h = 0, colours = 0, chars = 0;
   EXPECT_GE(std::sscanf(s.at(0).c_str(), "%d %d %d %d", &w, &h, &colours, &chars), 4) << name;
   if (name != "title.xpm") {  // the launcher's title is the one larger picture
-    EXPECT_EQ(w, 16) << name;
-    EXPECT_EQ(h, 16) << name;
+    const int size = name.rfind("cur_", 0) == 0 ? 32 : 16;
+    EXPECT_EQ(w, size) << name;
+    EXPECT_EQ(h, size) << name;
   }
   EXPECT_EQ(chars, 1) << name;
   EXPECT_EQ(s.size(), static_cast<std::size_t>(1 + colours + h)) << name;
@@ -101,8 +106,8 @@ TEST(Pictures, CursorsHaveTheirHotSpotOnTheDrawing) {
   }
   EXPECT_EQ(cursors, 11);
   // The pencil acts at its tip, the magnifier at its lens's centre.
-  EXPECT_EQ(xpm_hot_spot(contents("cur_draw.xpm")), std::pair(1, 14));
-  EXPECT_EQ(xpm_hot_spot(contents("cur_zoom.xpm")), std::pair(6, 6));
+  EXPECT_EQ(xpm_hot_spot(contents("cur_draw.xpm")), std::pair(2, 28));
+  EXPECT_EQ(xpm_hot_spot(contents("cur_zoom.xpm")), std::pair(12, 12));
 }
 
 TEST(Pictures, HotSpotIsReadFromTheValuesLine) {
@@ -137,6 +142,36 @@ TEST(Pictures, WriteLeavesAnUpToDateFileAndMendsAChangedOne) {
 
   EXPECT_FALSE(write(folder, "no_such.xpm"));
   EXPECT_FALSE(std::filesystem::exists(folder / "no_such.xpm"));
+}
+
+// A picture's name in the folder taken by a link, or by a file of another
+// user that holds the very picture: the picture is written in its place,
+// never through the link, and the other user's file is not taken for it.
+TEST(Pictures, WriteReplacesLinksAndFilesNotTheUsersOwn) {
+  test_support::TempDir dir("pictures");
+  const auto folder = dir.path() / "pics";
+  std::filesystem::create_directories(folder);
+  const auto precious = dir.path() / "precious.txt";
+  test_support::write_file(precious, "mine\n");
+  std::filesystem::create_symlink(precious, folder / "pal_lmx.xpm");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    test_support::write_file(folder / "cur_base.xpm", contents("cur_base.xpm"));
+    ASSERT_EQ(::chown((folder / "cur_base.xpm").c_str(), 4242, 4242), 0);
+  }
+
+  for (const char* name : {"pal_lmx.xpm", "cur_base.xpm"}) {
+    SCOPED_TRACE(name);
+    const auto f = write(folder, name);
+    ASSERT_TRUE(f);
+    struct stat st {};
+    ASSERT_EQ(::lstat(f->c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::getuid());
+    EXPECT_EQ(test_support::read_file(*f), contents(name));
+    if (!root) break;
+  }
+  EXPECT_EQ(test_support::read_file(precious), "mine\n");
 }
 
 // The bitmaps named by the shipped link settings and by the launcher's file

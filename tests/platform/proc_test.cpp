@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "tests/support/scoped_env.h"
 
 namespace lmx::proc {
@@ -229,6 +230,41 @@ TEST(RunProgram, WaitsForTheExitCodeWithArgumentsAsGivenAndQuietStreams) {
   EXPECT_EQ(find_on_path(script.string()), std::nullopt);
 }
 
+// Whether the process has ended (a zombie counts as ended).
+bool ended(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
+}
+
+// A program that does not end is stopped, with what it started, once the
+// bound has passed on the program-wide clock; the call then fails.
+TEST(RunProgram, AProgramThatDoesNotEndIsStoppedAtTheBound) {
+  TempDir dir;
+  const fs::path pids = dir.path() / "pids";
+  write_file(dir.path() / "hung",
+             "#!/bin/sh\nsleep 100000 &\necho $$ $! > '" + pids.string() + ".part'\nmv '" + pids.string() +
+                 ".part' '" + pids.string() + "'\nwait\n",
+             true);
+  ManualClock clock;
+  ScopedClock use(clock);
+  clock.on_sleep([&](std::int64_t) {  // time passes once it runs
+    for (int i = 0; i < 6000 && !fs::exists(pids); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  std::string error;
+  EXPECT_EQ(run_program(dir.path() / "hung", {}, &error, 3000), std::nullopt);
+  EXPECT_NE(error.find("did not end"), std::string::npos) << error;
+  EXPECT_GE(clock.now(), 3000);
+
+  std::istringstream in(read_file(pids));
+  pid_t script = 0, child = 0;
+  ASSERT_TRUE(in >> script >> child);
+  for (int i = 0; i < 3000 && !(ended(script) && ended(child)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ended(script));
+  EXPECT_TRUE(ended(child));
+}
+
 TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   TempDir dir;
   ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
@@ -335,13 +371,98 @@ TEST(Folders, FollowTheEnvironment) {
   {
     ScopedEnv runtime("XDG_RUNTIME_DIR", (dir.path() / "missing").string());
     const fs::path fallback = runtime_dir();
-    EXPECT_EQ(fallback.parent_path(), fs::path("/tmp"));
+    EXPECT_EQ(fallback.parent_path(), temp_dir());
     struct stat st {};
     ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_uid, ::getuid());
     EXPECT_EQ(st.st_mode & 077, 0u);
   }
+}
+
+// $XDG_RUNTIME_DIR counts only as a folder of the user's own that nobody
+// else can write; otherwise the user's own folder under the temporary
+// folder serves, passed over when another user holds its name.
+TEST(RuntimeDir, IsAlwaysAFolderOfTheUsersOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing folders to another user needs root";
+  constexpr uid_t kOther = 4242;
+  TempDir dir;
+  const fs::path tmp = dir.path() / "tmp";
+  fs::create_directories(tmp);
+  fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
+  ScopedEnv tmpdir("TMPDIR", tmp.string());
+  const std::string mine = "lmx-" + std::to_string(::getuid());
+  const auto folder = [&](const char* name, fs::perms mode, uid_t uid) {
+    const fs::path p = dir.path() / name;
+    fs::create_directories(p);
+    EXPECT_EQ(::chown(p.c_str(), uid, uid), 0);
+    fs::permissions(p, mode, fs::perm_options::replace);
+    return p;
+  };
+  const fs::path own = folder("own", fs::perms(0755), ::getuid());
+  const fs::path open = folder("open", fs::perms::all, ::getuid());
+  const fs::path other = folder("other", fs::perms::owner_all, kOther);
+  fs::create_directory_symlink(own, dir.path() / "link");
+
+  struct Case {
+    const char* name;
+    fs::path xdg;
+    fs::path taken;
+  };
+  const Case cases[] = {
+      {"own", own, own},
+      {"open to others", open, tmp / mine},
+      {"another user's", other, tmp / mine},
+      {"a link to an own folder", dir.path() / "link", tmp / mine},
+      {"missing", dir.path() / "missing", tmp / mine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", c.xdg.string());
+    EXPECT_EQ(runtime_dir(), c.taken);
+  }
+
+  // The fallback's name held by another user: the next name is made.
+  fs::remove(tmp / mine);
+  ASSERT_EQ(::mkdir((tmp / mine).c_str(), 0700), 0);
+  ASSERT_EQ(::chown((tmp / mine).c_str(), kOther, kOther), 0);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const fs::path next = runtime_dir();
+  EXPECT_EQ(next, tmp / (mine + "-1"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(next.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The programs' own folders in the runtime folder: made closed to others,
+// closed when they were open, refused when something else has the name; and
+// without any folder of the user's own, no lock is taken.
+TEST(RuntimeDir, SubfoldersAreTheUsersOwnAndClosed) {
+  TempDir dir;
+  ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+  const auto mode = [](const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  EXPECT_EQ(runtime_subdir("lmx-made"), dir.path() / "lmx-made");
+  EXPECT_EQ(mode(dir.path() / "lmx-made"), 0700u);
+  fs::create_directory(dir.path() / "lmx-open");
+  fs::permissions(dir.path() / "lmx-open", fs::perms(0755), fs::perm_options::replace);
+  EXPECT_EQ(runtime_subdir("lmx-open"), dir.path() / "lmx-open");
+  EXPECT_EQ(mode(dir.path() / "lmx-open"), 0700u);
+  TempDir elsewhere;
+  fs::create_directory_symlink(elsewhere.path(), dir.path() / "lmx-link");
+  EXPECT_EQ(runtime_subdir("lmx-link"), fs::path());
+  write_file(dir.path() / "lmx-file", "", false);
+  EXPECT_EQ(runtime_subdir("lmx-file"), fs::path());
+
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedEnv no_tmp("TMPDIR", (dir.path() / "missing").string());
+  EXPECT_EQ(runtime_dir(), fs::path());
+  InstanceLock lock;
+  EXPECT_FALSE(lock.acquire("Orrick"));
+  EXPECT_FALSE(lock.error().empty());
 }
 
 TEST(ProgramDir, IsTheFolderTheProgramWasStartedFrom) {

@@ -3,10 +3,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/big_file.h"
 #include "tests/support/fifo_guard.h"
 
 namespace {
@@ -175,6 +179,48 @@ TEST(Text, ReadsOnlyRegularFilesAndNamesTheFault) {
             "設定ファイルを読み込めません：/p/CADLINK.INI\r\n読み取りの許可がありません。");
 }
 
+// A reader names the largest file its format holds: a larger one is refused
+// before its bytes are read, also when the system does not tell its size.
+TEST(Text, FilesBeyondTheReadersBoundAreRefusedUnread) {
+  TempDir dir;
+  const fs::path file = dir.path() / "LUMAREX6.MNU";
+  put_bytes(file, "1234\r\n");
+  std::string bytes;
+  text::ReadFault fault = text::ReadFault::none;
+  EXPECT_TRUE(text::read_bytes(file, bytes, nullptr, &fault, 6));  // exactly at the bound
+  EXPECT_EQ(bytes, "1234\r\n");
+  std::string error;
+  EXPECT_FALSE(text::read_text_file(file, bytes, &error, &fault, 5));
+  EXPECT_EQ(fault, text::ReadFault::too_large);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_NE(error.find("LUMAREX6.MNU"), std::string::npos) << error;
+  EXPECT_EQ(text::unreadable_file_message(file, fault),
+            "設定ファイルを読み込めません：" + file.string() + "\r\nファイルが大きすぎます。");
+
+  // A file of 210 MB costs a glance at its size.
+  const fs::path huge = dir.path() / "huge.lx6";
+  ASSERT_TRUE(test_support::make_sparse_file(huge, test_support::kHugeFileSize, "LUMAREX Ver6.0\r\n"));
+  const auto read = test_support::bytes_read_by([&] {
+    EXPECT_FALSE(text::read_bytes(huge, bytes, nullptr, &fault, 10'000'000));
+  });
+  EXPECT_TRUE(test_support::read_little(read, 1'000'000u)) << read.value_or(0);
+  EXPECT_EQ(fault, text::ReadFault::too_large);
+  EXPECT_LT(bytes.capacity(), 1'000'000u);
+
+  // The system gives no size for this file: the reading stops one byte past
+  // the bound all the same.
+  EXPECT_FALSE(text::read_bytes("/proc/self/maps", bytes, nullptr, &fault, 100));
+  EXPECT_EQ(fault, text::ReadFault::too_large);
+  EXPECT_TRUE(text::read_bytes("/proc/self/maps", bytes, nullptr, &fault));
+  EXPECT_GT(bytes.size(), 100u);
+
+  // The head of a file: its first bytes, however large it is.
+  EXPECT_TRUE(text::read_head(huge, 16, bytes));
+  EXPECT_EQ(bytes, "LUMAREX Ver6.0\r\n");
+  EXPECT_TRUE(text::read_head(file, 100, bytes));
+  EXPECT_EQ(bytes, "1234\r\n");
+}
+
 // A settings file that exists but cannot be read is never replaced.
 TEST(Text, SettingsFileUnreadableIsLeftAlone) {
   TempDir dir;
@@ -299,6 +345,34 @@ TEST(Text, FailedWriteLeavesOldFileAndNoTemporary) {
   EXPECT_FALSE(text::write_bytes_atomic(dir.path() / "nofolder" / "a.txt", "data", &error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"keep.txt", "sub"}));
+}
+
+// A write removes what interrupted writes of the same file left beside it:
+// names of exactly the temporary pattern, nothing else, and not the
+// temporary of a write that is still at work.
+TEST(Text, LeftoverTemporariesOfTheFileGoAtItsNextWrite) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "sub");
+  const std::vector<std::string> left = {".data.txt.1234abcd.tmp", ".data.txt.00000000.tmp"};
+  std::vector<std::string> kept = {
+      ".data.txt.1234ABCD.tmp",   ".data.txt.1234abc.tmp",   ".data.txt.1234abcde.tmp", ".data.txt.1234abcg.tmp",
+      ".data.txt.1234abcd.tmp~",  ".data.txt.1234abcd.temp", "data.txt.1234abcd.tmp",   ".other.txt.1234abcd.tmp",
+      ".data.txt.5678abcd.tmp",  // held by a write at work
+  };
+  for (const std::string& name : left) put_bytes(dir.path() / name, "x");
+  for (const std::string& name : kept) put_bytes(dir.path() / name, "x");
+  put_bytes(dir.path() / "sub" / left[0], "x");
+  const int busy = ::open((dir.path() / kept.back()).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+  std::string error;
+  ASSERT_TRUE(text::write_bytes_atomic(dir.path() / "data.txt", "new", &error)) << error;
+  ::close(busy);
+  kept.insert(kept.end(), {"data.txt", "sub"});
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(dir.names(), kept);
+  EXPECT_TRUE(fs::exists(dir.path() / "sub" / left[0]));
+  EXPECT_EQ(bytes_of(dir.path() / "data.txt"), "new");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -14,10 +15,14 @@
 #include <thread>
 
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/text.h"
+#include "tests/support/other_user.h"
+#include "tests/support/scoped_env.h"
 
 extern char** environ;
 
@@ -65,10 +70,37 @@ int run_acad_child() {
   return 3;
 }
 
+// Started as another user: serves the socket $LMX_WINBUS_TEST_SOCK as a
+// program that answers anyone would, every request with the result 7.
+int run_rogue_child() {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const std::string path = std::getenv("LMX_WINBUS_TEST_SOCK");
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return 2;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) return 2;
+  for (;;) {
+    const int c = ::accept(fd, nullptr, nullptr);
+    if (c < 0) continue;
+    char request[512];
+    [[maybe_unused]] ssize_t n = ::read(c, request, sizeof request);
+    const std::uint32_t length = 8;
+    const std::int64_t result = 7;
+    char reply[12];
+    std::memcpy(reply, &length, 4);
+    std::memcpy(reply + 4, &result, 8);
+    n = ::write(c, reply, sizeof reply);
+    ::close(c);
+  }
+}
+
 [[maybe_unused]] const bool child_mode = [] {
   const char* role = std::getenv("LMX_WINBUS_TEST_CHILD");
   if (!role) return false;
-  std::_Exit(std::string(role) == "acad" ? run_acad_child() : 4);
+  const std::string r = role;
+  std::_Exit(r == "acad" ? run_acad_child() : r == "rogue" ? run_rogue_child() : 4);
 }();
 
 // ---- helpers --------------------------------------------------------------------
@@ -395,21 +427,37 @@ TEST(WindowBus, HostRemovesItsFilesWhenItEnds) {
 
 // ---- two processes -------------------------------------------------------------------
 
-pid_t start_child(const fs::path& bus) {
-  std::vector<std::string> env_store = {"LMX_WINBUS_TEST_CHILD=acad", "LMX_WINBUS=" + bus.string()};
+// This test program started again as `argv` (by default itself), with the
+// LMX_WINBUS values of `env` in place of the test's.
+pid_t start_child(std::vector<std::string> env, std::vector<std::string> argv = {"/proc/self/exe"}) {
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
-    if (!v.starts_with("LMX_WINBUS")) env_store.emplace_back(v);
+    if (!v.starts_with("LMX_WINBUS")) env.emplace_back(v);
   }
-  std::vector<char*> envp;
-  for (auto& s : env_store) envp.push_back(s.data());
+  std::vector<char*> envp, args;
+  for (auto& s : env) envp.push_back(s.data());
+  for (auto& s : argv) args.push_back(s.data());
   envp.push_back(nullptr);
-  char exe[] = "/proc/self/exe";
-  char* argv[] = {exe, nullptr};
+  args.push_back(nullptr);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()) != 0) return 0;
+  if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return 0;
   return pid;
 }
+
+pid_t start_child(const fs::path& bus) {
+  return start_child({"LMX_WINBUS_TEST_CHILD=acad", "LMX_WINBUS=" + bus.string()});
+}
+
+// Kills and reaps a child when the test ends.
+struct Reaper {
+  pid_t pid;
+  ~Reaper() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
 
 Handle find_top(WindowSystem& ws, std::string_view prefix) {
   for (int i = 0; i < 500; ++i) {
@@ -424,15 +472,7 @@ TEST(WindowBus, TwoProcesses) {
   TempDir dir;
   const pid_t child = start_child(dir.path());
   ASSERT_GT(child, 0);
-  struct Reaper {
-    pid_t pid;
-    ~Reaper() {
-      if (pid > 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-  } reaper{child};
+  Reaper reaper{child};
 
   BusClient client(dir.path());
   client.set_timeout_ms(2000);
@@ -484,6 +524,116 @@ TEST(WindowBus, TwoProcesses) {
   EXPECT_TRUE(client.top_windows().empty());
   for (const auto& e : fs::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename(), "order.seq") << e.path();
+}
+
+// ---- files and users the bus does not take -------------------------------------------
+
+// The clean-up of dead owners removes the bus's own files only: names of
+// exactly its pattern, a registration, its temporary name or a socket.
+TEST(WindowBus, CleanUpRemovesOnlyTheBusOwnFiles) {
+  TempDir dir;
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended) + "-1-0";
+  const std::vector<std::string> removed = {dead + ".reg", dead + ".sock", "." + dead + ".reg.1234abcd.tmp"};
+  const std::vector<std::string> kept = {
+      "2023-01-15.pdf", "1-2-3.txt",   "." + dead + ".reg",        dead + ".reg.bak", dead + ".txt",
+      dead + "x.reg",   "+" + dead + ".reg", "." + dead + ".reg.1234abcd.tmp~", "." + dead + ".sock.1234abcd.tmp",
+  };
+  for (const auto* names : {&removed, &kept})
+    for (const std::string& name : *names) std::ofstream(dir.path() / name);
+
+  EXPECT_TRUE(BusClient(dir.path()).top_windows().empty());
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path())) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>(kept.begin(), kept.end()));
+}
+
+// LMX_WINBUS is taken when it names a folder of the user's own that nobody
+// else can write, or none yet (the host makes it); any other folder gives
+// way to the private default.
+TEST(WindowBus, AFolderNotTheUsersOwnGivesWayToThePrivateDefault) {
+  TempDir dir;
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+  const fs::path fallback = dir.path() / "lmx-winbus";
+  const uid_t me = ::geteuid();
+  const struct {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    bool taken;
+  } cases[] = {
+      {"own", me, 0700, true},
+      {"readable", me, 0755, true},
+      {"group-writable", me, 0770, false},
+      {"shared", me, 01777, false},
+      {"other-users", test_support::kOtherUser, 0700, false},
+  };
+  for (const auto& c : cases) {
+    if (c.owner != me && !test_support::can_switch_users()) continue;
+    const fs::path folder = dir.path() / c.name;
+    fs::create_directory(folder);
+    ASSERT_TRUE(test_support::give_to(folder, c.owner, c.mode));
+    test_support::ScopedEnv bus("LMX_WINBUS", folder.string());
+    EXPECT_EQ(bus_dir(), c.taken ? folder : fallback) << c.name;
+    if (!c.taken) {
+      EXPECT_FALSE(BusHost(folder).ok()) << c.name;
+    }
+  }
+  fs::create_symlink(dir.path() / "own", dir.path() / "link");
+  for (const char* name : {"missing", "link"}) {
+    test_support::ScopedEnv bus("LMX_WINBUS", (dir.path() / name).string());
+    EXPECT_EQ(bus_dir(), std::string(name) == "missing" ? dir.path() / name : fallback) << name;
+  }
+}
+
+// Another user's program never sees the user's windows' messages nor
+// answers them: a registration or a socket file of another user is passed
+// over, and so is a socket served by another user.
+TEST(WindowBus, FilesAndPeersOfAnotherUserAreNeitherListedNorCalled) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "needs root and setpriv";
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  BusHost host(dir.path());
+  WindowCallbacks own;
+  own.copy_data = [](std::uint32_t, std::string_view) -> std::int64_t { return 1; };
+  const Handle window = host.add_window("AutoCAD 2000 - [Drawing1.dwg]", 0, own);
+  fs::path reg, sock;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    if (e.path().extension() == ".reg") reg = e.path();
+    if (e.path().extension() == ".sock") sock = e.path();
+  }
+  BusClient client(dir.path());
+  client.set_timeout_ms(2000);
+  ASSERT_EQ(client.copy_data(window, 1, "x"), 1);
+
+  // Another user's program serves a socket put in the place of the host's.
+  const fs::path other = dir.path() / "other";
+  fs::create_directory(other);
+  ASSERT_TRUE(test_support::give_to(other, test_support::kOtherUser, 0755));
+  std::vector<std::string> argv{"/usr/bin/setpriv"};
+  for (const std::string& a : test_support::as_user(test_support::kOtherUser, fs::read_symlink("/proc/self/exe")))
+    argv.push_back(a);
+  Reaper rogue{start_child({"LMX_WINBUS_TEST_CHILD=rogue", "LMX_WINBUS_TEST_SOCK=" + (other / "s").string()}, argv)};
+  ASSERT_GT(rogue.pid, 0);
+  bool served = false;
+  for (int i = 0; i < 3000 && !served; ++i) {
+    served = fs::exists(other / "s");
+    if (!served) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(served);
+  fs::rename(other / "s", sock);
+
+  EXPECT_EQ(client.copy_data(window, 1, "x"), 0);  // the socket file is not the user's
+  ASSERT_EQ(::lchown(sock.c_str(), ::geteuid(), ::getegid()), 0);
+  EXPECT_EQ(client.copy_data(window, 1, "x"), 0);  // the user's file, another user at its end
+  EXPECT_FALSE(client.post_char(window, 'a'));
+
+  EXPECT_EQ(client.top_windows(), std::vector<Handle>{window});
+  ASSERT_EQ(::lchown(reg.c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+  EXPECT_TRUE(client.top_windows().empty());
+  EXPECT_EQ(client.title(window), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "tests/support/comma_locale.h"
+#include "tests/support/big_file.h"
 
 #include "tests/toolbar/toolbar_world.h"
 #include "toolbar/draxel_cmd.h"
@@ -182,6 +183,22 @@ TEST(ToolbarSettings, BalloonFileRoundTripKeepsACommaAndFallsBackPerLine) {
   EXPECT_EQ(fault, text::ReadFault::not_cp932);
   EXPECT_FALSE(write_balloon_mnu(d, s));
   EXPECT_EQ(test::read_file(dir.path() / "balloon.mnu"), bad);
+
+  // A file far larger than its thirteen lines is refused unread and kept; a
+  // parameter file as large reads as one without the UTL request.
+  ASSERT_TRUE(test_support::make_sparse_file(dir.path() / "balloon.mnu", test_support::kHugeFileSize, " 15\r\n"));
+  ASSERT_TRUE(test_support::make_sparse_file(dir.path() / "LMX_PARA.DAT", test_support::kHugeFileSize, "UTL\r\n"));
+  std::optional<std::string> first;
+  const auto read = test_support::bytes_read_by([&] {
+    EXPECT_FALSE(read_balloon_mnu(d, shortened, &fault));
+    EXPECT_FALSE(write_balloon_mnu(d, s));
+    first = para_first_item(d);
+    EXPECT_FALSE(read_utl_angles(d));
+  });
+  EXPECT_TRUE(test_support::read_little(read)) << read.value_or(0);
+  EXPECT_EQ(fault, text::ReadFault::too_large);
+  EXPECT_EQ(first, "");
+  EXPECT_EQ(fs::file_size(dir.path() / "balloon.mnu"), test_support::kHugeFileSize);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "fake_acad.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/big_file.h"
 #include "platform/forms/prompter.h"
 
 namespace lmx::orrick {
@@ -109,6 +110,27 @@ TEST(OrrickRun, PipeInPlaceOfTheParameterFileNeverHangs) {
   EXPECT_TRUE(test_support::ends_without_writer(w.folder() / "LMX_PARA.DAT", [&] { result = run(""); }));
   EXPECT_EQ(result, kFileFailed);
   EXPECT_EQ(w.answer(), "ERROR\r\n-12\r\n");
+}
+
+// Files far larger than their formats are refused unread: Orrick answers.
+TEST(OrrickRun, HugeFilesAreRefusedUnread) {
+  struct Case {
+    const char* huge;
+    const char* request;  // nullptr: the parameter file is the huge one
+    std::int16_t result;
+  };
+  for (const Case& c : {Case{"LMX_PARA.DAT", nullptr, kFileFailed}, Case{"tempout.dxf", "DXFIN\r\nISO\r\n", kInsertFailed}}) {
+    SCOPED_TRACE(c.huge);
+    AcadWorld w;
+    if (c.request) text::write_bytes_atomic(w.folder() / "LMX_PARA.DAT", c.request);
+    ASSERT_TRUE(test_support::make_sparse_file(w.folder() / c.huge, test_support::kHugeFileSize, "GET_POINT\r\n"));
+    Orrick run(w);
+    std::int16_t result = 0;
+    const auto read = test_support::bytes_read_by([&] { result = run(""); });
+    EXPECT_TRUE(test_support::read_little(read)) << read.value_or(0);
+    EXPECT_EQ(result, c.result);
+    EXPECT_TRUE(w.typed.empty());
+  }
 }
 
 TEST(OrrickRun, LinkFolderEndsWithOneSeparator) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/big_file.h"
 #include "tests/support/fifo_guard.h"
 #include "zuno_world.h"
 
@@ -110,24 +111,34 @@ TEST(QuenbyRun, FilesThatCannotBeReadStillGetAnAnswer) {
   }
 }
 
-// A named pipe in place of one of its files is a file that cannot be read:
-// Quenby answers and ends instead of waiting on it for ever.
-TEST(QuenbyRun, PipesInPlaceOfItsFilesNeverHang) {
+// A named pipe in place of one of its files, or a file far larger than its
+// format holds, is a file that cannot be read: Quenby answers and ends
+// instead of waiting on it for ever or reading it.
+TEST(QuenbyRun, FilesItCannotReadStillGetAnAnswer) {
   struct Case {
-    const char* pipe;
-    const char* request;  // nullptr: the parameter file is the pipe
+    const char* file;
+    const char* request;  // nullptr: the parameter file is the one
     std::int16_t result;
   };
   for (const Case& c : {Case{"LMX_PARA.DAT", nullptr, kFileFailed}, Case{"zwCAD.INI", "GET_POINT\r\n", kFileFailed},
                         Case{"tempout.dxf", "DXFIN\r\nISO\r\n", kTempOutFailed}}) {
-    SCOPED_TRACE(c.pipe);
-    ZunoWorld w;
-    w.cad.snaps.push_back(ZunoPoint{100, 200});
-    if (c.request) write_file(w.folder() / "LMX_PARA.DAT", c.request);
-    ASSERT_TRUE(test_support::make_fifo(w.folder() / c.pipe));
-    std::int16_t result = 0;
-    EXPECT_TRUE(test_support::ends_without_writer(w.folder() / c.pipe, [&] { result = w.run(""); }));
-    EXPECT_EQ(result, c.result);
+    for (const bool pipe : {true, false}) {
+      SCOPED_TRACE(std::string(c.file) + (pipe ? " as a pipe" : " of 210 MB"));
+      ZunoWorld w;
+      w.cad.snaps.push_back(ZunoPoint{100, 200});
+      if (c.request) write_file(w.folder() / "LMX_PARA.DAT", c.request);
+      const auto file = w.folder() / c.file;
+      std::int16_t result = 0;
+      if (pipe) {
+        ASSERT_TRUE(test_support::make_fifo(file));
+        EXPECT_TRUE(test_support::ends_without_writer(file, [&] { result = w.run(""); }));
+      } else {
+        ASSERT_TRUE(test_support::make_sparse_file(file, test_support::kHugeFileSize, "GET_POINT\r\n"));
+        const auto read = test_support::bytes_read_by([&] { result = w.run(""); });
+        EXPECT_TRUE(test_support::read_little(read)) << read.value_or(0);
+      }
+      EXPECT_EQ(result, c.result);
+    }
   }
 }
 

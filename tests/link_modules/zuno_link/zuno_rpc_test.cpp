@@ -7,10 +7,14 @@
 #include <thread>
 
 #include "link_modules/zuno_link/zuno_memory.h"
+#include "tests/support/child_process.h"
+#include "tests/support/other_user.h"
 #include "zuno_world.h"
 
 namespace lmx::quenby {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A CAD in memory served on a socket by a thread of the test.
 class Served {
@@ -162,6 +166,25 @@ TEST(ZunoRpc, NoServedObjectCannotBeCreated) {
   s.cad.creatable = false;  // the server closes at once
   auto object = s.create();
   EXPECT_THROW(object->Application(), AutomationError);
+}
+
+// The stand-in CAD run by another user, on a folder of his that the test
+// can reach: the link does not make the object of his CAD.
+TEST(ZunoRpc, AnObjectServedByAnotherUserIsNotCreated) {
+  namespace ts = test_support;
+  const fs::path standin = fs::path(LMX_BIN_DIR) / "zuno_standin";
+  if (!ts::can_switch_users() || !fs::exists(standin)) GTEST_SKIP() << "needs root, setpriv and zuno_standin";
+  test::TempDir dir;
+  ASSERT_TRUE(ts::give_to(dir.path(), ts::kOtherUser, 0755));
+  test::write_file(dir.path() / "scenario.txt", "line 666 666 999 999\nselect 1\nlog standin.log\n");
+  ts::ChildProcess cad("setpriv", ts::as_user(ts::kOtherUser, standin, {(dir.path() / "scenario.txt").string()}),
+                       dir.path(), {"LMX_WINBUS=" + dir.path().string()}, dir.path() / "standin.out");
+  ASSERT_TRUE(ts::eventually([&] { return test::read_file(dir.path() / "standin.log") == "ready\n"; }, 30000))
+      << test::read_file(dir.path() / "standin.out");
+
+  EXPECT_THROW(rpc_factory(dir.path())(kZunoClassName), AutomationError);
+  cad.stop();
+  EXPECT_EQ(test::read_file(dir.path() / "standin.log"), "ready\nstopped\n");
 }
 
 TEST(ZunoRpc, TextsSurviveEscaping) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -57,6 +58,7 @@ protected:
         prog->xchg.fix_unout = -1;
         dlg.send_dxfin = [this] {
             ++dxfin_sent;
+            busy_at_send = app.busy_pointer();
             file_before_send = fs::exists(dir / "tempout.dxf");
             return dxfin_result;
         };
@@ -94,6 +96,7 @@ protected:
     int illust_sent = 0;
     bool dxfin_result = true;
     bool file_before_send = false;
+    std::optional<forms::MousePointer> busy_at_send;
 };
 
 TEST_F(DrawDlgTest, LoadShowsTheSettingsAndLeavesTheOutputMark) {
@@ -154,6 +157,9 @@ TEST_F(DrawDlgTest, OutputsTheTickedLayersInStoredOrderAndSendsDxfin) {
     EXPECT_EQ(prog->edit.ebuf(3, 6), 12);
     EXPECT_EQ(dxfin_sent, 1);
     EXPECT_TRUE(file_before_send);
+    // Written and sent under the wait pointer, which is gone afterwards.
+    EXPECT_EQ(busy_at_send, forms::MousePointer::Hourglass);
+    EXPECT_EQ(app.busy_pointer(), std::nullopt);
     EXPECT_EQ(prog->settings.out_layer, "0");
     EXPECT_FALSE(dlg.loaded());
     EXPECT_EQ(win.unloads, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -9,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "main_program/cad_exchange/drawing_file.h"
 #include "main_program/editing/undo.h"
 #include "main_program/program.h"
 #include "platform/forms/application.h"
 #include "platform/text.h"
+#include "tests/support/big_file.h"
 
 namespace lmx {
 namespace {
@@ -185,6 +189,70 @@ TEST_F(DrawingFileTest, AFailedSaveLeavesTheOldFile) {
     EXPECT_EQ(entries, 2);
 }
 
+// A save past the largest file the system lets the program write: the write
+// fails, the save's message says so and the old file stays; the program
+// goes on.
+TEST_F(DrawingFileTest, ASavePastTheFileSizeLimitFailsWithTheMessage) {
+    const fs::path target = dir / "big.lx6";
+    ASSERT_TRUE(text::write_text_file(target, "old contents\n"));
+    for (int i = 0; i < 200; ++i) fixed(0, {0, 1, 2, 3, static_cast<double>(i), 0, 15});
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    app.script().choose_file(target.string());
+    save_fiX(r, win);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(app.script().last_message()->text, "ｴﾗｰ：データの保存ができませんでした。");
+    EXPECT_EQ(file_lines(target), std::vector<std::string>{"old contents"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// A value the reader would refuse is never written: the save says so before
+// it asks for a name, and the old file stays as it was.
+TEST_F(DrawingFileTest, ASaveRefusesValuesTheReaderWouldRefuse) {
+    const fs::path target = dir / "keep.lx6";
+    const std::string old = "LUMAREX Ver6.0\r\nold\r\n";
+    ASSERT_TRUE(text::write_bytes_atomic(target, old));
+    fixed(0, {0, 0, 0, 1, 1, 0, 15});
+    fixed(2, {0, 1, 2, 3, 4, 0, 15});
+    fixed(2, {0, 1, 2, 3, 4, 0, 15});
+    const double inf = std::numeric_limits<double>::infinity();
+    const double beyond[] = {std::nextafter(1e15, 2e15), -2e15, 1e300, inf, -inf, std::nan("")};
+    for (std::size_t i = 0; i < std::size(beyond); ++i) {
+        const int column = static_cast<int>(i) % kRowCols;  // any column, the kind and the colour too
+        SCOPED_TRACE(beyond[i]);
+        prog->fig.fix_dat[2](1, column) = beyond[i];
+        save_fiX(r, win);
+        ASSERT_NE(app.script().last_message(), nullptr);
+        EXPECT_EQ(app.script().last_message()->text,
+                  "ｴﾗｰ：データの保存ができませんでした。\r\nレイヤ２ の 2 本目の線に扱える範囲を超える値があります。");
+        EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
+        EXPECT_FALSE(write_drawing_file(target, prog->fig, ""));
+        prog->fig.fix_dat[2](1, column) = 1;
+    }
+    EXPECT_EQ(app.script().log().size(), std::size(beyond));  // no file dialog was shown
+    std::string now;
+    ASSERT_TRUE(text::read_bytes(target, now));
+    EXPECT_EQ(now, old);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+    EXPECT_EQ(entries, 1);  // no temporary file left
+
+    // At the limit itself the drawing is saved and opens again.
+    prog->fig.fix_dat[2](1, 3) = -1e15;
+    app.script().choose_file(target.string());
+    save_fiX(r, win);
+    EXPECT_EQ(messages().size(), std::size(beyond));
+    const DrawingData d = read_drawing_file(target, HeaderRule::first_line);
+    ASSERT_TRUE(d.ok());
+    ASSERT_EQ(d.figures.size(), 3u);
+    EXPECT_EQ(d.figures[2].v[3], -1e15);
+}
+
 TEST_F(DrawingFileTest, EveryHeaderVersionIsRead) {
     struct Case {
         const char* file;
@@ -273,6 +341,82 @@ TEST_F(DrawingFileTest, LayerLinesSwitchLayersAndCutFiguresShort) {
     EXPECT_EQ(cut.figures[0].layer, 1);
     EXPECT_EQ(cut.figures[0].v[0], 0);
     EXPECT_EQ(cut.figures[0].v[6], 5);
+}
+
+// A file that ends inside a figure (cut short by a copy or a full disk) keeps
+// the figures before it and says where it ends. A last line without its line
+// end may itself be cut: its figure is not kept either.
+TEST_F(DrawingFileTest, AFileCutShortKeepsTheFiguresBeforeItAndSaysSo) {
+    const std::string whole = "LUMAREX Ver6.0\r\nc\r\nM=1\r\n 0\r\n 1\r\n 2\r\n 3\r\n 4\r\n 0\r\n 15\r\n";
+    struct Case {
+        std::string text;
+        int line;  // the last line of the file
+    };
+    const Case cases[] = {
+        {whole + " 0\r\n 5\r\n 6\r\n", 13},
+        {whole + " 0\r\n 5\r\n 6\r\n 7\r\n 8\r\n 0\r\n 1", 17},
+        {whole + " 0\r\n 5\r\n 6\r\n 7\r\n 8\r\n 0", 16},
+    };
+    const fs::path file = dir / "cut.lx6";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(text::write_bytes_atomic(file, c.text));
+        const std::string said = "ファイルが途中で終わっています：" + file.string() + " の " + std::to_string(c.line) +
+                                 " 行目\r\n最後の図形は読み込まれませんでした。";
+        const int before = prog->fig.fix_cnt[1];
+        open(file);
+        EXPECT_EQ(prog->fig.fix_cnt[1], before + 1);
+        EXPECT_EQ(prog->fig.fix_dat[1](before, 6), 15);
+        ASSERT_NE(app.script().last_message(), nullptr);
+        EXPECT_EQ(app.script().last_message()->text, said);
+        EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Exclamation);
+        EXPECT_EQ(canvas.persistent().size(), static_cast<std::size_t>(before + 1));  // shown
+
+        EXPECT_TRUE(read_start_file(*prog, file, app.prompter()));
+        EXPECT_EQ(prog->fig.fix_cnt[1], before + 2);
+        EXPECT_EQ(app.script().last_message()->text, said);
+    }
+    // Whole files and a figure cut short by the next layer line say nothing.
+    const std::size_t said = messages().size();
+    ASSERT_TRUE(text::write_bytes_atomic(file, whole + "M=2\r\n 0\r\n 1\r\nM=3\r\n"));
+    EXPECT_TRUE(read_start_file(*prog, file, app.prompter()));
+    EXPECT_EQ(messages().size(), said);
+}
+
+// A file far larger than the format can hold is refused before it is read.
+TEST_F(DrawingFileTest, AHugeFileIsRefusedUnread) {
+    const fs::path file = dir / "huge.lx6";
+    ASSERT_TRUE(test_support::make_sparse_file(file, test_support::kHugeFileSize, "LUMAREX Ver6.0\r\nc\r\nM=0\r\n"));
+    const std::string said = "ファイルを読み込めません：" + file.string() + "\r\nファイルが大きすぎます。";
+    const std::optional<std::uint64_t> read =
+        test_support::bytes_read_by([&] { EXPECT_FALSE(read_start_file(*prog, file, app.prompter())); });
+    EXPECT_TRUE(test_support::read_little(read)) << read.value_or(0);
+    ASSERT_NE(app.script().last_message(), nullptr);
+    EXPECT_EQ(app.script().last_message()->text, said);
+    EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
+
+    open(file);
+    EXPECT_EQ(app.script().last_message()->text, said);
+    EXPECT_EQ(messages().size(), 2u);
+    EXPECT_EQ(total(), 0);
+}
+
+// The largest drawing the program holds, every value in its longest printed
+// form and the longest comment, stays within the reader's bound.
+TEST_F(DrawingFileTest, TheLargestDrawingIsWithinTheReadBound) {
+    const double longest = -2.2250738585072014e-308;  // "-2.2250738585072014E-308"
+    for (auto& t : prog->fig.fix_dat)
+        for (int i = 0; i < kFixMaxLines; ++i) std::ranges::fill(t.append_row(), longest);
+    const std::string comment(kDrawingCommentMax, 'c');
+    const fs::path file = dir / "largest.lx6";
+    ASSERT_TRUE(write_drawing_file(file, prog->fig, comment));
+    EXPECT_LE(fs::file_size(file), kDrawingFileMax);
+    EXPECT_GT(fs::file_size(file), kDrawingFileMax / 2);  // and the bound is no wider than it needs
+    const DrawingData d = read_drawing_file(file, HeaderRule::first_line);
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(d.figures.size(), std::size_t{kLayers} * kFixMaxLines);
+    EXPECT_EQ(d.figures.back().v[6], longest);
+    EXPECT_FALSE(comment_storable(comment + "c"));
 }
 
 TEST_F(DrawingFileTest, ParseFailuresAreFoundBeforeAnythingIsAdded) {

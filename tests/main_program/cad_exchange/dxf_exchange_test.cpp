@@ -180,6 +180,61 @@ TEST_F(DxfExchange, MissingOrTruncatedFileAddsNothingAndSaysSo) {
     EXPECT_EQ(ui_.last_message()->icon, MsgIcon::Critical);
 }
 
+// A figure beyond the drawing limit is refused with the file and the line,
+// and nothing of the reading is kept: what is imported can be saved and
+// opened again.
+TEST_F(DxfExchange, FiguresBeyondTheDrawingLimitAreRefusedWhole) {
+    const std::string path = (dir_ / "temp.dxf").string();
+    const std::string tail = "\r図形は読み込まれませんでした。";
+    struct Case {
+        std::string body;
+        std::string message;
+        bool section;  // the section reader reads it too (it passes circles over)
+    };
+    // A good LINE comes first (lines 5-20); the figure under test begins at
+    // line 21: a LINE's x1 is line 26, a CIRCLE's type line 22, its radius
+    // line 30.
+    const Case cases[] = {
+        {line_ent(1e300, 0, 1, 1), path + " の 26 行目の値が扱える範囲を超えています：1E+300" + tail, true},
+        {circle_ent(5, 5, 1e308), path + " の 30 行目の値が扱える範囲を超えています：1E+308" + tail, false},
+        {circle_ent(-2e15, 0, 1), path + " の 26 行目の値が扱える範囲を超えています：-2E+15" + tail, false},
+        // Values within the limit whose figure reaches past it.
+        {circle_ent(9e14, 0, 9e14) + line_ent(0, 0, 1, 1),
+         path + " の 22 行目の図形が扱える範囲を超えています：CIRCLE" + tail, false},
+        {lwpoly({{0, 0, 1e300}, {1, 0}}, ""), path + " の 22 行目の図形が扱える範囲を超えています：LWPOLYLINE" + tail,
+         true},
+    };
+    put_temp(entities(line_ent(0, 0, 10, 0) + circle_ent(50, 50, 5)));
+    new_reading(0, 0);
+    p_->settings.center_add = 2;
+    ASSERT_EQ(dxfin(*p_, ui_), dxf::ReadStatus::ok);
+    ASSERT_EQ(p_->fig.sel_cnt, 37);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        put_temp(entities(line_ent(20, 0, 30, 0) + c.body));
+        ui_.expect(c.message);
+        EXPECT_NE(dxfin(*p_, ui_), dxf::ReadStatus::ok);  // an add reading
+        EXPECT_EQ(ui_.pending(), 0);
+        EXPECT_EQ(ui_.last_message()->icon, MsgIcon::Critical);
+        EXPECT_EQ(p_->fig.sel_cnt, 37);
+        EXPECT_EQ(p_->fig.proj_cnt, 37);
+        EXPECT_EQ(p_->fig.cir_cnt, 1);
+
+        if (!c.section) continue;
+        p_->solids.rot_sect_cnt = 0;
+        ui_.expect(c.message);
+        EXPECT_NE(dxfin_sect(*p_, ui_), dxf::ReadStatus::ok);
+        EXPECT_EQ(p_->solids.rot_sect_cnt, 0);
+    }
+    // Relative to a far base point a figure can reach past the limit too.
+    p_->fig.base_pt = {-6e14, 0, 0};
+    put_temp(entities(line_ent(5e14, 0, 1, 1)));
+    ui_.expect(path + " の 6 行目の図形が扱える範囲を超えています：LINE" + tail);
+    dxfin(*p_, ui_);
+    EXPECT_EQ(ui_.pending(), 0);
+    EXPECT_EQ(p_->fig.sel_cnt, 37);
+}
+
 TEST_F(DxfExchange, FileNameInAnyCase) {
     put_temp(entities(line_ent(0, 0, 1, 1)), "TEMP.DXF");
     new_reading(0, 0);

@@ -120,6 +120,23 @@ TEST_F(FixTransformTest, MirrorAndTurnAreUndoableChangesNotYetOutput) {
     EXPECT_NEAR(canvas.persistent()[0].x1, prog->fig.fix_dat[2](0, 1), 1e-12);
 }
 
+// A turn that would carry a value past the drawing limit says so and changes
+// nothing: no snapshot, no redraw.
+TEST_F(FixTransformTest, ATurnPastTheDrawingLimitChangesNothing) {
+    fixed(0, 1, 2, 3, 4);
+    fixed(3, 9e14, 9e14, 0, 0);  // turned, y would be 1.23E+15
+    const std::vector<double> before = ends();
+    prog->xchg.fix_unout = 0;
+    ui.expect("この操作では確定図形の値が扱える範囲を超えます。\r\n図形は変更されませんでした。");
+    fix_rotate30(r, ui);
+    EXPECT_EQ(ui.pending(), 0);
+    EXPECT_EQ(ui.last_message()->icon, forms::MsgIcon::Critical);
+    EXPECT_EQ(ends(), before);
+    EXPECT_EQ(prog->edit.undo_cnt, 0);
+    EXPECT_EQ(prog->xchg.fix_unout, 0);
+    EXPECT_TRUE(canvas.ops().empty());
+}
+
 TEST_F(FixTransformTest, FixedFigureMarks) {
     prog->xchg.fix_exist = 1;
     prog->xchg.fix_unout = -1;

@@ -10,6 +10,7 @@
 
 #include "link_double.h"
 #include "platform/items.h"
+#include "tests/support/big_file.h"
 
 namespace lmx {
 namespace {
@@ -94,6 +95,23 @@ TEST(LinkParams, AnswersAsThePollReadsThem) {
         EXPECT_EQ(a.kind, c.want.kind) << c.what;
         EXPECT_EQ(a.value, c.want.value) << c.what;
     }
+}
+
+// The poll reads the file ten times a second: one far larger than a request
+// or an answer is refused unread, by both sides.
+TEST(LinkParams, AHugeParameterFileIsRefusedUnread) {
+    WorkFolder wf;
+    ASSERT_TRUE(test_support::make_sparse_file(std::filesystem::path(wf.dir()) / "LMX_PARA.DAT",
+                                               test_support::kHugeFileSize, "COMPLETE\r\nDXFIN\r\n"));
+    LinkAnswer a;
+    std::optional<LinkRequest> q;
+    const auto read = test_support::bytes_read_by([&] {
+        a = read_link_answer(wf.dir());
+        q = read_link_request(wf.dir());
+    });
+    EXPECT_TRUE(test_support::read_little(read)) << read.value_or(0);
+    EXPECT_EQ(a.status, "");
+    EXPECT_FALSE(q.has_value());
 }
 
 TEST(LinkParams, FileNameMatchedWithoutRegardToCase) {

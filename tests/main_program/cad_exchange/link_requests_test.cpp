@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ public:
     }
 
     forms::Prompter& prompter() override { return app_.prompter(); }
+    forms::Application& app() override { return app_; }
     void set_poll(bool on) override {
         note(on ? "poll on" : "poll off");
         palette.Timer1.set_enabled(on);
@@ -73,6 +75,7 @@ public:
     void Init_non3ViewLoad() override { note("Init_non3ViewLoad"); }
     void proj_xyz_Click() override {
         note("proj_xyz_Click");
+        busy_at_redraw.push_back(app_.busy_pointer());
         lmx::proj_xyz_Click(Redraw{p_, canvas, redraw_win});
     }
     void select3v_clear() override { note("select3v_clear"); }
@@ -99,6 +102,7 @@ public:
     std::string fail_on;  // this call throws (a failing step)
     bool form1_shown = true;
     std::vector<std::pair<int, std::string>> completed;
+    std::vector<std::optional<forms::MousePointer>> busy_at_redraw;
     std::function<void(std::int16_t)> on_completion;
     Palette palette;
     forms::RecordingCanvas canvas;
@@ -213,6 +217,9 @@ TEST_F(LinkRequestsTest, NewOneViewImportPlacesTheFiguresAndShowsTheDrawingWindo
     EXPECT_FALSE(win.poll_on());
     EXPECT_EQ(win.log, (Log{"poll off", "show_form1", "tmeth1_select", "Init_non3ViewLoad", "proj_xyz_Click",
                             "poll off"}));
+    // Read and drawn under the wait pointer, which is gone afterwards.
+    EXPECT_EQ(win.busy_at_redraw, (std::vector<std::optional<forms::MousePointer>>{forms::MousePointer::Hourglass}));
+    EXPECT_EQ(app.busy_pointer(), std::nullopt);
     EXPECT_EQ(p->link.pick_str, "100,50,0");
     EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{100, 50, 0}));
     EXPECT_EQ(p->xchg.one_view_taken, 1);
@@ -425,7 +432,7 @@ TEST_F(LinkRequestsTest, NewBaseShiftsLinesAndCircles) {
     p->fig.cir_tbl.append({2, 7, 8, 0, 0, 6});
 
     link.select_base();
-    EXPECT_EQ(win.log, (Log{"untick_globe", "hide_form1", "poll on"}));
+    EXPECT_EQ(win.log, (Log{"untick_globe", "hide_form1", "Wrt_MenuDefault", "poll on"}));
     EXPECT_EQ(para(), "GET_POINT\r\n");
     linktest::answer_point(wf.dir(), "10,20,0");
     win.log.clear();
@@ -453,7 +460,7 @@ TEST_F(LinkRequestsTest, AddedFiguresFollowTheFiguresAlreadyThere) {
     p->fig.fig_line(0, 1) = 999;
     p->mode.tmeth = 22;
     link.select_add();
-    EXPECT_EQ(win.log, (Log{"select3v_clear", "hide_form1", "untick_globe", "poll on"}));
+    EXPECT_EQ(win.log, (Log{"select3v_clear", "hide_form1", "untick_globe", "Wrt_MenuDefault", "poll on"}));
     EXPECT_EQ(starter.starts.size(), 1u);
 
     // Picked at the place of the old base point, moved by 1000 in the CAD drawing.

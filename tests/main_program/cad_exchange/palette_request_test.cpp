@@ -97,6 +97,30 @@ TEST_F(PaletteRequest, NewOneViewImportEndsWithTheFiguresInTheDrawingWindow) {
     EXPECT_EQ(p().fig.fig_save(1, 3), 40);
 }
 
+// "追加" and "基点" untick "circles as spheres" before the pick; the window's
+// activation when the answer shows it again keeps it unticked.
+TEST_F(PaletteRequest, AddedFiguresAndANewBasePointKeepSpheresOff) {
+    link_program.on_start = [this](const LinkDouble::Start&) {
+        text::write_bytes_atomic(std::filesystem::path(work) / "temp.dxf",
+                                 entities(line_ent(10, 10, 60, 10) + line_ent(60, 10, 60, 40)));
+        linktest::answer_point(work, "10,10,0");
+    };
+    palette().BtnSelect_new[0].click();
+    tick();
+    ASSERT_TRUE(form1().active());
+    for (forms::ControlArray<forms::CommandButton>* button : {&palette().BtnSelect_add, &palette().BtnSelect_base}) {
+        SCOPED_TRACE((*button)[0].name());
+        ASSERT_TRUE(form1().globe.user_click());  // ticked by the user
+        ASSERT_EQ(form1().globe.value(), 1);
+        palette().activate();
+        (*button)[0].user_click();
+        EXPECT_EQ(form1().globe.value(), 0);
+        tick();
+        ASSERT_TRUE(form1().active());
+        EXPECT_EQ(form1().globe.value(), 0);
+    }
+}
+
 // "ERROR" leaves the drawing window hidden and the palette idle; "LMX"
 // brings the window back.
 TEST_F(PaletteRequest, ErrorLeavesTheDrawingWindowToTheLmxButton) {

@@ -3,6 +3,7 @@
 #include "main_program/editing/erase.h"
 #include "main_program/editing/undo.h"
 #include "platform/text.h"
+#include "tests/support/big_file.h"
 #include "tests/main_program/editing/edit_test_util.h"
 
 namespace lmx::test {
@@ -163,6 +164,22 @@ TEST_F(UndoTest, AnUnreadableSnapshotChangesNothing) {
         EXPECT_EQ(layer_lines(1), (std::vector<Line>{{5, 5, 6, 6}}));
         EXPECT_TRUE(layer_lines(0).empty());
     }
+}
+
+// A snapshot far larger than four full layers is refused before it is read,
+// and the message names the reason.
+TEST_F(UndoTest, AHugeSnapshotIsRefusedUnread) {
+    fixed(1, {{5, 5, 6, 6}});
+    ASSERT_TRUE(make_undo(p()));
+    ASSERT_TRUE(test_support::make_sparse_file(file('U', 1), test_support::kHugeFileSize, "LUMAREX6 UNDO情報データファイル\r\n"));
+    script.answer(forms::MsgResult::Ok);
+    const auto read = test_support::bytes_read_by([&] { undo_fiX(r, win); });
+    EXPECT_TRUE(test_support::read_little(read)) << read.value_or(0);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(),
+              "元に戻す情報ファイルを読み込めませんでした：" + file('U', 1).string() + "\r\nファイルが大きすぎます。");
+    EXPECT_EQ(p().edit.undo_cnt, 1);
+    EXPECT_EQ(layer_lines(1), (std::vector<Line>{{5, 5, 6, 6}}));
 }
 
 TEST_F(UndoTest, TheCountersStopAtTheirBoundByDroppingTheOldest) {

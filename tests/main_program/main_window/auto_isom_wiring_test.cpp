@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "main_program/cad_exchange/link_requests.h"
 #include "tests/main_program/cad_exchange/dxf_test_util.h"
@@ -121,7 +123,21 @@ TEST_F(AutoIsomWiring, ThreeViewsPickedThenAutomaticRunShowsTheWireframe) {
     EXPECT_EQ(p().three.v3_cnt_org[2], 4);
     EXPECT_EQ(p().three.v3_cnt_org[3], 4);
 
+    // The run's steps show under the busy pointer; its cancel button stays usable.
+    struct Watch : forms::ControlObserver {
+        explicit Watch(forms::Application& a) : app(a) {}
+        void control_changed(forms::Control&, forms::Change) override { seen.push_back(app.busy_pointer()); }
+        void control_destroyed(forms::Control&) override {}
+        forms::Application& app;
+        std::vector<std::optional<forms::MousePointer>> seen;
+    } watch(started->app);
+    forms::ControlObserver* const before = form1().ProgressBar1.observer();
+    form1().ProgressBar1.set_observer(&watch);
     ASSERT_TRUE(dialog().BtnAutoIsom.user_click());
+    form1().ProgressBar1.set_observer(before);
+    ASSERT_FALSE(watch.seen.empty());
+    for (const auto& pointer : watch.seen) EXPECT_EQ(pointer, forms::MousePointer::ArrowHourglass);
+    EXPECT_EQ(started->app.busy_pointer(), std::nullopt);
     EXPECT_FALSE(dialog().loaded());
     EXPECT_TRUE(form1().visible());
     // The block's twelve edges, projected and drawn.

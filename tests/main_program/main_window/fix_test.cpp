@@ -39,17 +39,7 @@ struct FixTest : ::testing::Test {
         for (int i = 0; i < n; ++i)
             ASSERT_TRUE(p.fig.fix_dat[static_cast<std::size_t>(layer)].append({0, double(i), 5, double(i), 6, 0, colour}));
     }
-    // Four source lines as an import leaves them, projected.
-    void load_square() {
-        FigureTables& t = p.fig;
-        const double sq[4][4] = {{0, 0, 40, 0}, {40, 0, 40, 40}, {40, 40, 0, 40}, {0, 40, 0, 0}};
-        for (const auto& l : sq) {
-            ASSERT_TRUE(t.fig_save.append({0, l[0], l[1], l[2], l[3]}));
-            ASSERT_TRUE(t.fig_line.append({0, l[0], l[1], l[2], l[3]}));
-        }
-        f.Init_non3ViewLoad();
-        proj_xyz_Click(f.rd());
-    }
+    void load_square() { test::load_square(f); }
     std::array<int, 4> counts() const {
         return {p.fig.fix_cnt[0], p.fig.fix_cnt[1], p.fig.fix_cnt[2], p.fig.fix_cnt[3]};
     }
@@ -209,13 +199,7 @@ TEST_F(FixTest, RevolveFixShowsItsProgressUnderTheHourglass) {
     } watch(f);
 
     load_square();
-    p.mode.tmeth = 3;
-    // A two-step profile and its saved copy.
-    const double rows[2][5] = {{0, 40, 5, 20, 5}, {0, 20, 10, 0, 10}};
-    for (int i = 0; i < 2; ++i)
-        for (int c = 0; c < 5; ++c) p.solids.rot_sect(i, c) = p.solids.rot_sect(2 + i, c) = rows[i][c];
-    p.solids.rot_sect_cnt = 2;
-    proj_xyz_Click(f.rd());
+    test::load_revolve_profile(f);
     forms::ControlObserver* const before = f.ProgressBar1.observer();
     f.ProgressBar1.set_observer(&watch);
     f.fix_bt.click();

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "main_program/program.h"
 #include "platform/clock.h"
 #include "platform/forms/application.h"
+#include "platform/forms/controls.h"
 #include "platform/text.h"
 
 namespace lmx::test {
@@ -82,13 +84,13 @@ inline void private_runtime_dir() {
 // program folder holding the fixture CADLINK.INI (row 2 selected), without a
 // window system: message boxes are answered OK and logged.
 struct Started {
-    explicit Started(const TempDir& app_dir, std::string command_line = {}, bool show = true) {
+    explicit Started(const TempDir& app_dir, std::string command_line = {}, bool show = true)
+        : Started(StartupPaths{app_dir.str(), (app_dir / "user").string()}, std::move(command_line), show) {}
+    // With the folders given, as the environment gives them.
+    explicit Started(const StartupPaths& paths, std::string command_line = {}, bool show = true) {
         private_runtime_dir();
         app.script().set_auto_ok(true);
         install_limit_messages(*prog, app);
-        StartupPaths paths;
-        paths.app_dir = app_dir.str();
-        paths.user_dir = (app_dir / "user").string();
         palette.set_startup(paths, std::move(command_line));
         palette.load();
         if (show && palette.start_status() == StartStatus::ok) palette.show();
@@ -104,6 +106,72 @@ struct Started {
     Form1 form1{app, *prog};
     MainPalette palette{app, *prog, form1};
 };
+
+// The working directory moved to `dir` for a scope.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+    ~ScopedCwd() {
+        std::error_code ec;
+        fs::current_path(old_, ec);
+    }
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    fs::path old_;
+};
+
+// Opens `target` in a folder list as the user does: the nearest folder shown
+// on the way to it, again and again, until it is the list's folder.
+inline void open_folder(forms::DirListBox& dirs, const fs::path& target) {
+    const std::string want = target.lexically_normal().string();
+    const auto on_the_way = [&](const std::string& p) {
+        return p == want || want.rfind(p == "/" ? p : p + "/", 0) == 0;
+    };
+    for (int step = 0; dirs.path() != want; ++step) {
+        ASSERT_LT(step, 64) << "no way to " << want << " from " << dirs.path();
+        int best = -1;
+        const auto& e = dirs.entries();
+        for (int i = 0; i < static_cast<int>(e.size()); ++i)
+            if (!e[i].current && on_the_way(e[i].path) &&
+                (best < 0 || e[i].path.size() > e[static_cast<std::size_t>(best)].path.size()))
+                best = i;
+        ASSERT_GE(best, 0) << "no way to " << want << " from " << dirs.path();
+        ASSERT_TRUE(dirs.user_open(best));
+    }
+}
+
+// The user's click on the file `name` of a file list.
+inline void click_file(forms::FileListBox& files, const std::string& name) {
+    const auto& items = files.items();
+    const auto it = std::find(items.begin(), items.end(), name);
+    ASSERT_NE(it, items.end()) << name << " is not listed in " << files.path();
+    files.set_list_index(static_cast<int>(it - items.begin()));
+}
+
+// Four source lines of a square as an import leaves them, projected.
+inline void load_square(Form1& f) {
+    FigureTables& t = f.prog.fig;
+    const double sq[4][4] = {{0, 0, 40, 0}, {40, 0, 40, 40}, {40, 40, 0, 40}, {0, 40, 0, 0}};
+    for (const auto& l : sq) {
+        ASSERT_TRUE(t.fig_save.append({0, l[0], l[1], l[2], l[3]}));
+        ASSERT_TRUE(t.fig_line.append({0, l[0], l[1], l[2], l[3]}));
+    }
+    f.Init_non3ViewLoad();
+    proj_xyz_Click(f.rd());
+}
+
+// The revolve method with a two-step profile and its saved copy, projected.
+inline void load_revolve_profile(Form1& f) {
+    Program& p = f.prog;
+    p.mode.tmeth = 3;
+    const double rows[2][5] = {{0, 40, 5, 20, 5}, {0, 20, 10, 0, 10}};
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 5; ++c) p.solids.rot_sect(i, c) = p.solids.rot_sect(2 + i, c) = rows[i][c];
+    p.solids.rot_sect_cnt = 2;
+    proj_xyz_Click(f.rd());
+}
 
 // A program folder with the fixture CADLINK.INI.
 inline void put_cadlink(const TempDir& dir) {

@@ -1,29 +1,40 @@
 // The program on a (offscreen) window system: a start in a temporary program
 // folder with a drawing file on the command line, pictures of the drawing
-// window and the palette saved for a look, and the real program started
-// twice, the second copy ending silently.
+// window and the palette saved for a look, and a second start of the real
+// program handing its drawing to the running one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
+#include <cstdlib>
+
+#include "main_program/cad_exchange/file_io_dlg.h"
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
+#include "platform/pictures.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
+#include "platform/winbus.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
+#include "tests/support/child_process.h"
 #include "tests/support/qt_app.h"
-
-extern char** environ;
+#include "tests/support/temp_dir.h"
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -31,6 +42,8 @@ namespace {
 
 using test::TempDir;
 
+using test_support::ChildProcess;
+using test_support::eventually;
 using test_support::qt_app;
 
 int count_rgb(const QImage& img, QRgb rgb) {
@@ -44,13 +57,13 @@ int count_rgb(const QImage& img, QRgb rgb) {
 // The program started on the (offscreen) window system in a temporary
 // program folder, a drawing file on its command line.
 struct OnScreenStart {
-    explicit OnScreenStart(const TempDir& app_dir) {
+    explicit OnScreenStart(const TempDir& app_dir, std::string command_line = test::fixture("ver6.lx6").string()) {
         host.on_quit = [] {};
         install_limit_messages(*prog, app);
         StartupPaths paths;
         paths.app_dir = app_dir.path().string();
         paths.user_dir = (app_dir / "user").string();
-        palette.set_startup(paths, test::fixture("ver6.lx6").string());
+        palette.set_startup(paths, std::move(command_line));
         palette.load();
         if (palette.start_status() == StartStatus::ok) palette.show();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -73,6 +86,7 @@ TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
     test::private_runtime_dir();
     TempDir app_dir{"screen"};
     test::put_cadlink(app_dir);
+    for (const std::string& name : pictures::bitmaps()) ASSERT_TRUE(pictures::write(app_dir.path(), name));
     {
         OnScreenStart start(app_dir);
         Program* prog = start.prog.get();
@@ -98,13 +112,117 @@ TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
         EXPECT_GT(count_rgb(canvas, 0x000000), canvas.width() * canvas.height() / 2);  // black canvas
         EXPECT_GT(count_rgb(canvas, 0xFFFFFF), 100);  // the white square of layer 0
         EXPECT_GT(count_rgb(canvas, 0xFF0000), 50);   // the red cross of layer 2
-        EXPECT_EQ(menu.width(), forms::twips_to_px(2940));
+        EXPECT_EQ(menu.width(), forms::twips_to_px(palette.Frame1.width()));
+        // The CAD button is too low for its picture over its caption: the
+        // picture shows whole, the caption heads its tip.
+        auto* cad = static_cast<QPushButton*>(win->widget(form1.BtnCadOut));
+        EXPECT_EQ(cad->text(), QString());
+        EXPECT_EQ(cad->iconSize(), QSize(16, 16));
+        EXPECT_EQ(cad->toolTip(), QString::fromStdString("CAD\n" + form1.BtnCadOut.tool_tip()));
+        const QImage cad_shot = cad->grab().toImage();
+        cad_shot.save(QString::fromStdString(dir + "lumarex6_cad_button.png"));
 
         prog->xchg.fix_unout = 0;
         palette.BtnEnd(0).click();  // nothing to lose: unloads both
         EXPECT_FALSE(form1.loaded());
         QCoreApplication::processEvents();
     }
+}
+
+// Every layout of the palette: the rule's sizes as the Part gives them, the
+// window just the size of the layout's buttons, no empty band beside them.
+TEST(OnScreen, ThePaletteWindowIsTheSizeOfItsButtonsInEveryLayout) {
+    qt_app();
+    test::private_runtime_dir();
+    TempDir app_dir{"palette"};
+    test::put_cadlink(app_dir);
+    OnScreenStart start(app_dir);
+    MainPalette& palette = start.palette;
+    ASSERT_EQ(palette.start_status(), StartStatus::ok);
+    qtbind::FormWindow* win = start.host.window(palette);
+    ASSERT_NE(win, nullptr);
+    const struct {
+        int width, height;  // asked for
+        int layout, rule_width, rule_height;
+    } cases[] = {
+        {4700, 700, 3, 4620, 1080}, {700, 6000, 4, 735, 5715}, {0, 0, 1, 2940, 720},
+        {400, 2000, 5, 480, 3120},  {800, 2000, 2, 855, 1845},
+    };
+    for (const auto& c : cases) {
+        palette.resized_by_user(c.width, c.height);
+        QCoreApplication::processEvents();
+        const forms::Frame& frame = palette.frame(c.layout);
+        EXPECT_TRUE(frame.visible()) << c.layout;
+        EXPECT_EQ(palette.width(), c.rule_width) << c.layout;
+        EXPECT_EQ(palette.height(), c.rule_height) << c.layout;
+        const QRect buttons = win->widget(frame)->geometry();
+        EXPECT_EQ(buttons.topLeft(), QPoint(0, 0)) << c.layout;
+        EXPECT_EQ(win->size(), buttons.size()) << c.layout;
+        const std::string path = ::testing::TempDir() + "lumarex6_palette_" + std::to_string(c.layout) + ".png";
+        win->grab().save(QString::fromStdString(path));
+        std::printf("picture: %s\n", path.c_str());
+    }
+    // The user's drag of the two-column window to a wider one: the
+    // window's frame counts again, and the large row is taken.
+    win->resize(300, win->height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(palette.Frame3.visible());
+    EXPECT_EQ(win->size(), win->widget(palette.Frame3)->size());
+}
+
+// A revolve fix: while it works every window of the program shows the wait
+// pointer (sampled at each step of its progress); a question asked on the way
+// shows the usual pointer; afterwards, and after a fix that failed, the
+// windows' own pointers are back.
+TEST(OnScreen, TheWholeProgramWaitsWhileARevolveIsFixed) {
+    qt_app();
+    test::private_runtime_dir();
+    TempDir app_dir{"busy"};
+    test::put_cadlink(app_dir);
+    OnScreenStart start(app_dir);
+    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+    Form1& f = start.form1;
+    Program& p = *start.prog;
+    qtbind::FormWindow* win = start.host.window(f);
+    ASSERT_NE(win, nullptr);
+    const auto shown = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c ? std::optional(c->shape()) : std::nullopt;
+    };
+
+    test::load_square(f);
+    test::load_revolve_profile(f);
+    QWidget* canvas = win->widget(f.Picture1);
+    const Qt::CursorShape canvas_before = canvas->cursor().shape();
+
+    std::vector<std::optional<Qt::CursorShape>> during;
+    QObject::connect(static_cast<QProgressBar*>(win->widget(f.ProgressBar1)), &QProgressBar::valueChanged,
+                     [&] { during.push_back(shown()); });
+    f.fix_bt.click();
+    ASSERT_FALSE(during.empty());
+    for (const auto& c : during) EXPECT_EQ(c, Qt::WaitCursor);
+    EXPECT_EQ(shown(), std::nullopt);
+    EXPECT_EQ(canvas->cursor().shape(), canvas_before);
+
+    // A section that changes too much asks first; then the pass fails.
+    p.solids.sect_mode = 1;
+    p.solids.sect_warn = 1;
+    std::optional<Qt::CursorShape> at_question = Qt::BlankCursor;
+    QTimer::singleShot(0, [&] {
+        at_question = shown();
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    f.fix_hooks.rot_sect_fiX = [&] {
+        during = {shown()};
+        f.Picture1.set_mouse_pointer(forms::MousePointer::Hourglass);
+        throw std::runtime_error("the pass failed");
+    };
+    f.fix_bt.click();
+    EXPECT_EQ(at_question, std::nullopt);
+    EXPECT_EQ(during, (std::vector<std::optional<Qt::CursorShape>>{Qt::WaitCursor}));
+    EXPECT_EQ(shown(), std::nullopt);
+    EXPECT_EQ(canvas->cursor().shape(), canvas_before);
 }
 
 TEST(OnScreen, TheThreeViewDialogOpensOnTheMiddleOfTheScreen) {
@@ -144,63 +262,109 @@ TEST(OnScreen, TheThreeViewDialogOpensOnTheMiddleOfTheScreen) {
     EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 4);
 }
 
+// The user's click on a window: true once the window system has made its
+// form the program's active form.
+bool click_window(qtbind::QtHost& host, forms::Form& form) {
+    qtbind::FormWindow* win = host.window(form);
+    if (!win) return false;
+    win->activateWindow();
+    for (int i = 0; i < 1000 && !form.active(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return form.active();
+}
+
+TEST(OnScreen, TheDrawingWindowKeepsTheLayerAndColourChosenAcrossThePalette) {
+    qt_app();
+    test::private_runtime_dir();
+    TempDir app_dir{"switch"};
+    test::put_cadlink(app_dir);
+    OnScreenStart start(app_dir);
+    Form1& f = start.form1;
+    ASSERT_TRUE(click_window(start.host, f));
+    qtbind::FormWindow* win = start.host.window(f);
+    auto* layers = qobject_cast<QComboBox*>(win->widget(f.Combo1));
+    auto* colours = qobject_cast<QComboBox*>(win->widget(f.ImageCombo1));
+    ASSERT_TRUE(layers && colours);
+    emit layers->activated(2);   // "レイヤ２"
+    emit colours->activated(10);  // "濃いマゼンタ", colour 5
+    ASSERT_EQ(start.prog->fig.cur_layer, 2);
+    ASSERT_EQ(start.prog->fig.cur_color, 5);
+
+    ASSERT_TRUE(click_window(start.host, start.palette));
+    ASSERT_TRUE(click_window(start.host, f));
+    EXPECT_EQ(start.prog->fig.cur_layer, 2);
+    EXPECT_EQ(layers->currentText().toStdString(), "レイヤ２");
+    EXPECT_EQ(start.prog->fig.cur_color, 5);
+    EXPECT_EQ(colours->currentText().toStdString(), "濃いマゼンタ");
+}
+
+TEST(OnScreen, FileIOOpensTheDrawingOfTheFolderChosen) {
+    qt_app();
+    test::private_runtime_dir();
+    TempDir app_dir{"open"};
+    TempDir elsewhere{"cwd"};
+    TempDir other{"drawings"};
+    test::put_cadlink(app_dir);
+    fs::copy_file(test::fixture("ver6.lx6"), other / "more.lx6");
+    test::ScopedCwd cwd(elsewhere.path());
+    OnScreenStart start(app_dir);
+    ASSERT_EQ(start.prog->fig.fix_cnt[0], 4);  // the command line's drawing
+    ASSERT_TRUE(click_window(start.host, start.form1));
+
+    // Works the dialog once its window is up; a message box is noted and closed.
+    std::vector<std::string> said;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                said.push_back(box->text().toStdString());
+                box->done(QMessageBox::Ok);
+            }
+        }
+        auto* d = static_cast<FileIO*>(start.app.find_form("FileIO"));
+        if (!d || !d->visible() || !start.host.window(*d) || !start.host.window(*d)->isVisible()) return;
+        test::open_folder(d->Dir1, other.path());
+        test::click_file(d->File1, "more.lx6");
+        d->BtnOK.user_click();
+    });
+    user.start(0);
+    start.form1.BtnOpen.user_click();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    user.stop();
+    EXPECT_TRUE(said.empty()) << said.front();
+    EXPECT_EQ(start.prog->fig.fix_cnt[0], 8);
+    EXPECT_EQ(start.prog->xchg.dlg_dir, other.str());
+}
+
 // ---- The real program ----
 
-struct Child {
-    pid_t pid = -1;
-    // Runs `exe` with `args` and the environment plus `env`.
-    Child(const std::string& exe, const std::vector<std::string>& args, const std::vector<std::string>& env) {
-        std::vector<std::string> envs = env;
-        for (char** e = environ; *e; ++e) envs.emplace_back(*e);
-        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : envs) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    }
-    // The exit code, or -1 when it did not end within `ms`.
-    int wait(int ms) {
-        for (int waited = 0; waited <= ms; waited += 20) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-TEST(OnScreen, ASecondStartOfTheProgramEndsSilently) {
-    const std::string exe = std::string(LMX_BIN_DIR) + "/Lumarex6";
+// A drawing opened from the file manager while the program runs starts the
+// real program a second time: that start hands the file over the window bus
+// to the running program, which opens it in its drawing window.
+TEST(OnScreen, ASecondStartHandsItsDrawingToTheRunningProgram) {
+    const fs::path exe = fs::path(LMX_BIN_DIR) / "Lumarex6";
     if (!fs::exists(exe)) GTEST_SKIP() << "Lumarex6 not built";
+    qt_app();
+    test::private_runtime_dir();
     TempDir app_dir{"twice"};
     test::put_cadlink(app_dir);
-    TempDir runtime{"rt"};
-    fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
-    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.path().string(),
-                                          "LUMAREX_APP_DIR=" + app_dir.path().string()};
-    Child first(exe, {}, env);
-    ASSERT_GT(first.pid, 0);
-    // Started once its start-up has written the settings file.
-    for (int i = 0; i < 500 && !fs::exists(app_dir / "LUMAREX6.MNU"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(fs::exists(app_dir / "LUMAREX6.MNU"));
-    EXPECT_EQ(first.wait(200), -1);  // the first one runs on
+    TempDir bus_dir{"bus"};
+    OnScreenStart running(app_dir, "");
+    ASSERT_EQ(running.palette.start_status(), StartStatus::ok);
+    winbus::BusHost bus(bus_dir.path());
+    ASSERT_TRUE(bus.ok()) << bus.error();
+    ASSERT_NE(bus.add_window(kPaletteCaption, 0, running.palette.handed_files()), 0u);
 
-    Child second(exe, {test::fixture("ver6.lx6").string()}, env);
-    ASSERT_GT(second.pid, 0);
-    EXPECT_EQ(second.wait(10000), 0);
-    EXPECT_EQ(first.wait(0), -1);
+    // No display: a message of the second start would go to its output.
+    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                          std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR"),
+                                          "LMX_WINBUS=" + bus_dir.path().string(),
+                                          "LUMAREX_APP_DIR=" + app_dir.path().string()};
+    ChildProcess second(exe, {test::fixture("ver6.lx6").string()}, app_dir.path(), env, app_dir / "second.out");
+    EXPECT_TRUE(eventually([&] { return running.prog->fig.fix_cnt[0] == 4; }, 60000,
+                           [] { QCoreApplication::processEvents(); }))
+        << test_support::read_file(app_dir / "second.out");
+    EXPECT_EQ(second.wait(60000), 0);
+    EXPECT_TRUE(running.host.window(running.form1)->isVisible());
 }
 
 }  // namespace

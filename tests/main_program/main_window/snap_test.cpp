@@ -285,6 +285,36 @@ TEST_F(SnapTest, BaseMoveAndResetRestoreTheDrawingExactly) {
     EXPECT_EQ(p.fig.fix_dat[2](1, 1), 20);
 }
 
+// A base move that would carry a fixed line past the drawing limit says so
+// and changes nothing; the reset button stays as it was.
+TEST_F(SnapTest, ABaseMovePastTheDrawingLimitChangesNothing) {
+    fixed(2, {-9e14, 0, 9e14, 0});
+    f.dlayer(2).set_value(1);
+    const std::vector<double> before(p.fig.fix_dat[2].row(0).begin(), p.fig.fix_dat[2].row(0).end());
+    set_view(0, 0, 1e15);
+    const ViewState view = p.view;
+    p.mode.cmd_word = "base_move";
+    f.snap_x = 9e14;  // the far end: the other end would go to -1.8E+15
+    f.snap_y = 0;
+    f.base_move_pick(0, 0);
+    ASSERT_FALSE(s.messages().empty());
+    EXPECT_EQ(s.messages().back(), "この操作では確定図形の値が扱える範囲を超えます。\r\n図形は変更されませんでした。");
+    EXPECT_EQ(std::vector<double>(p.fig.fix_dat[2].row(0).begin(), p.fig.fix_dat[2].row(0).end()), before);
+    EXPECT_EQ(p.view.view_cx, view.view_cx);
+    EXPECT_EQ(f.base_ofs_x, 0);
+    EXPECT_FALSE(f.BtnBaseReset.enabled());
+
+    // A reset that cannot be carried out keeps its offset for a later try.
+    f.snap_x = 1e14;
+    f.base_move_pick(0, 0);
+    EXPECT_EQ(f.base_ofs_x, -1e14);
+    p.fig.fix_dat[2](0, 1) = 1e15 - 1e13;  // the drawing changed meanwhile
+    f.BtnBaseReset.click();
+    EXPECT_EQ(s.messages().back(), "この操作では確定図形の値が扱える範囲を超えます。\r\n図形は変更されませんでした。");
+    EXPECT_EQ(f.base_ofs_x, -1e14);
+    EXPECT_TRUE(f.BtnBaseReset.enabled());
+}
+
 TEST_F(SnapTest, ThreeViewBaseMoveMakesThePickedCornerTheFaceOrigin) {
     ThreeViewTables& t = p.three;
     const auto rect = [&](int v, double x0, double y0, double x1, double y1) {

@@ -4,6 +4,8 @@
 
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/big_file.h"
+#include "tests/support/scoped_env.h"
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -12,6 +14,7 @@ namespace {
 using test::read_lines;
 using test::TempDir;
 using test::write_lines;
+using test_support::ScopedEnv;
 
 const std::string kAcad = R"("AutoCAD","Orrick.exe","acad_out.bmp","Draxel.exe","draxel.bmp")";
 const std::string kZuno = R"("図脳2DCAD","Quenby.exe","zw_out.bmp","Pallot.exe","zwCad_Pallot.bmp")";
@@ -114,6 +117,28 @@ TEST_F(StartupTest, UnreadableCadLinkIsNamedAndNeverRewritten) {
     }
 }
 
+// Settings files far larger than their formats are refused before they are
+// read, named with the reason, and kept through the start and the end.
+TEST(StartupSettings, HugeSettingsFilesAreRefusedUnreadNamedAndKept) {
+    TempDir app{"app_huge"};
+    test::put_cadlink(app);
+    for (const char* name : {"Lumarex.ini", "LUMAREX6.MNU"})
+        ASSERT_TRUE(test_support::make_sparse_file(app / name, test_support::kHugeFileSize, "[General]\r\n"));
+    std::optional<test::Started> s;
+    std::vector<std::string> said;
+    const auto read = test_support::bytes_read_by([&] {
+        s.emplace(app);
+        EXPECT_EQ(s->palette.start_status(), StartStatus::ok);
+        said = s->messages();
+        s.reset();
+    });
+    EXPECT_TRUE(test_support::read_little(read, test_support::kHugeFileSize / 4)) << read.value_or(0);
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "設定ファイルを読み込めません：" + (app / "Lumarex.ini").string() + "\r\nファイルが大きすぎます。",
+                        "設定ファイルを読み込めません：" + (app / "LUMAREX6.MNU").string() + "\r\nファイルが大きすぎます。"}));
+    for (const char* name : {"Lumarex.ini", "LUMAREX6.MNU"}) EXPECT_EQ(fs::file_size(app / name), test_support::kHugeFileSize);
+}
+
 // At start-up a Lumarex.ini that is a named pipe neither hangs the start nor
 // is replaced, and a LUMAREX6.MNU with a byte that is no Shift-JIS is named
 // and kept through the start and the end of the program.
@@ -211,13 +236,64 @@ TEST_F(StartupTest, UserFolderFailuresShowTheirMessagesAndTitles) {
     }
 }
 
-TEST_F(StartupTest, SecondCopyEndsSilently) {
+// Another copy of the user's runs: the start-up stops at once and leaves the
+// hand-over to the program's start.
+TEST_F(StartupTest, SecondCopyStopsTheStartUpWithoutAMessage) {
     write_lines(app / "CADLINK.INI", {"1", kAcad});
     proc::InstanceLock first;
     ASSERT_TRUE(first.acquire(kInstanceName));
     EXPECT_EQ(init(), StartStatus::another_instance);
     EXPECT_TRUE(ui.log().empty());
     EXPECT_TRUE(prog->link.work_dir.empty());
+}
+
+// No folder of the user's own can hold the lock: the start is refused with
+// a message instead of running unchecked.
+TEST_F(StartupTest, LockThatCannotBeMadeEndsWithAMessage) {
+    write_lines(app / "CADLINK.INI", {"1", kAcad});
+    ScopedEnv runtime("XDG_RUNTIME_DIR", (user / "missing").string());
+    ScopedEnv tmp("TMPDIR", (user / "missing").string());
+    ui.set_auto_ok(true);
+    EXPECT_EQ(init(), StartStatus::failed);
+    ASSERT_EQ(ui.log().size(), 1u);
+    EXPECT_EQ(ui.log()[0].message.text.rfind("二重起動を確認できませんでしたので終了します．\n", 0), 0u)
+        << ui.log()[0].message.text;
+    EXPECT_EQ(ui.log()[0].message.icon, forms::MsgIcon::Critical);
+    EXPECT_TRUE(prog->link.work_dir.empty());
+}
+
+// A second start hands its drawing file to the running program's palette
+// window, waiting for it while that program is still starting; the program
+// opens the file as "開く" does, on its own thread. Without a file, or when
+// no window takes it, the user is told.
+TEST(SecondStart, HandsItsFileToTheRunningProgramOrTellsTheUser) {
+    TempDir app_dir{"hand"};
+    test::put_cadlink(app_dir);
+    test::Started running(app_dir);
+    ASSERT_EQ(running.palette.start_status(), StartStatus::ok);
+    winbus::MemoryWindowSystem windows;
+    const std::string file = test::fixture("ver6.lx6").string();
+    ManualClock clock;
+    ScopedClock scoped(clock);
+    forms::ScriptedPrompter ui;
+    ui.set_auto_ok(true);
+
+    EXPECT_FALSE(hand_to_running_program(windows, ui, file));  // no program takes it
+    EXPECT_GE(clock.now(), kHandOverWaitMs);
+    EXPECT_FALSE(hand_to_running_program(windows, ui, ""));
+    EXPECT_EQ(ui.messages(), (std::vector<std::string>{kHandOverFailedMsg + file, kAlreadyRunningMsg}));
+
+    // The running program registers its palette while the second start waits.
+    clock.on_sleep([&](std::int64_t) {
+        if (windows.top_windows().empty()) windows.create_window(4242, kPaletteCaption, 0, running.palette.handed_files());
+    });
+    EXPECT_TRUE(hand_to_running_program(windows, ui, file));
+    EXPECT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(running.prog->fig.fix_cnt[0], 0);
+    running.app.do_events();
+    EXPECT_EQ(running.prog->fig.fix_cnt[0], 4);
+    EXPECT_TRUE(running.form1.visible());
+    EXPECT_TRUE(running.messages().empty()) << ::testing::PrintToString(running.messages());
 }
 
 TEST(CommandLine, SplitsIntoFolderAndFile) {

@@ -11,6 +11,7 @@
 #include "main_program/projection/geometry.h"
 #include "platform/forms/application.h"
 #include "platform/text.h"
+#include "tests/support/big_file.h"
 
 namespace lmx {
 namespace {
@@ -92,6 +93,16 @@ TEST_F(PersLog, RecordsAndBadFiles) {
     EXPECT_EQ(s.pers_rot, 7);
     EXPECT_EQ(s.pers_dist, 2);
     EXPECT_EQ(pers_log_read_file(folder + "none.lxg", s), PersLogRead::unreadable);
+}
+
+// A log far larger than its eight lines is refused before it is read.
+TEST_F(PersLog, AHugeLogIsRefusedUnread) {
+    ASSERT_TRUE(test_support::make_sparse_file(folder + "huge.lxg", test_support::kHugeFileSize,
+                                               "LUMAREX Ver5 PersSetting Data\r\nc\r\n 1\r\n"));
+    PersLogRead got = PersLogRead::ok;
+    const auto read = test_support::bytes_read_by([&] { got = pers_log_read_file(folder + "huge.lxg", s); });
+    EXPECT_TRUE(test_support::read_little(read)) << read.value_or(0);
+    EXPECT_EQ(got, PersLogRead::unreadable);
 }
 
 TEST_F(PersLog, OpenModePreviewsTheChosenLog) {

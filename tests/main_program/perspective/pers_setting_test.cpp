@@ -236,7 +236,7 @@ TEST_F(Setting, LogOpenFillsTheBoxesOnlyWhenAFileWasChosen) {
     d->LogOpen.click();
     EXPECT_EQ(d->Text1.text(), "15");
     EXPECT_EQ(d->Text6.text(), "250");
-    EXPECT_EQ(d->refreshes, before);  // the boxes are filled under their locks
+    EXPECT_EQ(d->refreshes, before + 1);  // filled under their locks, then one refresh
     EXPECT_EQ(app.script().pending(), 0);
     std::filesystem::remove_all(dir);
 }

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -22,6 +23,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <thread>
+
+#include <optional>
+#include <stdexcept>
 
 #include "platform/clock.h"
 #include "platform/pictures.h"
@@ -29,6 +34,7 @@
 #include "platform/qt/qt_host.h"
 #include "platform/qt/raster_canvas.h"
 #include "tests/platform/qt/demo_form.h"
+#include "tests/support/child_process.h"
 
 namespace lmx::qtbind {
 namespace {
@@ -56,10 +62,10 @@ TEST_F(Bound, ControlsSitWhereTheirTwipsPutThem) {
   FormWindow* win = host.window(f);
   ASSERT_NE(win, nullptr);
   EXPECT_EQ(win->windowTitle(), QString("LUMAREX6 部品見本"));
-  EXPECT_EQ(win->size(), QSize(800, 340));
   ASSERT_NE(win->menu_bar(), nullptr);
   int menu_h = win->area()->y();
   EXPECT_GT(menu_h, 0);
+  EXPECT_EQ(win->size(), QSize(800, 340 + menu_h));  // the client area below the menu bar
 
   struct Place {
     const forms::Control* c;
@@ -89,7 +95,7 @@ TEST_F(Bound, ControlsSitWhereTheirTwipsPutThem) {
   EXPECT_EQ(win->widget(f.fix_bt)->geometry(), QRect(40, 40, 100, 30));
   f.move({3000, 1500, 12000, 9000});
   EXPECT_EQ(win->pos(), QPoint(200, 100));
-  EXPECT_EQ(win->size(), QSize(800, 600));
+  EXPECT_EQ(win->size(), QSize(800, 600 + menu_h));
 }
 
 TEST_F(Bound, UserInputReachesTheControlsAndTheirStateIsShown) {
@@ -225,10 +231,11 @@ TEST_F(Bound, CustomMouseIconsKeepTheirHotSpotAndPicturesShow) {
   const struct {
     const char* picture;
     QPoint hot;
+    int size;
   } cases[] = {
-      {"cur_draw.xpm", {1, 14}},  // the pencil's tip
-      {"cur_zoom.xpm", {6, 6}},   // the lens's centre
-      {"rot_x.xpm", {8, 8}},      // no hot spot: the centre
+      {"cur_draw.xpm", {2, 28}, 32},  // the pencil's tip
+      {"cur_zoom.xpm", {12, 12}, 32},  // the lens's centre
+      {"rot_x.xpm", {8, 8}, 16},      // no hot spot: the centre
   };
   for (const auto& c : cases) {
     const std::string file = pictures::file(c.picture);
@@ -237,7 +244,7 @@ TEST_F(Bound, CustomMouseIconsKeepTheirHotSpotAndPicturesShow) {
     f.Picture1.set_mouse_pointer(forms::MousePointer::Custom);
     EXPECT_EQ(canvas->cursor().shape(), Qt::BitmapCursor) << c.picture;
     EXPECT_EQ(canvas->cursor().hotSpot(), c.hot) << c.picture;
-    EXPECT_EQ(canvas->cursor().pixmap().size(), QSize(16, 16)) << c.picture;
+    EXPECT_EQ(canvas->cursor().pixmap().size(), QSize(c.size, c.size)) << c.picture;
   }
   f.Picture1.set_mouse_pointer(forms::MousePointer::Cross);
   EXPECT_EQ(canvas->cursor().shape(), Qt::CrossCursor);
@@ -257,9 +264,16 @@ TEST_F(Bound, CustomMouseIconsKeepTheirHotSpotAndPicturesShow) {
   EXPECT_EQ(zoom->text(), QString("全図"));
   EXPECT_EQ(zoom->iconSize(), QSize(16, 16));
   f.BtnZoomA.set_style(forms::ButtonStyle::Graphical);
+  f.BtnZoomA.set_height(690);
   EXPECT_EQ(zoom->text(), QString());
   EXPECT_EQ(zoom->accessibleName(), QString("全図"));
   EXPECT_GT(zoom->iconSize().height(), 16 + zoom->fontMetrics().height() / 2);
+  // Too low for both: the picture alone, the caption heading its tip.
+  f.BtnZoomA.set_tool_tip("全体を表示します");
+  f.BtnZoomA.set_height(420);
+  EXPECT_EQ(zoom->text(), QString());
+  EXPECT_EQ(zoom->iconSize(), QSize(16, 16));
+  EXPECT_EQ(zoom->toolTip(), QString("全図\n全体を表示します"));
 }
 
 TEST_F(Bound, MenusCarryAccessKeysAndShortcutsAndPressTheirEntry) {
@@ -279,6 +293,31 @@ TEST_F(Bound, MenusCarryAccessKeysAndShortcutsAndPressTheirEntry) {
   EXPECT_FALSE(win->action(f.mnuDraw)->isEnabled());
   f.mnuSave.set_visible(false);
   EXPECT_FALSE(win->action(f.mnuSave)->isVisible());
+}
+
+// A task posted from another thread runs on the forms' thread, and not
+// while a message box is up: the user could not act then either.
+TEST_F(Bound, PostedTasksRunOnTheFormsThreadOnceNoModalWindowIsUp) {
+  const std::thread::id forms_thread = std::this_thread::get_id();
+  int runs = 0;
+  bool on_forms_thread = false, under_box = false;
+  QTimer::singleShot(0, [&] {
+    std::thread([&] {
+      app.post([&] {
+        ++runs;
+        on_forms_thread = std::this_thread::get_id() == forms_thread;
+        under_box = QApplication::activeModalWidget() != nullptr;
+      });
+    }).join();
+    QTimer::singleShot(0, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(QMessageBox::Ok)->click();
+    });
+  });
+  app.msg_box("確定図形がありません。");
+  ASSERT_TRUE(test_support::eventually([&] { return runs > 0; }, 30000, [] { QCoreApplication::processEvents(); }));
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(on_forms_thread);
+  EXPECT_FALSE(under_box);
 }
 
 TEST_F(Bound, WindowActivationRunsActivateOnlyForAnotherFormOfTheProgram) {
@@ -359,7 +398,7 @@ TEST_F(Bound, TimersRunOnTheEventLoopAndTheWindowCloseUnloads) {
   EXPECT_EQ(take(), (std::vector<std::string>{"Timer1"}));
 
   // The user resizes the window: the form's size follows and Resize runs.
-  host.window(f)->resize(900, 600);
+  host.window(f)->resize(900, 600 + host.window(f)->area()->y());
   QCoreApplication::processEvents();
   EXPECT_EQ(f.width(), 13500);
   EXPECT_EQ(f.height(), 9000);
@@ -389,6 +428,75 @@ TEST_F(Bound, SizesSetFromCodeDoNotComeBackAsTheUsersResize) {
   EXPECT_EQ(f.place(), (forms::Rect{0, 0, 15405, 12000}));
   EXPECT_EQ(host.window(f)->size(), QSize(1027, 800));
   EXPECT_EQ(resizes, 6);  // first show, two refused sizes twice each, the last height
+}
+
+// A form whose size holds the frame and caption it was designed with shows
+// the rest as its window; the user's size comes back with the frame.
+TEST_F(Bound, AWindowShowsItsFormLessTheFrameItWasDesignedWith) {
+  forms::Form f(app, "main", "LUMAREXﾒﾆｭｰ", {0, 0, 4620, 1080});
+  f.set_border_style(forms::BorderStyle::SizableToolWindow);
+  f.set_frame(405, 390);
+  f.show();
+  QCoreApplication::processEvents();
+  FormWindow* win = host.window(f);
+  EXPECT_EQ(win->size(), QSize(281, 46));
+  win->resize(300, 46);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.width(), 4500 + 405);
+  EXPECT_EQ(f.height(), 1080);
+}
+
+// Long work shows the wait pointer over the whole program, the latest one
+// asked for while they nest; a question asked meanwhile shows its usual
+// pointer; the windows' own pointers come back however the work ends.
+TEST_F(Bound, TheBusyPointerCoversTheProgramAndGivesWayToQuestions) {
+  DemoForm f(app, &log);
+  f.show();
+  const auto shown = [] {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c ? std::optional(c->shape()) : std::nullopt;
+  };
+  std::optional<Qt::CursorShape> during_question = Qt::BlankCursor;
+  try {
+    forms::BusyPointer busy(app);
+    EXPECT_EQ(shown(), Qt::WaitCursor);
+    {
+      forms::BusyPointer cancellable(app, forms::MousePointer::ArrowHourglass);
+      EXPECT_EQ(shown(), Qt::BusyCursor);
+    }
+    EXPECT_EQ(shown(), Qt::WaitCursor);
+    QTimer::singleShot(0, [&] {
+      during_question = shown();
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    app.msg_box("確定されたデータがありません！", forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+    EXPECT_EQ(shown(), Qt::WaitCursor);
+    throw std::runtime_error("the work failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(during_question, std::nullopt);
+  EXPECT_EQ(shown(), std::nullopt);
+}
+
+// Every cursor shows on a black canvas and on a white one: drawn over
+// either, a good part of it differs from the ground.
+TEST_F(Bound, CursorsShowOnBlackAndOnWhite) {
+  for (const std::string& name : pictures::names()) {
+    if (name.rfind("cur_", 0) != 0) continue;
+    QImage cursor;
+    ASSERT_TRUE(cursor.load(QString::fromStdString(pictures::file(name)))) << name;
+    EXPECT_EQ(cursor.size(), QSize(32, 32)) << name;
+    for (const QColor ground : {QColor(Qt::black), QColor(Qt::white)}) {
+      QImage shown(cursor.size(), QImage::Format_RGB32);
+      shown.fill(ground);
+      QPainter(&shown).drawImage(0, 0, cursor);
+      int standing_out = 0;
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+          standing_out += std::abs(qGray(shown.pixel(x, y)) - qGray(ground.rgb())) > 128;
+      EXPECT_GT(standing_out, 40) << name << " on " << ground.name().toStdString();
+    }
+  }
 }
 
 TEST_F(Bound, ScreenshotOfTheDemonstrationForm) {
