@@ -2,6 +2,7 @@
 
 #include <QPen>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace lmx::qtbind {
@@ -263,10 +264,10 @@ QImage RasterCanvas::composite() const {
   return out;
 }
 
-void RasterCanvas::paint_line(double x1, double y1, double x2, double y2, const forms::Pen& pen) {
-  Layer& l = layer(pen);
-  const QPointF a = device(to_pixel(x1, y1)), b = device(to_pixel(x2, y2));
-  if (l.image.isNull() || !finite(a) || !finite(b)) return;
+// A line between device points, in `pen` of layer `l` (whose image is not
+// null).
+inline void RasterCanvas::put_line(Layer& l, QPointF a, QPointF b, const forms::Pen& pen) {
+  if (!finite(a) || !finite(b)) return;
   if (pen.width == 2 && pen.style == forms::DrawStyle::Solid && fillable(a) && fillable(b)) {
     l.draw_lines();  // what came before stays under it
     fill_line(l.pixels(), QLineF(a, b), qRgb(pen.color.r, pen.color.g, pen.color.b));
@@ -274,6 +275,24 @@ void RasterCanvas::paint_line(double x1, double y1, double x2, double y2, const 
   }
   l.set_pen(pen);
   l.lines.emplace_back(a, b);
+}
+
+void RasterCanvas::paint_line(double x1, double y1, double x2, double y2, const forms::Pen& pen) {
+  Layer& l = layer(pen);
+  if (l.image.isNull()) return;
+  put_line(l, device(to_pixel(x1, y1)), device(to_pixel(x2, y2)), pen);
+}
+
+void RasterCanvas::paint_lines(std::span<const forms::Segment> segments, const forms::Pen& pen) {
+  if (segments.empty()) return;
+  Layer& l = layer(pen);
+  if (l.image.isNull()) return;
+  const PixelMap map = pixel_map();
+  forms::Pen each = pen;
+  for (const forms::Segment& s : segments) {
+    each.color = s.color;
+    put_line(l, device(map(s.x1, s.y1)), device(map(s.x2, s.y2)), each);
+  }
 }
 
 void RasterCanvas::paint_circle(double x, double y, double r, const forms::Pen& pen) {
