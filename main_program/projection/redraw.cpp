@@ -1,9 +1,9 @@
 #include "main_program/projection/redraw.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "main_program/auto_isometric/auto_isom_entry.h"
 #include "main_program/cad_exchange/fit_entry.h"
@@ -50,24 +50,24 @@ void seg(forms::Canvas& c, double x1, double y1, double x2, double y2, forms::Co
 // the run goes; a line that cannot be drawn is skipped.
 class LineRun {
 public:
-    explicit LineRun(forms::Canvas& c) : c_(c) {}
+    explicit LineRun(forms::Canvas& c) : c_(c) { run_.reserve(kLength); }
     LineRun(const LineRun&) = delete;
     LineRun& operator=(const LineRun&) = delete;
     ~LineRun() { flush(); }
     void add(double x1, double y1, double x2, double y2, forms::Color col) {
         if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) return;
-        run_[n_++] = {x1, y1, x2, y2, col};
-        if (n_ == run_.size()) flush();
+        run_.push_back({x1, y1, x2, y2, col});
+        if (run_.size() == kLength) flush();
     }
     void flush() {
-        if (n_ > 0) c_.lines(std::span<const forms::Segment>(run_.data(), n_));
-        n_ = 0;
+        if (!run_.empty()) c_.lines(run_);
+        run_.clear();
     }
 
 private:
+    static constexpr std::size_t kLength = 256;
     forms::Canvas& c_;
-    std::array<forms::Segment, 256> run_;
-    std::size_t n_ = 0;
+    std::vector<forms::Segment> run_;  // not an array: nothing to clear first
 };
 
 void draw_rows(forms::Canvas& c, const FigTable& t, int count, forms::Color col) {
