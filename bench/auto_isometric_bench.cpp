@@ -91,27 +91,48 @@ private:
     bool seen_ = false;
 };
 
-void BM_AutoIsomDrawing(benchmark::State& state) {
-    const lmx::benchdata::ThreeViewDrawing drawing(static_cast<int>(state.range(0)),
-                                                   static_cast<int>(state.range(1)));
+void run_drawing(benchmark::State& state, const lmx::benchdata::ThreeViewDrawing& drawing, int mode) {
     auto p = std::make_unique<Program>();
     drawing.put(*p);
-    p->settings.isom_mode = static_cast<std::int16_t>(state.range(2));
+    p->settings.isom_mode = static_cast<std::int16_t>(mode);
     GapHost host;
     for (auto _ : state) {
         host.progress.clear();
         host.reset();
-        benchmark::DoNotOptimize(lmx::AutoIsom_Init(*p, host));
+        if (lmx::AutoIsom_Init(*p, host) != lmx::AutoIsomEnd::Shown) {
+            state.SkipWithError("no wireframe shown");
+            break;
+        }
     }
     state.counters["lines"] = drawing.straight_lines();
     state.counters["edges"] = p->three.edge3d_cnt;
     state.counters["gap_ms"] = host.gap;
+}
+
+void BM_AutoIsomDrawing(benchmark::State& state) {
+    const lmx::benchdata::ThreeViewDrawing drawing(static_cast<int>(state.range(0)),
+                                                   static_cast<int>(state.range(1)));
+    run_drawing(state, drawing, static_cast<int>(state.range(2)));
 }
 BENCHMARK(BM_AutoIsomDrawing)
     ->ArgsProduct({{4}, {4}, {0, 1, 2}})
     ->ArgsProduct({{8}, {4}, {0, 1, 2}})
     ->ArgsProduct({{16}, {5}, {0, 1, 2}})
     ->ArgNames({"rows", "boxes", "mode"})
+    ->Unit(benchmark::kMillisecond);
+
+// The aligned drawing (towers and boxes on a plate, in rows and columns at
+// common coordinates) at three sizes, in the three modes.
+void BM_AutoIsomAligned(benchmark::State& state) {
+    const auto drawing = lmx::benchdata::ThreeViewDrawing::aligned(static_cast<int>(state.range(0)),
+                                                                  static_cast<int>(state.range(1)));
+    run_drawing(state, drawing, static_cast<int>(state.range(2)));
+}
+BENCHMARK(BM_AutoIsomAligned)
+    ->ArgsProduct({{3}, {4}, {0, 1, 2}})
+    ->ArgsProduct({{5}, {6}, {0, 1, 2}})
+    ->ArgsProduct({{8}, {8}, {0, 1, 2}})
+    ->ArgNames({"rows", "cols", "mode"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,12 @@
-// A three-view drawing as the automatic isometric gets it from the CAD
-// program: n rows of n boxes of four heights, the rows apart, the boxes of a
-// row side by side along the depth; some boxes have a vertical round hole,
-// some a half-round top along the depth. The front, right
-// and top views are made by projecting the object's 3D edges and dropping
-// repeats; holes come as circle records with their chords, half-round tops
-// as arc runs.
+// Three-view drawings as the automatic isometric gets them from the CAD
+// program. Spaced: n rows of n boxes of four heights, the rows apart, the
+// boxes of a row side by side along the depth. Aligned: a base plate with a
+// grid of towers and boxes standing on it in rows and columns at common
+// coordinates, so that the views are full of line ends on shared values.
+// Some boxes have a vertical round hole, some a half-round top along the
+// depth. The front, right and top views are made by projecting the object's
+// 3D edges and dropping repeats; holes come as circle records with their
+// chords, half-round tops as arc runs.
 #pragma once
 
 #include <array>
@@ -28,11 +30,32 @@ public:
             double y = 0;
             for (int j = 0; j < boxes; ++j) {
                 const double wy = w + 3 * (j % 4);
-                box(i, j, x, y, wx, wy, 10.0 + 5.0 * ((i * 7 + j * 3) % 7));
+                const bool hole = (3 * i + j) % 5 == 0, arch = !hole && (i + 2 * j) % 5 == 2;
+                box(x, y, 0, wx, wy, 10.0 + 5.0 * ((i * 7 + j * 3) % 7), hole, arch);
                 y += wy;
             }
             x += wx + gap;
         }
+    }
+
+    // A plate 5 high under `rows` rows (along the width) of `cols` cells 30
+    // square. Every third row holds boxes filling their cells, low and side
+    // by side; the others hold towers 20 square in the middle of their cells,
+    // of seven heights. Rows 3 x 4, 5 x 6 and 8 x 8 give 145, 334 and 601
+    // straight view lines.
+    static ThreeViewDrawing aligned(int rows, int cols) {
+        constexpr double kCell = 30, kPlate = 5;
+        ThreeViewDrawing d;
+        d.box(0, 0, -kPlate, rows * kCell, cols * kCell, kPlate, false, false);
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < cols; ++j) {
+                const bool boxes = i % 3 == 2;
+                const double inset = boxes ? 0 : 5, w = kCell - 2 * inset;
+                const double h = boxes ? 5.0 * (1 + j % 2) : 15.0 + 5.0 * ((i * 5 + j * 3) % 7);
+                const bool hole = (3 * i + j) % 11 == 0, arch = !hole && (i + 2 * j) % 11 == 2;
+                d.box(i * kCell + inset, j * kCell + inset, 0, w, w, h, hole, arch);
+            }
+        return d;
     }
 
     // Captured views 1 front, 2 right side, 3 top.
@@ -75,11 +98,15 @@ private:
         if (kind == 0) ++straight_;
     }
 
-    void box(int i, int j, double x0, double y0, double wx, double wy, double h) {
+    ThreeViewDrawing() = default;
+
+    // A box from height z0 up by h, with a vertical round hole or a
+    // half-round top along the depth.
+    void box(double x0, double y0, double z0, double wx, double wy, double h, bool hole, bool arch) {
         const double x1 = x0 + wx, y1 = y0 + wy;
-        const bool hole = (3 * i + j) % 5 == 0, arch = !hole && (i + 2 * j) % 5 == 2;
-        for (double z : {0.0, h}) {
-            if (z == 0 || !arch) {
+        h += z0;
+        for (double z : {z0, h}) {
+            if (z == z0 || !arch) {
                 edge(x0, y0, z, x1, y0, z);
                 edge(x0, y1, z, x1, y1, z);
             }
@@ -87,13 +114,13 @@ private:
             edge(x1, y0, z, x1, y1, z);
         }
         for (double x : {x0, x1})
-            for (double y : {y0, y1}) edge(x, y, 0, x, y, h);
+            for (double y : {y0, y1}) edge(x, y, z0, x, y, h);
         const double cx = x0 + wx / 2, cy = y0 + wy / 2;
-        if (hole) {  // through the box: hidden silhouettes, a circle on top
+        if (hole) {  // down through the box: hidden silhouettes, a circle on top
             const double r = 0.2 * wx;
             for (double s : {-r, r}) {
-                line(1, cx + s, 0, cx + s, h);
-                line(2, cy + s, 0, cy + s, h);
+                line(1, cx + s, z0, cx + s, h);
+                line(2, cy + s, z0, cy + s, h);
             }
             circles_[3].push_back({cx, cy, r});
             for (int k = 0; k < 36; ++k) {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_set>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,9 +46,27 @@ bool add(EdgeAdder& adder, const P3& e1, const P3& e2, int mode) {
     return adder.add(e1[0], e1[1], e1[2], e2[0], e2[1], e2[2], mode);
 }
 
+// Points hashed by their coordinates, for maps of exact points.
+struct PointHash {
+    std::size_t operator()(const P3& q) const {
+        const std::hash<double> h;
+        return (h(q[0]) * 0x9E3779B97F4A7C15ull ^ h(q[1])) * 0xC2B2AE3D27D4EB4Full ^ h(q[2]);
+    }
+};
+
 void sort_unique(std::vector<int>& v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// The ids within tol of x that `keep` takes, in order, once each.
+template <class Keep>
+std::vector<int> ids_near(const NearValues& by, double x, double tol, Keep&& keep) {
+    std::vector<int> ids;
+    by.find(x, tol, ids);
+    sort_unique(ids);
+    std::erase_if(ids, [&](int id) { return !keep(id); });
+    return ids;
 }
 
 // Both ends of every line of a view in the 3D frame.
@@ -222,25 +241,28 @@ bool circles_double_find(Drawing p, Pacer& pace) {
                ((near(e.end[0], i.end[0]) && near(e.end[1], i.end[1])) ||
                 (near(e.end[0], i.end[1]) && near(e.end[1], i.end[0])));
     };
-    // Living records with an end near end 1 of record e, in row order.
-    std::vector<int> cand;
-    auto candidates = [&](int e) {
-        cand.clear();
+    // The records with an end near end 1 of record e, in row order, e and the
+    // removed ones among them; listed once per point.
+    std::unordered_map<P3, std::vector<int>, PointHash> near_point;
+    auto candidates = [&](int e) -> const std::vector<int>& {
         const P3& q = rec[e].end[0];
-        ends.visit(q[0], q[1], q[2], [&](int id) {
-            if (id != e && rec[id].alive) cand.push_back(id);
-            return true;
-        });
-        sort_unique(cand);
+        auto [it, fresh] = near_point.try_emplace(q);
+        if (fresh) {
+            ends.visit(q[0], q[1], q[2], [&](int id) {
+                it->second.push_back(id);
+                return true;
+            });
+            sort_unique(it->second);
+        }
+        return it->second;
     };
     int changed = 0;
     for (;;) {
         int pe = 0, pi = 0;
         if (changed) {
-            candidates(changed);
-            for (int e : cand) {
+            for (int e : candidates(changed)) {
                 if (e >= changed) break;
-                if (same(rec[e], rec[changed])) {
+                if (rec[e].alive && same(rec[e], rec[changed])) {
                     pe = e, pi = changed;
                     break;
                 }
@@ -249,9 +271,8 @@ bool circles_double_find(Drawing p, Pacer& pace) {
         for (int e = std::max(changed, 1); e <= n && !pe; ++e) {
             if (!rec[e].alive) continue;
             if (!pace()) return false;
-            candidates(e);
-            for (int i : cand)
-                if (same(rec[e], rec[i])) {
+            for (int i : candidates(e))
+                if (i != e && rec[i].alive && same(rec[e], rec[i])) {
                     pe = e, pi = i;
                     break;
                 }
@@ -312,47 +333,66 @@ public:
                 near_.add(ends_[r][e][u_], ends_[r][e][w_], 0, static_cast<int>(2 * r) + e);
     }
     // Two coincidences among all line ends and both candidate ends.
-    bool confirms(const P3& e1, const P3& e2) const {
-        const int c = count(e1, 2);
-        return c >= 2 || c + count(e2, 2 - c) >= 2;
+    bool confirms(const P3& e1, const P3& e2) {
+        const int c = ends_at(e1);
+        return c >= 2 || c + ends_at(e2) >= 2;
     }
 
 private:
-    int count(const P3& a, int enough) const {
-        int n = 0;
-        near_.visit(a[u_], a[w_], 0, [&](int id) {
-            const P3& q = ends_[id / 2][id % 2];
-            if (std::fabs(a[u_] - q[u_]) < tol_ && std::fabs(a[w_] - q[w_]) < tol_) ++n;
-            return n < enough;
-        });
-        return n;
+    // The line ends that meet `a`, counted up to two, once per point.
+    int ends_at(const P3& a) {
+        auto [it, fresh] = counted_.try_emplace(P3{a[u_], a[w_], 0});
+        if (fresh)
+            near_.visit(a[u_], a[w_], 0, [&](int id) {
+                const P3& q = ends_[id / 2][id % 2];
+                if (std::fabs(a[u_] - q[u_]) < tol_ && std::fabs(a[w_] - q[w_]) < tol_) ++it->second;
+                return it->second < 2;
+            });
+        return it->second;
     }
     double tol_;
     int u_ = 0, w_ = 0;
     std::vector<std::array<P3, 2>> ends_;
     NearPoints near_;
+    std::unordered_map<P3, int, PointHash> counted_;
 };
 
-// The lines of a matching view by the matched coordinate of each end.
-struct MatchView {
-    MatchView(const ThreeViewTables& t, int view, int k) : ends(ends_of(t, view)) {
-        for (std::size_t s = 0; s < ends.size(); ++s) {
-            by_end1.add(ends[s][0][k], static_cast<int>(s));
-            by_end2.add(ends[s][1][k], static_cast<int>(s));
-        }
-        by_end1.sort();
-        by_end2.sort();
+// The lines of a matching view whose ends meet a pair of values of the
+// matched coordinate, in either order, listed once per pair.
+class MatchView {
+public:
+    MatchView(const ThreeViewTables& t, int view, int k, double tol) : ends(ends_of(t, view)), k_(k), tol_(tol) {
+        for (std::size_t s = 0; s < ends.size(); ++s)
+            for (int e = 0; e < 2; ++e) by_end_.add(ends[s][e][k], static_cast<int>(s));
+        by_end_.sort();
     }
-    std::vector<std::array<P3, 2>> ends;
-    NearValues by_end1, by_end2;
+    // The lines with one end within tol of k1 and the other within tol of
+    // k2, in row order.
+    const std::vector<int>& at(double k1, double k2) {
+        auto [it, fresh] = at_.try_emplace(P3{k1, k2, 0});
+        if (fresh)
+            it->second = ids_near(by_end_, k1, tol_, [&](int s) {
+                const double q3 = ends[s][0][k_], q4 = ends[s][1][k_];
+                return (std::fabs(k1 - q3) < tol_ && std::fabs(k2 - q4) < tol_) ||
+                       (std::fabs(k1 - q4) < tol_ && std::fabs(k2 - q3) < tol_);
+            });
+        return it->second;
+    }
+    const std::vector<std::array<P3, 2>> ends;
+
+private:
+    int k_;
+    double tol_;
+    NearValues by_end_;  // both ends of each line
+    std::unordered_map<P3, std::vector<int>, PointHash> at_;
 };
 
 }  // namespace
 
-// Each driving line looks only at the matching lines whose ends can meet its
+// Each driving line looks only at the matching lines whose ends meet its
 // own in the matched coordinate, in row order, and counts the confirming
-// ends through a hash of the view's ends; an append looks only at the edges
-// near the new edge.
+// ends at each point once, through a hash of the view's ends; an append
+// looks only at the edges near the new edge.
 bool edges_from_view(Drawing p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
@@ -360,20 +400,15 @@ bool edges_from_view(Drawing p, int view, Pacer& pace) {
     EdgeAdder adder(t, tol);
     const auto drv = ends_of(t, view);
     const MatchCase cases[2] = {match_case(view, 1), match_case(view, 2)};
-    const MatchView match[2] = {{t, cases[0].matching, cases[0].k}, {t, cases[1].matching, cases[1].k}};
-    const ConfirmView confirm[2] = {{t, cases[0].confirm, tol}, {t, cases[1].confirm, tol}};
-    std::vector<int> hits;
+    MatchView match[2] = {{t, cases[0].matching, cases[0].k, tol}, {t, cases[1].matching, cases[1].k, tol}};
+    ConfirmView confirm[2] = {{t, cases[0].confirm, tol}, {t, cases[1].confirm, tol}};
     for (std::size_t r = 0; r < drv.size(); ++r) {
         if (!pace()) return false;
         for (int n = 0; n < 2; ++n) {
             P3 e1 = drv[r][0], e2 = drv[r][1];
             const int k = cases[n].k;
             if (!(std::fabs(e1[k] - e2[k]) > tol)) continue;
-            hits.clear();
-            match[n].by_end1.find(e1[k], tol, hits);
-            match[n].by_end2.find(e1[k], tol, hits);
-            sort_unique(hits);
-            for (int s : hits) {
+            for (int s : match[n].at(e1[k], e2[k])) {
                 if (!pace()) return false;
                 const P3& q3 = match[n].ends[s][0];
                 const P3& q4 = match[n].ends[s][1];
@@ -392,61 +427,133 @@ bool edges_from_view(Drawing p, int view, Pacer& pace) {
     return true;
 }
 
+// A deletion makes no pair of edges lying on one another and leaves the
+// others in their order, so the passes that restart after every deletion
+// delete, for each edge still there in row order, the edges still there
+// that lie on it. Those pairs are found once through a grid of the edges.
 bool remove_covered_edges(Drawing p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
-    const FigTable& e = t.edge3d;
-    // Resumes where a deletion happened: deleting rows makes no new pair lie
-    // on one another, so the earlier pairs need not be looked at again.
-    int k = 1, m = 1;
-    while (k <= t.edge3d_cnt) {
-        bool deleted = false;
-        for (; m <= t.edge3d_cnt; ++m) {
-            if (m == k) continue;
-            if (!pace()) return false;
-            const int c1 = pt_seg3d_class(e(k, 1), e(k, 2), e(k, 3), e(k, 4), e(k, 5), e(k, 6),
-                                          e(m, 1), e(m, 2), e(m, 3), tol);
-            const int c2 = pt_seg3d_class(e(k, 1), e(k, 2), e(k, 3), e(k, 4), e(k, 5), e(k, 6),
-                                          e(m, 4), e(m, 5), e(m, 6), tol);
-            if (c1 == 1 && c2 == 1) {
-                delete_edge3d(t, m);
-                if (m < k) --k;
-                deleted = true;
-                break;
-            }
-        }
-        if (deleted && !pace.yield_now()) return false;
-        if (!deleted) {
-            ++k;
-            m = 1;
-        }
+    const int n = t.edge3d_cnt;
+    const EdgeGrid grid(t, views_box(t), tol);
+    const double* e = t.edge3d.data();
+    const int w = t.edge3d.stride();
+    auto on = [&](int k, const double* q) {
+        const double* r = e + k * w;
+        return pt_seg3d_class(r[1], r[2], r[3], r[4], r[5], r[6], q[0], q[1], q[2], tol) == 1;
+    };
+    std::vector<std::vector<int>> lying_on(static_cast<std::size_t>(n) + 1);  // rows in order
+    for (int m = 1; m <= n; ++m) {
+        if (!pace()) return false;
+        const double* r = e + m * w;
+        grid.any_near(r[1], r[2], r[3], [&](int k) {
+            if (k != m && grid.holds(k, r[4], r[5], r[6]) && on(k, r + 1) && on(k, r + 4))
+                lying_on[k].push_back(m);
+            return false;
+        });
     }
-    return pace.yield_now();
+    std::vector<char> gone(static_cast<std::size_t>(n) + 1);
+    bool go_on = true;
+    for (int k = 1; k <= n && go_on; ++k) {
+        if (gone[k]) continue;
+        for (int m : lying_on[k])
+            if (!gone[m]) {
+                gone[m] = 1;
+                if (!pace.yield_now()) {
+                    go_on = false;
+                    break;
+                }
+            }
+    }
+    delete_edges3d(t, gone);
+    return go_on && pace.yield_now();
 }
 
 // ---- Edges from two views ----
 
 namespace {
 
+// A number for each value, equal values (as == finds them) sharing one; a
+// value equal to nothing (not a number) has one of its own. `count` gets
+// the number of numbers.
+std::vector<int> value_numbers(const std::vector<double>& values, int& count) {
+    std::vector<int> order(values.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::sort(order.begin(), order.end(), [&](int i, int j) {
+        const bool ni = std::isnan(values[i]), nj = std::isnan(values[j]);
+        return ni || nj ? !ni && nj : values[i] < values[j];
+    });
+    std::vector<int> out(values.size());
+    count = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const double x = values[order[k]];
+        if (k == 0 || !(x == values[order[k - 1]])) ++count;
+        out[order[k]] = count - 1;
+    }
+    return out;
+}
+
 // Values of the missing coordinate already offered for one driving line
-// since the edge table last changed: offering one again gives the same
-// refusal, so it is skipped.
+// since the edge table last changed, by their numbers: offering one again
+// gives the same refusal, so it is skipped.
 class Offered {
 public:
-    void table_changed() { values_.clear(); }
-    bool seen(double v) const { return values_.count(v) != 0; }
-    void refused(double v) { values_.insert(v); }
+    explicit Offered(int values) : refused_at_(static_cast<std::size_t>(values), 0) {}
+    void table_changed() { ++now_; }
+    bool seen(int value) const { return refused_at_[value] == now_; }
+    void refused(int value) { refused_at_[value] = now_; }
 
 private:
-    std::unordered_set<double> values_;
+    std::vector<std::uint32_t> refused_at_;
+    std::uint32_t now_ = 1;
+};
+
+// The line ends of an end-on view: those taken at a flat value, in row
+// order, listed once per value, and the numbers of their missing
+// coordinate.
+class EndOnView {
+public:
+    EndOnView(const ThreeViewTables& t, int view, int flat, int m, double tol)
+        : ends_(ends_of(t, view)), flat_(flat), tol_(tol) {
+        std::vector<double> missing;
+        for (std::size_t s = 0; s < ends_.size(); ++s)
+            for (int e = 0; e < 2; ++e) {
+                by_flat_.add(ends_[s][e][flat], static_cast<int>(2 * s) + e);
+                missing.push_back(ends_[s][e][m]);
+            }
+        by_flat_.sort();
+        int count = 0;
+        number_ = value_numbers(missing, count);
+        offered = Offered(count);
+    }
+    // The numbers of the missing coordinates offered for the driving line.
+    Offered offered{0};
+    // Ids 2 s + e of the ends within tol of `value` in the flat coordinate.
+    const std::vector<int>& taken_at(double value) {
+        auto [it, fresh] = taken_.try_emplace(value);
+        if (fresh)
+            it->second = ids_near(by_flat_, value, tol_,
+                                  [&](int id) { return std::fabs(value - end(id)[flat_]) < tol_; });
+        return it->second;
+    }
+    const P3& end(int id) const { return ends_[id / 2][id % 2]; }
+    int number(int id) const { return number_[id]; }
+
+private:
+    std::vector<std::array<P3, 2>> ends_;
+    int flat_;
+    double tol_;
+    NearValues by_flat_;
+    std::vector<int> number_;
+    std::unordered_map<double, std::vector<int>> taken_;
 };
 
 }  // namespace
 
-// The end-on cases look only at the line ends whose flat coordinate can
-// meet the driving line's, the inclined case only at the check lines at the
-// plane's value, and a candidate refused once is not offered again until an
-// edge is appended.
+// The end-on cases look only at the line ends taken at the driving line's
+// flat value, listed once per value; the inclined case only at the check
+// lines at the plane's value, listed once per value; and a candidate
+// refused once is not offered again until an edge is appended.
 bool two_view_edges(Drawing p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
@@ -461,32 +568,42 @@ bool two_view_edges(Drawing p, int view, Pacer& pace) {
     const int r_check = 3 - m - missing_of(check);
     EdgeAdder adder(t, tol);
     const auto drv = ends_of(t, view);
-    // End-on: the ends of the view along+1 by the flat coordinate; id 2s + end.
-    std::array<std::vector<std::array<P3, 2>>, 3> seen_end_on;
-    std::array<NearValues, 3> by_flat;
-    for (int along : {u, v}) {
-        const int flat = along == u ? v : u;
-        seen_end_on[along] = ends_of(t, along + 1);
-        for (std::size_t s = 0; s < seen_end_on[along].size(); ++s)
-            for (int e = 0; e < 2; ++e)
-                by_flat[along].add(seen_end_on[along][s][e][flat], static_cast<int>(2 * s) + e);
-        by_flat[along].sort();
-    }
-    // Inclined: plane lines flat in m; check lines by their first end's m.
+    // End-on: the view along + 1, by the flat coordinate.
+    std::array<std::optional<EndOnView>, 3> end_on;
+    for (int along : {u, v}) end_on[along].emplace(t, along + 1, along == u ? v : u, m, tol);
+    // Inclined: plane lines flat in m, numbered by their first end's m; the
+    // check lines at each number's value and flat in m.
     const auto plane_ends = ends_of(t, plane);
     std::vector<int> plane_flat;
+    std::vector<double> plane_values;
     for (std::size_t s = 0; s < plane_ends.size(); ++s)
-        if (std::fabs(plane_ends[s][0][m] - plane_ends[s][1][m]) < tol)
+        if (std::fabs(plane_ends[s][0][m] - plane_ends[s][1][m]) < tol) {
             plane_flat.push_back(static_cast<int>(s));
+            plane_values.push_back(plane_ends[s][0][m]);
+        }
+    int plane_count = 0;
+    const std::vector<int> plane_number = value_numbers(plane_values, plane_count);
+    Offered plane_offered(plane_count);
     const auto check_ends = ends_of(t, check);
     NearValues check_by_m;
     for (std::size_t c = 0; c < check_ends.size(); ++c)
         check_by_m.add(check_ends[c][0][m], static_cast<int>(c));
     check_by_m.sort();
+    std::vector<std::vector<int>> check_at(static_cast<std::size_t>(plane_count));
+    std::vector<char> check_found(static_cast<std::size_t>(plane_count));
+    for (std::size_t k = 0; k < plane_flat.size(); ++k) {
+        const int n = plane_number[k];
+        if (check_found[n]) continue;
+        check_found[n] = 1;
+        const double value = plane_values[k];
+        check_at[n] = ids_near(check_by_m, value, tol, [&](int c) {
+            const P3 &c3 = check_ends[c][0], &c4 = check_ends[c][1];
+            return std::fabs(c3[m] - value) < tol && std::fabs(c3[m] - c4[m]) < tol;
+        });
+    }
 
-    std::vector<int> hits;
-    Offered offered;
-    auto offer = [&](const P3& d1, const P3& d2, double value, int add_mode) {
+    auto offer = [&](const P3& d1, const P3& d2, double value, int add_mode, Offered& offered,
+                     int number) {
         P3 e1 = d1, e2 = d2;
         e1[m] = e2[m] = value;
         const int before = t.edge3d_cnt;
@@ -494,7 +611,7 @@ bool two_view_edges(Drawing p, int view, Pacer& pace) {
         if (t.edge3d_cnt != before)
             offered.table_changed();
         else
-            offered.refused(value);
+            offered.refused(number);
         return true;
     };
     for (std::size_t r = 0; r < drv.size(); ++r) {
@@ -505,15 +622,13 @@ bool two_view_edges(Drawing p, int view, Pacer& pace) {
             const int flat = along == u ? v : u;
             if (!(std::fabs(d1[along] - d2[along]) > tol && std::fabs(d1[flat] - d2[flat]) < tol))
                 continue;
-            hits.clear();
-            by_flat[along].find(d1[flat], tol, hits);
-            std::sort(hits.begin(), hits.end());
-            offered.table_changed();
-            for (int id : hits) {
-                const P3& q = seen_end_on[along][id / 2][id % 2];
-                if (!(std::fabs(d1[flat] - q[flat]) < tol) || offered.seen(q[m])) continue;
+            EndOnView& seen = *end_on[along];
+            seen.offered.table_changed();
+            for (int id : seen.taken_at(d1[flat])) {
+                const int n = seen.number(id);
+                if (seen.offered.seen(n)) continue;
                 if (!pace()) return false;
-                if (!offer(d1, d2, q[m], mode)) return false;
+                if (!offer(d1, d2, seen.end(id)[m], mode, seen.offered, n)) return false;
             }
         }
         if (!(du > tol && dv > tol)) continue;
@@ -522,27 +637,19 @@ bool two_view_edges(Drawing p, int view, Pacer& pace) {
             if (lo > hi) std::swap(lo, hi);
             return lo <= d1[rc] && d1[rc] <= hi && lo <= d2[rc] && d2[rc] <= hi;
         };
-        offered.table_changed();
-        for (int s : plane_flat) {
-            const P3 &q3 = plane_ends[s][0], &q4 = plane_ends[s][1];
-            if (!covers(q3, q4, r_plane) || offered.seen(q3[m])) continue;
+        plane_offered.table_changed();
+        for (std::size_t k = 0; k < plane_flat.size(); ++k) {
+            const P3 &q3 = plane_ends[plane_flat[k]][0], &q4 = plane_ends[plane_flat[k]][1];
+            const int n = plane_number[k];
+            if (!covers(q3, q4, r_plane) || plane_offered.seen(n)) continue;
             if (!pace()) return false;
             // Every accepted check line offers the same edge: the first decides.
-            hits.clear();
-            check_by_m.find(q3[m], tol, hits);
-            std::sort(hits.begin(), hits.end());
-            bool accepted = false;
-            for (int c : hits) {
-                const P3 &c3 = check_ends[c][0], &c4 = check_ends[c][1];
-                if (std::fabs(c3[m] - q3[m]) < tol && std::fabs(c3[m] - c4[m]) < tol &&
-                    covers(c3, c4, r_check)) {
-                    accepted = true;
-                    break;
-                }
-            }
+            const bool accepted = std::any_of(check_at[n].begin(), check_at[n].end(), [&](int c) {
+                return covers(check_ends[c][0], check_ends[c][1], r_check);
+            });
             if (!accepted)
-                offered.refused(q3[m]);
-            else if (!offer(d1, d2, q3[m], 2))
+                plane_offered.refused(n);
+            else if (!offer(d1, d2, q3[m], 2, plane_offered, n))
                 return false;
         }
     }
@@ -623,20 +730,25 @@ bool arc_edges_of_view(Drawing p, int view, Pacer& pace) {
     return true;
 }
 
+// Every edge through a centre goes, whichever centre deletes it, so the
+// centres look only at the edges a grid lists near them.
 bool remove_edges_at_arc_centres(Drawing p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
+    const EdgeGrid grid(t, views_box(t), tol);
     const FigTable& e = t.edge3d;
-    for (int l = 1; l <= t.arc_cen_cnt; ++l)
-        for (int i = 1; i <= t.edge3d_cnt;) {
-            if (!pace()) return false;
-            if (pt_seg3d_class(e(i, 1), e(i, 2), e(i, 3), e(i, 4), e(i, 5), e(i, 6),
-                               t.arc_cen_a[l], t.arc_cen_b[l], t.arc_cen_c[l], tol) == 1)
-                delete_edge3d(t, i);
-            else
-                ++i;
-        }
-    return true;
+    std::vector<char> gone(static_cast<std::size_t>(t.edge3d_cnt) + 1);
+    bool go_on = true;
+    for (int l = 1; l <= t.arc_cen_cnt && (go_on = pace()); ++l) {
+        const double a = t.arc_cen_a[l], b = t.arc_cen_b[l], c = t.arc_cen_c[l];
+        grid.any_near(a, b, c, [&](int i) {
+            if (pt_seg3d_class(e(i, 1), e(i, 2), e(i, 3), e(i, 4), e(i, 5), e(i, 6), a, b, c, tol) == 1)
+                gone[i] = 1;
+            return false;
+        });
+    }
+    delete_edges3d(t, gone);
+    return go_on;
 }
 
 // ---- Circle chords and cylinders ----

@@ -63,7 +63,8 @@ Box3 views_box(const ThreeViewTables& t) {
     return box;
 }
 
-EdgeGrid::EdgeGrid(const ThreeViewTables& t, Box3 box, double tol) : t_(t) {
+EdgeGrid::EdgeGrid(const ThreeViewTables& t, Box3 box, double tol)
+    : t_(t), edges_(t.edge3d.data()), stride_(t.edge3d.stride()) {
     // A point on an edge (class 1 of pt_seg3d_class) lies within tol of the
     // edge's extent along it and within sqrt(max(tol, tol^2)) across it, give
     // or take the rounding of the squared distances (the scale terms).
@@ -120,21 +121,22 @@ EdgeAdder::EdgeAdder(ThreeViewTables& t, double tol)
     : t_(t), tol_(tol), grid_(t, views_box(t), tol) {}
 
 bool EdgeAdder::covered(double a1, double b1, double c1, double a2, double b2, double c2) const {
-    const FigTable& e = t_.edge3d;
+    const double* e = t_.edge3d.data();
+    const int w = t_.edge3d.stride();
     return grid_.any_near(a1, b1, c1, [&](int i) {
-        return pt_seg3d_class(e(i, 1), e(i, 2), e(i, 3), e(i, 4), e(i, 5), e(i, 6), a1, b1, c1,
-                              tol_) == 1 &&
-               pt_seg3d_class(e(i, 1), e(i, 2), e(i, 3), e(i, 4), e(i, 5), e(i, 6), a2, b2, c2,
-                              tol_) == 1;
+        const double* r = e + i * w;
+        return grid_.holds(i, a2, b2, c2) &&
+               pt_seg3d_class(r[1], r[2], r[3], r[4], r[5], r[6], a1, b1, c1, tol_) == 1 &&
+               pt_seg3d_class(r[1], r[2], r[3], r[4], r[5], r[6], a2, b2, c2, tol_) == 1;
     });
 }
 
 bool EdgeAdder::meets_end(double a, double b, double c) const {
-    const FigTable& e = t_.edge3d;
+    const double* e = t_.edge3d.data();
+    const int w = t_.edge3d.stride();
     return grid_.any_near(a, b, c, [&](int i) {
-        for (int col : {1, 4})
-            if (std::fabs(a - e(i, col)) < tol_ && std::fabs(b - e(i, col + 1)) < tol_ &&
-                std::fabs(c - e(i, col + 2)) < tol_)
+        for (const double* q : {e + i * w + 1, e + i * w + 4})
+            if (std::fabs(a - q[0]) < tol_ && std::fabs(b - q[1]) < tol_ && std::fabs(c - q[2]) < tol_)
                 return true;
         return false;
     });

@@ -78,21 +78,33 @@ class EdgeGrid {
 public:
     EdgeGrid(const ThreeViewTables& t, Box3 box, double tol);
     void insert(int row);
-    // Rows listed for the cell of (a, b, c), then the rows listed everywhere.
+    // Rows listed for the cell of (a, b, c), then the rows listed everywhere,
+    // those whose widened box holds the point, until f returns true.
     template <class F>
     bool any_near(double a, double b, double c, F&& f) const {
         for (int r : cells_[cell_of(a, b, c)])
-            if (f(r)) return true;
+            if (holds(r, a, b, c) && f(r)) return true;
         for (int r : everywhere_)
-            if (f(r)) return true;
+            if (holds(r, a, b, c) && f(r)) return true;
         return false;
+    }
+    // The widened box of row r holds (a, b, c): a point on the edge or at
+    // one of its ends does.
+    bool holds(int r, double a, double b, double c) const {
+        const double* e = edges_ + r * stride_;
+        return within(e[1], e[4], a) && within(e[2], e[5], b) && within(e[3], e[6], c);
     }
     double reach() const { return reach_; }
 
 private:
+    bool within(double p, double q, double x) const {
+        return (p < q ? p : q) - reach_ <= x && x <= (p < q ? q : p) + reach_;
+    }
     int index(int d, double x) const;
     int cell_of(double a, double b, double c) const;
     const ThreeViewTables& t_;
+    const double* edges_;  // edge3d rows
+    int stride_;
     double reach_;
     std::array<double, 3> lo_{};
     double size_ = 1;

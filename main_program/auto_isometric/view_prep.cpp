@@ -100,23 +100,27 @@ bool take_arcs(ThreeViewTables& t, int v, bool& inside) {
 bool merge_pair(FigTable& l, int i, int j, double tol) {
     const double x1i = l(i, 1), y1i = l(i, 2), x2i = l(i, 3), y2i = l(i, 4);
     const double x1j = l(j, 1), y1j = l(j, 2), x2j = l(j, 3), y2j = l(j, 4);
-    const double ti = vec_ang(x2i - x1i, y2i - y1i);
-    const double tj = vec_ang(x2j - x1j, y2j - y1j);
-    const double tjr = vec_ang(x1j - x2j, y1j - y2j);
     auto same = [tol](double xa, double ya, double xb, double yb) {
         return std::fabs(xa - xb) < tol && std::fabs(ya - yb) < tol;
     };
+    // The directions matter only where ends meet.
+    const bool meet[4] = {same(x2i, y2i, x1j, y1j), same(x2i, y2i, x2j, y2j), same(x1i, y1i, x2j, y2j),
+                          same(x1i, y1i, x1j, y1j)};
+    if (!(meet[0] || meet[1] || meet[2] || meet[3])) return false;
+    const double ti = vec_ang(x2i - x1i, y2i - y1i);
+    const double tj = vec_ang(x2j - x1j, y2j - y1j);
+    const double tjr = vec_ang(x1j - x2j, y1j - y2j);
     bool hit = false;
-    if (same(x2i, y2i, x1j, y1j) && std::fabs(ti - tj) < tol) {
+    if (meet[0] && std::fabs(ti - tj) < tol) {
         l(i, 3) = x2j, l(i, 4) = y2j, hit = true;
     }
-    if (same(x2i, y2i, x2j, y2j) && std::fabs(ti - tjr) < tol) {
+    if (meet[1] && std::fabs(ti - tjr) < tol) {
         l(i, 3) = x1j, l(i, 4) = y1j, hit = true;
     }
-    if (same(x1i, y1i, x2j, y2j) && std::fabs(ti - tj) < tol) {
+    if (meet[2] && std::fabs(ti - tj) < tol) {
         l(i, 1) = x1j, l(i, 2) = y1j, hit = true;
     }
-    if (same(x1i, y1i, x1j, y1j) && std::fabs(ti - tjr) < tol) {
+    if (meet[3] && std::fabs(ti - tjr) < tol) {
         l(i, 1) = x2j, l(i, 2) = y2j, hit = true;
     }
     return hit;
@@ -230,9 +234,10 @@ bool split_view_lines(Drawing p, Pacer& pace) {
             if (!pace()) return false;
             const double x1 = l(n, 1), y1 = l(n, 2), x2 = l(n, 3), y2 = l(n, 4);
             std::vector<std::pair<double, double>> cut;
-            for (int k = 0; k < n0; ++k) {
+            const double* row = std::as_const(l).data();
+            for (int k = 0; k < n0; ++k, row += l.stride()) {
                 if (k == n) continue;
-                const double lx1 = l(k, 1), ly1 = l(k, 2), lx2 = l(k, 3), ly2 = l(k, 4);
+                const double lx1 = row[1], ly1 = row[2], lx2 = row[3], ly2 = row[4];
                 if (pt_in_seg(lx1, ly1, x1, y1, x2, y2) && cut.size() < kMaxCuts)
                     cut.emplace_back(lx1, ly1);
                 if (pt_in_seg(lx2, ly2, x1, y1, x2, y2) && cut.size() < kMaxCuts)

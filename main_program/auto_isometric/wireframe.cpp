@@ -44,10 +44,14 @@ bool add_edge3d(ThreeViewTables& t, double a1, double b1, double c1, double a2, 
     return push_edge3d(t, a1, b1, c1, a2, b2, c2);
 }
 
-void delete_edge3d(ThreeViewTables& t, int row) {
-    for (int r = row; r < t.edge3d_cnt; ++r)
-        for (int c = 0; c <= 6; ++c) t.edge3d(r, c) = t.edge3d(r + 1, c);
-    --t.edge3d_cnt;
+void delete_edges3d(ThreeViewTables& t, const std::vector<char>& gone) {
+    int kept = 0;
+    for (int r = 1; r <= t.edge3d_cnt; ++r) {
+        if (gone[static_cast<std::size_t>(r)]) continue;
+        if (++kept != r)
+            for (int c = 0; c <= 6; ++c) t.edge3d(kept, c) = t.edge3d(r, c);
+    }
+    t.edge3d_cnt = static_cast<std::int16_t>(kept);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "main_program/projection/drawing.h"
 
@@ -22,8 +23,9 @@ bool add_edge3d(ThreeViewTables& t, double a1, double b1, double c1, double a2, 
 bool push_edge3d(ThreeViewTables& t, double a1, double b1, double c1, double a2, double b2,
                  double c2);
 
-// Deletes edge row `row` (1-based); later rows move down.
-void delete_edge3d(ThreeViewTables& t, int row);
+// Deletes the edge rows r (1-based) with gone[r] set; the others move down
+// in their order.
+void delete_edges3d(ThreeViewTables& t, const std::vector<char>& gone);
 
 // Recomputes iso3d_seg from edge3d and cyl3d with the axis and rotation
 // values of the program.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "main_program/projection/geometry.h"
+#include "main_program/projection/segment_grid.h"
 
 namespace lmx {
 
@@ -23,6 +24,48 @@ bool same_pt(double x1, double y1, double x2, double y2) {
 bool is_start(const EditState& e, double x, double y) { return same_pt(x, y, e.out_st_x, e.out_st_y); }
 
 int line_count(Editing p) { return std::clamp<int>(p.fig.wk_cnt, 0, p.fig.fig_line.rows()); }
+
+// The line list filed for the crossing searches.
+SegmentGrid file_lines(Editing p) {
+    const FigTable& lines = p.fig.fig_line;
+    SegmentGrid grid;
+    for (int i = 0; i < line_count(p); ++i) grid.add(lines(i, 1), lines(i, 2), lines(i, 3), lines(i, 4));
+    grid.build();
+    return grid;
+}
+
+// near_int_pdxf over the lines of `grid` that can cross P->Q, in row order.
+bool nearest_crossing(Editing p, SegmentGrid& grid, double px, double py, double qx, double qy) {
+    EditState& e = p.edit;
+    const FigTable& lines = p.fig.fig_line;
+    const int k = std::clamp<int>(e.out_cnt, 0, kLastStep);
+    e.int_sx = px;
+    e.int_sy = py;
+    e.int_found = 0;
+    e.int_hit_cnt = 0;
+    double best = 0.0;
+    for (int i : grid.near(px, py, qx, qy)) {
+        const double x1 = lines(i, 1), y1 = lines(i, 2), x2 = lines(i, 3), y2 = lines(i, 4);
+        const GeoPt c = seg_cross(x1, y1, x2, y2, px, py, qx, qy);
+        const double cx = c.x, cy = c.y;
+        if (!(cx < kNoResult && cy < kNoResult)) continue;
+        const double d = dist_2p(cx, cy, px, py);
+        if (!(d > kGeoTol)) continue;
+        if (pt_on_seg(x1, y1, x2, y2, px, py)) continue;
+        if (e.int_found == 0 || d < best - kGeoTol) {
+            best = d;
+            e.int_hit[k][0] = static_cast<std::int16_t>(i);
+            e.int_x = cx;
+            e.int_y = cy;
+            e.int_hit_cnt = 1;
+            e.int_found = 1;
+        } else if (std::fabs(best - d) < kGeoTol && e.int_hit_cnt < EditState::kOutHits) {
+            e.int_hit[k][e.int_hit_cnt] = static_cast<std::int16_t>(i);
+            ++e.int_hit_cnt;
+        }
+    }
+    return e.int_found == 1;
+}
 
 // The kind code a new vertex takes: that of the line hit at it in the place
 // of the candidate being tried, or of the first line hit there.
@@ -102,7 +145,7 @@ void limit_reached(forms::Prompter& prompter) {
 }
 
 // One transition of the walk; false when the search ends.
-bool trace_outline(Editing p, forms::Prompter& prompter, int search_max) {
+bool trace_outline(Editing p, SegmentGrid& lines, forms::Prompter& prompter, int search_max) {
     EditState& e = p.edit;
     const int k = e.out_cnt;
     const int c = e.out_cand_idx[k];
@@ -127,7 +170,7 @@ bool trace_outline(Editing p, forms::Prompter& prompter, int search_max) {
     if (c < 0 || c >= e.out_cand_cnt[k]) return dead_end(e, k, c);
 
     const EditState::OutCand q = e.out_cand[k][c];
-    const bool hit = near_int_pdxf(p, e.out_pt(k, 1), e.out_pt(k, 2), q.x, q.y);
+    const bool hit = nearest_crossing(p, lines, e.out_pt(k, 1), e.out_pt(k, 2), q.x, q.y);
     if (!hit) {
         if (!is_start(e, q.x, q.y)) return dead_end(e, k, c);
         if (k + 1 > kLastStep) {
@@ -159,37 +202,8 @@ bool trace_outline(Editing p, forms::Prompter& prompter, int search_max) {
 }  // namespace
 
 bool near_int_pdxf(Editing p, double px, double py, double qx, double qy) {
-    EditState& e = p.edit;
-    const FigTable& lines = p.fig.fig_line;
-    const int k = std::clamp<int>(e.out_cnt, 0, kLastStep);
-    e.int_sx = px;
-    e.int_sy = py;
-    e.int_found = 0;
-    e.int_hit_cnt = 0;
-    double best = 0.0;
-    const int n = line_count(p);
-    for (int i = 0; i < n; ++i) {
-        const double x1 = lines(i, 1), y1 = lines(i, 2), x2 = lines(i, 3), y2 = lines(i, 4);
-        seg_cross(p.geo, x1, y1, x2, y2, px, py, qx, qy);
-        const double cx = p.geo.crs_x;
-        const double cy = p.geo.crs_y;
-        if (!(cx < kNoResult && cy < kNoResult)) continue;
-        const double d = dist_2p(cx, cy, px, py);
-        if (!(d > kGeoTol)) continue;
-        if (pt_on_seg(x1, y1, x2, y2, px, py)) continue;
-        if (e.int_found == 0 || d < best - kGeoTol) {
-            best = d;
-            e.int_hit[k][0] = static_cast<std::int16_t>(i);
-            e.int_x = cx;
-            e.int_y = cy;
-            e.int_hit_cnt = 1;
-            e.int_found = 1;
-        } else if (std::fabs(best - d) < kGeoTol && e.int_hit_cnt < EditState::kOutHits) {
-            e.int_hit[k][e.int_hit_cnt] = static_cast<std::int16_t>(i);
-            ++e.int_hit_cnt;
-        }
-    }
-    return e.int_found == 1;
+    SegmentGrid lines = file_lines(p);
+    return nearest_crossing(p, lines, px, py, qx, qy);
 }
 
 void drop_close_pt(Editing p) {
@@ -218,11 +232,12 @@ void outline_walk(Editing p, forms::Prompter& prompter) {
     e.out_cand_cnt[0] = 0;
     const int search_max = std::min<int>(p.settings.search_max, kLastStep);
 
-    if (!near_int_pdxf(p, e.out_st_x, e.out_st_y, e.out_cand[0][0].x, e.out_cand[0][0].y)) return;
+    SegmentGrid lines = file_lines(p);
+    if (!nearest_crossing(p, lines, e.out_st_x, e.out_st_y, e.out_cand[0][0].x, e.out_cand[0][0].y)) return;
     e.out_cnt = 1;
     e.out_cand_idx[1] = 0;
     sort_dir_pdxf(p, 1);
-    while (trace_outline(p, prompter, search_max)) {
+    while (trace_outline(p, lines, prompter, search_max)) {
     }
 }
 

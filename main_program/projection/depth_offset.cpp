@@ -32,15 +32,17 @@ void take_face_axis(Drawing p) {
     }
 }
 
+// Every end moves by the same step (what pol_x and pol_y add).
 void translate(Drawing p, const FigTable& src, FigTable& dst) {
     const int n = std::clamp<int>(p.fig.wk_cnt, 0, std::min(src.rows(), dst.rows()));
     const double ang = p.proj.ofs_ang, len = p.proj.ofs_len;
+    const double dx = len * std::cos(ang), dy = len * std::sin(ang);
     for (int i = 0; i < n; ++i) {
         const double x1 = src(i, 1), y1 = src(i, 2), x2 = src(i, 3), y2 = src(i, 4);
-        dst(i, 1) = pol_x(x1, ang, len);
-        dst(i, 2) = pol_y(y1, ang, len);
-        dst(i, 3) = pol_x(x2, ang, len);
-        dst(i, 4) = pol_y(y2, ang, len);
+        dst(i, 1) = x1 + dx;
+        dst(i, 2) = y1 + dy;
+        dst(i, 3) = x2 + dx;
+        dst(i, 4) = y2 + dy;
     }
 }
 

@@ -21,17 +21,9 @@ void FigTable::bind(std::string name, int rows, int cols, std::int16_t* count,
     data_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0.0);
 }
 
-std::size_t FigTable::index(int row, int col) const {
-    if (row < 0 || row >= rows_ || col < 0 || col >= cols_)
-        throw std::out_of_range(name_ + "(" + std::to_string(row) + ", " +
-                                std::to_string(col) + ") out of range");
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
-           static_cast<std::size_t>(col);
+void FigTable::out_of_range(int row, int col) const {
+    throw std::out_of_range(name_ + "(" + std::to_string(row) + ", " + std::to_string(col) + ") out of range");
 }
-
-double& FigTable::operator()(int row, int col) { return data_[index(row, col)]; }
-
-double FigTable::operator()(int row, int col) const { return data_[index(row, col)]; }
 
 std::span<double> FigTable::row(int row) {
     return std::span<double>(&data_[index(row, 0)], static_cast<std::size_t>(cols_));

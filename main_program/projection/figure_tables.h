@@ -74,8 +74,8 @@ public:
     int limit() const { return limit_; }
 
     // Checked access.
-    double& operator()(int row, int col);
-    double operator()(int row, int col) const;
+    double& operator()(int row, int col) { return data_[index(row, col)]; }
+    double operator()(int row, int col) const { return data_[index(row, col)]; }
     std::span<double> row(int row);
     std::span<const double> row(int row) const;
 
@@ -109,7 +109,13 @@ public:
     void set_reporter(const TableLimitReporter* reporter) { reporter_ = reporter; }
 
 private:
-    std::size_t index(int row, int col) const;
+    std::size_t index(int row, int col) const {
+        if (static_cast<unsigned>(row) >= static_cast<unsigned>(rows_) ||
+            static_cast<unsigned>(col) >= static_cast<unsigned>(cols_))
+            out_of_range(row, col);
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col);
+    }
+    [[noreturn]] void out_of_range(int row, int col) const;
 
     std::string name_;
     std::vector<double> data_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "main_program/projection/depth_offset.h"
 #include "main_program/projection/face_box.h"
@@ -31,10 +32,35 @@ void seg(forms::Canvas& c, double x1, double y1, double x2, double y2, forms::Co
         c.line(x1, y1, x2, y2, col);
 }
 
+// Lines handed to the canvas a run at a time, in the pen the canvas has when
+// the run goes; a line that cannot be drawn is skipped.
+class LineRun {
+public:
+    explicit LineRun(forms::Canvas& c) : c_(c) { run_.reserve(kLength); }
+    LineRun(const LineRun&) = delete;
+    LineRun& operator=(const LineRun&) = delete;
+    ~LineRun() { flush(); }
+    void add(double x1, double y1, double x2, double y2, forms::Color col) {
+        if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) return;
+        run_.push_back({x1, y1, x2, y2, col});
+        if (run_.size() == kLength) flush();
+    }
+    void flush() {
+        if (!run_.empty()) c_.lines(run_);
+        run_.clear();
+    }
+
+private:
+    static constexpr std::size_t kLength = 256;
+    forms::Canvas& c_;
+    std::vector<forms::Segment> run_;  // not an array: nothing to clear first
+};
+
 void draw_rows(forms::Canvas& c, const FigTable& t, int count, forms::Color col) {
     const int n = std::min(count, t.rows());
     const double* row = t.data();
-    for (int i = 0; i < n; ++i, row += t.stride()) seg(c, row[1], row[2], row[3], row[4], col);
+    LineRun run(c);
+    for (int i = 0; i < n; ++i, row += t.stride()) run.add(row[1], row[2], row[3], row[4], col);
 }
 
 void draw_row(forms::Canvas& c, const FigTable& t, int i, forms::Color col) {
@@ -310,6 +336,7 @@ void draw_fiX(const Redraw& r) {
     forms::Color shown[16];
     for (std::size_t k = 0; k < 16; ++k)
         shown[k] = rgb_color(kStdColors[k] == background ? p.pal.pal_col[15] : kStdColors[k]);
+    LineRun run(c);
     for (int l = kLayers - 1; l >= 0; --l) {
         if (!r.win.dlayer(l)) continue;
         const FigTable& t = p.fig.fix_dat[l];
@@ -324,9 +351,10 @@ void draw_fiX(const Redraw& r) {
                 idx = static_cast<std::int16_t>(v);
             else if (!vb::cint(v, idx) || idx < 0 || idx > 15)
                 idx = 15;
-            seg(c, row[1], row[2], row[3], row[4], shown[idx]);
+            run.add(row[1], row[2], row[3], row[4], shown[idx]);
         }
     }
+    run.flush();
     c.set_draw_width(1);
 }
 

@@ -5,8 +5,10 @@
 
 #include "main_program/projection/axis_map.h"
 #include "main_program/projection/depth_offset.h"
+#include "main_program/projection/edge_bands.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/projection/reproject.h"
+#include "main_program/projection/segment_grid.h"
 #include "main_program/projection/turned_face.h"
 #include "platform/vbfmt.h"
 
@@ -39,44 +41,58 @@ void take_line_depth(Editing p, int i) {
     p.proj.ofs_ang = dir(pti(i, 1), pti(i, 2), ptid(i, 1), ptid(i, 2));
 }
 
-// Nearest crossing of S from (x1, y1) over rows 0..n-1 of `t`, keeping the best in int_x, int_y.
-void nearest_over(Editing p, const FigTable& t, int n, double x1, double y1, double x2,
-                  double y2) {
-    EditState& e = p.edit;
-    n = std::min(n, t.rows());
-    for (int i = 0; i < n; ++i) {
-        const GeoPt c = seg_cross(x1, y1, x2, y2, t(i, 1), t(i, 2), t(i, 3), t(i, 4));
-        if (c.x == kNoResult || c.y == kNoResult) continue;
-        const double d = dist_2p(x1, y1, c.x, c.y);
-        if (d <= kGeoTol) continue;
-        if (e.int_found == 0 || d < dist_2p(x1, y1, e.int_x, e.int_y)) {
-            e.int_x = c.x;
-            e.int_y = c.y;
-            e.int_found = 1;
-        }
+// The near outline (pti rows 0..wk_cnt-1) and, after it, the side edges
+// (pted) when asked, filed for the crossing searches of one edge builder.
+class NearLines {
+public:
+    NearLines(Drawing p, bool with_edges)
+        : pti_(p.fig.pti), pted_(p.solids.pted), n_pti_(std::min(wk_rows(p.fig), pti_.rows())) {
+        for (int i = 0; i < n_pti_; ++i) grid_.add(pti_(i, 1), pti_(i, 2), pti_(i, 3), pti_(i, 4));
+        const int n_pted = with_edges ? std::min<int>(p.solids.pted_cnt, pted_.rows()) : 0;
+        for (int i = 0; i < n_pted; ++i) grid_.add(pted_(i, 1), pted_(i, 2), pted_(i, 3), pted_(i, 4));
+        grid_.build();
     }
-}
 
-bool take_hit(Editing p) {
-    if (p.edit.int_found == 0) return false;
-    p.solids.hit_x = p.edit.int_x;
-    p.solids.hit_y = p.edit.int_y;
-    return true;
-}
+    // Nearest crossing of S from (x1, y1) with the lines, away from its
+    // start, into hit_x, hit_y; the first of equally near ones in row order.
+    bool nearest(Editing p, double x1, double y1, double x2, double y2) {
+        EditState& e = p.edit;
+        e.int_sx = x1;
+        e.int_sy = y1;
+        e.int_found = 0;
+        for (int id : grid_.near(x1, y1, x2, y2)) {
+            const FigTable& t = id < n_pti_ ? pti_ : pted_;
+            const int i = id < n_pti_ ? id : id - n_pti_;
+            const GeoPt c = seg_cross(x1, y1, x2, y2, t(i, 1), t(i, 2), t(i, 3), t(i, 4));
+            if (c.x == kNoResult || c.y == kNoResult) continue;
+            const double d = dist_2p(x1, y1, c.x, c.y);
+            if (d <= kGeoTol) continue;
+            if (e.int_found == 0 || d < dist_2p(x1, y1, e.int_x, e.int_y)) {
+                e.int_x = c.x;
+                e.int_y = c.y;
+                e.int_found = 1;
+            }
+        }
+        if (e.int_found == 0) return false;
+        p.solids.hit_x = e.int_x;
+        p.solids.hit_y = e.int_y;
+        return true;
+    }
 
-void start_search(Editing p, double x1, double y1) {
-    p.edit.int_sx = x1;
-    p.edit.int_sy = y1;
-    p.edit.int_found = 0;
-}
+private:
+    const FigTable& pti_;
+    const FigTable& pted_;
+    int n_pti_;
+    SegmentGrid grid_;
+};
 
 // The side edge of line k: from its near start towards its far start, cut
 // where it first meets the near outline.
-void side_edge(Editing p, int k) {
+void side_edge(Editing p, NearLines& outline, int k) {
     const FigTable& pti = p.fig.pti;
     const FigTable& far = p.solids.far_line;
     const double x = pti(k, 1), y = pti(k, 2);
-    if (near_int_pti(p, x, y, far(k, 1), far(k, 2)) && !hide_off(p)) {
+    if (outline.nearest(p, x, y, far(k, 1), far(k, 2)) && !hide_off(p)) {
         p.solids.pted.append_line(x, y, p.solids.hit_x, p.solids.hit_y);
         pti5_mark(p, k, 0);
     } else {
@@ -252,15 +268,15 @@ void mark_vis_edge(Editing p) {
     FigTable& pti = p.fig.pti;
     SolidsTables& so = p.solids;
     const int n = std::min(wk_rows(p.fig), so.far_line.rows());
-    const EdgeTable near_outline(pti);
+    const EdgeBands bands(EdgeTable(pti), n);
+    NearLines outline(p, false);
 
     // Vertex test: a side edge starts where the nudged vertex leaves the solid.
     for (int i = 0; i < n; ++i) {
         if (p.mode.tmeth == 3) take_line_depth(p, i);
         const double x = pol_x(pti(i, 1), p.proj.ofs_ang, kNudge);
         const double y = pol_y(pti(i, 2), p.proj.ofs_ang, kNudge);
-        const bool hidden = p.mode.tmeth == 22 ? out_chk_t4(near_outline, n, x, y)
-                                               : in_chk_t4(near_outline, n, x, y);
+        const bool hidden = bands.test(p.mode.tmeth == 22 ? out_chk_t4 : in_chk_t4, x, y);
         pti5_mark(p, i, hidden && !hide_off(p) ? 0 : 1);
     }
 
@@ -276,7 +292,7 @@ void mark_vis_edge(Editing p) {
         if (mark == 1 && is_chord(p, e)) {
             if (in_run == 0) {
                 in_run = 1;
-                side_edge(p, e);
+                side_edge(p, outline, e);
                 continue;
             }
             run_open = 1;
@@ -284,21 +300,21 @@ void mark_vis_edge(Editing p) {
             const double a0 = ang_2p_pm(wk(e - 1, 1), wk(e - 1, 2), wk(e - 1, 3), wk(e - 1, 4));
             const double turn = std::fabs(a1 - a0);
             if (turn <= smooth || turn >= smooth_back) {
-                const bool cut = near_int_pti(p, pti(e, 1), pti(e, 2), so.far_line(e, 1),
-                                              so.far_line(e, 2));
+                const bool cut = outline.nearest(p, pti(e, 1), pti(e, 2), so.far_line(e, 1),
+                                                 so.far_line(e, 2));
                 pti5_mark(p, e, cut && !hide_off(p) ? 0 : 2);
             } else {
                 in_run = 1;
-                side_edge(p, e);
+                side_edge(p, outline, e);
             }
         } else if (mark == 1) {
             in_run = 0;
-            side_edge(p, e);
+            side_edge(p, outline, e);
             run_open = 0;
         } else {
             in_run = 0;
             if (run_open == 1) {
-                side_edge(p, e - 1);
+                side_edge(p, outline, e - 1);
                 run_open = 0;
             }
         }
@@ -315,7 +331,7 @@ void mark_vis_edge(Editing p) {
             for (int c = 1; c <= 4; ++c) ed(k - 1, c) = ed(k, c);
         if (so.pted_cnt > 0) --so.pted_cnt;
     } else if (mark_of(p, 0) == 0 && is_chord(p, n - 1) && run_open == 1) {
-        side_edge(p, n - 1);
+        side_edge(p, outline, n - 1);
     }
 }
 
@@ -332,11 +348,12 @@ void cut_edge_pted(Editing p) {
         if (far(i, 5) == 1 && mark_of(p, i) == 0 && mark_of(p, j) == 0) far(i, 5) = 0;
     }
     so.side_vis.clear();
+    NearLines lines(p, true);
     // Forward: from each visible start up to the first crossing.
     for (int i = 0; i < n; ++i) {
         if (far(i, 5) != 1 || mark_of(p, i) == 0) continue;
         const double x1 = far(i, 1), y1 = far(i, 2), x2 = far(i, 3), y2 = far(i, 4);
-        if (near_int_pti_pted(p, i, x1, y1, x2, y2) && !hide_off(p)) {
+        if (lines.nearest(p, x1, y1, x2, y2) && !hide_off(p)) {
             so.side_vis.append_line(x1, y1, so.hit_x, so.hit_y);
             if (same_pt(so.hit_x, so.hit_y, x2, y2)) far(i, 5) = 2;
         } else {
@@ -348,7 +365,7 @@ void cut_edge_pted(Editing p) {
     for (int d = 0; d < n; ++d) {
         if (far(d, 5) != 1 || next_mark(p, d) == 0) continue;
         const double x1 = far(d, 1), y1 = far(d, 2), x2 = far(d, 3), y2 = far(d, 4);
-        if (near_int_pti_pted(p, d, x2, y2, x1, y1) && !hide_off(p)) {
+        if (lines.nearest(p, x2, y2, x1, y1) && !hide_off(p)) {
             if (!same_pt(so.hit_x, so.hit_y, x2, y2))
                 so.side_vis.append_line(x2, y2, so.hit_x, so.hit_y);
         } else {
@@ -366,16 +383,11 @@ void pti5_mark(Editing p, int i, int mark) {
 }
 
 bool near_int_pti(Editing p, double x1, double y1, double x2, double y2) {
-    start_search(p, x1, y1);
-    nearest_over(p, p.fig.pti, wk_rows(p.fig), x1, y1, x2, y2);
-    return take_hit(p);
+    return NearLines(p, false).nearest(p, x1, y1, x2, y2);
 }
 
 bool near_int_pti_pted(Editing p, int /*line*/, double x1, double y1, double x2, double y2) {
-    start_search(p, x1, y1);
-    nearest_over(p, p.fig.pti, wk_rows(p.fig), x1, y1, x2, y2);
-    nearest_over(p, p.solids.pted, p.solids.pted_cnt, x1, y1, x2, y2);
-    return take_hit(p);
+    return NearLines(p, true).nearest(p, x1, y1, x2, y2);
 }
 
 }  // namespace lmx

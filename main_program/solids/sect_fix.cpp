@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "main_program/editing/outline_search.h"
+#include "main_program/projection/edge_bands.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/projection/reproject.h"
 #include "main_program/solids/extrude.h"
@@ -23,77 +24,6 @@ using Edge = std::array<double, 5>;  // columns 0..4 of an outline row
 
 // The rows a table takes through append_row.
 int capacity(const FigTable& t) { return std::clamp(t.limit(), 0, t.rows() - t.first_row()); }
-
-// out_chk_t1 for many points against one silhouette. Each edge is filed in
-// the horizontal bands that the y range in which it can hold a point or cross
-// a point's ray reaches (its own range, widened by what the on-edge test
-// tolerates); a point is tested against the edges of its band only, which
-// decide as the whole silhouette does, since no other edge can hold the point
-// or cross its ray. Edges that may hold a point anywhere (zero length, a
-// coordinate not finite) are in every band.
-class SilhouetteBands {
-public:
-    SilhouetteBands(const FigTable& outl, int cnt) : outl_(outl), cnt_(cnt) {
-        const EdgeTable t(outl);
-        const int n = t.end(cnt);
-        struct Reach {
-            Edge e;
-            double lo, hi;
-        };
-        std::vector<Reach> filed;
-        filed.reserve(static_cast<std::size_t>(std::max(n, 0)));
-        for (int i = 0; i < n; ++i) {
-            const Edge e{0, t.x1(i), t.y1(i), t.x2(i), t.y2(i)};
-            const double lo = std::min(e[2], e[4]), hi = std::max(e[2], e[4]);
-            // Ends within the tolerance of a point, and (a level edge) the
-            // cross product of the on-edge test below it.
-            double widen = 4 * kGeoTol + 1e-12 * (std::fabs(lo) + std::fabs(hi));
-            if (e[2] == e[4]) widen += 4 * kGeoTol / std::fabs(e[3] - e[1]);
-            const bool finite = std::isfinite(e[1]) && std::isfinite(e[3]) && std::isfinite(lo - widen) &&
-                                std::isfinite(hi + widen);
-            if (finite)
-                filed.push_back({e, lo - widen, hi + widen});
-            else
-                everywhere_.push_back(e);
-        }
-        if (filed.empty()) return;
-        y0_ = filed.front().lo;
-        y1_ = filed.front().hi;
-        for (const Reach& r : filed) {
-            y0_ = std::min(y0_, r.lo);
-            y1_ = std::max(y1_, r.hi);
-        }
-        const int count = std::clamp(static_cast<int>(filed.size()), 1, 4096);
-        scale_ = y1_ > y0_ ? count / (y1_ - y0_) : 0.0;
-        if (!std::isfinite(scale_)) scale_ = 0.0;
-        bands_.assign(static_cast<std::size_t>(count), {});
-        for (const Reach& r : filed)
-            for (int b = band(r.lo); b <= band(r.hi); ++b) bands_[static_cast<std::size_t>(b)].push_back(r.e);
-        for (auto& b : bands_) b.insert(b.end(), everywhere_.begin(), everywhere_.end());
-    }
-
-    // On an edge of the silhouette or outside it.
-    bool out(double x, double y) const {
-        if (!std::isfinite(x) || !std::isfinite(y)) return out_chk_t1(EdgeTable(outl_), cnt_, x, y);
-        const std::vector<Edge>& edges =
-            bands_.empty() || y < y0_ || y > y1_ ? everywhere_ : bands_[static_cast<std::size_t>(band(y))];
-        return out_chk_t1(EdgeTable(edges.data()), static_cast<int>(edges.size()), x, y);
-    }
-
-private:
-    // Monotone in y, so an edge whose reach holds y is filed in y's band.
-    int band(double y) const {
-        const double k = (y - y0_) * scale_;
-        const int last = static_cast<int>(bands_.size()) - 1;
-        return k >= last ? last : std::max(static_cast<int>(k), 0);
-    }
-
-    const FigTable& outl_;
-    int cnt_;
-    std::vector<Edge> everywhere_;
-    std::vector<std::vector<Edge>> bands_;
-    double y0_ = 0, y1_ = 0, scale_ = 0;
-};
 
 void put_vis(Editing p, double tag, const FigTable& t, int i) {
     auto row = p.solids.rot_vis.append_row();
@@ -251,7 +181,7 @@ void rot_outl_search(Editing p, forms::Prompter& ui) {
 void sect_vis_clip(Editing p, double x) {
     SolidsTables& s = p.solids;
     FigTable& vis = s.rot_vis;
-    const SilhouetteBands bands(s.outl_line, s.outl_cnt);
+    const EdgeBands bands(s.outl_line, s.outl_cnt);
     const int edges = EdgeTable(s.outl_line).end(s.outl_cnt);
     // Where a line from outside to inside first meets an edge, in edge order.
     const auto first_hit = [&](const Edge& v) {
@@ -268,7 +198,7 @@ void sect_vis_clip(Editing p, double x) {
         Edge v;
         std::copy_n(vis.row(i).begin(), v.size(), v.begin());
         if (!(x - kSeg > v[0])) {
-            const bool st = bands.out(v[1], v[2]), ed = bands.out(v[3], v[4]);
+            const bool st = bands.test(out_chk_t1, v[1], v[2]), ed = bands.test(out_chk_t1, v[3], v[4]);
             if (!st && !ed) continue;
             const GeoPt hit = st == ed ? kNoPoint : first_hit(v);
             if (hit.x != kNoResult && hit.y != kNoResult) {

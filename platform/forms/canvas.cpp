@@ -35,13 +35,6 @@ void Canvas::set_scale_height(double h) {
   sh_ = h;
 }
 
-PointF Canvas::to_pixel(double x, double y) const {
-  double sw = scale_width(), sh = scale_height();
-  double px = sw == 0 ? 0 : (x - scale_left()) * width_px_ / sw;
-  double py = sh == 0 ? 0 : (y - scale_top()) * height_px_ / sh;
-  return {px, py};
-}
-
 PointF Canvas::to_user(double px, double py) const {
   double x = width_px_ == 0 ? scale_left() : scale_left() + px * scale_width() / width_px_;
   double y = height_px_ == 0 ? scale_top() : scale_top() + py * scale_height() / height_px_;
@@ -63,6 +56,19 @@ void Canvas::line(double x1, double y1, double x2, double y2) { line(x1, y1, x2,
 void Canvas::line(double x1, double y1, double x2, double y2, Color c) {
   paint_line(x1, y1, x2, y2, pen(c));
   update();
+}
+
+void Canvas::lines(std::span<const Segment> segments) {
+  paint_lines(segments, pen(fore_));
+  update();
+}
+
+void Canvas::paint_lines(std::span<const Segment> segments, const Pen& pen) {
+  Pen each = pen;
+  for (const Segment& s : segments) {
+    each.color = s.color;
+    paint_line(s.x1, s.y1, s.x2, s.y2, each);
+  }
 }
 
 void Canvas::circle(double x, double y, double r) { circle(x, y, r, fore_); }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "platform/forms/types.h"
@@ -21,6 +22,12 @@ enum class DrawStyle { Solid = 0, Dash = 1, Dot = 2 };
 struct PointF {
   double x = 0;
   double y = 0;
+};
+
+// One line of a run drawn together, in user units, in its own colour.
+struct Segment {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  Color color;
 };
 
 // The pen of one primitive.
@@ -55,8 +62,20 @@ class Canvas {
   void set_scale_width(double w);
   void set_scale_height(double h);
 
-  // Mapping between user units and pixels (pixel (0, 0) is the top-left).
-  PointF to_pixel(double x, double y) const;
+  // The mapping from user units to pixels of the present scale, for
+  // painters converting many points (pixel (0, 0) is the top-left).
+  struct PixelMap {
+    double left, top, width, height;  // the user scale
+    int width_px, height_px;
+    PointF operator()(double x, double y) const {
+      return {width == 0 ? 0 : (x - left) * width_px / width, height == 0 ? 0 : (y - top) * height_px / height};
+    }
+  };
+  PixelMap pixel_map() const {
+    return {scale_left(), scale_top(), scale_width(), scale_height(), width_px_, height_px_};
+  }
+  // Mapping between user units and pixels.
+  PointF to_pixel(double x, double y) const { return pixel_map()(x, y); }
   PointF to_user(double px, double py) const;
   // Pixels per user unit along x (negative when x runs right to left).
   double x_pixels_per_unit() const;
@@ -77,6 +96,9 @@ class Canvas {
   // Drawing in user units; without a colour the fore colour is used.
   void line(double x1, double y1, double x2, double y2);
   void line(double x1, double y1, double x2, double y2, Color c);
+  // The lines in order, each in its colour: what line() does for each, in
+  // one call.
+  void lines(std::span<const Segment> segments);
   // Radius in units of the x axis.
   void circle(double x, double y, double r);
   void circle(double x, double y, double r, Color c);
@@ -95,6 +117,9 @@ class Canvas {
 
  protected:
   virtual void paint_line(double x1, double y1, double x2, double y2, const Pen& pen) = 0;
+  // Lines in `pen` but each in its own colour; paint_line for each unless
+  // the painter does better.
+  virtual void paint_lines(std::span<const Segment> segments, const Pen& pen);
   virtual void paint_circle(double x, double y, double r, const Pen& pen) = 0;
   virtual void paint_point(double x, double y, const Pen& pen) = 0;
   // persistent: clear the kept image to the background; always wipe the marks.

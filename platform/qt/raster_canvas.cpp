@@ -2,7 +2,9 @@
 
 #include <QPen>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace lmx::qtbind {
 
@@ -12,23 +14,36 @@ namespace {
 
 // Nearest whole number, halves away from zero (std::round without the
 // library call; this runs for every end of every line).
-double round_px(double v) {
+inline double round_px(double v) {
   if (!(std::fabs(v) < 1e15)) return v;  // already whole, or not a number
-  const double t = static_cast<double>(static_cast<long long>(v));
-  const double f = v - t;
-  return t + (f >= 0.5) - (f <= -0.5);
+  const long long t = static_cast<long long>(v);
+  const double f = v - static_cast<double>(t);
+  return static_cast<double>(t + (f >= 0.5) - (f <= -0.5));
 }
 
 // Device coordinates are whole pixels, as the old system drew them.
-QPointF device(forms::PointF p) { return QPointF(round_px(p.x), round_px(p.y)); }
+inline QPointF device(forms::PointF p) { return QPointF(round_px(p.x), round_px(p.y)); }
 
-bool finite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+inline bool finite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
 // Near enough for fill_line's arithmetic to stay exact to well under a
 // pixel; lines reaching farther are left to the painter, which clips them.
-bool fillable(QPointF p) {
+inline bool fillable(QPointF p) {
   constexpr double kReach = 1e7;
   return std::fabs(p.x()) < kReach && std::fabs(p.y()) < kReach;
+}
+
+// Qt's fills and painting may leave the upper halves of the wide vector
+// registers in use, and until something clears them many processors run
+// every SSE instruction that follows (all of this program's arithmetic)
+// markedly slower: the redraw of the benchmark scene took 40 % longer. Where
+// there is AVX, one instruction clears them. (Code built for AVX uses
+// instructions that do not wait on them.)
+void release_wide_registers() {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__AVX__)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) __asm__ volatile("vzeroupper");
+#endif
 }
 
 bool same_pen(const forms::Pen& a, const forms::Pen& b) {
@@ -56,25 +71,25 @@ QPen make_pen(const forms::Pen& pen) {
 namespace {
 
 // floor(a / n) for n > 0.
-int floor_div(int a, int n) {
-  const int q = a / n;
+std::int64_t floor_div(std::int64_t a, std::int64_t n) {
+  const std::int64_t q = a / n;
   return q - (q * n > a);
 }
 
-// floor((a + k step) / n) for k = 0, 1, 2, ..., n > 0: a whole part and a
-// remainder in [0, n) that each step moves on.
+// floor((a + k step) / n) for k = 0, 1, 2, ... while k < 2^31 / n, n > 0:
+// the quotient in units of 2^-32, which each step moves on by a fixed amount.
+// The start is raised by 2^31 / n units, less than the 2^32 / n between
+// quotients of another whole part and more than the at most one unit a step
+// loses, so the whole part stays the quotient's.
 struct Stepper {
-  int q, r, n, dq, dr;
-  Stepper(int a, int step, int den)
-      : q(floor_div(a, den)), r(a - q * den), n(den), dq(floor_div(step, den)), dr(step - dq * den) {}
-  void next() {
-    q += dq;
-    r += dr;
-    const int carry = r >= n;
-    q += carry;
-    r -= n & -carry;
-  }
+  static constexpr std::int64_t kOne = std::int64_t{1} << 32;
+  std::int64_t v, dv;
+  Stepper(int a, int step, int n) : v(floor_div(a * kOne + kOne / 2, n)), dv(floor_div(step * kOne, n)) {}
+  void next() { v += dv; }
 };
+
+// The whole part of a stepper's value.
+int whole(std::int64_t v) { return static_cast<int>(v >> 32); }
 
 // Sets columns xa..xb of a row, xa <= xb; the first four without a loop (a
 // pixel written twice is still in the run), which is all a row of a line
@@ -92,6 +107,8 @@ inline void fill_run(QRgb* row, int xa, int xb, QRgb colour) {
 // Lines whose ends lie no farther apart than this along x and along y are
 // filled in whole numbers.
 constexpr int kExactReach = 512;
+// A line within reach has fewer rows than its steppers can take.
+static_assert(kExactReach + 2 < (std::int64_t{1} << 31) / (2 * kExactReach));
 
 void RasterCanvas::fill_line(const Pixels& px, const QLineF& line, QRgb colour) {
   const double dx = line.dx(), dy = line.dy();
@@ -135,8 +152,8 @@ void RasterCanvas::fill_line(const Pixels& px, const QLineF& line, QRgb colour) 
   Stepper across_lo(t0 * bx - f + by - 1, 2 * bx, 2 * by);
   Stepper across_hi(t0 * bx + f - by, 2 * bx, 2 * by);
   for (int y = ya; y <= yb; ++y, next_row()) {
-    const int xa = std::max(std::max(along_lo.q, across_lo.q) + x1, 0);
-    const int xb = std::min(std::min(along_hi.q, across_hi.q) + x1, right);
+    const int xa = std::max(whole(std::max(along_lo.v, across_lo.v)) + x1, 0);
+    const int xb = std::min(whole(std::min(along_hi.v, across_hi.v)) + x1, right);
     if (xa <= xb) fill_run(row, xa, xb, colour);
     along_lo.next();
     along_hi.next();
@@ -218,6 +235,7 @@ void RasterCanvas::Layer::draw_lines() {
   if (lines.empty()) return;
   open().drawLines(lines.data(), static_cast<int>(lines.size()));
   lines.clear();
+  release_wide_registers();
 }
 
 const RasterCanvas::Pixels& RasterCanvas::Layer::pixels() {
@@ -263,10 +281,10 @@ QImage RasterCanvas::composite() const {
   return out;
 }
 
-void RasterCanvas::paint_line(double x1, double y1, double x2, double y2, const forms::Pen& pen) {
-  Layer& l = layer(pen);
-  const QPointF a = device(to_pixel(x1, y1)), b = device(to_pixel(x2, y2));
-  if (l.image.isNull() || !finite(a) || !finite(b)) return;
+// A line between device points, in `pen` of layer `l` (whose image is not
+// null).
+inline void RasterCanvas::put_line(Layer& l, QPointF a, QPointF b, const forms::Pen& pen) {
+  if (!finite(a) || !finite(b)) return;
   if (pen.width == 2 && pen.style == forms::DrawStyle::Solid && fillable(a) && fillable(b)) {
     l.draw_lines();  // what came before stays under it
     fill_line(l.pixels(), QLineF(a, b), qRgb(pen.color.r, pen.color.g, pen.color.b));
@@ -274,6 +292,35 @@ void RasterCanvas::paint_line(double x1, double y1, double x2, double y2, const 
   }
   l.set_pen(pen);
   l.lines.emplace_back(a, b);
+}
+
+void RasterCanvas::paint_line(double x1, double y1, double x2, double y2, const forms::Pen& pen) {
+  Layer& l = layer(pen);
+  if (l.image.isNull()) return;
+  put_line(l, device(to_pixel(x1, y1)), device(to_pixel(x2, y2)), pen);
+}
+
+void RasterCanvas::paint_lines(std::span<const forms::Segment> segments, const forms::Pen& pen) {
+  if (segments.empty()) return;
+  Layer& l = layer(pen);
+  if (l.image.isNull()) return;
+  const PixelMap map = pixel_map();
+  forms::Pen each = pen;
+  // The ends of a part of the run are all converted before its lines are
+  // drawn, so that the conversions of many lines overlap.
+  constexpr std::size_t kPart = 128;
+  std::array<QPointF, 2 * kPart> ends;
+  for (std::size_t from = 0; from < segments.size(); from += kPart) {
+    const std::span<const forms::Segment> part = segments.subspan(from, std::min(kPart, segments.size() - from));
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      ends[2 * i] = device(map(part[i].x1, part[i].y1));
+      ends[2 * i + 1] = device(map(part[i].x2, part[i].y2));
+    }
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      each.color = part[i].color;
+      put_line(l, ends[2 * i], ends[2 * i + 1], each);
+    }
+  }
 }
 
 void RasterCanvas::paint_circle(double x, double y, double r, const forms::Pen& pen) {
@@ -284,6 +331,7 @@ void RasterCanvas::paint_circle(double x, double y, double r, const forms::Pen& 
   l.set_pen(pen);
   l.draw_lines();
   l.painter.drawEllipse(c, radius, radius);
+  release_wide_registers();
 }
 
 void RasterCanvas::paint_point(double x, double y, const forms::Pen& pen) {
@@ -297,12 +345,14 @@ void RasterCanvas::paint_point(double x, double y, const forms::Pen& pen) {
   l.open().setPen(q);
   l.pen_set = false;
   l.painter.drawPoint(c);
+  release_wide_registers();
 }
 
 void RasterCanvas::clear_marks() {
   marks_.close();
   if (!marks_blank_ && !marks_.image.isNull()) marks_.image.fill(Qt::transparent);
   marks_blank_ = true;
+  release_wide_registers();  // after the fills of a clear
 }
 
 void RasterCanvas::paint_clear(bool persistent) {
@@ -341,6 +391,7 @@ void RasterCanvas::paint_resize() {
   marks_.image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   marks_.image.fill(Qt::transparent);
   marks_blank_ = true;
+  release_wide_registers();
 }
 
 }  // namespace lmx::qtbind

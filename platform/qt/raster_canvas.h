@@ -29,6 +29,7 @@ class RasterCanvas : public forms::Canvas {
 
  protected:
   void paint_line(double x1, double y1, double x2, double y2, const forms::Pen& pen) override;
+  void paint_lines(std::span<const forms::Segment> segments, const forms::Pen& pen) override;
   void paint_circle(double x, double y, double r, const forms::Pen& pen) override;
   void paint_point(double x, double y, const forms::Pen& pen) override;
   void paint_clear(bool persistent) override;
@@ -76,6 +77,7 @@ class RasterCanvas : public forms::Canvas {
     marks_blank_ = false;
     return marks_;
   }
+  static void put_line(Layer& l, QPointF a, QPointF b, const forms::Pen& pen);
   // Wipes the marks, unless nothing was drawn on them since the last wipe.
   void clear_marks();
 

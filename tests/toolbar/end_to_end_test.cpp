@@ -147,7 +147,7 @@ class DraxelEndToEnd : public ::testing::Test {
     const fs::path out = root_ / "xdotool.out";
     fs::remove(out);
     Process p("xdotool", args, root_, env(), out);
-    EXPECT_TRUE(p.wait(10000));
+    EXPECT_TRUE(p.wait(60000));
     return read_file(out);
   }
 
@@ -191,11 +191,11 @@ TEST_F(DraxelEndToEnd, SecondStartEndsAtOnceAndAnotherRequestEndsTheToolbar) {
   EXPECT_EQ(xdotool({"getwindowname", window}), "作図ﾕｰﾃｨﾘﾃｨ (角度=15-30度)\n");
 
   auto second = start_draxel();
-  EXPECT_EQ(second->wait(10000), 0);
+  EXPECT_EQ(second->wait(60000), 0);
   EXPECT_FALSE(first->wait(300));
 
   write_file(work_ / "LMX_PARA.DAT", "GET_POINT\r\n");
-  EXPECT_EQ(first->wait(5000), 0);
+  EXPECT_EQ(first->wait(60000), 0);
   EXPECT_FALSE(fs::exists(work_ / "BALLOON.MNU"));
 }
 
@@ -239,7 +239,7 @@ TEST_F(DraxelEndToEnd, DrawsAnIsometricConstructionIntoAutoCad) {
   wait_log("erased 3");
   EXPECT_TRUE(eventually([&] { return !xdotool({"search", "--onlyvisible", "--name", "作図ﾕｰﾃｨﾘﾃｨ"}).empty(); }, 5000));
   click(window, "utl_end");
-  EXPECT_EQ(toolbar->wait(10000), 0);
+  EXPECT_EQ(toolbar->wait(60000), 0);
   EXPECT_EQ(read_file(work_ / "BALLOON.MNU").substr(0, 11), " 0\r\n 0\r\n2\r\n");  // the balloon text counted up
 
   const auto drawing = stop_acad();

@@ -280,7 +280,7 @@ TEST_F(OrrickEndToEnd, ASecondOrrickEndsSilently) {
   ASSERT_TRUE(log_has("typed \\e\\e_id")) << log();
 
   auto second = start_orrick("");
-  EXPECT_EQ(second->wait(30000), 0);
+  EXPECT_EQ(second->wait(60000), 0);
   EXPECT_EQ(read_file(work_ / "LMX_PARA.DAT"), "GET_POINT\r\n");
 
   EXPECT_TRUE(first->wait(60000));

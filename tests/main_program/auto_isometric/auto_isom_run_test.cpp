@@ -460,6 +460,14 @@ TEST(EdgeRemoval, StrictRemovesEdgesLyingOnOthers) {
     ASSERT_EQ(t.edge3d_cnt, 2);
     EXPECT_EQ(t.edge3d(1, 4), 10);
     EXPECT_EQ(t.edge3d(2, 2), 0.05);
+
+    // A chain 0.03 apart: the middle edge lies on the first and goes; the
+    // last lay only on the middle one, so it stays.
+    t.edge3d_cnt = 0;
+    for (double b : {0.0, 0.03, 0.06}) push_edge3d(t, 0, b, 0, 10, b, 0);
+    ASSERT_TRUE(remove_covered_edges(*p, never));
+    ASSERT_EQ(t.edge3d_cnt, 2);
+    EXPECT_EQ(t.edge3d(2, 2), 0.06);
 }
 
 }  // namespace

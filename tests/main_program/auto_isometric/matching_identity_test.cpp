@@ -1,6 +1,7 @@
 // The edge phases look rows up through indexes; these tests hold them to
 // the plain row-by-row scans, kept here as the oracle, on many small random
-// drawings whose coordinates meet within, at and beyond the tolerance.
+// drawings whose coordinates meet within, at and beyond the tolerance, and
+// on aligned ones whose lines share a few values.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -121,6 +122,41 @@ bool plain_two_view_edges(Program& p, int view) {
     return true;
 }
 
+// Passes that restart from the first pair after every deletion.
+void plain_remove_covered_edges(ThreeViewTables& t, double tol) {
+    const FigTable& e = t.edge3d;
+    auto on = [&](int k, int m, int col) {
+        return pt_seg3d_class(e(k, 1), e(k, 2), e(k, 3), e(k, 4), e(k, 5), e(k, 6), e(m, col),
+                              e(m, col + 1), e(m, col + 2), tol) == 1;
+    };
+    for (bool deleted = true; deleted;) {
+        deleted = false;
+        for (int k = 1; k <= t.edge3d_cnt && !deleted; ++k)
+            for (int m = 1; m <= t.edge3d_cnt && !deleted; ++m)
+                if (m != k && on(k, m, 1) && on(k, m, 4)) {
+                    std::vector<char> gone(t.edge3d_cnt + 1);
+                    gone[m] = 1;
+                    delete_edges3d(t, gone);
+                    deleted = true;
+                }
+    }
+}
+
+void plain_remove_edges_at_arc_centres(ThreeViewTables& t, double tol) {
+    const FigTable& e = t.edge3d;
+    for (int l = 1; l <= t.arc_cen_cnt; ++l)
+        for (int i = 1; i <= t.edge3d_cnt;) {
+            if (pt_seg3d_class(e(i, 1), e(i, 2), e(i, 3), e(i, 4), e(i, 5), e(i, 6), t.arc_cen_a[l],
+                               t.arc_cen_b[l], t.arc_cen_c[l], tol) == 1) {
+                std::vector<char> gone(t.edge3d_cnt + 1);
+                gone[i] = 1;
+                delete_edges3d(t, gone);
+            } else {
+                ++i;
+            }
+        }
+}
+
 // ---- Random drawings ----
 
 // Coordinates on a small grid, some moved by less than, exactly or more
@@ -149,6 +185,25 @@ void random_views(Program& p, std::mt19937& rng) {
     }
 }
 
+// Aligned: lines on a few shared values, many of them repeated, overlapping
+// or running end to end, as towers on a plate give.
+void aligned_views(Program& p, std::mt19937& rng) {
+    static const double at[] = {0, 0, 0, 1, 2, 2, 3, 5, 5, 8};
+    auto c = [&] { return at[rng() % 10]; };
+    ThreeViewTables& t = p.three;
+    for (int v = 1; v <= 3; ++v) {
+        const int n = 4 + static_cast<int>(rng() % 20);
+        for (int r = 0; r < n; ++r) {
+            double x1 = c(), y1 = c(), x2 = c(), y2 = c();
+            if (rng() % 5) (rng() % 2 ? y2 : x2) = rng() % 2 ? y1 : x1;  // mostly level or upright
+            if (rng() % 2) (rng() % 2 ? y1 : x1) = rng() % 2 ? y2 : x2;
+            const double row[5] = {0, x1, y1, x2, y2};
+            for (int col = 0; col < 5; ++col) t.v3_line[v](r, col) = row[col];
+        }
+        t.v3_cnt[v] = static_cast<std::int16_t>(n);
+    }
+}
+
 void copy_views(const Program& from, Program& to) {
     for (int v = 1; v <= 3; ++v) {
         to.three.v3_cnt[v] = from.three.v3_cnt[v];
@@ -166,32 +221,85 @@ std::vector<std::array<double, 6>> edges(const ThreeViewTables& t) {
     return out;
 }
 
-TEST(EdgePhases, IndexedScansMatchPlainScansOnRandomDrawings) {
+// The edge phases of a run in the drawing's mode, fast and plain side by
+// side; the edge tables must agree after each step.
+void run_both(Program& fast, Program& plain, int round) {
+    Pacer never;
+    const double tol = fast.settings.isom_tol;
+    for (int view : {1, 3, 2}) {
+        ASSERT_TRUE(edges_from_view(fast, view, never));
+        ASSERT_TRUE(plain_edges_from_view(plain, view));
+        ASSERT_EQ(edges(fast.three), edges(plain.three)) << "round " << round << " view " << view;
+    }
+    if (fast.settings.isom_mode_run == 0) {
+        ASSERT_TRUE(remove_covered_edges(fast, never));
+        plain_remove_covered_edges(plain.three, tol);
+        ASSERT_EQ(edges(fast.three), edges(plain.three)) << "round " << round << " removal";
+        return;
+    }
+    for (int view : {1, 3, 2}) {
+        ASSERT_TRUE(two_view_edges(fast, view, never));
+        ASSERT_TRUE(plain_two_view_edges(plain, view));
+        ASSERT_EQ(edges(fast.three), edges(plain.three)) << "round " << round << " view " << view;
+    }
+}
+
+TEST(EdgePhases, IndexedScansMatchPlainScans) {
     std::mt19937 rng(11);
     Pacer never;
-    int edges_seen = 0;
     auto fast = std::make_unique<Program>();
     auto plain = std::make_unique<Program>();
-    for (int round = 0; round < 400; ++round) {
-        fast->three.edge3d_cnt = plain->three.edge3d_cnt = 0;
-        random_views(*fast, rng);
-        fast->settings.isom_mode_run = static_cast<std::int16_t>(round % 3);
-        if (round % 2) ASSERT_TRUE(split_view_lines(*fast, never));
-        copy_views(*fast, *plain);
-        for (int view : {1, 3, 2}) {
-            ASSERT_TRUE(edges_from_view(*fast, view, never));
-            ASSERT_TRUE(plain_edges_from_view(*plain, view));
-            ASSERT_EQ(edges(fast->three), edges(plain->three)) << "round " << round << " view " << view;
+    for (const auto& [views, rounds] : {std::pair{&random_views, 400}, {&aligned_views, 150}}) {
+        int edges_seen = 0;
+        for (int round = 0; round < rounds; ++round) {
+            fast->three.edge3d_cnt = plain->three.edge3d_cnt = 0;
+            views(*fast, rng);
+            fast->settings.isom_mode_run = static_cast<std::int16_t>(round % 3);
+            if (round % 2) {
+                ASSERT_TRUE(split_view_lines(*fast, never));
+            }
+            copy_views(*fast, *plain);
+            run_both(*fast, *plain, round);
+            if (HasFatalFailure()) return;
+            edges_seen += fast->three.edge3d_cnt;
         }
-        if (fast->settings.isom_mode_run == 0) continue;
-        for (int view : {1, 3, 2}) {
-            ASSERT_TRUE(two_view_edges(*fast, view, never));
-            ASSERT_TRUE(plain_two_view_edges(*plain, view));
-            ASSERT_EQ(edges(fast->three), edges(plain->three)) << "round " << round << " view " << view;
-        }
-        edges_seen += fast->three.edge3d_cnt;
+        EXPECT_GT(edges_seen, 1000);  // the drawings do make edges
     }
-    EXPECT_GT(edges_seen, 1000);  // the drawings do make edges
+}
+
+TEST(EdgePhases, CentreRemovalMatchesPlainScan) {
+    // Edges of aligned drawings, centres at their ends, their middles and
+    // near them.
+    std::mt19937 rng(3);
+    Pacer never;
+    auto fast = std::make_unique<Program>();
+    auto plain = std::make_unique<Program>();
+    for (int round = 0; round < 200; ++round) {
+        fast->three.edge3d_cnt = 0;
+        aligned_views(*fast, rng);
+        fast->settings.isom_mode_run = 2;
+        for (int view : {1, 3, 2}) ASSERT_TRUE(two_view_edges(*fast, view, never));
+        ThreeViewTables& t = fast->three;
+        t.arc_cen_cnt = static_cast<std::int16_t>(1 + rng() % 6);
+        for (int l = 1; l <= t.arc_cen_cnt && t.edge3d_cnt > 0; ++l) {
+            const int i = 1 + static_cast<int>(rng() % t.edge3d_cnt);
+            const double f = std::array{0.0, 0.5, 1.0, 0.0005, 0.3}[rng() % 5];
+            t.arc_cen_a[l] = t.edge3d(i, 1) + f * (t.edge3d(i, 4) - t.edge3d(i, 1));
+            t.arc_cen_b[l] = t.edge3d(i, 2) + f * (t.edge3d(i, 5) - t.edge3d(i, 2)) + (rng() % 4 ? 0 : 0.03);
+            t.arc_cen_c[l] = t.edge3d(i, 3) + f * (t.edge3d(i, 6) - t.edge3d(i, 3));
+        }
+        plain->three.edge3d_cnt = 0;
+        for (int i = 1; i <= t.edge3d_cnt; ++i)
+            push_edge3d(plain->three, t.edge3d(i, 1), t.edge3d(i, 2), t.edge3d(i, 3), t.edge3d(i, 4),
+                        t.edge3d(i, 5), t.edge3d(i, 6));
+        plain->three.arc_cen_cnt = t.arc_cen_cnt;
+        plain->three.arc_cen_a = t.arc_cen_a;
+        plain->three.arc_cen_b = t.arc_cen_b;
+        plain->three.arc_cen_c = t.arc_cen_c;
+        ASSERT_TRUE(remove_edges_at_arc_centres(*fast, never));
+        plain_remove_edges_at_arc_centres(plain->three, 0.001);
+        ASSERT_EQ(edges(fast->three), edges(plain->three)) << round;
+    }
 }
 
 TEST(EdgePhases, AdderMatchesAddEdge3dNearTheTolerance) {

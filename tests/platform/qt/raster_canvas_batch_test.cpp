@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <array>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "platform/qt/raster_canvas.h"
 #include "tests/platform/qt/demo_form.h"
@@ -154,6 +159,59 @@ TEST(RasterCanvasBatch, MixedPrimitivesLandInTheOrderTheyWereDrawn) {
     }
     p.end();
     EXPECT_EQ(differing(kept ? pc.canvas.image() : pc.canvas.overlay(), want), 0);
+  }
+}
+
+// Lines handed over in runs land as the same lines drawn one by one do, to
+// the byte: under scales that put ends on half pixels, flip y or shrink, in
+// every pen, with ends far off, huge or not numbers.
+TEST(RasterCanvasBatch, RunsOfLinesSetWhatSingleLinesSet) {
+  std::mt19937 gen(29);
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Scale {
+    double x1, y1, x2, y2;
+  };
+  const Scale scales[] = {{0, 0, 200, 200}, {-7.25, 93.5, 49.75, -20}, {0, 0, 600, 600}, {1e-3, 2e-3, 1.3e-3, 1.7e-3},
+                          {-1e9, 1e9, 1e9, -1e9}};
+  for (const Scale& sc : scales) {
+    const double w = sc.x2 - sc.x1, h = sc.y2 - sc.y1;
+    // User values on whole and half pixels, anywhere, and odd ones.
+    auto at = [&](double from, double span) {
+      switch (gen() % 8) {
+        case 0: return from + span * std::floor(gen() % 400 / 2.0) / 200;
+        case 1: return from + span * (gen() % 200 + 0.5) / 200;
+        case 2: return gen() % 2 ? nan : -inf;
+        case 3: return from + span * 1e7 * (gen() % 3 - 1.0);
+        default: return from + span * std::uniform_real_distribution<double>(-0.2, 1.2)(gen);
+      }
+    };
+    for (bool kept : {true, false}) {
+      PixelCanvas single, runs;
+      for (PixelCanvas* pc : {&single, &runs}) {
+        pc->canvas.scale(sc.x1, sc.y1, sc.x2, sc.y2);
+        pc->canvas.set_auto_redraw(kept);
+      }
+      std::vector<forms::Segment> run;
+      for (int i = 0; i < 600; ++i) {
+        run.push_back({at(sc.x1, w), at(sc.y1, h), at(sc.x1, w), at(sc.y1, h), Color::qb(static_cast<int>(gen() % 16))});
+        if (gen() % 40 != 0 && i + 1 < 600) continue;
+        // A pen for the run: mostly the filled two-pixel one.
+        const int width = std::array{2, 2, 2, 1, 3}[gen() % 5];
+        const DrawStyle style = gen() % 6 ? DrawStyle::Solid : DrawStyle::Dot;
+        for (PixelCanvas* pc : {&single, &runs}) {
+          pc->canvas.set_draw_width(width);
+          pc->canvas.set_draw_style(style);
+        }
+        for (const forms::Segment& l : run) single.canvas.line(l.x1, l.y1, l.x2, l.y2, l.color);
+        runs.canvas.lines(run);
+        run.clear();
+      }
+      SCOPED_TRACE(::testing::Message() << sc.x1 << " " << sc.y1 << (kept ? " kept" : " transient"));
+      const QImage a = kept ? single.canvas.image() : single.canvas.overlay();
+      const QImage b = kept ? runs.canvas.image() : runs.canvas.overlay();
+      EXPECT_EQ(a, b);
+      EXPECT_NE(a, blank(kept));
+    }
   }
 }
 
