@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main_program/main_window/mode_state.h"
+#include "main_program/projection/mode_state.h"
 #include "platform/text.h"
 
 namespace lmx::launcher {

@@ -3,15 +3,16 @@
 // (std::make_unique<Program>()); it is neither copied nor moved.
 #pragma once
 
-#include "main_program/auto_isometric/three_view_tables.h"
+#include "main_program/projection/three_view_tables.h"
 #include "main_program/cad_exchange/exchange_state.h"
 #include "main_program/editing/edit_state.h"
-#include "main_program/main_window/mode_state.h"
-#include "main_program/perspective/pers_state.h"
+#include "main_program/projection/mode_state.h"
+#include "main_program/projection/pers_state.h"
 #include "main_program/projection/drawing_state.h"
 #include "main_program/projection/figure_tables.h"
 #include "main_program/projection/geometry.h"
-#include "main_program/solids/solids_tables.h"
+#include "main_program/projection/solids_tables.h"
+#include "main_program/program/redraw_chain.h"
 
 #include <utility>
 
@@ -40,6 +41,10 @@ struct Program {
     SolidsTables solids;
     ThreeViewTables three;
     PersState pers;
+
+    // The re-project and the canvas redraw that every Redraw made from the
+    // program calls.
+    ProgramRedrawChain redraw_chain{*this};
 
     // Called when a table refuses an append at its limit (once per episode).
     // Set it through set_limit_reporter so every table sees it.

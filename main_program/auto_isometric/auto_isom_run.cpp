@@ -22,9 +22,9 @@ bool Pacer::yield_now() {
 
 void PlainAutoIsomHost::set_progress(int v) {
     progress.push_back(v);
-    if (v == cancel_at && program) {
-        program->three.isom_cancel = 1;
-        program->three.isom_on = 0;
+    if (v == cancel_at && three) {
+        three->isom_cancel = 1;
+        three->isom_on = 0;
     }
 }
 
@@ -32,7 +32,7 @@ namespace {
 
 class Run {
 public:
-    Run(Program& p, AutoIsomHost& host)
+    Run(Drawing p, AutoIsomHost& host)
         : p_(p), t_(p.three), h_(host), pace_([this] {
               h_.do_events();
               return t_.isom_cancel != 1;
@@ -151,7 +151,7 @@ private:
         return AutoIsomEnd::TooComplex;
     }
 
-    Program& p_;
+    Drawing p_;
     ThreeViewTables& t_;
     AutoIsomHost& h_;
     Pacer pace_;
@@ -159,7 +159,7 @@ private:
 
 }  // namespace
 
-AutoIsomEnd AutoIsom_Init(Program& p, AutoIsomHost& host) {
+AutoIsomEnd AutoIsom_Init(Drawing p, AutoIsomHost& host) {
     if (p.three.isom_running == 1) return AutoIsomEnd::Busy;
     p.three.isom_running = 1;
     const AutoIsomEnd end = Run(p, host).go();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main_program/program.h"
+#include "main_program/projection/drawing.h"
 
 namespace lmx {
 
@@ -48,7 +48,7 @@ public:
     bool cancel_shown = false, bar_shown = false;
     int clr_clicks = 0, reprojects = 0, edges_begun = 0, result_set = 0;
     int cancel_at = -1;                 // progress value at which the user cancels
-    Program* program = nullptr;         // needed for cancel_at
+    ThreeViewTables* three = nullptr;   // needed for cancel_at
 
     void begin_run() override {}
     void show_cancel(bool on) override { cancel_shown = on; }
@@ -99,42 +99,42 @@ private:
 enum class AutoIsomEnd { Shown, NothingBuilt, Cancelled, TooComplex, Busy };
 
 // The run (AutoIsom_Init of the drawing window).
-AutoIsomEnd AutoIsom_Init(Program& p, AutoIsomHost& host);
+AutoIsomEnd AutoIsom_Init(Drawing p, AutoIsomHost& host);
 
 // ---- Phases, callable on their own ----
 
 // Working views from the captured ones (left-view turn, bottom mirror) and
 // their extents.
-void views_from_captured(Program& p);
+void views_from_captured(Drawing p);
 // Arc runs out of the lines into v3_arc; circle chords dropped. False when full.
-bool take_arc_runs(Program& p);
+bool take_arc_runs(Drawing p);
 // Merges lines that continue one another end to end. False when cancelled.
-bool merge_continuations(Program& p, Pacer& pace);
+bool merge_continuations(Drawing p, Pacer& pace);
 // Shifts the views to the common origin.
-void align_views(Program& p);
+void align_views(Drawing p);
 // All four above in order, never yielding. False when a table is full.
-bool prepare_views(Program& p);
+bool prepare_views(Drawing p);
 // The phases below stop with false too when their Pacer says the run was
 // cancelled (a default Pacer never yields).
 // Splits the lines of views 1..3 at ends and crossings. False when a view is full.
-bool split_view_lines(Program& p, Pacer& pace);
+bool split_view_lines(Drawing p, Pacer& pace);
 // Circle records of one view (1 front, 2 side, 3 top). False past 10000 records.
-bool circles_of_view(Program& p, int view, Pacer& pace);
+bool circles_of_view(Drawing p, int view, Pacer& pace);
 // Keeps circles found twice; yields after each filter pass.
-bool circles_double_find(Program& p, Pacer& pace);
+bool circles_double_find(Drawing p, Pacer& pace);
 // Three-view edge matching driven by one view (1, 3 or 2). False when full.
-bool edges_from_view(Program& p, int view, Pacer& pace);
+bool edges_from_view(Drawing p, int view, Pacer& pace);
 // Removal of edges lying on another edge; yields after each deletion.
-bool remove_covered_edges(Program& p, Pacer& pace);
+bool remove_covered_edges(Drawing p, Pacer& pace);
 // Two-view edges driven by one view (loose modes). False when full.
-bool two_view_edges(Program& p, int view, Pacer& pace);
+bool two_view_edges(Drawing p, int view, Pacer& pace);
 // Arc edges of one view. False when a table is full.
-bool arc_edges_of_view(Program& p, int view, Pacer& pace);
+bool arc_edges_of_view(Drawing p, int view, Pacer& pace);
 // Deletes edges through the recorded arc centres.
-bool remove_edges_at_arc_centres(Program& p, Pacer& pace);
+bool remove_edges_at_arc_centres(Drawing p, Pacer& pace);
 // Circle chords into edge3d. False when full.
-bool circle_chords(Program& p);
+bool circle_chords(Drawing p);
 // Drops flat circles and fills cyl3d. False when the display list would overflow.
-bool circles_to_cylinders(Program& p);
+bool circles_to_cylinders(Drawing p);
 
 }  // namespace lmx

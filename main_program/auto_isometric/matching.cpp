@@ -118,7 +118,7 @@ bool append_circle(ThreeViewTables& t, int view, double cx, double cy, double r,
 
 }  // namespace
 
-bool circles_of_view(Program& p, int view, Pacer& pace) {
+bool circles_of_view(Drawing p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const CircleStep& st = kCircleSteps[view];
@@ -211,7 +211,7 @@ void move_circle(ThreeViewTables& t, int to, int from) {
 // partner then, so only the changed record can pair with them now. Partners
 // are looked up by their ends; removed records are only marked until the
 // end.
-bool circles_double_find(Program& p, Pacer& pace) {
+bool circles_double_find(Drawing p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const int n = t.cir3d_cnt;
@@ -393,7 +393,7 @@ private:
 // own in the matched coordinate, in row order, and counts the confirming
 // ends at each point once, through a hash of the view's ends; an append
 // looks only at the edges near the new edge.
-bool edges_from_view(Program& p, int view, Pacer& pace) {
+bool edges_from_view(Drawing p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const int m = missing_of(view);
@@ -431,7 +431,7 @@ bool edges_from_view(Program& p, int view, Pacer& pace) {
 // others in their order, so the passes that restart after every deletion
 // delete, for each edge still there in row order, the edges still there
 // that lie on it. Those pairs are found once through a grid of the edges.
-bool remove_covered_edges(Program& p, Pacer& pace) {
+bool remove_covered_edges(Drawing p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const int n = t.edge3d_cnt;
@@ -554,7 +554,7 @@ private:
 // flat value, listed once per value; the inclined case only at the check
 // lines at the plane's value, listed once per value; and a candidate
 // refused once is not offered again until an edge is appended.
-bool two_view_edges(Program& p, int view, Pacer& pace) {
+bool two_view_edges(Drawing p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const int mode = p.settings.isom_mode_run;
@@ -658,7 +658,7 @@ bool two_view_edges(Program& p, int view, Pacer& pace) {
 
 // ---- Arc edges ----
 
-bool arc_edges_of_view(Program& p, int view, Pacer& pace) {
+bool arc_edges_of_view(Drawing p, int view, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const int w = missing_of(view);
@@ -732,7 +732,7 @@ bool arc_edges_of_view(Program& p, int view, Pacer& pace) {
 
 // Every edge through a centre goes, whichever centre deletes it, so the
 // centres look only at the edges a grid lists near them.
-bool remove_edges_at_arc_centres(Program& p, Pacer& pace) {
+bool remove_edges_at_arc_centres(Drawing p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     const EdgeGrid grid(t, views_box(t), tol);
@@ -753,7 +753,7 @@ bool remove_edges_at_arc_centres(Program& p, Pacer& pace) {
 
 // ---- Circle chords and cylinders ----
 
-bool circle_chords(Program& p) {
+bool circle_chords(Drawing p) {
     ThreeViewTables& t = p.three;
     const int div = p.settings.cir_div;
     const double s = deg2rad(360) / div;
@@ -776,7 +776,7 @@ bool circle_chords(Program& p) {
     return true;
 }
 
-bool circles_to_cylinders(Program& p) {
+bool circles_to_cylinders(Drawing p) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     // The flat circles go, the others close up in order.

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "main_program/program.h"
+#include "main_program/projection/three_view_tables.h"
 
 namespace lmx {
 

@@ -4,7 +4,7 @@
 
 namespace lmx {
 
-Select_3V::Select_3V(forms::Application& app, Program& prog, Select3VHost& host)
+Select_3V::Select_3V(forms::Application& app, Drawing prog, Select3VHost& host)
     : Form(app, "Select_3V", "３面図の取り込み", {0, 0, 4395, 4440}), prog_(prog), host_(host) {
     set_border_style(forms::BorderStyle::FixedToolWindow);
     set_frame(90, 375);  // the size holds the frame and caption of a tool window

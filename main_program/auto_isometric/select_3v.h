@@ -3,7 +3,7 @@
 // perspective settings or the automatic isometric.
 #pragma once
 
-#include "main_program/program.h"
+#include "main_program/projection/drawing.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 
@@ -28,7 +28,7 @@ public:
 
 class Select_3V : public forms::Form {
 public:
-    Select_3V(forms::Application& app, Program& prog, Select3VHost& host);
+    Select_3V(forms::Application& app, Drawing prog, Select3VHost& host);
 
     forms::CommandButton Command1{*this, "Command1", {60, 60, 1020, 375}, "クリア"};
     forms::CommandButton Command2{*this, "Command2", {1125, 60, 1020, 375}, "アイソメ"};
@@ -68,7 +68,7 @@ private:
     void start_pick(std::int16_t ThreeViewTables::*request, std::int16_t kind);
     void view_buttons_for_stored();
 
-    Program& prog_;
+    Drawing prog_;
     Select3VHost& host_;
 };
 

@@ -181,7 +181,7 @@ void shift_view(ThreeViewTables& t, int v, double dx, double dy) {
 
 }  // namespace
 
-void views_from_captured(Program& p) {
+void views_from_captured(Drawing p) {
     ThreeViewTables& t = p.three;
     if (t.v3_left == 1) {
         copy_view(t, 1, 2, false);
@@ -194,27 +194,27 @@ void views_from_captured(Program& p) {
     for (int v = 1; v <= 3; ++v) extents(t, v);
 }
 
-bool take_arc_runs(Program& p) {
+bool take_arc_runs(Drawing p) {
     bool inside = false;
     for (int v = 1; v <= 3; ++v)
         if (!take_arcs(p.three, v, inside)) return false;
     return true;
 }
 
-bool merge_continuations(Program& p, Pacer& pace) {
+bool merge_continuations(Drawing p, Pacer& pace) {
     for (int v = 1; v <= 3; ++v)
         if (!merge_view(p.three, v, p.settings.isom_tol, pace)) return false;
     return true;
 }
 
-void align_views(Program& p) {
+void align_views(Drawing p) {
     ThreeViewTables& t = p.three;
     shift_view(t, 1, -t.v3_max_x[1], -t.v3_max_y[1]);
     shift_view(t, 2, -t.v3_min_x[2], -t.v3_max_y[2]);
     shift_view(t, 3, -t.v3_max_x[3], -t.v3_min_y[3]);
 }
 
-bool prepare_views(Program& p) {
+bool prepare_views(Drawing p) {
     views_from_captured(p);
     if (!take_arc_runs(p)) return false;
     Pacer never;
@@ -223,7 +223,7 @@ bool prepare_views(Program& p) {
     return true;
 }
 
-bool split_view_lines(Program& p, Pacer& pace) {
+bool split_view_lines(Drawing p, Pacer& pace) {
     ThreeViewTables& t = p.three;
     const double tol = p.settings.isom_tol;
     for (int v = 1; v <= 3; ++v) {

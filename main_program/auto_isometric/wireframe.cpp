@@ -79,7 +79,7 @@ void project_pt(const Axono& k, const ProjState& ps, double a, double b, double 
 
 }  // namespace
 
-void project_wireframe(Program& p) {
+void project_wireframe(Drawing p) {
     ThreeViewTables& t = p.three;
     const double al = p.axis.ang_x;
     const double be = -p.axis.ang_y;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "main_program/program.h"
+#include "main_program/projection/drawing.h"
 
 namespace lmx {
 
@@ -29,6 +29,6 @@ void delete_edges3d(ThreeViewTables& t, const std::vector<char>& gone);
 
 // Recomputes iso3d_seg from edge3d and cyl3d with the axis and rotation
 // values of the program.
-void project_wireframe(Program& p);
+void project_wireframe(Drawing p);
 
 }  // namespace lmx

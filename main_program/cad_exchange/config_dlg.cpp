@@ -83,7 +83,7 @@ bool write_illust_list(const fs::path& path, const IllustList& list, int chosen)
     return w.save_settings(path);
 }
 
-config_dlg::config_dlg(forms::Application& app, Program& prog, DrawingWindowPort& win)
+config_dlg::config_dlg(forms::Application& app, Exchange prog, DrawingWindowPort& win)
     : Form(app, "config_dlg", "設定",
            {0, 0, 9480, 6360}),
       prog_(prog),

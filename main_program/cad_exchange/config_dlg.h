@@ -16,7 +16,7 @@
 #include <string>
 
 #include "main_program/cad_exchange/drawing_file.h"
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 
@@ -45,7 +45,7 @@ bool write_illust_list(const std::filesystem::path& path, const IllustList& list
 
 class config_dlg : public forms::Form {
 public:
-    config_dlg(forms::Application& app, Program& prog, DrawingWindowPort& win);
+    config_dlg(forms::Application& app, Exchange prog, DrawingWindowPort& win);
 
     // 直線補完 設定
     forms::Frame FrmDev{*this, "FrmDev", {120, 120, 4560, 2160}, "直線補完 設定"};
@@ -157,7 +157,7 @@ private:
         std::int16_t hide_ext_off, file_io_std;
     };
 
-    Program& prog_;
+    Exchange prog_;
     DrawingWindowPort& win_;
     AtOnce at_open_{};
 };

@@ -50,7 +50,7 @@ void select_index(forms::ControlArray<T>& options, int index) {
 
 bool layer_name_ok(std::string_view name) { return cad_layer_name_ok(name) && text::utf8_to_cp932(name); }
 
-bool gather_output(Program& p, const std::array<bool, kLayers>& shown, bool unscaled, double factor) {
+bool gather_output(Exchange p, const std::array<bool, kLayers>& shown, bool unscaled, double factor) {
     const FigureTables& f = p.fig;
     int total = 0;
     for (int c = 0; c < kLayers; ++c)
@@ -75,7 +75,7 @@ bool gather_output(Program& p, const std::array<bool, kLayers>& shown, bool unsc
     return true;
 }
 
-draw_dlg::draw_dlg(forms::Application& app, Program& prog, DrawDlgWindow& win)
+draw_dlg::draw_dlg(forms::Application& app, Exchange prog, DrawDlgWindow& win)
     : Form(app, "draw_dlg", "", {0, 0, 7440, 3375}), prog_(prog), win_(win) {
     set_border_style(forms::BorderStyle::FixedDialog);
     set_min_button(false);
@@ -110,7 +110,7 @@ draw_dlg::draw_dlg(forms::Application& app, Program& prog, DrawDlgWindow& win)
     };
     send_to_illustrator = [this] {
         winbus::BusClient bus;
-        return illust_draw(prog_, this->app().prompter(), bus) == IllustResult::started;
+        return illust_draw(prog_.link, this->app().prompter(), bus) == IllustResult::started;
     };
 }
 

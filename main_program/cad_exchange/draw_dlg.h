@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "main_program/projection/figure_tables.h"
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 
@@ -32,7 +32,7 @@ bool layer_name_ok(std::string_view name);
 // stored order; `factor` multiplies x1, y1, x2, y2 unless `unscaled`, which
 // copies columns 1..6 as they are. False, with ebuf left as it was, when
 // the lines do not fit into the buffer (more than 10002).
-bool gather_output(Program& p, const std::array<bool, kLayers>& shown, bool unscaled, double factor);
+bool gather_output(Exchange p, const std::array<bool, kLayers>& shown, bool unscaled, double factor);
 
 // What the dialog asks of the drawing window.
 class DrawDlgWindow {
@@ -49,7 +49,7 @@ public:
 
 class draw_dlg : public forms::Form {
 public:
-    draw_dlg(forms::Application& app, Program& prog, DrawDlgWindow& win);
+    draw_dlg(forms::Application& app, Exchange prog, DrawDlgWindow& win);
 
     forms::Frame Frame2{*this, "Frame2", {120, 60, 2640, 2580}, "作図画層"};
     forms::ControlArray<forms::OptionButton> Option1{"Option1"};
@@ -111,7 +111,7 @@ private:
     bool output();
     void refuse(std::string_view text);
 
-    Program& prog_;
+    Exchange prog_;
     DrawDlgWindow& win_;
 };
 

@@ -245,12 +245,12 @@ DrawingData read_drawing_file(const fs::path& path, HeaderRule rule) {
     return parse_drawing(text, rule);
 }
 
-int append_drawing(Program& prog, const DrawingData& data) {
+int append_drawing(FigureTables& fig, const DrawingData& data) {
     if (!data.ok()) return 0;
-    for (FigTable& t : prog.fig.fix_dat) t.reset_refused();
+    for (FigTable& t : fig.fix_dat) t.reset_refused();
     int dropped = 0;
     for (const DrawingFigure& f : data.figures) {
-        std::span<double> row = prog.fig.fix_dat[f.layer].append_row();
+        std::span<double> row = fig.fix_dat[f.layer].append_row();
         if (row.empty()) {
             ++dropped;
             continue;
@@ -263,7 +263,7 @@ int append_drawing(Program& prog, const DrawingData& data) {
     for (int layer = 0; layer < kLayers; ++layer) {
         if (data.beyond[layer] == 0) continue;
         dropped += data.beyond[layer];
-        if (!prog.fig.fix_dat[layer].append_row().empty()) --prog.fig.fix_cnt[layer];
+        if (!fig.fix_dat[layer].append_row().empty()) --fig.fix_cnt[layer];
     }
     return dropped;
 }
@@ -311,7 +311,7 @@ void tell_ends_early(forms::Prompter& p, const DrawingData& d, const fs::path& p
 
 // ---- Commands ----
 
-std::optional<fs::path> choose_drawing_file(Program& prog, DrawingWindowPort& w, bool save) {
+std::optional<fs::path> choose_drawing_file(Exchange prog, DrawingWindowPort& w, bool save) {
     forms::Application& app = w.app();
     if (prog.settings.file_io_std != 0) {
         forms::FileRequest req;
@@ -337,8 +337,8 @@ std::optional<fs::path> choose_drawing_file(Program& prog, DrawingWindowPort& w,
     return fs::path(prog.xchg.dlg_dir + prog.xchg.dlg_file);
 }
 
-void save_fiX(const Redraw& r, DrawingWindowPort& w) {
-    Program& prog = r.p;
+void save_fiX(const RedrawOf<Exchange>& r, DrawingWindowPort& w) {
+    Exchange prog = r.p;
     forms::Prompter& prompter = w.app().prompter();
     w.Wrt_MenuDefault();
     if (std::all_of(prog.fig.fix_cnt.begin(), prog.fig.fix_cnt.end(), [](int n) { return n == 0; })) {
@@ -364,26 +364,26 @@ void save_fiX(const Redraw& r, DrawingWindowPort& w) {
     w.Wrt_MenuDefault();
 }
 
-void show_opened_figures(const Redraw& r, DrawingWindowPort& w) {
-    Program& prog = r.p;
+void show_opened_figures(const RedrawOf<Exchange>& r, DrawingWindowPort& w) {
+    Exchange prog = r.p;
     for (int layer = 0; layer < kLayers; ++layer) {
         if (prog.fig.fix_cnt[layer] <= 0) continue;
-        prog.xchg.fix_exist = 1;
+        prog.edit.fix_exist = 1;
         w.tick_dlayer(layer);
     }
-    if (prog.xchg.fix_exist == 1) screen_after_open(r);
+    if (prog.edit.fix_exist == 1) screen_after_open(r);
     clear_canvas(r);
     draw_fiX(r);
 }
 
-void open_fiX(const Redraw& r, DrawingWindowPort& w) {
+void open_fiX(const RedrawOf<Exchange>& r, DrawingWindowPort& w) {
     w.Wrt_MenuDefault();
     const std::optional<fs::path> chosen = choose_drawing_file(r.p, w, false);
     if (chosen) open_chosen_file(r, w, *chosen);
 }
 
-void open_chosen_file(const Redraw& r, DrawingWindowPort& w, const fs::path& path) {
-    Program& prog = r.p;
+void open_chosen_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const fs::path& path) {
+    Exchange prog = r.p;
     forms::Prompter& prompter = w.app().prompter();
     if (!make_undo(prog, prompter)) return;
     const DrawingData data = read_drawing_file(path, HeaderRule::first_line);
@@ -409,25 +409,25 @@ void open_chosen_file(const Redraw& r, DrawingWindowPort& w, const fs::path& pat
                               std::to_string(data.error_code()));
         return;
     }
-    append_drawing(prog, data);
+    append_drawing(prog.fig, data);
     w.app().app_activate(std::string(kDrawingWindowTitle));
     show_opened_figures(r, w);
     clear_undo(prog);
     tell_ends_early(prompter, data, path);
 }
 
-bool read_start_file(Program& prog, const fs::path& path, forms::Prompter& prompter) {
+bool read_start_file(Exchange prog, const fs::path& path, forms::Prompter& prompter) {
     const DrawingData data = read_drawing_file(path, HeaderRule::skip_preamble);
     if (!data.ok()) {
         message(prompter, start_file_failure_text(data, path), MsgIcon::Critical);
         return false;
     }
-    append_drawing(prog, data);
+    append_drawing(prog.fig, data);
     tell_ends_early(prompter, data, path);
     return true;
 }
 
-bool open_start_file(const Redraw& r, DrawingWindowPort& w, const fs::path& path) {
+bool open_start_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const fs::path& path) {
     if (!read_start_file(r.p, path, w.app().prompter())) return false;
     show_opened_figures(r, w);
     return true;

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "main_program/projection/redraw.h"
 #include "platform/text.h"
 
@@ -140,7 +140,7 @@ DrawingData read_drawing_file(const std::filesystem::path& path, HeaderRule rule
 // figure writes columns 0..4 and colour 15, and leaves column 5 as the row
 // held it). A layer stops at 10000 lines: the program's limit reporter is
 // told once a layer. Returns the number of figures that did not fit.
-int append_drawing(Program& prog, const DrawingData& data);
+int append_drawing(FigureTables& fig, const DrawingData& data);
 
 // The message of a failed reading of the file named on the command line
 // (and of a value out of range or a file too large for the open command).
@@ -172,26 +172,26 @@ public:
 // The chosen file, from the standard file dialog (file_io_std != 0) or the
 // program's own chooser FileIO; nullopt when cancelled. `save` chooses the
 // dialog's mode. The save name is returned as chosen (without ".lx6").
-std::optional<std::filesystem::path> choose_drawing_file(Program& prog, DrawingWindowPort& w,
+std::optional<std::filesystem::path> choose_drawing_file(Exchange prog, DrawingWindowPort& w,
                                                          bool save);
 
 // Body of "保存" and "名前を付けて保存(&S)".
-void save_fiX(const Redraw& r, DrawingWindowPort& w);
+void save_fiX(const RedrawOf<Exchange>& r, DrawingWindowPort& w);
 // Body of "開く" and "開く(&O)": appends a file's figures to the layers.
-void open_fiX(const Redraw& r, DrawingWindowPort& w);
+void open_fiX(const RedrawOf<Exchange>& r, DrawingWindowPort& w);
 // "開く" once the file is chosen: appends its figures to the layers and shows
 // them, or tells why it cannot.
-void open_chosen_file(const Redraw& r, DrawingWindowPort& w, const std::filesystem::path& path);
+void open_chosen_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const std::filesystem::path& path);
 
 // After a file was read into the layers: ticks every layer that holds
 // figures, fits the view to them, clears the canvas and draws them.
-void show_opened_figures(const Redraw& r, DrawingWindowPort& w);
+void show_opened_figures(const RedrawOf<Exchange>& r, DrawingWindowPort& w);
 
 // The file named on the command line: read into the layers (nothing added
 // and a message shown when it fails). True when it was read.
-bool read_start_file(Program& prog, const std::filesystem::path& path, forms::Prompter& prompter);
+bool read_start_file(Exchange prog, const std::filesystem::path& path, forms::Prompter& prompter);
 // The same, then shown as after the open command (the first activation of
 // the drawing window calls this).
-bool open_start_file(const Redraw& r, DrawingWindowPort& w, const std::filesystem::path& path);
+bool open_start_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const std::filesystem::path& path);
 
 }  // namespace lmx

@@ -6,7 +6,7 @@
 
 #include "main_program/cad_exchange/drawing_file.h"
 #include "main_program/cad_exchange/dxf_writer.h"
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/prompter.h"
 #include "platform/text.h"
 
@@ -22,21 +22,21 @@ void say(forms::Prompter& ui, const std::string& text, forms::MsgIcon icon) {
     ui.msg_box(text, forms::MsgButtons::Ok, icon);
 }
 
-dxf::ArcRule arc_rule(const Program& p) {
+dxf::ArcRule arc_rule(const MenuSettings& settings) {
     dxf::ArcRule r;
-    r.cir_div = p.settings.cir_div;
-    r.arc_dev_on = p.settings.arc_dev_on;
-    r.arc_dev_num = p.settings.arc_dev_num;
-    r.lim_ang = p.settings.lim_ang;
-    r.lim_rad = p.settings.lim_rad;
-    r.lim_len = p.settings.lim_len;
+    r.cir_div = settings.cir_div;
+    r.arc_dev_on = settings.arc_dev_on;
+    r.arc_dev_num = settings.arc_dev_num;
+    r.lim_ang = settings.lim_ang;
+    r.lim_rad = settings.lim_rad;
+    r.lim_len = settings.lim_len;
     return r;
 }
 
 // Rows of the figure reader into fig_line and cir_tbl.
 class FigLineSink : public dxf::FigureSink {
 public:
-    FigLineSink(Program& p, forms::Prompter& ui) : p_(p), ui_(ui) {}
+    FigLineSink(Exchange p, forms::Prompter& ui) : p_(p), ui_(ui) {}
 
     void row(long index, const dxf::FigureRow& r) override {
         FigTable& t = p_.fig.fig_line;
@@ -69,14 +69,14 @@ public:
     }
 
 private:
-    Program& p_;
+    Exchange p_;
     forms::Prompter& ui_;
 };
 
 // Rows of the section reader into rot_sect, columns 0..4.
 class SectionSink : public dxf::FigureSink {
 public:
-    explicit SectionSink(Program& p) : p_(p) {}
+    explicit SectionSink(Exchange p) : p_(p) {}
 
     void row(long index, const dxf::FigureRow& r) override {
         FigTable& t = p_.solids.rot_sect;
@@ -90,7 +90,7 @@ public:
     void circle(long, double, double, double) override {}
 
 private:
-    Program& p_;
+    Exchange p_;
 };
 
 }  // namespace
@@ -137,10 +137,10 @@ std::filesystem::path exchange_file(const std::string& work_dir, std::string_vie
     return exact;
 }
 
-dxf::ReadStatus dxfin(Program& p, forms::Prompter& ui) {
+dxf::ReadStatus dxfin(Exchange p, forms::Prompter& ui) {
     FigureTables& f = p.fig;
     dxf::ReadSettings s;
-    s.rule = arc_rule(p);
+    s.rule = arc_rule(p.settings);
     s.base_x = f.base_pt[0];
     s.base_y = f.base_pt[1];
     s.three_view = p.three.view3_kind != 0;
@@ -184,9 +184,9 @@ dxf::ReadStatus dxfin(Program& p, forms::Prompter& ui) {
     return r.status;
 }
 
-dxf::ReadStatus dxfin_sect(Program& p, forms::Prompter& ui) {
+dxf::ReadStatus dxfin_sect(Exchange p, forms::Prompter& ui) {
     dxf::ReadSettings s;
-    s.rule = arc_rule(p);
+    s.rule = arc_rule(p.settings);
     s.base_x = p.fig.base_pt[0];
     s.base_y = p.fig.base_pt[1];
     s.section = true;
@@ -204,7 +204,7 @@ dxf::ReadStatus dxfin_sect(Program& p, forms::Prompter& ui) {
 
 namespace {
 
-DxfWriteResult write_out(Program& p, forms::Prompter& ui, bool all_polylines, std::int16_t illust_mode) {
+DxfWriteResult write_out(Exchange p, forms::Prompter& ui, bool all_polylines, std::int16_t illust_mode) {
     FigTable& buf = p.edit.ebuf;
     const int n = p.edit.ebuf_cnt;
     if (n <= 0) {
@@ -235,11 +235,11 @@ DxfWriteResult write_out(Program& p, forms::Prompter& ui, bool all_polylines, st
 
 }  // namespace
 
-DxfWriteResult make_dxf(Program& p, forms::Prompter& ui, std::int16_t illust_mode) {
+DxfWriteResult make_dxf(Exchange p, forms::Prompter& ui, std::int16_t illust_mode) {
     return write_out(p, ui, false, illust_mode);
 }
 
-DxfWriteResult make_pline_dxf(Program& p, forms::Prompter& ui, std::int16_t illust_mode) {
+DxfWriteResult make_pline_dxf(Exchange p, forms::Prompter& ui, std::int16_t illust_mode) {
     return write_out(p, ui, true, illust_mode);
 }
 

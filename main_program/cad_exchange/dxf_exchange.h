@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "main_program/cad_exchange/dxf_reader.h"
+#include "main_program/cad_exchange/exchange.h"
 
 namespace lmx {
 
-struct Program;
 namespace forms {
 class Prompter;
 }
@@ -54,13 +54,13 @@ std::filesystem::path exchange_file(const std::string& work_dir, std::string_vie
 // A file that cannot be read, that ends before its last group, or that holds
 // a value or figure beyond the drawing limit adds no rows and says so; the
 // steps after reading still run on the rows there.
-dxf::ReadStatus dxfin(Program& p, forms::Prompter& ui);
+dxf::ReadStatus dxfin(Exchange p, forms::Prompter& ui);
 
 // Reads work_dir & "temp.dxf" into rot_sect from row rot_sect_cnt on; rows
 // past row 1000 are not stored and the count stops at 1001. A file that
 // fails as for dxfin adds no rows and says so (the caller's own "nothing
 // read" message may follow).
-dxf::ReadStatus dxfin_sect(Program& p, forms::Prompter& ui);
+dxf::ReadStatus dxfin_sect(Exchange p, forms::Prompter& ui);
 
 enum class DxfWriteResult {
     ok,
@@ -75,7 +75,7 @@ enum class DxfWriteResult {
 // lines as LINE and chains as polylines without width; make_pline_dxf writes
 // every element as a polyline of width pl_width_val, closed chains flagged.
 // illust_mode is the output dialog's value (0 output for the CAD program).
-DxfWriteResult make_dxf(Program& p, forms::Prompter& ui, std::int16_t illust_mode = 0);
-DxfWriteResult make_pline_dxf(Program& p, forms::Prompter& ui, std::int16_t illust_mode = 0);
+DxfWriteResult make_dxf(Exchange p, forms::Prompter& ui, std::int16_t illust_mode = 0);
+DxfWriteResult make_pline_dxf(Exchange p, forms::Prompter& ui, std::int16_t illust_mode = 0);
 
 }  // namespace lmx

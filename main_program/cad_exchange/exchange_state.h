@@ -1,4 +1,4 @@
-// Program-wide values of the CAD exchange: fixed-figure output marks, the
+// Program-wide values of the CAD exchange: the fixed figures' output mark, the
 // file dialogs' shared values, the palette's own values and the Illustrator
 // window search.
 #pragma once
@@ -9,7 +9,6 @@
 namespace lmx {
 
 struct ExchangeState {
-    std::int16_t fix_exist = 0;      // 1 while some layer holds fixed figures
     std::int16_t fix_unout = 0;      // -1 while the fixed figures changed since the last output
 
     // Drawing-file and perspective-log dialogs.

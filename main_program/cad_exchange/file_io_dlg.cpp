@@ -62,7 +62,7 @@ std::optional<std::array<std::string, 2>> head_items_of(const std::string& path)
     return items;
 }
 
-FileIO::FileIO(forms::Application& app, Program& prog)
+FileIO::FileIO(forms::Application& app, Exchange prog)
     : Form(app, "FileIO", "", {0, 0, 10815, 3510}),
       prog_(prog) {
     set_border_style(forms::BorderStyle::FixedDialog);
@@ -192,7 +192,7 @@ void FileChooser::close_chosen() {
     form.unload();
 }
 
-bool chooser_took_file(Program& prog, const std::string& ok_dir, const std::function<void()>& remember) {
+bool chooser_took_file(Exchange prog, const std::string& ok_dir, const std::function<void()>& remember) {
     if (ok_dir.empty()) return false;
     prog.xchg.dlg_dir = ok_dir;
     if (remember) remember();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/forms/prompter.h"
@@ -37,7 +37,7 @@ bool confirm_overwrite(forms::Prompter& ui, const std::string& path, const std::
 
 struct FileChooser {
     forms::Form& form;
-    Program& prog;
+    Exchange prog;
     forms::DriveListBox& drive;
     forms::DirListBox& dirs;
     forms::FileListBox& files;
@@ -78,11 +78,11 @@ struct FileChooser {
 // After a chooser was shown modally: true when its OK took a file. dlg_dir
 // becomes the folder OK took again (the owner's activation at the dialog's
 // close may have read the remembered one back), and `remember` stores it.
-bool chooser_took_file(Program& prog, const std::string& ok_dir, const std::function<void()>& remember);
+bool chooser_took_file(Exchange prog, const std::string& ok_dir, const std::function<void()>& remember);
 
 class FileIO : public forms::Form {
 public:
-    FileIO(forms::Application& app, Program& prog);
+    FileIO(forms::Application& app, Exchange prog);
 
     forms::PictureBox PicPrev{*this, "PicPrev", {120, 120, 3255, 3255}};
     forms::DriveListBox Drive1{*this, "Drive1", {3480, 120, 3255, 300}};
@@ -116,7 +116,7 @@ private:
     bool save_mode() const { return prog_.xchg.dlg_mode == 1; }
     FileChooser chooser() { return {*this, prog_, Drive1, Dir1, File1, TxtFile, TxtCom, ok_dir}; }
 
-    Program& prog_;
+    Exchange prog_;
 };
 
 }  // namespace lmx

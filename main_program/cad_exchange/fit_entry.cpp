@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "main_program/projection/drawing.h"
+
 namespace lmx {
 
 void screen_after_open(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     ViewState& v = p.view;
     // Extents from the first line of the first layer that holds lines.
     bool started = false;

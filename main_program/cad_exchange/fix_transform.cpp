@@ -31,19 +31,19 @@ EndMap turn_by(double ang) {
 }
 
 // Redraw after a whole-drawing change.
-void redraw_fixed(const Redraw& r) {
+void redraw_fixed(const RedrawOf<Exchange>& r) {
     clear_canvas(r);
     draw_fiX(r);
 }
 
 }  // namespace
 
-void pfix_check(Program& prog) {
+void pfix_check(Exchange prog) {
     if (any_fixed(prog.fig)) {
-        prog.xchg.fix_exist = 1;
+        prog.edit.fix_exist = 1;
         prog.xchg.fix_unout = -1;
     } else {
-        prog.xchg.fix_exist = 0;
+        prog.edit.fix_exist = 0;
     }
 }
 
@@ -78,14 +78,14 @@ bool fixed_change_fits(const FigureTables& fig, const EndMap& to, forms::Prompte
 
 void rotate_fixed(FigureTables& fig, double ang) { map_fixed_ends(fig, turn_by(ang)); }
 
-void fix_mirror(const Redraw& r, forms::Prompter& ui) {
+void fix_mirror(const RedrawOf<Exchange>& r, forms::Prompter& ui) {
     if (!make_undo(r.p, ui)) return;
     mirror_fixed(r.p.fig);
     r.p.xchg.fix_unout = -1;
     redraw_fixed(r);
 }
 
-void fix_rotate30(const Redraw& r, forms::Prompter& ui) {
+void fix_rotate30(const RedrawOf<Exchange>& r, forms::Prompter& ui) {
     const EndMap turn = turn_by(deg2rad(kFixTurnDeg));
     if (!fixed_change_fits(r.p.fig, turn, ui) || !make_undo(r.p, ui)) return;
     map_fixed_ends(r.p.fig, turn);

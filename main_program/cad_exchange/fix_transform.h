@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/prompter.h"
 
@@ -18,7 +18,7 @@ inline constexpr double kFixTurnDeg = 30.0;
 
 // fix_exist := 1 and fix_unout := -1 when some layer holds figures, else
 // fix_exist := 0.
-void pfix_check(Program& prog);
+void pfix_check(Exchange prog);
 
 // A change of a point of the fixed figures, in place.
 using EndMap = std::function<void(double& x, double& y)>;
@@ -41,7 +41,7 @@ void rotate_fixed(FigureTables& fig, double ang);
 // drawing marked as not yet output, the canvas cleared and the fixed
 // figures drawn. Without the snapshot the user is told and nothing changes;
 // so it is with a turn that would carry a value past the drawing limit.
-void fix_mirror(const Redraw& r, forms::Prompter& ui);
-void fix_rotate30(const Redraw& r, forms::Prompter& ui);
+void fix_mirror(const RedrawOf<Exchange>& r, forms::Prompter& ui);
+void fix_rotate30(const RedrawOf<Exchange>& r, forms::Prompter& ui);
 
 }  // namespace lmx

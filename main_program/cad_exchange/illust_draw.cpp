@@ -4,7 +4,7 @@
 #include <optional>
 #include <system_error>
 
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/prompter.h"
 #include "platform/items.h"
 #include "platform/proc.h"
@@ -54,10 +54,10 @@ std::string illust_module_program(std::string_view illust_exe) {
     return {};
 }
 
-IllustResult illust_draw(const Program& p, forms::Prompter& ui, winbus::WindowSystem& windows,
+IllustResult illust_draw(const LinkState& link, forms::Prompter& ui, winbus::WindowSystem& windows,
                          const ProgramStarter& start) {
     IllustModule module;
-    const fs::path ini = find_file_nocase(p.link.app_dir, "LMX_Ill.INI");
+    const fs::path ini = find_file_nocase(link.app_dir, "LMX_Ill.INI");
     std::error_code ec;
     if (fs::exists(ini, ec)) {
         if (!items::ItemReader::open(ini, nullptr, nullptr, text::kSettingsFileMax))
@@ -72,8 +72,8 @@ IllustResult illust_draw(const Program& p, forms::Prompter& ui, winbus::WindowSy
     const std::string program = illust_module_program(module.illust_exe);
     if (program.empty()) return tell(ui, IllustResult::no_module, kMsgNoIllustModule, kTitleIllustModule);
 
-    const std::optional<fs::path> exe = proc::resolve_program(p.link.work_dir, program);
-    const fs::path work(p.link.work_dir);
+    const std::optional<fs::path> exe = proc::resolve_program(link.work_dir, program);
+    const fs::path work(link.work_dir);
     const bool running = exe && (start ? start(*exe, {}, work, nullptr) : proc::start_program(*exe, {}, work));
     if (!running)
         return tell(ui, IllustResult::failed, kMsgIllustFailed, kTitleIllustModule);

@@ -10,10 +10,10 @@
 #include "main_program/cad_exchange/config_dlg.h"
 #include "main_program/cad_exchange/link_requests.h"
 #include "platform/winbus.h"
+#include "main_program/cad_exchange/exchange.h"
 
 namespace lmx {
 
-struct Program;
 namespace forms {
 class Prompter;
 }
@@ -60,7 +60,7 @@ enum class IllustResult {
 // document and starts the chosen module from the work folder, without
 // arguments, through `start` (lmx::proc::start_program when empty). Every
 // outcome but `started` is told to the user through `ui`.
-IllustResult illust_draw(const Program& p, forms::Prompter& ui, winbus::WindowSystem& windows,
+IllustResult illust_draw(const LinkState& link, forms::Prompter& ui, winbus::WindowSystem& windows,
                          const ProgramStarter& start = {});
 
 }  // namespace lmx

@@ -6,7 +6,7 @@
 
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/link_params.h"
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/application.h"
 #include "platform/forms/prompter.h"
 #include "platform/proc.h"
@@ -32,8 +32,8 @@ proc::Started& link_program_slot() {
 // Starts work_dir & name from the work folder. With `watch` the started
 // program becomes the one the poll watches (a program played by a test
 // starter is not watched).
-bool start_link_program(const Program& p, const std::string& name, std::string* message, bool watch = true) {
-    fs::path dir(p.link.work_dir);
+bool start_link_program(const LinkState& link, const std::string& name, std::string* message, bool watch = true) {
+    fs::path dir(link.work_dir);
     if (!dir.has_filename()) dir = dir.parent_path();  // work_dir keeps its separator
     const std::optional<fs::path> exe = proc::resolve_program(dir, name);
     bool started = false;
@@ -53,9 +53,9 @@ bool written(bool ok, std::string* message) {
     return ok;
 }
 
-bool send_plain(Program& p, std::string_view word, std::string* message) {
+bool send_plain(Exchange p, std::string_view word, std::string* message) {
     return written(write_link_request(p.link.work_dir, word), message) &&
-           start_link_program(p, p.link.link_exe, message);
+           start_link_program(p.link, p.link.link_exe, message);
 }
 
 }  // namespace
@@ -72,21 +72,21 @@ ScopedProgramStarter::~ScopedProgramStarter() { starter_slot() = std::move(previ
 
 // ---- Senders ----
 
-bool link_get_elem_point(Program& p, std::string* message) { return send_plain(p, kReqElemPoint, message); }
-bool link_get_elem(Program& p, std::string* message) { return send_plain(p, kReqElem, message); }
-bool link_get_elem_si(Program& p, std::string* message) { return send_plain(p, kReqElemSi, message); }
-bool link_get_point(Program& p, std::string* message) { return send_plain(p, kReqPoint, message); }
-bool link_get_dist(Program& p, std::string* message) { return send_plain(p, kReqDist, message); }
+bool link_get_elem_point(Exchange p, std::string* message) { return send_plain(p, kReqElemPoint, message); }
+bool link_get_elem(Exchange p, std::string* message) { return send_plain(p, kReqElem, message); }
+bool link_get_elem_si(Exchange p, std::string* message) { return send_plain(p, kReqElemSi, message); }
+bool link_get_point(Exchange p, std::string* message) { return send_plain(p, kReqPoint, message); }
+bool link_get_dist(Exchange p, std::string* message) { return send_plain(p, kReqDist, message); }
 
-bool link_dxfin(Program& p, std::string* message) {
+bool link_dxfin(Exchange p, std::string* message) {
     p.link.link_step = 0;
     return written(write_dxfin_request(p.link.work_dir, p.settings.out_layer), message) &&
-           start_link_program(p, p.link.link_exe, message);
+           start_link_program(p.link, p.link.link_exe, message);
 }
 
-bool link_utl(Program& p, std::string* message) {
+bool link_utl(Exchange p, std::string* message) {
     return written(write_utl_request(p.link.work_dir, p.axis.org_ang_x, p.axis.org_ang_y), message) &&
-           start_link_program(p, p.link.utl_exe, message, false);
+           start_link_program(p.link, p.link.utl_exe, message, false);
 }
 
 std::string link_not_written_message() {
@@ -102,7 +102,7 @@ std::string link_ended_message(std::string_view program) {
 }
 
 
-bool send_link_request(Program& p, LinkWindows& w, std::int16_t step, LinkSender sender) {
+bool send_link_request(Exchange p, LinkWindows& w, std::int16_t step, LinkSender sender) {
     p.link.link_step = step;
     std::string message;
     if (sender(p, &message)) {

@@ -24,10 +24,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "main_program/cad_exchange/exchange.h"
 
 namespace lmx {
 
-struct Program;
 namespace forms {
 class Application;
 class Prompter;
@@ -65,19 +65,19 @@ private:
 // False when the file could not be written or the program not started;
 // `message` then says so for the user.
 
-bool link_get_elem_point(Program& p, std::string* message = nullptr);
-bool link_get_elem(Program& p, std::string* message = nullptr);
-bool link_get_elem_si(Program& p, std::string* message = nullptr);
-bool link_get_point(Program& p, std::string* message = nullptr);
-bool link_get_dist(Program& p, std::string* message = nullptr);
+bool link_get_elem_point(Exchange p, std::string* message = nullptr);
+bool link_get_elem(Exchange p, std::string* message = nullptr);
+bool link_get_elem_si(Exchange p, std::string* message = nullptr);
+bool link_get_point(Exchange p, std::string* message = nullptr);
+bool link_get_dist(Exchange p, std::string* message = nullptr);
 // DXFIN with the layer out_layer. Nobody waits for its answer: it clears
 // link_step first, so a poll still running for an older request stops at its
 // next tick and the answer to DXFIN cannot complete that request.
-bool link_dxfin(Program& p, std::string* message = nullptr);
+bool link_dxfin(Exchange p, std::string* message = nullptr);
 // UTL with org_ang_x and org_ang_y, for the drawing utility utl_exe.
-bool link_utl(Program& p, std::string* message = nullptr);
+bool link_utl(Exchange p, std::string* message = nullptr);
 
-using LinkSender = bool (*)(Program& p, std::string* message);
+using LinkSender = bool (*)(Exchange p, std::string* message);
 
 // Messages of a request that could not be sent.
 std::string link_not_written_message();
@@ -137,7 +137,7 @@ public:
 // the poll on. When the request cannot be sent the reason is shown (error
 // icon), link_step is cleared and the poll stays off, so nothing waits for an
 // answer that cannot come (the caller brings its windows back); false then.
-bool send_link_request(Program& p, LinkWindows& w, std::int16_t step, LinkSender sender);
+bool send_link_request(Exchange p, LinkWindows& w, std::int16_t step, LinkSender sender);
 
 // The request codes that have a completion.
 bool link_step_known(std::int16_t step);
@@ -151,7 +151,7 @@ inline constexpr std::string_view kMsgNewFirst = "初めは新規を実行";
 
 class LinkRequests {
 public:
-    LinkRequests(Program& p, LinkWindows& w) : p_(p), w_(w) {}
+    LinkRequests(Exchange p, LinkWindows& w) : p_(p), w_(w) {}
 
     // Palette buttons.
     void select_new();    // "１面": new one-view import, link step 1
@@ -180,7 +180,7 @@ private:
     void abandon_request(const std::string& message);
     void refuse(std::string_view text);
 
-    Program& p_;
+    Exchange p_;
     LinkWindows& w_;
 };
 

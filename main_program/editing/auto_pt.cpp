@@ -5,7 +5,6 @@
 
 #include "main_program/editing/edit_window.h"
 #include "main_program/editing/outline_search.h"
-#include "main_program/main_window/window_services.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/application.h"
@@ -24,7 +23,7 @@ constexpr int kColLines = 15;
 constexpr int kColOutline = 11;
 constexpr int kColCircle = 12;
 
-int list_rows(const Program& p) { return std::clamp<int>(p.fig.wk_cnt, 0, p.fig.fig_line.rows()); }
+int list_rows(Editing p) { return std::clamp<int>(p.fig.wk_cnt, 0, p.fig.fig_line.rows()); }
 
 void run(const std::function<void()>& f) {
     if (f) f();
@@ -32,7 +31,7 @@ void run(const std::function<void()>& f) {
 
 }  // namespace
 
-int merge_outline(Program& p) {
+int merge_outline(Editing p) {
     const EditState& e = p.edit;
     FigTable& out = p.fig.fig_line;
     const int n = e.out_cnt;
@@ -77,7 +76,7 @@ int merge_outline(Program& p) {
     return m;
 }
 
-auto_pt::auto_pt(forms::Application& app, Program& prog, DrawingWindowCalls calls)
+auto_pt::auto_pt(forms::Application& app, Editing prog, DrawingWindowCalls calls)
     : Form(app, "auto_pt", "輪郭線 作成", {0, 0, 5865, 7425}), prog_(prog), calls_(std::move(calls)) {
     set_border_style(forms::BorderStyle::SizableToolWindow);
     set_frame(forms::kDesignedFrameWidth, forms::kDesignedFrameHeight);
@@ -118,7 +117,7 @@ auto_pt::auto_pt(forms::Application& app, Program& prog, DrawingWindowCalls call
 void auto_pt::Form_Load() {
     ModeState& m = prog_.mode;
     m.wheel_hooks[2] = {[this] { vbWheelzoomup3(); }, [this] { vbWheelzoomdown3(); }};
-    const auto wheel = [this](const forms::WheelEvent& e) { wheel_wnd_proc(prog_, e); };
+    const auto wheel = [this](const forms::WheelEvent& e) { wheel_wnd_proc(prog_.mode, e); };
     Picture1.on_wheel = wheel;
     on_wheel = wheel;
     m.wheel_target = 2;

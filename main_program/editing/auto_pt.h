@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "main_program/program.h"
+#include "main_program/editing/editing.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/drawn.h"
 #include "platform/forms/form.h"
@@ -29,11 +29,11 @@ struct DrawingWindowCalls {
 
 // Merges the collinear edges of the closed outline out_pt rows 0..out_cnt
 // into fig_line rows 0.. (columns 0..4) and returns their number.
-int merge_outline(Program& p);
+int merge_outline(Editing p);
 
 class auto_pt : public forms::Form {
 public:
-    auto_pt(forms::Application& app, Program& prog, DrawingWindowCalls calls);
+    auto_pt(forms::Application& app, Editing prog, DrawingWindowCalls calls);
 
     forms::TextBox Text1{*this, "Text1", {120, 60, 4815, 375},
                          "左ﾎﾞﾀﾝで輪郭計算｜右ﾎﾞﾀﾝで赤丸の図形の削除  が行えます。"};
@@ -99,7 +99,7 @@ private:
     void search_outline();
     void close_dialog(std::int16_t fixed);
 
-    Program& prog_;
+    Editing prog_;
     DrawingWindowCalls calls_;
     bool sizing_ = false;  // the load sets the size, or the layout runs
 };

@@ -18,6 +18,8 @@ struct EditState {
     EditState(const EditState&) = delete;
     EditState& operator=(const EditState&) = delete;
 
+    std::int16_t fix_exist = 0;      // 1 while some layer holds fixed figures
+
     std::int16_t ebuf_cnt = 0;
     FigTable ebuf;                   // rows 0..10001 x cols 0..6, laid out like fix_dat
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "main_program/program.h"
+#include "main_program/editing/editing.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/prompter.h"
 #include "platform/vbfmt.h"
@@ -33,7 +33,7 @@ public:
 namespace edit_detail {
 
 // Radius of the marker circles: 0.015 x view_half.
-inline double marker_radius(const Program& p) { return 0.015 * p.view.view_half; }
+inline double marker_radius(Editing p) { return 0.015 * p.view.view_half; }
 
 // The standard colour of a fixed line's colour index (column 6); false when
 // the index names no standard colour.

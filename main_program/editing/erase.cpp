@@ -12,7 +12,7 @@ namespace {
 
 using edit_detail::std_color;
 
-int current_layer(const Program& p) {
+int current_layer(Editing p) {
     const int layer = p.fig.cur_layer;
     if (layer < 0 || layer >= kLayers) throw std::out_of_range("cur_layer");
     return layer;
@@ -34,8 +34,8 @@ bool inside(const FigTable& t, int i, double x0, double x1, double y0, double y1
 }
 
 // Removes buffer row near_idx after the erase click has drawn it over.
-void erase_click(const Redraw& r, double x, double y) {
-    Program& p = r.p;
+void erase_click(const RedrawOf<Editing>& r, double x, double y) {
+    Editing p = r.p;
     EditState& e = p.edit;
     if (e.ebuf_cnt <= 0) return;
     if (e.near_hit == 0) erase_trim_hover(r, x, y);
@@ -64,8 +64,8 @@ int remove_rows(FigTable& t, int count, const std::vector<int>& rows) {
     return out;
 }
 
-void ebuf_load(const Redraw& r) {
-    Program& p = r.p;
+void ebuf_load(const RedrawOf<Editing>& r) {
+    Editing p = r.p;
     EditState& e = p.edit;
     const int layer = current_layer(p);
     const FigTable& src = p.fig.fix_dat[static_cast<std::size_t>(layer)];
@@ -81,8 +81,8 @@ void ebuf_load(const Redraw& r) {
     ebuf_draw(r);
 }
 
-void ebuf_store(const Redraw& r) {
-    Program& p = r.p;
+void ebuf_store(const RedrawOf<Editing>& r) {
+    Editing p = r.p;
     EditState& e = p.edit;
     const int layer = current_layer(p);
     FigTable& dst = p.fig.fix_dat[static_cast<std::size_t>(layer)];
@@ -94,15 +94,15 @@ void ebuf_store(const Redraw& r) {
     draw_fiX(r);
 }
 
-void ebuf_draw(const Redraw& r) {
+void ebuf_draw(const RedrawOf<Editing>& r) {
     const EditState& e = r.p.edit;
     const int n = std::min<int>(e.ebuf_cnt, e.ebuf.rows());
     for (int i = 0; i < n; ++i) draw_row_std(r.canvas, e.ebuf, i);
     r.canvas.set_auto_redraw(true);
 }
 
-void erase_trim_hover(const Redraw& r, double x, double y) {
-    Program& p = r.p;
+void erase_trim_hover(const RedrawOf<Editing>& r, double x, double y) {
+    Editing p = r.p;
     EditState& e = p.edit;
     if (e.ebuf_cnt <= 0 || e.trim_pick != 0) return;
     const FigTable& b = e.ebuf;
@@ -141,7 +141,7 @@ void erase_trim_hover(const Redraw& r, double x, double y) {
     e.near_hit = 1;
 }
 
-void erase_trim_click(const Redraw& r, EditWindow& w, int button, double x, double y) {
+void erase_trim_click(const RedrawOf<Editing>& r, EditWindow& w, int button, double x, double y) {
     if (button != 1) return;
     if (r.p.mode.cmd_word == "trim")
         trim_click(r, w, x, y);
@@ -149,8 +149,8 @@ void erase_trim_click(const Redraw& r, EditWindow& w, int button, double x, doub
         erase_click(r, x, y);
 }
 
-void erase_window(const Redraw& r, EditWindow& w) {
-    Program& p = r.p;
+void erase_window(const RedrawOf<Editing>& r, EditWindow& w) {
+    Editing p = r.p;
     const ModeState& m = p.mode;
     const double ax = m.win_del[1][1], ay = m.win_del[1][2];
     const double bx = m.win_del[3][1], by = m.win_del[3][2];

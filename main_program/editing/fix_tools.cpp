@@ -10,7 +10,7 @@ namespace {
 
 using Lines = std::vector<std::array<double, 4>>;
 
-int current_layer(const Program& p) {
+int current_layer(Editing p) {
     const int layer = p.fig.cur_layer;
     if (layer < 0 || layer >= kLayers) throw std::out_of_range("cur_layer");
     return layer;
@@ -19,7 +19,7 @@ int current_layer(const Program& p) {
 std::array<double, 4> table_line(const FigTable& t, int i) { return {t(i, 1), t(i, 2), t(i, 3), t(i, 4)}; }
 
 // The canvas after the circle, trace and window fixes.
-void show_fixed_screen(const Redraw& r, EditWindow& w) {
+void show_fixed_screen(const RedrawOf<Editing>& r, EditWindow& w) {
     clear_canvas(r);
     w.tick_dlayer(current_layer(r.p));
     draw_axis_iso(r);
@@ -28,7 +28,7 @@ void show_fixed_screen(const Redraw& r, EditWindow& w) {
 
 }  // namespace
 
-int append_fixed(Program& p, const Lines& lines) {
+int append_fixed(Editing p, const Lines& lines) {
     const int layer = current_layer(p);
     FigTable& t = p.fig.fix_dat[static_cast<std::size_t>(layer)];
     // Every fix that runs past the limit is told once.
@@ -44,8 +44,8 @@ int append_fixed(Program& p, const Lines& lines) {
     return added;
 }
 
-void fix_line_rec(const Redraw& r, EditWindow& w) {
-    Program& p = r.p;
+void fix_line_rec(const RedrawOf<Editing>& r, EditWindow& w) {
+    Editing p = r.p;
     const ModeState& m = p.mode;
     if ((m.drag_st_x == m.drag_ed_x && m.drag_st_y == m.drag_ed_y) || m.drag_moved != 1) return;
     if (!make_undo(p, w)) return;
@@ -63,8 +63,8 @@ void fix_line_rec(const Redraw& r, EditWindow& w) {
     draw_fiX(r);
 }
 
-void fix_circle(const Redraw& r, EditWindow& w) {
-    Program& p = r.p;
+void fix_circle(const RedrawOf<Editing>& r, EditWindow& w) {
+    Editing p = r.p;
     if (!make_undo(p, w)) return;
     // The preview holds every chord of the circle, cir_div rows from row 1.
     const FigTable& c = p.mode.cir_prev;
@@ -73,13 +73,13 @@ void fix_circle(const Redraw& r, EditWindow& w) {
     for (int k = 1; k <= n; ++k) chords.push_back(table_line(c, k));
     append_fixed(p, chords);
     if (std::any_of(p.fig.fix_cnt.begin(), p.fig.fix_cnt.end(), [](std::int16_t k) { return k > 0; }))
-        p.xchg.fix_exist = 1;
+        p.edit.fix_exist = 1;
     w.clear_hintbox();
     show_fixed_screen(r, w);
 }
 
-void fix_trace(const Redraw& r, EditWindow& w) {
-    Program& p = r.p;
+void fix_trace(const RedrawOf<Editing>& r, EditWindow& w) {
+    Editing p = r.p;
     if (!make_undo(p, w)) return;
     const EditState& e = p.edit;
     Lines traced;
@@ -91,8 +91,8 @@ void fix_trace(const Redraw& r, EditWindow& w) {
     show_fixed_screen(r, w);
 }
 
-void fix_window(const Redraw& r, EditWindow& w) {
-    Program& p = r.p;
+void fix_window(const RedrawOf<Editing>& r, EditWindow& w) {
+    Editing p = r.p;
     // Taken also for a window of no size.
     if (!make_undo(p, w)) return;
     const auto& win = p.mode.win_sel;

@@ -23,10 +23,10 @@ bool same_pt(double x1, double y1, double x2, double y2) {
 
 bool is_start(const EditState& e, double x, double y) { return same_pt(x, y, e.out_st_x, e.out_st_y); }
 
-int line_count(const Program& p) { return std::clamp<int>(p.fig.wk_cnt, 0, p.fig.fig_line.rows()); }
+int line_count(Editing p) { return std::clamp<int>(p.fig.wk_cnt, 0, p.fig.fig_line.rows()); }
 
 // The line list filed for the crossing searches.
-SegmentGrid file_lines(const Program& p) {
+SegmentGrid file_lines(Editing p) {
     const FigTable& lines = p.fig.fig_line;
     SegmentGrid grid;
     for (int i = 0; i < line_count(p); ++i) grid.add(lines(i, 1), lines(i, 2), lines(i, 3), lines(i, 4));
@@ -35,7 +35,7 @@ SegmentGrid file_lines(const Program& p) {
 }
 
 // near_int_pdxf over the lines of `grid` that can cross P->Q, in row order.
-bool nearest_crossing(Program& p, SegmentGrid& grid, double px, double py, double qx, double qy) {
+bool nearest_crossing(Editing p, SegmentGrid& grid, double px, double py, double qx, double qy) {
     EditState& e = p.edit;
     const FigTable& lines = p.fig.fig_line;
     const int k = std::clamp<int>(e.out_cnt, 0, kLastStep);
@@ -69,7 +69,7 @@ bool nearest_crossing(Program& p, SegmentGrid& grid, double px, double py, doubl
 
 // The kind code a new vertex takes: that of the line hit at it in the place
 // of the candidate being tried, or of the first line hit there.
-double vertex_kind(const Program& p, int k) {
+double vertex_kind(Editing p, int k) {
     const EditState& e = p.edit;
     if (e.int_hit_cnt <= 0) return 0.0;
     const int c = e.out_cand_idx[k - 1];
@@ -80,7 +80,7 @@ double vertex_kind(const Program& p, int k) {
 
 // Stores vertex k (the crossing just found) and the directions to try there,
 // sorted by their angle counter-clockwise from the way back.
-void sort_dir_pdxf(Program& p, int k) {
+void sort_dir_pdxf(Editing p, int k) {
     EditState& e = p.edit;
     const FigTable& lines = p.fig.fig_line;
     const double vx = e.int_x;
@@ -145,7 +145,7 @@ void limit_reached(forms::Prompter& prompter) {
 }
 
 // One transition of the walk; false when the search ends.
-bool trace_outline(Program& p, SegmentGrid& lines, forms::Prompter& prompter, int search_max) {
+bool trace_outline(Editing p, SegmentGrid& lines, forms::Prompter& prompter, int search_max) {
     EditState& e = p.edit;
     const int k = e.out_cnt;
     const int c = e.out_cand_idx[k];
@@ -201,12 +201,12 @@ bool trace_outline(Program& p, SegmentGrid& lines, forms::Prompter& prompter, in
 
 }  // namespace
 
-bool near_int_pdxf(Program& p, double px, double py, double qx, double qy) {
+bool near_int_pdxf(Editing p, double px, double py, double qx, double qy) {
     SegmentGrid lines = file_lines(p);
     return nearest_crossing(p, lines, px, py, qx, qy);
 }
 
-void drop_close_pt(Program& p) {
+void drop_close_pt(Editing p) {
     EditState& e = p.edit;
     const int n = e.out_cnt;
     // Rows 1 and n - 1 are distinct rows only from three edges on.
@@ -217,12 +217,12 @@ void drop_close_pt(Program& p) {
     e.out_cnt = static_cast<std::int16_t>(n - 2);
 }
 
-void auto_outline(Program& p, forms::Prompter& prompter) {
+void auto_outline(Editing p, forms::Prompter& prompter) {
     outline_walk(p, prompter);
     if (p.edit.out_result == 1) drop_close_pt(p);
 }
 
-void outline_walk(Program& p, forms::Prompter& prompter) {
+void outline_walk(Editing p, forms::Prompter& prompter) {
     EditState& e = p.edit;
     e.out_cnt = 0;
     e.out_result = 0;

@@ -8,7 +8,7 @@
 // the hidden-line pass of the revolve fix.
 #pragma once
 
-#include "main_program/program.h"
+#include "main_program/editing/editing.h"
 #include "platform/forms/prompter.h"
 
 namespace lmx {
@@ -23,19 +23,19 @@ extern const char* const kOutlineLimitMessage;
 // closed outline ends on the start again, a spur at the start removed. The
 // step-limit message goes to `prompter` (OK button, no icon, the program's
 // title).
-void auto_outline(Program& p, forms::Prompter& prompter);
+void auto_outline(Editing p, forms::Prompter& prompter);
 // The same without the spur removal (the outline dialog draws the walked
 // path first).
-void outline_walk(Program& p, forms::Prompter& prompter);
+void outline_walk(Editing p, forms::Prompter& prompter);
 
 // Nearest crossing of the segment P->Q with the line list, ignoring crossings
 // at P and lines through P. True when one was found: int_x/int_y hold it and
 // int_hit[out_cnt][0..int_hit_cnt-1] the lines hit there (ties within 1e-9).
-bool near_int_pdxf(Program& p, double px, double py, double qx, double qy);
+bool near_int_pdxf(Editing p, double px, double py, double qx, double qy);
 
 // Removes the dangling piece at the start of a closed outline: when rows 1
 // and out_cnt-1 are the same point, the rows move up one and out_cnt drops
 // by 2.
-void drop_close_pt(Program& p);
+void drop_close_pt(Editing p);
 
 }  // namespace lmx

@@ -5,7 +5,6 @@
 
 #include "main_program/editing/edit_window.h"
 #include "main_program/editing/undo.h"
-#include "main_program/main_window/window_services.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/application.h"
@@ -29,7 +28,7 @@ std::string fix_limit_text() {
 
 }  // namespace
 
-PlanView::PlanView(forms::Application& app, Program& prog)
+PlanView::PlanView(forms::Application& app, Editing prog)
     : Form(app, "PlanView", "平面ビューから選択", {0, 0, 7290, 6675}), prog_(prog) {
     set_border_style(forms::BorderStyle::SizableToolWindow);
     set_frame(forms::kDesignedFrameWidth, forms::kDesignedFrameHeight);
@@ -80,7 +79,7 @@ void PlanView::set_normal_pointer() {
 void PlanView::Form_Load() {
     ModeState& m = prog_.mode;
     m.wheel_hooks[1] = {[this] { vbWheelzoomup2(); }, [this] { vbWheelzoomdown2(); }};
-    const auto wheel = [this](const forms::WheelEvent& e) { wheel_wnd_proc(prog_, e); };
+    const auto wheel = [this](const forms::WheelEvent& e) { wheel_wnd_proc(prog_.mode, e); };
     Picture1.on_wheel = wheel;
     on_wheel = wheel;
     m.wheel_target = 1;
@@ -521,7 +520,7 @@ void PlanView::Command3_Click() {
         ++cnt;
         added = true;
     }
-    if (added) prog_.xchg.fix_exist = 1;
+    if (added) prog_.edit.fix_exist = 1;
     if (over) app().msg_box(fix_limit_text(), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
     unload();
 }

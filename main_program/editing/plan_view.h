@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "main_program/program.h"
+#include "main_program/editing/editing.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/drawn.h"
 #include "platform/forms/form.h"
@@ -21,7 +21,7 @@ namespace lmx {
 
 class PlanView : public forms::Form {
 public:
-    PlanView(forms::Application& app, Program& prog);
+    PlanView(forms::Application& app, Editing prog);
 
     forms::TextBox Text1{*this, "Text1", {120, 60, 4800, 375}, "左ﾎﾞﾀﾝで確定｜右ﾎﾞﾀﾝで窓確定"};
     forms::CheckBox ChkZoom{*this, "ChkZoom", {6330, 60, 345, 345}};
@@ -83,7 +83,7 @@ private:
     void select(int line);
     void take_nearest(int i, double x, double y);
 
-    Program& prog_;
+    Editing prog_;
 };
 
 }  // namespace lmx

@@ -156,7 +156,7 @@ Rect label_place(const BoxDef& d) {
 
 }  // namespace
 
-pre_defind::pre_defind(forms::Application& app, Program& prog, std::function<void()> proj_xyz_Click)
+pre_defind::pre_defind(forms::Application& app, Editing prog, std::function<void()> proj_xyz_Click)
     : Form(app, "pre_defind", "定義図形", {0, 0, 7935, 4830}),
       prog_(prog),
       proj_xyz_Click_(std::move(proj_xyz_Click)) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "main_program/editing/shape_gen.h"
-#include "main_program/program.h"
+#include "main_program/editing/editing.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 
@@ -26,7 +26,7 @@ inline constexpr int kShapeTabs = 8;
 class pre_defind : public forms::Form {
 public:
     // `proj_xyz_Click` re-projects and redraws the drawing window.
-    pre_defind(forms::Application& app, Program& prog, std::function<void()> proj_xyz_Click);
+    pre_defind(forms::Application& app, Editing prog, std::function<void()> proj_xyz_Click);
 
     forms::PictureBox Picture1{*this, "Picture1", {120, 120, 4095, 4095}};
     forms::TabStrip TabStrip1{*this, "TabStrip1", {4440, 120, 3375, 4095}};
@@ -74,7 +74,7 @@ private:
     bool cross_test(int box, double number);
     void refuse(const std::string& text);
 
-    Program& prog_;
+    Editing prog_;
     std::function<void()> proj_xyz_Click_;
     std::array<forms::TextBox*, 38> boxes_{};
     std::vector<std::unique_ptr<forms::Control>> owned_;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kMaxLength = 1000000.0;  // the largest length the dialog accepts
 
-int chords(const Program& p) { return p.settings.cir_div; }
+int chords(const MenuSettings& settings) { return settings.cir_div; }
 
 void put(FigTable& t, int row, double kind, double x1, double y1, double x2, double y2) {
     t(row, 0) = kind;
@@ -36,16 +36,16 @@ void close_chain(FigTable& t, int n) {
     }
 }
 
-bool fits(const Program& p, double rows) { return rows >= 0 && rows <= p.fig.pre_line.rows(); }
+bool fits(const FigureTables& fig, double rows) { return rows >= 0 && rows <= fig.pre_line.rows(); }
 
-ShapeResult done(Program& p, ShapeValues& v, int rows, int records) {
-    p.fig.pre_cnt = static_cast<std::int16_t>(rows);
-    v.next_cir = p.fig.cir_cnt + records;
+ShapeResult done(FigureTables& fig, ShapeValues& v, int rows, int records) {
+    fig.pre_cnt = static_cast<std::int16_t>(rows);
+    v.next_cir = fig.cir_cnt + records;
     return ShapeResult::Built;
 }
 
-void circle_record(Program& p, int row, double x, double y, double r) {
-    FigTable& c = p.fig.cir_tbl;
+void circle_record(FigureTables& fig, int row, double x, double y, double r) {
+    FigTable& c = fig.cir_tbl;
     c(row, 0) = kKindCircleRec;
     c(row, 1) = x;
     c(row, 2) = y;
@@ -85,7 +85,7 @@ std::string shape_message(ShapeResult r) {
     }
 }
 
-ShapeResult make_rec(Program& p, ShapeValues& v) {
+ShapeResult make_rec(Editing p, ShapeValues& v) {
     FigTable& t = p.fig.pre_line;
     const double x = v.off_x, y = v.off_y, b = v.base_len, h = v.height;
     put_start(t, 0, kKindLine, x, y);
@@ -93,14 +93,14 @@ ShapeResult make_rec(Program& p, ShapeValues& v) {
     put_start(t, 2, kKindLine, x + b, y + h);
     put_start(t, 3, kKindLine, x, y + h);
     close_chain(t, 4);
-    return done(p, v, 4, 0);
+    return done(p.fig, v, 4, 0);
 }
 
-ShapeResult make_rec_ary(Program& p, ShapeValues& v) {
+ShapeResult make_rec_ary(Editing p, ShapeValues& v) {
     FigTable& t = p.fig.pre_line;
     const int nx = copy_count(v.copies_x);
     const int ny = copy_count(v.copies_y);
-    if (!fits(p, 4.0 * nx * ny)) return ShapeResult::TooManyRows;
+    if (!fits(p.fig, 4.0 * nx * ny)) return ShapeResult::TooManyRows;
     const double x = v.ary_off_x, y = v.ary_off_y, b = v.ary_base_len, h = v.ary_height;
     put_start(t, 0, kKindLine, x, y);
     put_start(t, 1, kKindLine, x + b, y);
@@ -114,26 +114,26 @@ ShapeResult make_rec_ary(Program& p, ShapeValues& v) {
     for (int j = 1; j < ny; ++j)
         for (int r = 0; r < m; ++r)
             put(t, j * m + r, kKindLine, t(r, 1), t(r, 2) + j * v.space_y, t(r, 3), t(r, 4) + j * v.space_y);
-    return done(p, v, m * ny, 0);
+    return done(p.fig, v, m * ny, 0);
 }
 
-ShapeResult make_cir(Program& p, ShapeValues& v) {
-    const int n = chords(p);
+ShapeResult make_cir(Editing p, ShapeValues& v) {
+    const int n = chords(p.settings);
     if (n < 1) return ShapeResult::Unchanged;
-    if (!fits(p, n)) return ShapeResult::TooManyRows;
+    if (!fits(p.fig, n)) return ShapeResult::TooManyRows;
     if (p.fig.cir_cnt + 1 > p.fig.cir_tbl.rows()) return ShapeResult::TooManyCircles;
     const double r = v.dia / 2.0;
     v.radius = r;
     circle_rows(p.fig.pre_line, n, v.off_x, v.off_y, r);
-    circle_record(p, p.fig.cir_cnt, v.off_x, v.off_y, r);
-    return done(p, v, n, 1);
+    circle_record(p.fig, p.fig.cir_cnt, v.off_x, v.off_y, r);
+    return done(p.fig, v, n, 1);
 }
 
-ShapeResult make_cir_ary(Program& p, ShapeValues& v) {
-    const int n = chords(p);
+ShapeResult make_cir_ary(Editing p, ShapeValues& v) {
+    const int n = chords(p.settings);
     const int copies = v.ary_copies < 1 ? 1 : v.ary_copies;
     if (n < 1) return ShapeResult::Unchanged;
-    if (!fits(p, static_cast<double>(n) * copies)) return ShapeResult::TooManyRows;
+    if (!fits(p.fig, static_cast<double>(n) * copies)) return ShapeResult::TooManyRows;
     if (p.fig.cir_cnt + copies > p.fig.cir_tbl.rows()) return ShapeResult::TooManyCircles;
     if (!(std::fabs(v.ary_rad) <= kMaxLength)) return ShapeResult::ArrayTooWide;
     FigTable& t = p.fig.pre_line;
@@ -141,7 +141,7 @@ ShapeResult make_cir_ary(Program& p, ShapeValues& v) {
     v.radius = r;
     const double xc = v.ary_off_x, yc = v.ary_off_y, ra = v.ary_rad;
     circle_rows(t, n, xc + ra, yc, r);
-    circle_record(p, p.fig.cir_cnt, xc + ra, yc, r);
+    circle_record(p.fig, p.fig.cir_cnt, xc + ra, yc, r);
     for (int k = 1; k < copies; ++k) {
         const double a = k * 2.0 * kPi / copies;
         for (int i = 0; i < n; ++i) {
@@ -149,28 +149,28 @@ ShapeResult make_cir_ary(Program& p, ShapeValues& v) {
             const GeoPt e = turn(t(i, 3), t(i, 4), xc, yc, a);
             put(t, k * n + i, t(i, 0), s.x, s.y, e.x, e.y);
         }
-        circle_record(p, p.fig.cir_cnt + k, pol_x(xc, a, ra), pol_y(yc, a, ra), r);
+        circle_record(p.fig, p.fig.cir_cnt + k, pol_x(xc, a, ra), pol_y(yc, a, ra), r);
     }
-    return done(p, v, n * copies, copies);
+    return done(p.fig, v, n * copies, copies);
 }
 
-ShapeResult make_arc(Program& p, ShapeValues& v) {
+ShapeResult make_arc(Editing p, ShapeValues& v) {
     const double theta = deg2rad(v.inc_ang);
-    double m = std::floor(chords(p) * theta / deg2rad(360.0)) + 1.0;
+    double m = std::floor(chords(p.settings) * theta / deg2rad(360.0)) + 1.0;
     if (!(m >= 1.0)) m = 1.0;
-    if (!fits(p, m)) return ShapeResult::TooManyRows;
+    if (!fits(p.fig, m)) return ShapeResult::TooManyRows;
     const int n = static_cast<int>(m);
     const double r = v.radius, s = theta / n;
     for (int i = 0; i < n; ++i)
         put(p.fig.pre_line, i, kKindChord, pol_x(v.off_x, i * s, r), pol_y(v.off_y, i * s, r),
             pol_x(v.off_x, (i + 1) * s, r), pol_y(v.off_y, (i + 1) * s, r));
-    return done(p, v, n, 0);
+    return done(p.fig, v, n, 0);
 }
 
-ShapeResult make_obl(Program& p, ShapeValues& v) {
-    const int h = chords(p) / 2;
+ShapeResult make_obl(Editing p, ShapeValues& v) {
+    const int h = chords(p.settings) / 2;
     if (h < 1) return ShapeResult::Unchanged;
-    if (!fits(p, 2.0 * h + 2)) return ShapeResult::TooManyRows;
+    if (!fits(p.fig, 2.0 * h + 2)) return ShapeResult::TooManyRows;
     FigTable& t = p.fig.pre_line;
     const double r = v.dia / 2.0;
     v.radius = r;
@@ -184,13 +184,13 @@ ShapeResult make_obl(Program& p, ShapeValues& v) {
     for (int i = 0; i < h; ++i)
         put_start(t, h + 2 + i, kKindChord, pol_x(x, i * s + quarter, r), pol_y(y, i * s + quarter, r));
     close_chain(t, 2 * h + 2);
-    return done(p, v, 2 * h + 2, 0);
+    return done(p.fig, v, 2 * h + 2, 0);
 }
 
-ShapeResult make_gia(Program& p, ShapeValues& v) {
+ShapeResult make_gia(Editing p, ShapeValues& v) {
     const int z = v.teeth;
     if (z < 1) return ShapeResult::Unchanged;
-    if (!fits(p, 4.0 * z)) return ShapeResult::TooManyRows;
+    if (!fits(p.fig, 4.0 * z)) return ShapeResult::TooManyRows;
     FigTable& t = p.fig.pre_line;
     const double r = v.dia / 2.0;
     v.radius = r;
@@ -208,10 +208,10 @@ ShapeResult make_gia(Program& p, ShapeValues& v) {
             put_start(t, 4 * k + i, kKindLine, q.x, q.y);
         }
     close_chain(t, 4 * z);
-    return done(p, v, 4 * z, 0);
+    return done(p.fig, v, 4 * z, 0);
 }
 
-ShapeResult make_key(Program& p, ShapeValues& v) {
+ShapeResult make_key(Editing p, ShapeValues& v) {
     const double d = v.dia, b = v.base_len, k = v.height;
     if (!(d > b)) return ShapeResult::Unchanged;
     const double r = d / 2.0;
@@ -220,9 +220,9 @@ ShapeResult make_key(Program& p, ShapeValues& v) {
     const double s = std::sqrt(under);
     const double alpha = vec_ang(s, b / 2.0);
     const double arc = 2.0 * kPi - 2.0 * alpha;
-    double m = std::floor(chords(p) * arc / (2.0 * kPi)) + 1.0;
+    double m = std::floor(chords(p.settings) * arc / (2.0 * kPi)) + 1.0;
     if (!(m >= 1.0)) m = 1.0;
-    if (!fits(p, 3.0 + m)) return ShapeResult::TooManyRows;
+    if (!fits(p.fig, 3.0 + m)) return ShapeResult::TooManyRows;
     const int n = static_cast<int>(m);
     v.radius = r;
     v.inc_ang = arc;
@@ -235,10 +235,10 @@ ShapeResult make_key(Program& p, ShapeValues& v) {
     for (int i = 0; i < n; ++i)
         put_start(t, 3 + i, kKindChord, pol_x(x, alpha + i * e, r), pol_y(y, alpha + i * e, r));
     close_chain(t, 3 + n);
-    return done(p, v, 3 + n, 0);
+    return done(p.fig, v, 3 + n, 0);
 }
 
-ShapeResult make_shape(Program& p, ShapeValues& v, int tab) {
+ShapeResult make_shape(Editing p, ShapeValues& v, int tab) {
     switch (tab) {
         case 0: return make_rec(p, v);
         case 1: return make_rec_ary(p, v);

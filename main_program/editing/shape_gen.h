@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "main_program/program.h"
+#include "main_program/editing/editing.h"
 
 namespace lmx {
 
@@ -49,17 +49,17 @@ enum class ShapeResult {
 // The message a refused generator shows; empty for Built and Unchanged.
 std::string shape_message(ShapeResult r);
 
-ShapeResult make_rec(Program& p, ShapeValues& v);
-ShapeResult make_rec_ary(Program& p, ShapeValues& v);
-ShapeResult make_cir(Program& p, ShapeValues& v);
-ShapeResult make_cir_ary(Program& p, ShapeValues& v);
-ShapeResult make_arc(Program& p, ShapeValues& v);
-ShapeResult make_obl(Program& p, ShapeValues& v);
-ShapeResult make_gia(Program& p, ShapeValues& v);
-ShapeResult make_key(Program& p, ShapeValues& v);
+ShapeResult make_rec(Editing p, ShapeValues& v);
+ShapeResult make_rec_ary(Editing p, ShapeValues& v);
+ShapeResult make_cir(Editing p, ShapeValues& v);
+ShapeResult make_cir_ary(Editing p, ShapeValues& v);
+ShapeResult make_arc(Editing p, ShapeValues& v);
+ShapeResult make_obl(Editing p, ShapeValues& v);
+ShapeResult make_gia(Editing p, ShapeValues& v);
+ShapeResult make_key(Editing p, ShapeValues& v);
 
 // The generator of tab 0..7 (rectangle, rectangle array, circle, circle
 // array, arc, slot, gear, keyed hole).
-ShapeResult make_shape(Program& p, ShapeValues& v, int tab);
+ShapeResult make_shape(Editing p, ShapeValues& v, int tab);
 
 }  // namespace lmx

@@ -28,8 +28,8 @@ void offer(const FigTable& t, int i, double x, double y, Nearest& best) {
 
 // near_idx, near_end and the nearer end point (the start only when strictly
 // nearer), with the end-point marker.
-void take_nearest(const Redraw& r, int i, double x, double y) {
-    Program& p = r.p;
+void take_nearest(const RedrawOf<Editing>& r, int i, double x, double y) {
+    Editing p = r.p;
     const FigTable& t = p.fig.tmp_dat;
     ModeState& m = p.mode;
     m.near_idx = i;
@@ -40,24 +40,24 @@ void take_nearest(const Redraw& r, int i, double x, double y) {
     r.canvas.circle(m.near_x, m.near_y, edit_detail::marker_radius(p), pal_color(p, kColEndMark));
 }
 
-void draw_traced(const Redraw& r, int i) {
+void draw_traced(const RedrawOf<Editing>& r, int i) {
     const FigTable& t = r.p.fig.tmp_dat;
     r.canvas.set_draw_width(3);
     r.canvas.line(t(i, 1), t(i, 2), t(i, 3), t(i, 4), pal_color(r.p, kColTraced));
     r.canvas.set_draw_width(1);
 }
 
-int list_rows(const Program& p) { return std::clamp<int>(p.fig.tmp_cnt, 0, p.fig.tmp_dat.rows()); }
+int list_rows(const FigureTables& fig) { return std::clamp<int>(fig.tmp_cnt, 0, fig.tmp_dat.rows()); }
 
 }  // namespace
 
-void trace_hover(const Redraw& r, double x, double y) {
+void trace_hover(const RedrawOf<Editing>& r, double x, double y) {
     if (x == 0 && y == 0) return;
-    Program& p = r.p;
+    Editing p = r.p;
     EditState& e = p.edit;
     const FigTable& t = p.fig.tmp_dat;
     Nearest best;
-    for (int i = 0; i < list_rows(p); ++i) offer(t, i, x, y, best);
+    for (int i = 0; i < list_rows(p.fig); ++i) offer(t, i, x, y, best);
     if (best.idx < 0) return;
     r.canvas.refresh();
     take_nearest(r, best.idx, x, y);
@@ -70,15 +70,15 @@ void trace_hover(const Redraw& r, double x, double y) {
     e.near_prev = p.mode.near_idx;
 }
 
-void trace_add(const Redraw& r, double x, double y) {
-    Program& p = r.p;
+void trace_add(const RedrawOf<Editing>& r, double x, double y) {
+    Editing p = r.p;
     EditState& e = p.edit;
     if (e.trace_cnt < 1) return;
     const int s = e.trace_cnt - 1;
     const int cands = e.trace_cand_cnt[static_cast<std::size_t>(s)];
     if (cands == 0 || (x == 0 && y == 0)) return;
     const FigTable& t = p.fig.tmp_dat;
-    const int rows = list_rows(p);
+    const int rows = list_rows(p.fig);
     const auto valid = [rows](int i) { return i >= 0 && i < rows; };
 
     Nearest best;
@@ -125,7 +125,7 @@ void trace_add(const Redraw& r, double x, double y) {
     e.near_prev = p.mode.near_idx;
 }
 
-void trace_chain_cand(Program& p) {
+void trace_chain_cand(Editing p) {
     EditState& e = p.edit;
     if (e.trace_cnt < 1) return;
     const int s = e.trace_cnt - 1;
@@ -134,7 +134,7 @@ void trace_chain_cand(Program& p) {
     cnt = 0;
     const FigTable& t = p.fig.tmp_dat;
     const int l = e.trace_idx[static_cast<std::size_t>(s)];
-    const int rows = list_rows(p);
+    const int rows = list_rows(p.fig);
     if (l < 0 || l >= t.rows()) return;
     const double sx = t(l, 1), sy = t(l, 2), ex = t(l, 3), ey = t(l, 4);
     for (int i = 0; i < rows; ++i) {

@@ -31,14 +31,14 @@ void set_row_end(FigTable& b, int i, int end, double x, double y) {
     b(i, c + 1) = y;
 }
 
-int picked_row(const Program& p) {
+int picked_row(Editing p) {
     const int i = static_cast<int>(p.mode.near_idx);
     if (i < 0 || i >= p.edit.ebuf_cnt) throw std::out_of_range("near_idx");
     return i;
 }
 
-int picked_end(const Program& p) {
-    const int e = p.mode.near_end;
+int picked_end(const ModeState& mode) {
+    const int e = mode.near_end;
     if (e != 1 && e != 2) throw std::out_of_range("near_end");
     return e;
 }
@@ -56,7 +56,7 @@ void trim_reset(EditState& e) {
 // A walk's pieces in palette colour 12: whole, the last one only from its
 // entry end to the crossing when the walk ended on one.
 template <class Idx>
-void draw_walk(const Redraw& r, const Idx& idx, const Idx& end, int last, bool found, double cx, double cy) {
+void draw_walk(const RedrawOf<Editing>& r, const Idx& idx, const Idx& end, int last, bool found, double cx, double cy) {
     const FigTable& b = r.p.edit.ebuf;
     const forms::Color col = pal_color(r.p, kColCutPart);
     for (int k = 0; k <= last; ++k) {
@@ -71,7 +71,7 @@ void draw_walk(const Redraw& r, const Idx& idx, const Idx& end, int last, bool f
 }
 
 // Joins a split line again, forgets the walks and shows the buffer.
-void drop_trim(const Redraw& r) {
+void drop_trim(const RedrawOf<Editing>& r) {
     guarded([&] { trim_unsplit(r.p); });
     trim_reset(r.p.edit);
     r.p.edit.near_hit = 0;
@@ -83,11 +83,11 @@ void drop_trim(const Redraw& r) {
 
 }  // namespace
 
-void trim_split(Program& p) {
+void trim_split(Editing p) {
     EditState& e = p.edit;
     FigTable& b = e.ebuf;
     const int l = picked_row(p);
-    const int end = picked_end(p);
+    const int end = picked_end(p.mode);
     const double fx = p.geo.foot_x, fy = p.geo.foot_y;
     const Pt at = row_end(b, l, end);
     if (same_pt(fx, fy, at.x, at.y)) {
@@ -110,7 +110,7 @@ void trim_split(Program& p) {
     p.mode.near_end = static_cast<std::int16_t>(far);
 }
 
-void trim_unsplit(Program& p) {
+void trim_unsplit(Editing p) {
     EditState& e = p.edit;
     if (e.split_flag != 1) return;
     e.split_flag = 0;
@@ -121,8 +121,8 @@ void trim_unsplit(Program& p) {
     e.ebuf_cnt = static_cast<std::int16_t>(last);
 }
 
-bool trim_next_cut(const Redraw& r) {
-    Program& p = r.p;
+bool trim_next_cut(const RedrawOf<Editing>& r) {
+    Editing p = r.p;
     EditState& e = p.edit;
     const FigTable& b = e.ebuf;
     const int n = std::min<int>(e.ebuf_cnt, b.rows());
@@ -185,15 +185,15 @@ bool trim_next_cut(const Redraw& r) {
     }
 }
 
-void trim_cut_points(const Redraw& r) {
-    Program& p = r.p;
+void trim_cut_points(const RedrawOf<Editing>& r) {
+    Editing p = r.p;
     EditState& e = p.edit;
     e.trim_armed = 0;
     e.trim_closed = 0;
     e.cut_cnt = 0;
     e.cut_found = 0;
     e.cut_idx[0] = static_cast<std::int16_t>(picked_row(p));
-    e.cut_end[0] = static_cast<std::int16_t>(picked_end(p));
+    e.cut_end[0] = static_cast<std::int16_t>(picked_end(p.mode));
     if (!trim_next_cut(r)) return;
 
     e.cut_found2 = e.cut_found;
@@ -214,7 +214,7 @@ void trim_cut_points(const Redraw& r) {
             e.cut_end[0] = 1;
         } else {
             e.cut_idx[0] = static_cast<std::int16_t>(picked_row(p));
-            e.cut_end[0] = static_cast<std::int16_t>(3 - picked_end(p));
+            e.cut_end[0] = static_cast<std::int16_t>(3 - picked_end(p.mode));
         }
         if (!trim_next_cut(r)) return;
         draw_walk(r, e.cut_idx, e.cut_end, e.cut_cnt, e.cut_found == 1, e.int_x, e.int_y);
@@ -222,8 +222,8 @@ void trim_cut_points(const Redraw& r) {
     e.trim_armed = 1;
 }
 
-void trim_delete(const Redraw& r) {
-    Program& p = r.p;
+void trim_delete(const RedrawOf<Editing>& r) {
+    Editing p = r.p;
     EditState& e = p.edit;
     if (p.mode.cmd_word != "trim" || e.trim_armed != 1) return;
     e.near_hit = 0;
@@ -267,8 +267,8 @@ void trim_delete(const Redraw& r) {
     ebuf_draw(r);
 }
 
-void trim_click(const Redraw& r, EditWindow& w, double x, double y) {
-    Program& p = r.p;
+void trim_click(const RedrawOf<Editing>& r, EditWindow& w, double x, double y) {
+    Editing p = r.p;
     EditState& e = p.edit;
     if (e.ebuf_cnt <= 0) return;
     if (e.near_hit == 0) guarded([&] { erase_trim_hover(r, x, y); });

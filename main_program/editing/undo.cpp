@@ -33,17 +33,18 @@ bool is_snapshot_name(std::string_view name, std::string_view prefix) {
 
 // Snapshot `top` (one past the bound) was just written: the oldest of its
 // kind goes and the others move down one number.
-void drop_oldest(const Program& prog, char letter, int top) {
+void drop_oldest(Editing prog, char letter, int top) {
     std::error_code ec;
-    fs::remove(snapshot_path(prog, letter, 1), ec);
-    for (int k = 2; k <= top; ++k) fs::rename(snapshot_path(prog, letter, k), snapshot_path(prog, letter, k - 1), ec);
+    fs::remove(snapshot_path(prog.link, letter, 1), ec);
+    for (int k = 2; k <= top; ++k)
+        fs::rename(snapshot_path(prog.link, letter, k), snapshot_path(prog.link, letter, k - 1), ec);
 }
 
 // Writes the next snapshot of `letter` after `count`; the new count, or 0
 // when the file could not be written.
-int push_snapshot(const Program& prog, char letter, int count) {
+int push_snapshot(Editing prog, char letter, int count) {
     int n = std::max(count, 0) + 1;
-    if (!write_snapshot(snapshot_path(prog, letter, n), prog.fig, letter)) return 0;
+    if (!write_snapshot(snapshot_path(prog.link, letter, n), prog.fig, letter)) return 0;
     if (n > kUndoMax) {
         drop_oldest(prog, letter, n);
         n = kUndoMax;
@@ -64,15 +65,15 @@ void apply_snapshot(FigureTables& fig, const FixSnapshot& s) {
 }
 
 // One step of undo (back = true) or redo.
-void exchange_step(const Redraw& r, EditWindow& w, bool back) {
-    Program& p = r.p;
+void exchange_step(const RedrawOf<Editing>& r, EditWindow& w, bool back) {
+    Editing p = r.p;
     std::int16_t& from = back ? p.edit.undo_cnt : p.edit.redo_cnt;
     std::int16_t& to = back ? p.edit.redo_cnt : p.edit.undo_cnt;
     const char from_letter = back ? 'U' : 'R';
     const char to_letter = back ? 'R' : 'U';
     if (from > 0) {
         // The snapshot is read whole before anything changes.
-        const fs::path src = snapshot_path(p, from_letter, from);
+        const fs::path src = snapshot_path(p.link, from_letter, from);
         text::ReadFault fault = text::ReadFault::none;
         const std::optional<FixSnapshot> snap = read_snapshot(src, &fault);
         if (!snap) {
@@ -80,15 +81,15 @@ void exchange_step(const Redraw& r, EditWindow& w, bool back) {
             w.prompter().msg_box((back ? "元に戻す情報ファイルを読み込めませんでした：" : "やり直し情報ファイルを読み込めませんでした：") +
                                      src.string() + why,
                                  forms::MsgButtons::Ok, forms::MsgIcon::Critical);
-            undo_btn_state(p, w);
+            undo_btn_state(p.edit, w);
             return;
         }
         const int n = push_snapshot(p, to_letter, to);
         if (n == 0) {
             w.prompter().msg_box((back ? "やり直し情報ファイルを保存できませんでした：" : "元に戻す情報ファイルを保存できませんでした：") +
-                                     snapshot_path(p, to_letter, std::max<int>(to, 0) + 1).string(),
+                                     snapshot_path(p.link, to_letter, std::max<int>(to, 0) + 1).string(),
                                  forms::MsgButtons::Ok, forms::MsgIcon::Critical);
-            undo_btn_state(p, w);
+            undo_btn_state(p.edit, w);
             return;
         }
         apply_snapshot(p.fig, *snap);
@@ -101,13 +102,13 @@ void exchange_step(const Redraw& r, EditWindow& w, bool back) {
             draw_screen(r);
         });
     }
-    undo_btn_state(p, w);
+    undo_btn_state(p.edit, w);
 }
 
 }  // namespace
 
-fs::path snapshot_path(const Program& prog, char letter, int n) {
-    return fs::path(prog.link.work_dir + prog.link.tmp_prefix + letter + std::to_string(n) + ".lx$");
+fs::path snapshot_path(const LinkState& link, char letter, int n) {
+    return fs::path(link.work_dir + link.tmp_prefix + letter + std::to_string(n) + ".lx$");
 }
 
 bool write_snapshot(const fs::path& path, const FigureTables& fig, char letter) {
@@ -141,32 +142,32 @@ std::optional<FixSnapshot> read_snapshot(const fs::path& path, text::ReadFault* 
     return s;
 }
 
-bool make_undo(Program& prog) {
+bool make_undo(Editing prog) {
     const int n = push_snapshot(prog, 'U', prog.edit.undo_cnt);
     if (n == 0) return false;
     prog.edit.undo_cnt = static_cast<std::int16_t>(n);
     return true;
 }
 
-bool make_undo(Program& prog, forms::Prompter& ui) {
+bool make_undo(Editing prog, forms::Prompter& ui) {
     if (make_undo(prog)) return true;
     ui.msg_box("元に戻す情報ファイルを保存できませんでした：" +
-                   snapshot_path(prog, 'U', std::max<int>(prog.edit.undo_cnt, 0) + 1).string(),
+                   snapshot_path(prog.link, 'U', std::max<int>(prog.edit.undo_cnt, 0) + 1).string(),
                forms::MsgButtons::Ok, forms::MsgIcon::Critical);
     return false;
 }
 
-bool make_undo(Program& prog, EditWindow& w) {
+bool make_undo(Editing prog, EditWindow& w) {
     const bool ok = make_undo(prog, w.prompter());
-    undo_btn_state(prog, w);
+    undo_btn_state(prog.edit, w);
     return ok;
 }
 
-void undo_fiX(const Redraw& r, EditWindow& w) { exchange_step(r, w, true); }
+void undo_fiX(const RedrawOf<Editing>& r, EditWindow& w) { exchange_step(r, w, true); }
 
-void redo_fiX(const Redraw& r, EditWindow& w) { exchange_step(r, w, false); }
+void redo_fiX(const RedrawOf<Editing>& r, EditWindow& w) { exchange_step(r, w, false); }
 
-void clear_undo(Program& prog) {
+void clear_undo(Editing prog) {
     prog.edit.undo_cnt = 0;
     prog.edit.redo_cnt = 0;
     const fs::path dir = prog.link.work_dir.empty() ? fs::path(".") : fs::path(prog.link.work_dir);
@@ -181,13 +182,13 @@ void clear_undo(Program& prog) {
     }
 }
 
-void clear_undo(Program& prog, EditWindow& w) {
+void clear_undo(Editing prog, EditWindow& w) {
     clear_undo(prog);
-    edit_detail::guarded([&] { undo_btn_state(prog, w); });
+    edit_detail::guarded([&] { undo_btn_state(prog.edit, w); });
 }
 
-void undo_btn_state(const Program& prog, EditWindow& w) {
-    w.set_undo_buttons(prog.edit.undo_cnt != 0, prog.edit.redo_cnt != 0);
+void undo_btn_state(const EditState& edit, EditWindow& w) {
+    w.set_undo_buttons(edit.undo_cnt != 0, edit.redo_cnt != 0);
 }
 
 }  // namespace lmx

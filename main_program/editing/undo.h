@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "main_program/editing/edit_window.h"
-#include "main_program/program.h"
+#include "main_program/editing/editing.h"
 #include "main_program/projection/redraw.h"
 #include "platform/text.h"
 
@@ -30,7 +30,7 @@ struct FixSnapshot {
 };
 
 // The file of snapshot `n` of kind 'U' or 'R'.
-std::filesystem::path snapshot_path(const Program& prog, char letter, int n);
+std::filesystem::path snapshot_path(const LinkState& link, char letter, int n);
 // Writes the four layers of `fig` as a snapshot file of kind 'U' or 'R'.
 bool write_snapshot(const std::filesystem::path& path, const FigureTables& fig, char letter);
 // The largest snapshot read: four full layers of a count and 10000 lines of
@@ -45,28 +45,28 @@ std::optional<FixSnapshot> read_snapshot(const std::filesystem::path& path, text
 // Pushes a snapshot of the four layers (undo_cnt + 1). Called immediately
 // before every change of the fixed figures. False, with nothing counted,
 // when the file cannot be written. The redo snapshots are kept.
-bool make_undo(Program& prog);
+bool make_undo(Editing prog);
 // The same, telling the user when the snapshot cannot be written: the caller
 // then changes nothing.
-bool make_undo(Program& prog, forms::Prompter& ui);
+bool make_undo(Editing prog, forms::Prompter& ui);
 // The same, then the undo and redo buttons follow their counts.
-bool make_undo(Program& prog, EditWindow& w);
+bool make_undo(Editing prog, EditWindow& w);
 
 // Undo one step: the current figures become the next redo snapshot and the
 // newest undo snapshot is read back; in erase or trim mode the edit buffer
 // is reloaded; the canvas is redrawn. A snapshot that cannot be read or
 // written leaves figures and counters as they were, with a message.
-void undo_fiX(const Redraw& r, EditWindow& w);
+void undo_fiX(const RedrawOf<Editing>& r, EditWindow& w);
 // The mirror of undo_fiX.
-void redo_fiX(const Redraw& r, EditWindow& w);
+void redo_fiX(const RedrawOf<Editing>& r, EditWindow& w);
 
 // Forgets every snapshot: both counters 0 and the snapshot files of the work
 // folder deleted (errors ignored).
-void clear_undo(Program& prog);
+void clear_undo(Editing prog);
 // The same, then the buttons follow the counts.
-void clear_undo(Program& prog, EditWindow& w);
+void clear_undo(Editing prog, EditWindow& w);
 
 // BtnUndo enabled exactly when undo_cnt != 0, BtnRedo when redo_cnt != 0.
-void undo_btn_state(const Program& prog, EditWindow& w);
+void undo_btn_state(const EditState& edit, EditWindow& w);
 
 }  // namespace lmx

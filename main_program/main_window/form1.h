@@ -76,8 +76,9 @@ public:
     void set_palette(MainPalette* palette) { palette_ = palette; }
     MainPalette* palette() const { return palette_; }
 
-    // The redraw entries' view of the program, the canvas and this window.
-    Redraw rd() { return Redraw{prog, Picture1.canvas(), *this}; }
+    // The redraw entries' view of the program, the canvas and this window;
+    // it serves the entries of every floor.
+    RedrawOf<Exchange> rd() { return {prog, Picture1.canvas(), *this}; }
     // What the file commands of the drawing files need of this window.
     DrawingWindowPort& file_port() { return port_; }
 

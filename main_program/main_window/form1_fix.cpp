@@ -75,7 +75,7 @@ void Form1::fix_bt_Click() {
             f.fix_cnt[static_cast<std::size_t>(layer)] = static_cast<std::int16_t>(c + n);
         }
     });
-    if (any_fixed(f)) p.xchg.fix_exist = 1;
+    if (any_fixed(f)) p.edit.fix_exist = 1;
 
     try_step([&] { hintbox.set_text(""); });
     try_step([&] { clear_canvas(rd()); });

@@ -290,14 +290,14 @@ void Form1::teigi_dlg() {
 }
 
 void Form1::cmd_fix_mirror() {
-    if (prog.xchg.fix_exist == 1)
+    if (prog.edit.fix_exist == 1)
         fix_mirror(rd(), app().prompter());
     else
         ChkFmirror.set_value(0);
 }
 
 void Form1::cmd_fix_rotate() {
-    if (prog.xchg.fix_exist == 1) fix_rotate30(rd(), app().prompter());
+    if (prog.edit.fix_exist == 1) fix_rotate30(rd(), app().prompter());
 }
 
 void Form1::grid_on() {

@@ -10,7 +10,7 @@ void Form1::install_wheel_proc() {
     prog.mode.wheel_hooks[0] = {[this] { vbWheelzoomup(); }, [this] { vbWheelzoomdown(); }};
     // The whole window is subclassed: the wheel over the canvas or anywhere
     // else on the window.
-    const auto wheel = [this](const forms::WheelEvent& e) { wheel_wnd_proc(prog, e); };
+    const auto wheel = [this](const forms::WheelEvent& e) { wheel_wnd_proc(prog.mode, e); };
     Picture1.on_wheel = wheel;
     on_wheel = wheel;
 }

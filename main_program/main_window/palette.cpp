@@ -192,7 +192,7 @@ void MainPalette::Form_Load() {
 
     p.solids.sect_turn = 1.0;
     p.solids.sect_div = 12;
-    p.xchg.fix_exist = 0;
+    p.edit.fix_exist = 0;
     p.xchg.one_view_taken = 0;
 
     lmx::set_topmost(*this, -1);

@@ -1,5 +1,4 @@
-// Program-wide window services: the wheel routing to the zoom hooks of the
-// window the user works in, the topmost state, the Illustrator window search
+// Program-wide window services: the topmost state, the Illustrator window search
 // over the window bus, and the message a full figure table shows. The split
 // of a picked point's text, split_xyz, lives with the parameter file
 // (cad_exchange/link_params.h).
@@ -19,13 +18,6 @@
 namespace lmx {
 
 inline constexpr const char* kIllustratorTitle = "Adobe Illustrator";
-
-// The wheel handling every window that zooms with the wheel installs: a turn
-// towards the user (delta < 0) runs the up hook, any other turn the down hook,
-// of the window named by wheel_target (1 PlanView, 2 auto_pt, else the
-// drawing window), whichever window the wheel was turned over. A turn while a
-// hook still runs is passed over.
-void wheel_wnd_proc(Program& p, const forms::WheelEvent& e);
 
 // flag -1: the window comes to the front and stays above all others; any
 // other flag releases it without activating it.

@@ -55,7 +55,7 @@ std::string pers_log_summary(const PersState& s) {
            vb::str(s.pers_target);
 }
 
-FilePers::FilePers(forms::Application& app, Program& prog)
+FilePers::FilePers(forms::Application& app, Exchange prog)
     : Form(app, "FilePers", "", {0, 0, 10815, 3510}), prog_(prog) {
     set_border_style(forms::BorderStyle::FixedDialog);
     set_control_box(false);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "main_program/cad_exchange/file_io_dlg.h"
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/forms/prompter.h"
@@ -37,7 +37,7 @@ std::string pers_log_summary(const PersState& s);
 
 class FilePers : public forms::Form {
 public:
-    FilePers(forms::Application& app, Program& prog);
+    FilePers(forms::Application& app, Exchange prog);
 
     forms::Frame Frame1{*this, "Frame1", {120, 120, 3255, 3255}, "設定"};
     forms::Label Label3{Frame1, "Label3", {120, 240, 3015, 2895}};
@@ -76,7 +76,7 @@ private:
     bool save_mode() const { return prog_.xchg.dlg_mode == 1; }
     FileChooser chooser() { return {*this, prog_, Drive1, Dir1, File1, TxtFile, TxtCom, ok_dir}; }
 
-    Program& prog_;
+    Exchange prog_;
 };
 
 }  // namespace lmx

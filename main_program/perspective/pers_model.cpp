@@ -42,7 +42,7 @@ void set_rect(ThreeViewTables& t, int view, double a, double b, double c, double
 
 // Image of one end into pers_proj(face, row, col), col+1; false when the end
 // lies at the eye's depth or its ray runs parallel to the picture plane.
-void project_end(Program& p, double x, double y, double z, FigTable& out, int row, int col) {
+void project_end(Drawing p, double x, double y, double z, FigTable& out, int row, int col) {
     const PersState& s = p.pers;
     const double d = s.pers_dist, h = s.pers_height, t = s.pers_target, th = s.pers_view_ang_r;
     rot_pt_org(p.geo, x, y, s.pers_rot_r);
@@ -61,7 +61,7 @@ void project_end(Program& p, double x, double y, double z, FigTable& out, int ro
 
 }  // namespace
 
-void Pers_make_dxf3D(Program& p) {
+void Pers_make_dxf3D(Drawing p) {
     ThreeViewTables& t = p.three;
     PersState& s = p.pers;
     // The drawing window's inactive faces show the new model at its next redraw.
@@ -120,7 +120,7 @@ void Pers_make_dxf3D(Program& p) {
     }
 }
 
-void culc_pers_view(Program& p) {
+void culc_pers_view(Drawing p) {
     PersState& s = p.pers;
     const int f = s.pers_cur_face;
     if (f < 1 || f > 3) return;
@@ -133,14 +133,14 @@ void culc_pers_view(Program& p) {
     }
 }
 
-void Culc_Pers_for_Form1(Program& p) {
+void Culc_Pers_for_Form1(Drawing p) {
     for (int f : {3, 1, 2}) {
         p.pers.pers_cur_face = static_cast<std::int16_t>(f);
         culc_pers_view(p);
     }
 }
 
-void pers_model_prepare(Program& p) {
+void pers_model_prepare(Drawing p) {
     ThreeViewTables& t = p.three;
     p.pers.pers_rebuild = 0;
     p.fig.base_shift_x = 0.0;

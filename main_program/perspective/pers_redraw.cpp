@@ -12,19 +12,19 @@ namespace {
 bool ticked(const std::function<bool()>& box) { return box && box(); }
 
 // Turns (a, b) about (a0, b0) by `ang`.
-void turn(Program& p, double& a, double& b, double a0, double b0, double ang) {
-    rot_pt_cen(p.geo, a, b, a0, b0, ang);
-    a = p.geo.rot_pt[1];
-    b = p.geo.rot_pt[2];
+void turn(GeomRecords& geo, double& a, double& b, double a0, double b0, double ang) {
+    rot_pt_cen(geo, a, b, a0, b0, ang);
+    a = geo.rot_pt[1];
+    b = geo.rot_pt[2];
 }
 
 // One end of a face line: x, y, z in place.
-using EndStep = void (*)(Program&, double*);
+using EndStep = void (*)(Drawing, double*);
 
 // Copies face f of the wire model into pers_line with `depth` added to
 // column `axis` (0 x, 1 y, 2 z), then runs `step` on each end while an angle
 // is not 0.
-void build_face(Program& p, int f, int axis, double depth, EndStep rotate, EndStep shear) {
+void build_face(Drawing p, int f, int axis, double depth, EndStep rotate, EndStep shear) {
     PersState& s = p.pers;
     const FigTable& w = s.pers_wire[f];
     FigTable& l = s.pers_line[f];
@@ -43,9 +43,7 @@ void build_face(Program& p, int f, int axis, double depth, EndStep rotate, EndSt
     s.pers_line_cnt[f] = static_cast<std::int16_t>(n);
 }
 
-double face_depth(const Program& p) { return ticked(p.pers.off_chk_P) ? p.proj.plane_depth : 0.0; }
-
-const ThreeViewTables& org(const Program& p) { return p.three; }
+double face_depth(Drawing p) { return ticked(p.pers.off_chk_P) ? p.proj.plane_depth : 0.0; }
 
 }  // namespace
 
@@ -56,7 +54,7 @@ void redraw_pers(const Redraw& r) {
     draw_screen(r);
 }
 
-void pers_face_lines(Program& p) {
+void pers_face_lines(Drawing p) {
     PersState& s = p.pers;
     const int face = p.mode.act_plane;
     s.pers_cur_face = static_cast<std::int16_t>(face);
@@ -73,7 +71,7 @@ void pers_face_lines(Program& p) {
     p.fig.wk_cnt = static_cast<std::int16_t>(cnt);
 }
 
-void pers_other_lines(Program& p) {
+void pers_other_lines(Drawing p) {
     PersState& s = p.pers;
     if (s.pers_other_dirty != 1) return;
     s.pers_other_dirty = 0;
@@ -89,7 +87,7 @@ void pers_other_lines(Program& p) {
     }
 }
 
-void pers_face_xform(Program& p) {
+void pers_face_xform(Drawing p) {
     switch (p.mode.act_plane) {
         case 1: pers_xform_yz(p); break;
         case 2: pers_xform_xz(p); break;
@@ -100,59 +98,59 @@ void pers_face_xform(Program& p) {
 
 // Each end is (x, y, z) = pt[0..2]; the base point is org3d.
 
-void pers_xform_yz(Program& p) {
+void pers_xform_yz(Drawing p) {
     build_face(
         p, 1, 0, face_depth(p),
-        [](Program& q, double* e) {
-            const auto& o = org(q);
-            if (q.proj.x_rot != 0.0) turn(q, e[2], e[1], o.org3d_z, o.org3d_y, q.proj.x_rot);
-            if (q.proj.y_rot != 0.0) turn(q, e[0], e[2], o.org3d_x, o.org3d_z, -q.proj.y_rot);
-            if (q.proj.z_rot != 0.0) turn(q, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
+        [](Drawing q, double* e) {
+            const ThreeViewTables& o = q.three;
+            if (q.proj.x_rot != 0.0) turn(q.geo, e[2], e[1], o.org3d_z, o.org3d_y, q.proj.x_rot);
+            if (q.proj.y_rot != 0.0) turn(q.geo, e[0], e[2], o.org3d_x, o.org3d_z, -q.proj.y_rot);
+            if (q.proj.z_rot != 0.0) turn(q.geo, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
         },
-        [](Program& q, double* e) {
-            const auto& o = org(q);
-            if (q.proj.x_rot != 0.0) turn(q, e[2], e[1], o.org3d_z, o.org3d_y, q.proj.x_rot);
+        [](Drawing q, double* e) {
+            const ThreeViewTables& o = q.three;
+            if (q.proj.x_rot != 0.0) turn(q.geo, e[2], e[1], o.org3d_z, o.org3d_y, q.proj.x_rot);
             if (q.proj.y_rot != 0.0) e[0] += (e[2] - o.org3d_z) * std::tan(q.proj.y_rot);
             if (q.proj.z_rot != 0.0) e[0] += (e[1] - o.org3d_y) * std::tan(-q.proj.z_rot);
         });
 }
 
-void pers_xform_xz(Program& p) {
+void pers_xform_xz(Drawing p) {
     build_face(
         p, 2, 1, face_depth(p),
-        [](Program& q, double* e) {
-            const auto& o = org(q);
-            if (q.proj.y_rot != 0.0) turn(q, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
-            if (q.proj.x_rot != 0.0) turn(q, e[1], e[2], o.org3d_y, o.org3d_z, -q.proj.x_rot);
-            if (q.proj.z_rot != 0.0) turn(q, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
+        [](Drawing q, double* e) {
+            const ThreeViewTables& o = q.three;
+            if (q.proj.y_rot != 0.0) turn(q.geo, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
+            if (q.proj.x_rot != 0.0) turn(q.geo, e[1], e[2], o.org3d_y, o.org3d_z, -q.proj.x_rot);
+            if (q.proj.z_rot != 0.0) turn(q.geo, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
         },
-        [](Program& q, double* e) {
-            const auto& o = org(q);
-            if (q.proj.y_rot != 0.0) turn(q, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
+        [](Drawing q, double* e) {
+            const ThreeViewTables& o = q.three;
+            if (q.proj.y_rot != 0.0) turn(q.geo, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
             if (q.proj.x_rot != 0.0) e[1] += (e[2] - o.org3d_z) * std::tan(q.proj.x_rot);
             if (q.proj.z_rot != 0.0) e[1] += (e[0] - o.org3d_x) * std::tan(q.proj.z_rot);
         });
 }
 
-void pers_xform_xy(Program& p) {
+void pers_xform_xy(Drawing p) {
     build_face(
         p, 3, 2, -face_depth(p),
-        [](Program& q, double* e) {
-            const auto& o = org(q);
-            if (q.proj.z_rot != 0.0) turn(q, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
-            if (q.proj.x_rot != 0.0) turn(q, e[2], e[1], o.org3d_z, o.org3d_y, -q.proj.x_rot);
-            if (q.proj.y_rot != 0.0) turn(q, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
+        [](Drawing q, double* e) {
+            const ThreeViewTables& o = q.three;
+            if (q.proj.z_rot != 0.0) turn(q.geo, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
+            if (q.proj.x_rot != 0.0) turn(q.geo, e[2], e[1], o.org3d_z, o.org3d_y, -q.proj.x_rot);
+            if (q.proj.y_rot != 0.0) turn(q.geo, e[0], e[2], o.org3d_x, o.org3d_z, q.proj.y_rot);
         },
-        [](Program& q, double* e) {
-            const auto& o = org(q);
-            if (q.proj.z_rot != 0.0) turn(q, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
+        [](Drawing q, double* e) {
+            const ThreeViewTables& o = q.three;
+            if (q.proj.z_rot != 0.0) turn(q.geo, e[0], e[1], o.org3d_x, o.org3d_y, q.proj.z_rot);
             if (q.proj.x_rot != 0.0) e[2] += (e[1] - o.org3d_y) * std::tan(q.proj.x_rot);
             if (q.proj.y_rot != 0.0) e[2] += (e[0] - o.org3d_x) * std::tan(q.proj.y_rot);
         });
 }
 
 void wplane_draw_P(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     PersState& s = p.pers;
     forms::Canvas& c = r.canvas;
     const int f = p.mode.act_plane;
@@ -195,7 +193,7 @@ void wplane_draw_P(const Redraw& r) {
 }
 
 void draw_other_P(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     PersState& s = p.pers;
     forms::Canvas& c = r.canvas;
     const int act = p.mode.act_plane;

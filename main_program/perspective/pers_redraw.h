@@ -4,6 +4,7 @@
 #pragma once
 
 #include "main_program/projection/redraw.h"
+#include "main_program/projection/drawing.h"
 
 namespace lmx {
 
@@ -12,15 +13,15 @@ namespace lmx {
 void redraw_pers(const Redraw& r);
 // Builds the other faces when flagged, the active face, and makes the active
 // face's perspective lines the display list (tmp_cnt and wk_cnt their number).
-void pers_face_lines(Program& p);
+void pers_face_lines(Drawing p);
 // Rebuilds the inactive faces from the wire model when pers_other_dirty is 1.
-void pers_other_lines(Program& p);
+void pers_other_lines(Drawing p);
 // The active face's 3D lines (pers_xform_yz/xz/xy by act_plane) and their
 // perspective lines.
-void pers_face_xform(Program& p);
-void pers_xform_yz(Program& p);
-void pers_xform_xz(Program& p);
-void pers_xform_xy(Program& p);
+void pers_face_xform(Drawing p);
+void pers_xform_yz(Drawing p);
+void pers_xform_xz(Drawing p);
+void pers_xform_xy(Drawing p);
 // Work plane (width 10, colour 2) unless "作業平面表示しない" is ticked, then
 // the axes from the projected base point towards the vanishing points.
 void wplane_draw_P(const Redraw& r);

@@ -20,7 +20,7 @@ void call(const std::function<void()>& f) {
 
 }  // namespace
 
-PersSetting::PersSetting(forms::Application& app, Program& prog, PersSettingPort port)
+PersSetting::PersSetting(forms::Application& app, Exchange prog, PersSettingPort port)
     : Form(app, "PersSetting", "透視図設定", {0, 0, 11235, 6285}), prog_(prog), port_(std::move(port)) {
     set_border_style(forms::BorderStyle::FixedToolWindow);
     // The size holds a tool window's frame and part of its caption: the
@@ -283,7 +283,7 @@ void PersSetting::Command2_Click() {
     }
     // The vanishing points of these values before the window is shown and
     // drawn with them.
-    Culc_VP(prog_);
+    Culc_VP(prog_.pers);
     call(port_.show_form1);
     call(port_.ini_3view);
 }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 
@@ -26,7 +26,7 @@ struct PersSettingPort {
 
 class PersSetting : public forms::Form {
 public:
-    PersSetting(forms::Application& app, Program& prog, PersSettingPort port = {});
+    PersSetting(forms::Application& app, Exchange prog, PersSettingPort port = {});
 
     forms::PictureBox Picture3{*this, "Picture3", {120, 120, 2655, 2655}};
     forms::PictureBox Picture4{*this, "Picture4", {2880, 120, 2655, 2655}};
@@ -108,7 +108,7 @@ private:
     // is then the remembered one.
     bool run_log_dialog(std::int16_t mode);
 
-    Program& prog_;
+    Exchange prog_;
     PersSettingPort port_;
     // The log dialog is open: the activation at its close leaves the refresh
     // to LogOpen_Click, which first fills the boxes with the log's values.

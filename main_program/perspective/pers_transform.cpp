@@ -8,7 +8,7 @@ namespace lmx {
 namespace {
 
 // The model point turned in plan and taken into the perspective frame.
-void to_frame(Program& p, double x, double y, double z, double& u, double& v, double& w) {
+void to_frame(Drawing p, double x, double y, double z, double& u, double& v, double& w) {
     rot_pt_org(p.geo, x, y, p.pers.pers_rot_r);
     u = p.geo.rot_pt[1] - p.pers.pers_side;
     v = p.geo.rot_pt[2];
@@ -31,8 +31,8 @@ double elevation(double dv, double dw) {
 
 }  // namespace
 
-void Culc_VP(Program& p) {
-    PersState& s = p.pers;
+void Culc_VP(PersState& pers) {
+    PersState& s = pers;
     const double a = s.pers_view_ang_r;
     const double t = s.pers_target;
     const double r = s.pers_rot_r;
@@ -72,7 +72,7 @@ void Culc_VP(Program& p) {
     }
 }
 
-void pers_pt_view(Program& p, double u, double v, double w) {
+void pers_pt_view(Drawing p, double u, double v, double w) {
     PersState& s = p.pers;
     set_eye(s);
     const double d = s.pers_dist, h = s.pers_height, t = s.pers_target, a = s.pers_view_ang_r;
@@ -105,13 +105,13 @@ void pers_pt_view(Program& p, double u, double v, double w) {
                                 : cw / std::sin(kPi / 2.0 - a) - wt / std::sin(kPi / 2.0 - a);
 }
 
-void culc_pers_pt(Program& p, double x, double y, double z) {
+void culc_pers_pt(Drawing p, double x, double y, double z) {
     PersState& s = p.pers;
     to_frame(p, x, y, z, s.pers_frame_u, s.pers_frame_v, s.pers_frame_w);
     pers_pt_view(p, s.pers_frame_u, s.pers_frame_v, s.pers_frame_w);
 }
 
-void pers_seg(Program& p, double x1, double y1, double z1, double x2, double y2, double z2) {
+void pers_seg(Drawing p, double x1, double y1, double z1, double x2, double y2, double z2) {
     PersState& s = p.pers;
     p.proj.pi_val = 4.0 * std::atan(1.0);
     set_eye(s);
@@ -165,7 +165,7 @@ void pers_seg(Program& p, double x1, double y1, double z1, double x2, double y2,
     }
 }
 
-void pers_face_proj(Program& p, int face) {
+void pers_face_proj(Drawing p, int face) {
     if (face < 1 || face > 3) return;
     PersState& s = p.pers;
     const FigTable& l = s.pers_line[face];

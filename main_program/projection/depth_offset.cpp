@@ -11,7 +11,7 @@ namespace lmx {
 namespace {
 
 // ofs_ang, ofs_len := the face axis and face ratio x ofs_d.
-void take_face_axis(Program& p) {
+void take_face_axis(Drawing p) {
     const AxisState& a = p.axis;
     ProjState& s = p.proj;
     switch (p.mode.act_plane) {
@@ -33,7 +33,7 @@ void take_face_axis(Program& p) {
 }
 
 // Every end moves by the same step (what pol_x and pol_y add).
-void translate(Program& p, const FigTable& src, FigTable& dst) {
+void translate(Drawing p, const FigTable& src, FigTable& dst) {
     const int n = std::clamp<int>(p.fig.wk_cnt, 0, std::min(src.rows(), dst.rows()));
     const double ang = p.proj.ofs_ang, len = p.proj.ofs_len;
     const double dx = len * std::cos(ang), dy = len * std::sin(ang);
@@ -48,34 +48,34 @@ void translate(Program& p, const FigTable& src, FigTable& dst) {
 
 }  // namespace
 
-void ofs_pti_ptid(Program& p) {
+void ofs_pti_ptid(Drawing p) {
     take_face_axis(p);
     translate(p, p.fig.pti, p.fig.ptid);
 }
 
-void ofs_pti_ptid2(Program& p) {
+void ofs_pti_ptid2(Drawing p) {
     p.proj.ofs_len *= p.proj.ofs_d;
     translate(p, p.fig.pti, p.fig.ptid);
 }
 
-void ofs_pti_self(Program& p) {
+void ofs_pti_self(Drawing p) {
     take_face_axis(p);
     translate(p, p.fig.pti, p.fig.pti);
 }
 
-void ofs_pta_ptid(Program& p, bool off_chk) {
+void ofs_pta_ptid(Drawing p, bool off_chk) {
     p.proj.ofs_len *= p.proj.ofs_d;
     if (off_chk) take_face_axis(p);
     translate(p, p.fig.pta, p.fig.ptid);
 }
 
-void ofs_pta_ptid_cc(Program& p, bool off_chk) {
+void ofs_pta_ptid_cc(Drawing p, bool off_chk) {
     p.proj.ofs_len *= p.proj.ofs_d;
     if (off_chk || !face_turned(p)) take_face_axis(p);
     translate(p, p.fig.pta, p.fig.ptid);
 }
 
-void ofs_pta_pti(Program& p, bool off_chk) {
+void ofs_pta_pti(Drawing p, bool off_chk) {
     const double entry_ang = p.proj.ofs_ang;
     p.proj.ofs_len *= p.proj.ofs_d;
     if (off_chk) take_face_axis(p);

@@ -7,21 +7,21 @@
 // left it and ofs_len (set to rot_n_ratio by the caller) times ofs_d.
 #pragma once
 
-#include "main_program/program.h"
+#include "main_program/projection/drawing.h"
 
 namespace lmx {
 
 // pti -> ptid along the face axis.
-void ofs_pti_ptid(Program& p);
+void ofs_pti_ptid(Drawing p);
 // pti -> ptid along the given ofs_ang, ofs_len := ofs_len * ofs_d.
-void ofs_pti_ptid2(Program& p);
+void ofs_pti_ptid2(Drawing p);
 // pti -> pti (in place) along the face axis.
-void ofs_pti_self(Program& p);
+void ofs_pti_self(Drawing p);
 // pta -> ptid along the given direction; the face axis when "基点ｵﾌｾｯﾄ" is ticked.
-void ofs_pta_ptid(Program& p, bool off_chk);
+void ofs_pta_ptid(Drawing p, bool off_chk);
 // As ofs_pta_ptid; the face axis also when the face is not turned.
-void ofs_pta_ptid_cc(Program& p, bool off_chk);
+void ofs_pta_ptid_cc(Drawing p, bool off_chk);
 // pta -> pti as ofs_pta_ptid; ofs_ang is kept as it was on entry.
-void ofs_pta_pti(Program& p, bool off_chk);
+void ofs_pta_pti(Drawing p, bool off_chk);
 
 }  // namespace lmx

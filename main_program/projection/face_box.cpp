@@ -58,7 +58,7 @@ void copy_cols_0_4(const FigTable& from, int from_row, FigTable& to, int to_row)
 }  // namespace
 
 void p_box_ready(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     ThreeViewTables& t = p.three;
     FigureTables& f = p.fig;
 
@@ -184,7 +184,7 @@ void p_box_ready(const Redraw& r) {
         pt_mr_Jr(p, face);
         create_pti_Jr(p, face);
         FigTable& out = f.pbox_pti[face];
-        const int n = std::min(wk_rows(p), out.rows());
+        const int n = std::min(wk_rows(p.fig), out.rows());
         for (int i = 0; i < n; ++i) copy_cols_0_4(f.pti, i, out, i);
         f.pbox_pti_cnt[face] = static_cast<std::int16_t>(n);
     }
@@ -224,7 +224,7 @@ void take(const FaceAxes& a, int f, double u, double v) {
 
 }  // namespace
 
-void pbox_range(Program& p) {
+void pbox_range(Drawing p) {
     for (int f = 1; f <= 3; ++f) {
         const FigTable& box = p.fig.pbox_line[f];
         const FaceAxes a = axes_of(p.view, f);
@@ -239,7 +239,7 @@ void pbox_range(Program& p) {
     box_sizes(p.view);
 }
 
-void pbox_range_P(Program& p) {
+void pbox_range_P(Drawing p) {
     for (int f = 1; f <= 3; ++f) {
         const FigTable& w = p.pers.pers_wire[f];
         const FaceAxes a = axes_of(p.view, f);
@@ -257,7 +257,7 @@ void pbox_range_P(Program& p) {
     box_sizes(p.view);
 }
 
-void Set_Active_pbox_plane(Program& p) {
+void Set_Active_pbox_plane(Drawing p) {
     FigureTables& f = p.fig;
     const int face = p.mode.act_plane;
     if (face < 1 || face > 3) return;
@@ -274,7 +274,7 @@ void Set_Active_pbox_plane(Program& p) {
     }
 }
 
-void pt_mr_Jr(Program& p, int face) {
+void pt_mr_Jr(Drawing p, int face) {
     if (face < 1 || face > 3) return;
     FigureTables& f = p.fig;
     FigTable& box = f.pbox_line[face];
@@ -295,10 +295,10 @@ void pt_mr_Jr(Program& p, int face) {
     }
 }
 
-int create_pti_Jr(Program& p, int face) {
+int create_pti_Jr(Drawing p, int face) {
     AxisState& ax = p.axis;
     FigureTables& f = p.fig;
-    const int n = wk_rows(p);
+    const int n = wk_rows(p.fig);
     for (int i = 0; i < n; ++i) {
         for (int e = 0; e < 2; ++e) {
             const double u = f.wk_dat(i, 1 + 2 * e), v = f.wk_dat(i, 2 + 2 * e);
@@ -319,7 +319,7 @@ int create_pti_Jr(Program& p, int face) {
 }
 
 void p_box_draw(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     if (p.pers.pers_mode != 0) return;
     if (r.win.OtherView_off() && !r.win.OptMove()) return;
     forms::Canvas& c = r.canvas;

@@ -56,7 +56,7 @@ void get_grid_size(GridState& g) {
     spacing_from(g.GridY, g.grid_y);
 }
 
-bool build_grid(Program& p, GridState& g, const PlaneOptions& o) {
+bool build_grid(Drawing p, GridState& g, const PlaneOptions& o) {
     get_grid_size(g);
     if (g.grid_x == 0.0 || g.grid_y == 0.0) return false;
 
@@ -196,7 +196,7 @@ void make_grid(const Redraw& r) {
     draw_axis_iso(r);
 }
 
-void draw_grid(const Program& p, const GridState& g, forms::Canvas& c) {
+void draw_grid(Drawing p, const GridState& g, forms::Canvas& c) {
     if (g.grid_flag != 1 || p.three.edge3d_cnt != 0) return;
     const forms::Color col = pal_color(p, kColGrid);
     const int n = std::min<int>(g.grid_cnt, g.grid_lines.rows());

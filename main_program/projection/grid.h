@@ -9,13 +9,15 @@
 #include <functional>
 #include <string>
 
-#include "main_program/program.h"
+#include "main_program/projection/drawing.h"
 #include "main_program/projection/work_plane.h"
 #include "platform/forms/canvas.h"
 
 namespace lmx {
 
-struct Redraw;
+template <class Bundle>
+struct RedrawOf;
+using Redraw = RedrawOf<Drawing>;
 
 inline constexpr int kGridRows = 10002;     // grid_lines rows 0..10001
 inline constexpr int kGridMaxCount = 999;   // highest line index of a family
@@ -44,7 +46,7 @@ struct GridState {
     // The perspective view's pers_seg: projects the 3D segment
     // (x1, y1, z1)-(x2, y2, z2) into pers_seg_res. Unset, a perspective grid
     // line shows nothing (kind 3).
-    std::function<void(Program&, double, double, double, double, double, double)> pers_seg;
+    std::function<void(Drawing, double, double, double, double, double, double)> pers_seg;
 };
 
 // Takes the spacings from GridX and GridY: a text numeric as a whole with
@@ -56,13 +58,13 @@ void get_grid_size(GridState& g);
 void make_grid(const Redraw& r);
 // Draws the stored lines while the grid is on and no automatic-isometric
 // result is shown.
-void draw_grid(const Program& p, const GridState& g, forms::Canvas& c);
+void draw_grid(Drawing p, const GridState& g, forms::Canvas& c);
 // Forgets the grid lines and redraws the canvas.
 void grid_off(const Redraw& r);
 
 // The build of make_grid: spacings, lines, depth offset, grid_cnt and the
 // rows behind the display list (and behind the face's 3D lines in perspective
 // mode). False, with nothing changed but the spacings, when a spacing is 0.
-bool build_grid(Program& p, GridState& g, const PlaneOptions& o);
+bool build_grid(Drawing p, GridState& g, const PlaneOptions& o);
 
 }  // namespace lmx

@@ -5,32 +5,18 @@
 #include <span>
 #include <vector>
 
-#include "main_program/auto_isometric/auto_isom_entry.h"
-#include "main_program/cad_exchange/fit_entry.h"
-#include "main_program/perspective/pers_redraw.h"
 #include "main_program/projection/depth_offset.h"
 #include "main_program/projection/face_box.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/projection/reproject.h"
 #include "main_program/projection/turned_face.h"
 #include "main_program/projection/view_fit.h"
-#include "main_program/solids/solids_entry.h"
 #include "platform/vbfmt.h"
 
 namespace lmx {
 
 forms::Color rgb_color(std::uint32_t rgb) {
     return forms::Color::rgb((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
-}
-
-forms::Color pal_color(const Program& p, int index) { return rgb_color(p.pal.pal_col[index & 15]); }
-
-PlaneOptions& Redraw::plane() const {
-    PlaneOptions& o = st().plane;
-    o.off_chk = win.off_chk();
-    o.poff_chk = win.poff_chk();
-    o.WorkPlane_off = win.WorkPlane_off();
-    return o;
 }
 
 void clear_canvas(const Redraw& r) {
@@ -83,16 +69,16 @@ void draw_row(forms::Canvas& c, const FigTable& t, int i, forms::Color col) {
 
 // Appends columns 1-4 of row i of `t` to the display list. At the list's last
 // row the append is refused (the table reports it once).
-void list_row(Program& p, const FigTable& t, int i) {
-    std::span<double> row = p.fig.tmp_dat.append_row();
+void list_row(FigureTables& f, const FigTable& t, int i) {
+    std::span<double> row = f.tmp_dat.append_row();
     if (row.empty()) return;
     const std::span<const double> from = t.row(i);
     for (int c = 1; c <= 4; ++c) row[c] = from[c];
 }
 
-void list_rows(Program& p, const FigTable& t, int count) {
+void list_rows(FigureTables& f, const FigTable& t, int count) {
     const int n = std::min(count, t.rows());
-    for (int i = 0; i < n; ++i) list_row(p, t, i);
+    for (int i = 0; i < n; ++i) list_row(f, t, i);
 }
 
 // The offset rule of the plane family: no offset box ticked -> `plain`;
@@ -117,60 +103,7 @@ void skip_fit_or_zoom(const Redraw& r) {
 
 }  // namespace
 
-// ---- Re-project and redraw chain ----
-
-void proj_xyz_Click(const Redraw& r) {
-    Program& p = r.p;
-    clear_canvas(r);
-    if (p.pers.pers_mode == 1) {
-        redraw_pers(r);
-        return;
-    }
-    if (p.three.view3_kind != 0) Set_Active_pbox_plane(p);
-    if (p.three.edge3d_cnt > 0) {
-        AutoIsom_Conv(r);
-        if (p.view.v3_changed == 1) {
-            p.view.v3_changed = 0;
-            p.proj.draw_mode = kDrawPti;
-            fit_view_all(r);
-        }
-        draw_axis_iso(r);
-        draw_screen(r);
-    }
-    if (p.fig.proj_cnt <= 0 && p.three.edge3d_cnt <= 0) {
-        if (!p.fig.has_shown_fig(r.win.shown_layers())) return;
-        screen_after_open(r);
-        clear_canvas(r);
-        draw_axis_iso(r);
-        draw_fiX(r);
-        return;
-    }
-    switch (p.mode.tmeth) {
-        case 1:
-            if (p.mode.tmeth1_kind == 4)
-                redraw_none(r);
-            else
-                redraw_iso(r);
-            break;
-        case 2:
-            redraw_ext(r);
-            break;
-        case 22:
-            if (p.proj.op_depth < 0) {
-                // The field's change handler stores the value and redraws.
-                p.proj.op_depth = std::fabs(p.proj.op_depth);
-                r.win.set_op_size_text(vb::cstr(p.proj.op_depth));
-                return;
-            }
-            redraw_ext(r);
-            break;
-        case 3:
-            redraw_rot(r);
-            break;
-        default:
-            break;
-    }
-}
+// ---- Re-project and redraw ----
 
 void redraw_iso(const Redraw& r) {
     sel_fig_xform(r.p);
@@ -195,7 +128,7 @@ void redraw_nonproj(const Redraw& r) {
 }
 
 void redraw_pti_ofs(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     clear_canvas(r);
     const int face = p.mode.act_plane;
     const int kind = p.mode.tmeth1_kind;
@@ -229,19 +162,10 @@ void redraw_pti_ofs(const Redraw& r) {
 
 // ---- Canvas redraw ----
 
-void draw_screen(const Redraw& r) {
-    Program& p = r.p;
+void draw_projected(const Redraw& r) {
+    Drawing p = r.p;
     FigureTables& f = p.fig;
     forms::Canvas& c = r.canvas;
-    c.set_auto_redraw(true);
-
-    if (p.pers.pers_mode == 1) {
-        wplane_draw_P(r);
-        draw_grid(p, r.st().grid, c);
-        draw_fiX(r);
-        draw_other_P(r);
-        return;
-    }
     draw_grid(p, r.st().grid, c);
     if (p.three.view3_kind != 0) {
         wplane_draw_3v(p, r.plane(), c);
@@ -256,7 +180,7 @@ void draw_screen(const Redraw& r) {
     f.tmp_dat.clear();
     draw_fiX(r);
 
-    const int n = wk_rows(p);
+    const int n = wk_rows(p.fig);
     const int mode = p.proj.draw_mode;
     if (p.proj.globe_mode == 1) {
         const forms::Color ref = pal_color(p, kColReference);
@@ -269,7 +193,7 @@ void draw_screen(const Redraw& r) {
                         draw_globe(r, i);
                     } else {
                         draw_row(c, f.pti, i, preview);
-                        list_row(p, f.pti, i);
+                        list_row(f, f.pti, i);
                     }
                     break;
                 case kDrawPtid:
@@ -279,7 +203,7 @@ void draw_screen(const Redraw& r) {
                     } else {
                         draw_row(c, f.ptid, i, preview);
                         draw_row(c, f.pti, i, ref);
-                        list_row(p, f.ptid, i);
+                        list_row(f, f.ptid, i);
                     }
                     break;
                 case kDrawPta:
@@ -289,7 +213,7 @@ void draw_screen(const Redraw& r) {
                     } else {
                         draw_row(c, f.pta, i, preview);
                         draw_row(c, f.pti, i, ref);
-                        list_row(p, f.pta, i);
+                        list_row(f, f.pta, i);
                     }
                     break;
                 case kDrawPtaOfs:
@@ -300,7 +224,7 @@ void draw_screen(const Redraw& r) {
                         draw_row(c, f.pta, i, ref);
                         draw_row(c, f.pti, i, ref);
                         draw_row(c, f.ptid, i, preview);
-                        list_row(p, f.ptid, i);
+                        list_row(f, f.ptid, i);
                     }
                     break;
                 default:
@@ -314,37 +238,37 @@ void draw_screen(const Redraw& r) {
             switch (mode) {
                 case kDrawPti:
                     draw_rows(c, f.pti, n, preview);
-                    list_rows(p, f.pti, n);
+                    list_rows(f, f.pti, n);
                     break;
                 case kDrawPtid:
                 case kDrawPtaOfs:
                     draw_rows(c, f.ptid, n, preview);
-                    list_rows(p, f.ptid, n);
+                    list_rows(f, f.ptid, n);
                     break;
                 case kDrawPtiPtid:
                     draw_rows(c, f.ptid, n, preview);
                     draw_rows(c, f.pti, n, preview);
-                    list_rows(p, f.pti, n);
-                    list_rows(p, f.ptid, n);
+                    list_rows(f, f.pti, n);
+                    list_rows(f, f.ptid, n);
                     break;
                 case kDrawPta:
                     draw_rows(c, f.pta, n, preview);
-                    list_rows(p, f.pta, n);
+                    list_rows(f, f.pta, n);
                     break;
                 case kDrawPtaPtid:
                     draw_rows(c, f.pta, n, preview);
                     draw_rows(c, f.ptid, n, preview);
-                    list_rows(p, f.pta, n);
-                    list_rows(p, f.ptid, n);
+                    list_rows(f, f.pta, n);
+                    list_rows(f, f.ptid, n);
                     break;
                 case kDrawExtrude: {
                     const forms::Color edge = pal_color(p, kColMarker);
                     draw_rows(c, f.pti, n, preview);
                     draw_rows(c, p.solids.side_vis, p.solids.side_vis_cnt, edge);
                     draw_rows(c, p.solids.pted, p.solids.pted_cnt, edge);
-                    list_rows(p, f.pti, n);
-                    list_rows(p, p.solids.side_vis, p.solids.side_vis_cnt);
-                    list_rows(p, p.solids.pted, p.solids.pted_cnt);
+                    list_rows(f, f.pti, n);
+                    list_rows(f, p.solids.side_vis, p.solids.side_vis_cnt);
+                    list_rows(f, p.solids.pted, p.solids.pted_cnt);
                     break;
                 }
                 default:
@@ -352,11 +276,11 @@ void draw_screen(const Redraw& r) {
             }
         }
     }
-    if (p.three.edge3d_cnt >= 1) list_rows(p, p.three.iso3d_seg, iso_rows);
+    if (p.three.edge3d_cnt >= 1) list_rows(f, p.three.iso3d_seg, iso_rows);
 }
 
 void draw_globe(const Redraw& r, int i) {
-    Program& p = r.p;
+    Drawing p = r.p;
     RedrawState& s = r.st();
     const int div = p.settings.cir_div;
     s.step_ang = deg2rad(360.0) / div;
@@ -392,7 +316,7 @@ void draw_axis_2d(const Redraw& r) {
 }
 
 void draw_axis_iso(const Redraw& r) {
-    const Program& p = r.p;
+    const Drawing p = r.p;
     if (p.pers.pers_mode == 1) return;
     const double vh = p.view.view_half;
     const double len = vh != 0.0 ? vh : 100.0;
@@ -403,7 +327,7 @@ void draw_axis_iso(const Redraw& r) {
 }
 
 void draw_fiX(const Redraw& r) {
-    const Program& p = r.p;
+    const Drawing p = r.p;
     forms::Canvas& c = r.canvas;
     c.set_auto_redraw(true);
     c.set_draw_width(2);

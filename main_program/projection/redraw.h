@@ -1,9 +1,13 @@
-// The central re-project and redraw of the drawing window and the canvas
-// redraw: proj_xyz_Click and its chains, draw_screen with the sphere outlines,
-// the axis crosses and the drawing of the fixed figures.
+// The redraw of the projection floor and the Redraw every redraw entry takes:
+// the re-projection of the plane family and of the "none" kind, the sphere
+// outlines, the axis crosses, the fixed figures and the projected figures with
+// their display list.
 //
-// Every entry works on the program object, the canvas Picture1 and what it
-// needs of the drawing window (RedrawWindow), bundled in a Redraw.
+// The whole re-project proj_xyz_Click and the canvas redraw draw_screen call
+// every subsystem, so their bodies live on the program floor
+// (program/redraw_chain.h). A Redraw carries them as a RedrawChain, which it
+// takes from the program object; every floor calls them through the two
+// entries here.
 #pragma once
 
 #include <array>
@@ -11,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "main_program/projection/drawing.h"
 #include "main_program/projection/grid.h"
-#include "main_program/program.h"
 #include "main_program/projection/surface_wrap.h"
 #include "main_program/projection/work_plane.h"
 #include "platform/forms/canvas.h"
@@ -101,28 +105,60 @@ public:
     void enable_autoisom_clr() override { ++autoisom_clr_enabled; }
 };
 
-// The program, the canvas Picture1 and the drawing window, as every redraw
-// entry takes them.
-struct Redraw {
-    Program& p;
+// The re-project and the canvas redraw of the program floor, which work on
+// the tables of every subsystem: the program object holds one bound to itself.
+class RedrawChain {
+public:
+    virtual void proj_xyz_Click(forms::Canvas& canvas, RedrawWindow& win) const = 0;
+    virtual void draw_screen(forms::Canvas& canvas, RedrawWindow& win) const = 0;
+
+protected:
+    ~RedrawChain() = default;
+};
+
+// The tables of a floor (its bundle), the canvas Picture1, the drawing window
+// and the redraw chain, as every redraw entry takes them. Made from the
+// program object, whose redraw_chain it takes, or from the Redraw of a bigger
+// bundle.
+template <class Bundle>
+struct RedrawOf {
+    template <class Whole>
+    RedrawOf(Whole& w, forms::Canvas& c, RedrawWindow& window)
+        : p(w), canvas(c), win(window), chain(w.redraw_chain) {}
+    template <class Bigger>
+    RedrawOf(const RedrawOf<Bigger>& r)  // NOLINT(google-explicit-constructor): a bigger one serves
+        : p(r.p), canvas(r.canvas), win(r.win), chain(r.chain) {}
+
+    Bundle p;
     forms::Canvas& canvas;
     RedrawWindow& win;
+    const RedrawChain& chain;
 
     RedrawState& st() const { return win.redraw_state; }
     // The work plane's options with the window's check boxes as they are now.
-    PlaneOptions& plane() const;
+    PlaneOptions& plane() const {
+        PlaneOptions& o = st().plane;
+        o.off_chk = win.off_chk();
+        o.poff_chk = win.poff_chk();
+        o.WorkPlane_off = win.WorkPlane_off();
+        return o;
+    }
 };
+using Redraw = RedrawOf<Drawing>;
 
-// Palette entry `index` as a canvas colour.
-forms::Color pal_color(const Program& p, int index);
 // A 0xRRGGBB value as a canvas colour.
 forms::Color rgb_color(std::uint32_t rgb);
+// Palette entry `index` of p.pal as a canvas colour.
+template <class Parts>
+forms::Color pal_color(const Parts& p, int index) {
+    return rgb_color(p.pal.pal_col[index & 15]);
+}
 
-// ---- Re-project and redraw chain ----
+// ---- Re-project and redraw ----
 
 // The re-project and redraw entry: clears the canvas and rebuilds the whole
 // picture from the source figures and the state values.
-void proj_xyz_Click(const Redraw& r);
+inline void proj_xyz_Click(const Redraw& r) { r.chain.proj_xyz_Click(r.canvas, r.win); }
 // Plane family (plane, cylinder, cone).
 void redraw_iso(const Redraw& r);
 // The "none" kind: the figures drawn flat.
@@ -135,7 +171,11 @@ void redraw_pti_ofs(const Redraw& r);
 // ---- Canvas redraw ----
 
 // Draws the picture on top of the canvas and rebuilds the display list.
-void draw_screen(const Redraw& r);
+inline void draw_screen(const Redraw& r) { r.chain.draw_screen(r.canvas, r.win); }
+// draw_screen outside the perspective: the grid, the work plane or the face
+// boxes, the three-view preview, the fixed figures and the projected figures
+// by draw_mode, which go into the display list.
+void draw_projected(const Redraw& r);
 // Sphere outline of circle record `i`, centre from the table named by globe_set.
 void draw_globe(const Redraw& r, int i);
 // Flat axis cross of the "none" method.

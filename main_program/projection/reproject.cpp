@@ -32,11 +32,11 @@ void turn_end(double& x, double& y, double ang) {
 
 }  // namespace
 
-int wk_rows(const Program& p) {
-    return std::clamp<int>(p.fig.wk_cnt, 0, p.fig.wk_dat.rows());
+int wk_rows(const FigureTables& fig) {
+    return std::clamp<int>(fig.wk_cnt, 0, fig.wk_dat.rows());
 }
 
-void sel_fig_xform(Program& p) {
+void sel_fig_xform(Drawing p) {
     FigureTables& f = p.fig;
     f.wk_cnt = static_cast<std::int16_t>(std::clamp<int>(f.proj_cnt, 0, f.wk_dat.rows()));
     const int n = f.wk_cnt;
@@ -74,12 +74,12 @@ void sel_fig_xform(Program& p) {
     sel_fig_range(p);
 }
 
-void sel_fig_range(Program& p) {
+void sel_fig_range(Drawing p) {
     const FigTable& wk = p.fig.wk_dat;
     auto& rng = p.view.sel_rng;
     rng[1] = rng[3] = wk(0, 1);
     rng[2] = rng[4] = wk(0, 2);
-    const int n = wk_rows(p);
+    const int n = wk_rows(p.fig);
     for (int i = 0; i < n; ++i) {
         rng[1] = std::min(rng[1], wk(i, 1));
         rng[3] = std::max(rng[3], wk(i, 1));
@@ -88,8 +88,8 @@ void sel_fig_range(Program& p) {
     }
 }
 
-void culc_sel_range(Program& p) {
-    const int n = wk_rows(p);
+void culc_sel_range(Drawing p) {
+    const int n = wk_rows(p.fig);
     if (n == 0) return;
     const int f = p.mode.act_plane;
     if (f < 1 || f > 3) return;
@@ -120,9 +120,9 @@ void culc_sel_range(Program& p) {
     v.rng_z = v.rng_max_z[f] - v.rng_min_z[f];
 }
 
-void cone_pull(Program& p, ConePullMemo& memo) {
+void cone_pull(Drawing p, ConePullMemo& memo) {
     FigTable& wk = p.fig.wk_dat;
-    const int n = wk_rows(p);
+    const int n = wk_rows(p.fig);
     const auto ends = [&](std::vector<double>& out) {
         out.resize(static_cast<std::size_t>(n) * 4);
         for (int i = 0; i < n; ++i)
@@ -162,11 +162,11 @@ void cone_pull(Program& p, ConePullMemo& memo) {
 }
 
 void create_pti(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     if (p.mode.tmeth1_kind == 3 && !r.win.proj_chk()) cone_pull(p, r.st().cone);
     FigureTables& f = p.fig;
     AxisState& ax = p.axis;
-    const int n = wk_rows(p);
+    const int n = wk_rows(p.fig);
     const int face = p.mode.act_plane;
     if (face < 1 || face > 3) return;
     for (int i = 0; i < n; ++i) {
@@ -185,8 +185,8 @@ void create_pti(const Redraw& r) {
     }
 }
 
-void pti_copy(Program& p) {
-    const int n = wk_rows(p);
+void pti_copy(Drawing p) {
+    const int n = wk_rows(p.fig);
     for (int i = 0; i < n; ++i)
         for (int c = 0; c <= 4; ++c) p.fig.pti(i, c) = p.fig.wk_dat(i, c);
 }

@@ -18,26 +18,26 @@ struct Pt {
 
 Pt to_pt(const GeoPt& g) { return {g.x, g.y}; }
 
-int work_rows(const Program& p) { return std::clamp<int>(p.fig.wk_cnt, 0, p.fig.wk_dat.rows()); }
+int work_rows(const FigureTables& fig) { return std::clamp<int>(fig.wk_cnt, 0, fig.wk_dat.rows()); }
 
-Pt wk_end(const Program& p, int i, int end) {
-    return {p.fig.wk_dat(i, 1 + 2 * end), p.fig.wk_dat(i, 2 + 2 * end)};
+Pt wk_end(const FigureTables& fig, int i, int end) {
+    return {fig.wk_dat(i, 1 + 2 * end), fig.wk_dat(i, 2 + 2 * end)};
 }
 
-Pt pti_end(const Program& p, int i, int end) {
-    return {p.fig.pti(i, 1 + 2 * end), p.fig.pti(i, 2 + 2 * end)};
+Pt pti_end(const FigureTables& fig, int i, int end) {
+    return {fig.pti(i, 1 + 2 * end), fig.pti(i, 2 + 2 * end)};
 }
 
 // Divisions of a full turn; at least one.
-int turn_divisions(const Program& p) { return std::max<int>(p.settings.dev_tyuu_num, 1); }
+int turn_divisions(const MenuSettings& settings) { return std::max<int>(settings.dev_tyuu_num, 1); }
 
 // A new piece row, or -1 when the piece tables are full (reported once per
 // projection).
-int add_piece(Program& p, SurfaceWrapState& s) {
+int add_piece(const TableLimitReporter& limit_reporter, SurfaceWrapState& s) {
     if (s.piece_cnt >= s.piece_scr.rows()) {
         if (!s.pieces_cut_short) {
             s.pieces_cut_short = true;
-            if (p.limit_reporter) p.limit_reporter(s.piece_scr, s.piece_scr.rows());
+            if (limit_reporter) limit_reporter(s.piece_scr, s.piece_scr.rows());
         }
         return -1;
     }
@@ -64,7 +64,7 @@ void start_projection(SurfaceWrapState& s) {
 
 // Direction and length of lift; on a turned face the cutting starts from the
 // turned screen lines.
-void depth_axis(Program& p, SurfaceWrapState& s) {
+void depth_axis(Drawing p, SurfaceWrapState& s) {
     ProjState& pr = p.proj;
     pr.ofs_len = pr.rot_n_ratio;
     if (!face_turned(p)) {
@@ -86,7 +86,7 @@ void depth_axis(Program& p, SurfaceWrapState& s) {
     }
     s.depth_dir = pr.ofs_ang;
     s.depth_ratio = pr.ofs_len;
-    const int n = work_rows(p);
+    const int n = work_rows(p.fig);
     for (int i = 0; i < n; ++i)
         for (int c = 0; c <= 4; ++c) p.fig.pti(i, c) = p.fig.pta(i, c);
 }
@@ -96,7 +96,7 @@ Pt lift(const SurfaceWrapState& s, Pt scr, double h) {
 }
 
 // Height of a face point on the cylinder about the axis cen_axis(1..4).
-double cyl_height(const Program& p, Pt f) {
+double cyl_height(Drawing p, Pt f) {
     const auto& ax = p.solids.cen_axis;
     const double r = p.proj.cyl_rad;
     const GeoPt foot = perp_foot_line(ax[1], ax[2], ax[3], ax[4], f.x, f.y);
@@ -115,9 +115,9 @@ struct LineScale {
     double ratio = 0.0;  // Ls / Lf
     double dir = 0.0;    // screen direction
 
-    LineScale(const Program& p, int i) : p1(wk_end(p, i, 0)), s1(pti_end(p, i, 0)) {
-        const Pt p2 = wk_end(p, i, 1);
-        const Pt s2 = pti_end(p, i, 1);
+    LineScale(Drawing p, int i) : p1(wk_end(p.fig, i, 0)), s1(pti_end(p.fig, i, 0)) {
+        const Pt p2 = wk_end(p.fig, i, 1);
+        const Pt s2 = pti_end(p.fig, i, 1);
         const double lf = dist_2p(p1.x, p1.y, p2.x, p2.y);
         const double ls = dist_2p(s1.x, s1.y, s2.x, s2.y);
         ratio = lf > 0.0 ? ls / lf : 0.0;
@@ -129,11 +129,11 @@ struct LineScale {
     }
 };
 
-bool add_cut_point(Program& p, SurfaceWrapState& s, Pt face, Pt scr) {
+bool add_cut_point(const TableLimitReporter& limit_reporter, SurfaceWrapState& s, Pt face, Pt scr) {
     if (s.cut_cnt >= s.cut_pts.rows()) {
         if (!s.points_cut_short) {
             s.points_cut_short = true;
-            if (p.limit_reporter) p.limit_reporter(s.cut_pts, s.cut_pts.rows());
+            if (limit_reporter) limit_reporter(s.cut_pts, s.cut_pts.rows());
         }
         return false;
     }
@@ -148,12 +148,12 @@ bool add_cut_point(Program& p, SurfaceWrapState& s, Pt face, Pt scr) {
 // The cylinder cut of line i. Each end takes the side it lies on; an end on or
 // beyond the edge of its side is cut back to that edge and kept as an outer
 // point.
-void cyl_split(Program& p, SurfaceWrapState& s, int i, double d1, double a1, double d2, double a2) {
+void cyl_split(Drawing p, SurfaceWrapState& s, int i, double d1, double a1, double d2, double a2) {
     const double r = p.proj.cyl_rad;
     const auto& ax = p.solids.cen_axis;
     const LineScale scale(p, i);
-    const Pt p1 = wk_end(p, i, 0);
-    const Pt p2 = wk_end(p, i, 1);
+    const Pt p1 = wk_end(p.fig, i, 0);
+    const Pt p2 = wk_end(p.fig, i, 1);
 
     struct End {
         double phi = 0.0;
@@ -181,16 +181,16 @@ void cyl_split(Program& p, SurfaceWrapState& s, int i, double d1, double a1, dou
         }
         return e;
     };
-    const End e1 = measure(p1, pti_end(p, i, 0), d1, a1);
-    const End e2 = measure(p2, pti_end(p, i, 1), d2, a2);
+    const End e1 = measure(p1, pti_end(p.fig, i, 0), d1, a1);
+    const End e2 = measure(p2, pti_end(p.fig, i, 1), d2, a2);
 
     const int n = std::max(
-        1, static_cast<int>(vb::int_floor(std::fabs(e2.phi - e1.phi) * turn_divisions(p) /
+        1, static_cast<int>(vb::int_floor(std::fabs(e2.phi - e1.phi) * turn_divisions(p.settings) /
                                           (8.0 * std::atan(1.0)))) + 1);
 
     s.cut_cnt = 0;
     bool room = true;
-    if (e1.outer) room = add_cut_point(p, s, p1, pti_end(p, i, 0));
+    if (e1.outer) room = add_cut_point(p.limit_reporter, s, p1, pti_end(p.fig, i, 0));
     const double sin1 = std::sin(e1.phi);
     const double dsin = std::sin(e2.phi) - sin1;
     for (int k = 0; k <= n && room; ++k) {
@@ -198,16 +198,16 @@ void cyl_split(Program& p, SurfaceWrapState& s, int i, double d1, double a1, dou
         const double t = dsin != 0.0 ? (std::sin(phik) - sin1) / dsin : static_cast<double>(k) / n;
         const Pt f{e1.q.x + t * (e2.q.x - e1.q.x), e1.q.y + t * (e2.q.y - e1.q.y)};
         const Pt sc{e1.s.x + t * (e2.s.x - e1.s.x), e1.s.y + t * (e2.s.y - e1.s.y)};
-        room = add_cut_point(p, s, f, sc);
+        room = add_cut_point(p.limit_reporter, s, f, sc);
     }
-    if (e2.outer && room) add_cut_point(p, s, p2, pti_end(p, i, 1));
+    if (e2.outer && room) add_cut_point(p.limit_reporter, s, p2, pti_end(p.fig, i, 1));
 
     auto lifted = [&](int j) {
         const Pt f{s.cut_pts(j, 1), s.cut_pts(j, 2)};
         return lift(s, Pt{s.cut_pts(j, 3), s.cut_pts(j, 4)}, cyl_height(p, f));
     };
     for (int j = 1; j < s.cut_cnt; ++j) {
-        const int row = add_piece(p, s);
+        const int row = add_piece(p.limit_reporter, s);
         if (row < 0) return;
         set_piece(s, row, Pt{s.cut_pts(j - 1, 1), s.cut_pts(j - 1, 2)}, Pt{s.cut_pts(j, 1), s.cut_pts(j, 2)},
                   lifted(j - 1), lifted(j));
@@ -215,17 +215,17 @@ void cyl_split(Program& p, SurfaceWrapState& s, int i, double d1, double a1, dou
 }
 
 // Line i as one piece, face points from wk_dat, screen points from pti.
-void whole_piece(Program& p, SurfaceWrapState& s, int i) {
-    const int row = add_piece(p, s);
+void whole_piece(Drawing p, SurfaceWrapState& s, int i) {
+    const int row = add_piece(p.limit_reporter, s);
     if (row < 0) return;
-    set_piece(s, row, wk_end(p, i, 0), wk_end(p, i, 1), pti_end(p, i, 0), pti_end(p, i, 1));
+    set_piece(s, row, wk_end(p.fig, i, 0), wk_end(p.fig, i, 1), pti_end(p.fig, i, 0), pti_end(p.fig, i, 1));
 }
 
 // Line i cut at the rays from the centre at a1 + k * step, k = 1 .. n.
-void cone_cut(Program& p, SurfaceWrapState& s, int i, double a1, double step, int n) {
+void cone_cut(Drawing p, SurfaceWrapState& s, int i, double a1, double step, int n) {
     const LineScale scale(p, i);
-    const Pt p1 = wk_end(p, i, 0);
-    const Pt p2 = wk_end(p, i, 1);
+    const Pt p1 = wk_end(p.fig, i, 0);
+    const Pt p2 = wk_end(p.fig, i, 1);
     Pt prev = p1;
     for (int k = 1; k <= n; ++k) {
         const double ak = a1 + k * step;
@@ -233,7 +233,7 @@ void cone_cut(Program& p, SurfaceWrapState& s, int i, double a1, double step, in
                                    1000.0 * std::sin(ak));
         // A ray along the line (no crossing) ends the cut at the end point.
         const Pt next = c.found() ? to_pt(c) : p2;
-        const int row = add_piece(p, s);
+        const int row = add_piece(p.limit_reporter, s);
         if (row < 0) return;
         set_piece(s, row, prev, next, scale.screen(prev), scale.screen(next));
         if (!c.found()) return;
@@ -243,9 +243,9 @@ void cone_cut(Program& p, SurfaceWrapState& s, int i, double a1, double step, in
 
 bool at_centre(Pt q) { return std::fabs(q.x) <= kGeoTol && std::fabs(q.y) <= kGeoTol; }
 
-void cone_split_short(Program& p, SurfaceWrapState& s, int i, double a1, double a2, bool proj_chk) {
+void cone_split_short(Drawing p, SurfaceWrapState& s, int i, double a1, double a2, bool proj_chk) {
     const double delta = a1 - a2;
-    const int n = static_cast<int>(vb::fix_trunc(std::fabs(delta) * turn_divisions(p) /
+    const int n = static_cast<int>(vb::fix_trunc(std::fabs(delta) * turn_divisions(p.settings) /
                                                  (8.0 * std::atan(1.0)))) + 1;
     if (n <= 1 || !proj_chk) {
         whole_piece(p, s, i);
@@ -254,10 +254,10 @@ void cone_split_short(Program& p, SurfaceWrapState& s, int i, double a1, double 
     cone_cut(p, s, i, a1, -delta / n, n);
 }
 
-void cone_split_seam(Program& p, SurfaceWrapState& s, int i, double a1, double a2, bool proj_chk) {
+void cone_split_seam(Drawing p, SurfaceWrapState& s, int i, double a1, double a2, bool proj_chk) {
     const double delta = a1 - a2;
     const double full = deg2rad(360);
-    const int n = static_cast<int>(vb::fix_trunc((full - std::fabs(delta)) * turn_divisions(p) /
+    const int n = static_cast<int>(vb::fix_trunc((full - std::fabs(delta)) * turn_divisions(p.settings) /
                                                  (8.0 * std::atan(1.0)))) + 1;
     if (n <= 1 || !proj_chk) {
         whole_piece(p, s, i);
@@ -267,10 +267,10 @@ void cone_split_seam(Program& p, SurfaceWrapState& s, int i, double a1, double a
     cone_cut(p, s, i, a1, step, n);
 }
 
-void pieces_to_pta(Program& p, SurfaceWrapState& s) {
+void pieces_to_pta(FigureTables& fig, SurfaceWrapState& s) {
     for (int k = 0; k < s.piece_cnt; ++k)
-        for (int c = 1; c <= 4; ++c) p.fig.pta(k, c) = s.piece_scr(k, c);
-    p.fig.wk_cnt = s.piece_cnt;
+        for (int c = 1; c <= 4; ++c) fig.pta(k, c) = s.piece_scr(k, c);
+    fig.wk_cnt = s.piece_cnt;
 }
 
 }  // namespace
@@ -281,24 +281,24 @@ SurfaceWrapState::SurfaceWrapState() {
     cut_pts.bind("cut_pts", kCutPointRows, 5, &cut_cnt);
 }
 
-void pti_cyl_wrap(Program& p, SurfaceWrapState& s, int i) {
-    const int row = add_piece(p, s);
+void pti_cyl_wrap(Drawing p, SurfaceWrapState& s, int i) {
+    const int row = add_piece(p.limit_reporter, s);
     if (row < 0) return;
-    const Pt f1 = wk_end(p, i, 0);
-    const Pt f2 = wk_end(p, i, 1);
-    set_piece(s, row, f1, f2, lift(s, pti_end(p, i, 0), cyl_height(p, f1)),
-              lift(s, pti_end(p, i, 1), cyl_height(p, f2)));
+    const Pt f1 = wk_end(p.fig, i, 0);
+    const Pt f2 = wk_end(p.fig, i, 1);
+    set_piece(s, row, f1, f2, lift(s, pti_end(p.fig, i, 0), cyl_height(p, f1)),
+              lift(s, pti_end(p.fig, i, 1), cyl_height(p, f2)));
 }
 
-void cyl_split_lr(Program& p, SurfaceWrapState& s, int i, double d1, double a1, double d2, double a2) {
+void cyl_split_lr(Drawing p, SurfaceWrapState& s, int i, double d1, double a1, double d2, double a2) {
     cyl_split(p, s, i, d1, a1, d2, a2);
 }
 
-void cyl_split_rl(Program& p, SurfaceWrapState& s, int i, double d1, double a1, double d2, double a2) {
+void cyl_split_rl(Drawing p, SurfaceWrapState& s, int i, double d1, double a1, double d2, double a2) {
     cyl_split(p, s, i, d1, a1, d2, a2);
 }
 
-void pti_cyl(Program& p, SurfaceWrapState& s) {
+void pti_cyl(Drawing p, SurfaceWrapState& s) {
     auto& ax = p.solids.cen_axis;
     const double r = p.proj.cyl_rad;
 
@@ -318,11 +318,11 @@ void pti_cyl(Program& p, SurfaceWrapState& s) {
     depth_axis(p, s);
     start_projection(s);
 
-    const int n = work_rows(p);
+    const int n = work_rows(p.fig);
     for (int i = 0; i < n; ++i) {
         double d[2], a[2];
         for (int e = 0; e < 2; ++e) {
-            const Pt q = wk_end(p, i, e);
+            const Pt q = wk_end(p.fig, i, e);
             const GeoPt foot = perp_foot_line(ax[1], ax[2], ax[3], ax[4], q.x, q.y);
             d[e] = dist_2p(foot.x, foot.y, q.x, q.y);
             a[e] = ang_norm(ang_2p(foot.x, foot.y, q.x, q.y));
@@ -330,9 +330,10 @@ void pti_cyl(Program& p, SurfaceWrapState& s) {
         const bool same_side = std::fabs(a[0] - a[1]) < kGeoTol;
         if (std::fabs(d[0] - d[1]) < kGeoTol && same_side) {
             if (d[0] < kGeoTol) {
-                const int row = add_piece(p, s);
+                const int row = add_piece(p.limit_reporter, s);
                 if (row >= 0)
-                    set_piece(s, row, wk_end(p, i, 0), wk_end(p, i, 1), pti_end(p, i, 0), pti_end(p, i, 1));
+                    set_piece(s, row, wk_end(p.fig, i, 0), wk_end(p.fig, i, 1), pti_end(p.fig, i, 0),
+                              pti_end(p.fig, i, 1));
             } else {
                 pti_cyl_wrap(p, s, i);
             }
@@ -344,17 +345,17 @@ void pti_cyl(Program& p, SurfaceWrapState& s) {
             else cyl_split_rl(p, s, i, d[0], a[0], d[1], a[1]);
         }
     }
-    pieces_to_pta(p, s);
+    pieces_to_pta(p.fig, s);
 }
 
-void cone_split(Program& p, SurfaceWrapState& s, bool proj_chk) {
+void cone_split(Drawing p, SurfaceWrapState& s, bool proj_chk) {
     start_projection(s);
     const double full = deg2rad(360);
     const double half = deg2rad(180);
-    const int n = work_rows(p);
+    const int n = work_rows(p.fig);
     for (int i = 0; i < n; ++i) {
-        const Pt p1 = wk_end(p, i, 0);
-        const Pt p2 = wk_end(p, i, 1);
+        const Pt p1 = wk_end(p.fig, i, 0);
+        const Pt p2 = wk_end(p.fig, i, 1);
         // A line with an end at the centre is radial: one piece.
         if (at_centre(p1) || at_centre(p2)) {
             whole_piece(p, s, i);
@@ -367,12 +368,12 @@ void cone_split(Program& p, SurfaceWrapState& s, bool proj_chk) {
             std::fabs(delta + full) < kGeoTol) {
             whole_piece(p, s, i);
         } else if (std::fabs(delta - half) < kGeoTol || std::fabs(delta + half) < kGeoTol) {
-            const int r1 = add_piece(p, s);
+            const int r1 = add_piece(p.limit_reporter, s);
             if (r1 < 0) continue;
-            set_piece(s, r1, p1, Pt{}, pti_end(p, i, 0), Pt{});
-            const int r2 = add_piece(p, s);
+            set_piece(s, r1, p1, Pt{}, pti_end(p.fig, i, 0), Pt{});
+            const int r2 = add_piece(p.limit_reporter, s);
             if (r2 < 0) continue;
-            set_piece(s, r2, Pt{}, p2, Pt{}, pti_end(p, i, 1));
+            set_piece(s, r2, Pt{}, p2, Pt{}, pti_end(p.fig, i, 1));
         } else if (std::fabs(delta) >= half) {
             cone_split_seam(p, s, i, a1, a2, proj_chk);
         } else {
@@ -381,7 +382,7 @@ void cone_split(Program& p, SurfaceWrapState& s, bool proj_chk) {
     }
 }
 
-void pti_cone(Program& p, SurfaceWrapState& s, bool proj_chk) {
+void pti_cone(Drawing p, SurfaceWrapState& s, bool proj_chk) {
     auto& ax = p.solids.cen_axis;
     ax[1] = 0.0;
     ax[2] = 0.0;
@@ -400,7 +401,7 @@ void pti_cone(Program& p, SurfaceWrapState& s, bool proj_chk) {
             s.piece_scr(k, c + 1) = up.y;
         }
     }
-    pieces_to_pta(p, s);
+    pieces_to_pta(p.fig, s);
 }
 
 }  // namespace lmx

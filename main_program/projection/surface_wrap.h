@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "main_program/program.h"
+#include "main_program/projection/drawing.h"
 
 namespace lmx {
 
@@ -40,21 +40,21 @@ struct SurfaceWrapState {
 
 // Cylinder about the axis cen_axis(1..4) with radius cyl_rad; writes the
 // edge lines into cen_axis(5..12).
-void pti_cyl(Program& p, SurfaceWrapState& s);
+void pti_cyl(Drawing p, SurfaceWrapState& s);
 // Cone about the base point with base radius cyl_rad and slope cone_ang.
 // proj_chk: the figure is the cone's plan view (lines are cut at equal angle
 // steps); otherwise it was measured along the slope and create_pti has
 // already pulled its points radially.
-void pti_cone(Program& p, SurfaceWrapState& s, bool proj_chk);
+void pti_cone(Drawing p, SurfaceWrapState& s, bool proj_chk);
 
 // Steps of the two projections.
-void pti_cyl_wrap(Program& p, SurfaceWrapState& s, int i);
+void pti_cyl_wrap(Drawing p, SurfaceWrapState& s, int i);
 // Cut line i for the cylinder with the end measures of pti_cyl: distances
 // d1, d2 from the axis and directions a1, a2 from the feet (radians).
-void cyl_split_lr(Program& p, SurfaceWrapState& s, int i, double d1, double a1, double d2,
+void cyl_split_lr(Drawing p, SurfaceWrapState& s, int i, double d1, double a1, double d2,
                   double a2);
-void cyl_split_rl(Program& p, SurfaceWrapState& s, int i, double d1, double a1, double d2,
+void cyl_split_rl(Drawing p, SurfaceWrapState& s, int i, double d1, double a1, double d2,
                   double a2);
-void cone_split(Program& p, SurfaceWrapState& s, bool proj_chk);
+void cone_split(Drawing p, SurfaceWrapState& s, bool proj_chk);
 
 }  // namespace lmx

@@ -11,7 +11,7 @@ namespace lmx {
 
 namespace {
 
-forms::Color pal_color(const Program& p, int index) {
+forms::Color pal_color(Drawing p, int index) {
     const std::uint32_t v = p.pal.pal_col[static_cast<std::size_t>(index)];
     return forms::Color::rgb((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
 }
@@ -40,7 +40,7 @@ struct Turn {
 };
 
 // The turn that applies to the face, or false. `projected` narrows the range.
-bool find_turn(Program& p, Face face, bool projected, Turn& t) {
+bool find_turn(Drawing p, Face face, bool projected, Turn& t) {
     const ProjState& pr = p.proj;
     double theta_a, other_a, theta_b, other_b;
     switch (face) {
@@ -143,7 +143,7 @@ bool find_turn(Program& p, Face face, bool projected, Turn& t) {
     return true;
 }
 
-void project_turned(Program& p, forms::Canvas& c, Face face, bool projected) {
+void project_turned(Drawing p, forms::Canvas& c, Face face, bool projected) {
     Turn t;
     if (!find_turn(p, face, projected, t)) return;
 
@@ -177,7 +177,7 @@ void project_turned(Program& p, forms::Canvas& c, Face face, bool projected) {
 
 }  // namespace
 
-bool face_turned(const Program& p) {
+bool face_turned(Drawing p) {
     const ProjState& pr = p.proj;
     switch (p.mode.act_plane) {
     case 1: return pr.y_rot != 0.0 || pr.z_rot != 0.0;
@@ -187,14 +187,14 @@ bool face_turned(const Program& p) {
     }
 }
 
-void pti_rot_yz(Program& p, forms::Canvas& c) { project_turned(p, c, Face::YZ, false); }
-void pti_rot_xz(Program& p, forms::Canvas& c) { project_turned(p, c, Face::XZ, false); }
-void pti_rot_xy(Program& p, forms::Canvas& c) { project_turned(p, c, Face::XY, false); }
-void pti_prj_yz(Program& p, forms::Canvas& c) { project_turned(p, c, Face::YZ, true); }
-void pti_prj_xz(Program& p, forms::Canvas& c) { project_turned(p, c, Face::XZ, true); }
-void pti_prj_xy(Program& p, forms::Canvas& c) { project_turned(p, c, Face::XY, true); }
+void pti_rot_yz(Drawing p, forms::Canvas& c) { project_turned(p, c, Face::YZ, false); }
+void pti_rot_xz(Drawing p, forms::Canvas& c) { project_turned(p, c, Face::XZ, false); }
+void pti_rot_xy(Drawing p, forms::Canvas& c) { project_turned(p, c, Face::XY, false); }
+void pti_prj_yz(Drawing p, forms::Canvas& c) { project_turned(p, c, Face::YZ, true); }
+void pti_prj_xz(Drawing p, forms::Canvas& c) { project_turned(p, c, Face::XZ, true); }
+void pti_prj_xy(Drawing p, forms::Canvas& c) { project_turned(p, c, Face::XY, true); }
 
-void wplane_ring(Program& p, forms::Canvas& c, std::string_view word) {
+void wplane_ring(Drawing p, forms::Canvas& c, std::string_view word) {
     AxisState& ax = p.axis;
     const auto& rng = p.view.sel_rng;
     const double r1 = std::max(std::fabs(rng[1]), std::fabs(rng[3]));
@@ -222,7 +222,7 @@ void wplane_ring(Program& p, forms::Canvas& c, std::string_view word) {
     }
 }
 
-void wplane_box(Program& p, forms::Canvas& c, std::string_view word) {
+void wplane_box(Drawing p, forms::Canvas& c, std::string_view word) {
     AxisState& ax = p.axis;
     std::function<ScreenPt(double, double)> map;
     std::function<ScreenPt(ScreenPt)> depth_end;

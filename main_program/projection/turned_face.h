@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-#include "main_program/program.h"
+#include "main_program/projection/drawing.h"
 #include "platform/forms/canvas.h"
 
 namespace lmx {
@@ -20,24 +20,24 @@ namespace lmx {
 // The active face counts as turned when an angle about one of its in-plane
 // axes is not 0 (face 1: y_rot or z_rot; face 2: x_rot or z_rot; face 3:
 // x_rot or y_rot). A turn about the face's own normal does not count.
-bool face_turned(const Program& p);
+bool face_turned(Drawing p);
 
 // Left face (YZ): turns about Y or Z.
-void pti_rot_yz(Program& p, forms::Canvas& c);
+void pti_rot_yz(Drawing p, forms::Canvas& c);
 // Right face (XZ): turns about X or Z.
-void pti_rot_xz(Program& p, forms::Canvas& c);
+void pti_rot_xz(Drawing p, forms::Canvas& c);
 // Top face (XY): turns about Y or X.
-void pti_rot_xy(Program& p, forms::Canvas& c);
+void pti_rot_xy(Drawing p, forms::Canvas& c);
 
-void pti_prj_yz(Program& p, forms::Canvas& c);
-void pti_prj_xz(Program& p, forms::Canvas& c);
-void pti_prj_xy(Program& p, forms::Canvas& c);
+void pti_prj_yz(Drawing p, forms::Canvas& c);
+void pti_prj_xz(Drawing p, forms::Canvas& c);
+void pti_prj_xy(Drawing p, forms::Canvas& c);
 
 // Guide ring "xy-1", "xy-2", "xz-1", "xz-3", "yz-2" or "yz-3": the circle that
 // the farthest start point sweeps when the face turns. Other words draw nothing.
-void wplane_ring(Program& p, forms::Canvas& c, std::string_view word);
+void wplane_ring(Drawing p, forms::Canvas& c, std::string_view word);
 // Box of the unturned face "xy", "xz" or "yz" with its depth lines. Other
 // words draw nothing.
-void wplane_box(Program& p, forms::Canvas& c, std::string_view word);
+void wplane_box(Drawing p, forms::Canvas& c, std::string_view word);
 
 }  // namespace lmx

@@ -49,7 +49,7 @@ bool set_view_scale(ViewState& v, forms::Canvas& canvas) {
 }
 
 void fit_view_all(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     ViewState& v = p.view;
     v.bb_min[1] = v.bb_min[2] = kBbStart;
     v.bb_max[1] = v.bb_max[2] = -kBbStart;

@@ -9,14 +9,14 @@ namespace lmx {
 
 namespace {
 
-forms::Color pal_color(const Program& p, int index) {
+forms::Color pal_color(Drawing p, int index) {
     const std::uint32_t v = p.pal.pal_col[static_cast<std::size_t>(index)];
     return forms::Color::rgb((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
 }
 
 // The rectangle around the active face's figures with 30 % margins, on screen.
 // `face_vector`: whether the face's own depth vector is set before the move.
-void draw_plane(Program& p, const PlaneOptions& o, forms::Canvas& c, bool face_vector) {
+void draw_plane(Drawing p, const PlaneOptions& o, forms::Canvas& c, bool face_vector) {
     if (o.WorkPlane_off) return;
     const ViewState& v = p.view;
     const int f = p.mode.act_plane;
@@ -80,7 +80,7 @@ void draw_plane(Program& p, const PlaneOptions& o, forms::Canvas& c, bool face_v
 
 }  // namespace
 
-void set_face_offset(Program& p) {
+void set_face_offset(Drawing p) {
     ProjState& pr = p.proj;
     const AxisState& ax = p.axis;
     switch (p.mode.act_plane) {
@@ -99,11 +99,11 @@ void set_face_offset(Program& p) {
     }
 }
 
-void wplane_draw(Program& p, const PlaneOptions& o, forms::Canvas& c) {
+void wplane_draw(Drawing p, const PlaneOptions& o, forms::Canvas& c) {
     draw_plane(p, o, c, o.off_chk);
 }
 
-void wplane_draw_3v(Program& p, const PlaneOptions& o, forms::Canvas& c) {
+void wplane_draw_3v(Drawing p, const PlaneOptions& o, forms::Canvas& c) {
     draw_plane(p, o, c, true);
 }
 

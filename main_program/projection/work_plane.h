@@ -3,7 +3,7 @@
 // offset and drawn 10 pixels wide in palette colour 2.
 #pragma once
 
-#include "main_program/program.h"
+#include "main_program/projection/drawing.h"
 #include "platform/forms/canvas.h"
 
 namespace lmx {
@@ -20,14 +20,14 @@ struct PlaneOptions {
 // The depth vector of the active face itself: ofs_ang, ofs_len :=
 // ang_x, ratio_x * plane_depth (face 1); ang_y + 180 deg, ratio_y * depth
 // (face 2); -90 deg, ratio_z * depth (face 3).
-void set_face_offset(Program& p);
+void set_face_offset(Drawing p);
 
 // Outside three-view mode: the active face's own extents. off_chk sets the
 // face's depth vector; with only poff_chk ticked the vector the depth offsets
 // left is used.
-void wplane_draw(Program& p, const PlaneOptions& o, forms::Canvas& c);
+void wplane_draw(Drawing p, const PlaneOptions& o, forms::Canvas& c);
 // Three-view mode: the face box's extents; either offset box sets the face's
 // depth vector.
-void wplane_draw_3v(Program& p, const PlaneOptions& o, forms::Canvas& c);
+void wplane_draw_3v(Drawing p, const PlaneOptions& o, forms::Canvas& c);
 
 }  // namespace lmx

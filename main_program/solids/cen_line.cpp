@@ -12,14 +12,14 @@ namespace {
 
 constexpr double kSeg = 1e-9;
 
-int profile_rows(const Program& p) {
+int profile_rows(const SolidsTables& solids) {
     // Row n must stay free for an axis line and rows n..2n-1 for the copy.
-    return std::clamp<int>(p.solids.rot_sect_cnt, 0, kProfileMaxLines);
+    return std::clamp<int>(solids.rot_sect_cnt, 0, kProfileMaxLines);
 }
 
-void copy_behind(Program& p) {
+void copy_behind(Drawing p) {
     FigTable& t = p.solids.rot_sect;
-    const int n = profile_rows(p);
+    const int n = profile_rows(p.solids);
     for (int i = 0; i < n; ++i)
         for (int c = 0; c <= 4; ++c) t(n + i, c) = t(i, c);
 }
@@ -33,9 +33,9 @@ void write_line(FigTable& t, int row, double kind, double x1, double y1, double 
 }
 
 // Lines in reverse order with their ends swapped (through the copy behind).
-void reverse_lines(Program& p) {
+void reverse_lines(Drawing p) {
     FigTable& t = p.solids.rot_sect;
-    const int n = profile_rows(p);
+    const int n = profile_rows(p.solids);
     copy_behind(p);
     for (int i = 0; i < n; ++i) {
         const int s = n + (n - 1 - i);
@@ -58,7 +58,7 @@ void cen_turn_pt(double& x, double& y, double t) {
     y = r * std::sin(a - t);
 }
 
-bool cen_load_profile(Program& p) {
+bool cen_load_profile(Drawing p) {
     SolidsTables& s = p.solids;
     if (p.fig.proj_cnt > kProfileMaxLines) return false;
     s.sect_mode = 0;
@@ -78,9 +78,9 @@ bool cen_load_profile(Program& p) {
     return true;
 }
 
-void cen_axis_transform(Program& p, int axis_row) {
+void cen_axis_transform(Drawing p, int axis_row) {
     FigTable& t = p.solids.rot_sect;
-    const int n = profile_rows(p);
+    const int n = profile_rows(p.solids);
     if (axis_row < 0 || axis_row > n) return;
     if (t(axis_row, 1) > t(axis_row, 3)) {
         std::swap(t(axis_row, 1), t(axis_row, 3));
@@ -102,9 +102,9 @@ void cen_axis_transform(Program& p, int axis_row) {
     }
 }
 
-bool cen_side_test(Program& p) {
+bool cen_side_test(Drawing p) {
     const FigTable& t = p.solids.rot_sect;
-    const int n = profile_rows(p);
+    const int n = profile_rows(p.solids);
     int side = 0;
     bool crosses = false;
     for (int i = 0; i < n; ++i) {
@@ -120,8 +120,8 @@ bool cen_side_test(Program& p) {
     return crosses;
 }
 
-void pt_r_up_Culc(Program& p, int i, int& kept) {
-    FigTable& t = p.solids.rot_sect;
+void pt_r_up_Culc(SolidsTables& solids, int i, int& kept) {
+    FigTable& t = solids.rot_sect;
     const double k = t(i, 0), x1 = t(i, 1), y1 = t(i, 2), x2 = t(i, 3), y2 = t(i, 4);
     if (y1 < kSeg && y2 < kSeg) return;
     if (y1 < kSeg)
@@ -133,8 +133,8 @@ void pt_r_up_Culc(Program& p, int i, int& kept) {
     ++kept;
 }
 
-void pt_r_down_culc(Program& p, int i, int& kept) {
-    FigTable& t = p.solids.rot_sect;
+void pt_r_down_culc(SolidsTables& solids, int i, int& kept) {
+    FigTable& t = solids.rot_sect;
     const double k = t(i, 0), x1 = t(i, 1), y1 = t(i, 2), x2 = t(i, 3), y2 = t(i, 4);
     if (y1 > -kSeg && y2 > -kSeg) return;
     if (y1 <= -kSeg && y2 <= -kSeg)
@@ -146,10 +146,10 @@ void pt_r_down_culc(Program& p, int i, int& kept) {
     ++kept;
 }
 
-void cen_keep_half(Program& p) {
+void cen_keep_half(Drawing p) {
     SolidsTables& s = p.solids;
     FigTable& t = s.rot_sect;
-    const int n = profile_rows(p);
+    const int n = profile_rows(p.solids);
     int kept = 0;
     auto toward_plus = [&](int i) { return t(i, 3) - t(i, 1) > kSeg; };
     for (int i = 0; i < n; ++i) {
@@ -157,19 +157,19 @@ void cen_keep_half(Program& p) {
         const bool vertical_down = std::fabs(x1 - x2) < kSeg && y1 - y2 > kSeg;
         const bool next_plus = i + 1 < n && toward_plus(i + 1);
         if (s.axis_side == 1) {
-            if (x1 - x2 > kSeg || (vertical_down && y2 > kSeg && next_plus)) pt_r_up_Culc(p, i, kept);
+            if (x1 - x2 > kSeg || (vertical_down && y2 > kSeg && next_plus)) pt_r_up_Culc(p.solids, i, kept);
         } else {
             if (x2 - x1 > kSeg || (vertical_down && std::fabs(y1) > kSeg && next_plus))
-                pt_r_down_culc(p, i, kept);
+                pt_r_down_culc(p.solids, i, kept);
         }
     }
     s.rot_sect_cnt = static_cast<std::int16_t>(kept);
     copy_behind(p);
 }
 
-void sect_to_origin(Program& p) {
+void sect_to_origin(Drawing p) {
     FigTable& t = p.solids.rot_sect;
-    const int n = profile_rows(p);
+    const int n = profile_rows(p.solids);
     if (n == 0) return;
     const double ox = t(n - 1, 3), oy = t(n - 1, 4);
     for (int i = 0; i < n; ++i) {
@@ -180,33 +180,33 @@ void sect_to_origin(Program& p) {
     }
 }
 
-void sect_rotate(Program& p) {
+void sect_rotate(Drawing p) {
     FigTable& t = p.solids.rot_sect;
-    const int n = profile_rows(p);
+    const int n = profile_rows(p.solids);
     for (int i = 0; i < n; ++i) {
         cen_turn_pt(t(i, 1), t(i, 2), -kPi / 2);
         cen_turn_pt(t(i, 3), t(i, 4), -kPi / 2);
     }
 }
 
-void sect_mirror(Program& p) {
+void sect_mirror(Drawing p) {
     FigTable& t = p.solids.rot_sect;
-    const int n = profile_rows(p);
+    const int n = profile_rows(p.solids);
     for (int i = 0; i < n; ++i) {
         t(i, 2) = -t(i, 2);
         t(i, 4) = -t(i, 4);
     }
 }
 
-void sect_reverse(Program& p) {
+void sect_reverse(Drawing p) {
     sect_to_origin(p);
     reverse_lines(p);
 }
 
-void sect_accept(Program& p) {
+void sect_accept(Drawing p) {
     SolidsTables& s = p.solids;
     FigTable& t = s.rot_sect;
-    const int n = profile_rows(p);
+    const int n = profile_rows(p.solids);
     if (n > 0 && t(0, 1) < t(n - 1, 3)) reverse_lines(p);
     int kept = 0;
     for (int i = 0; i < n; ++i) {
@@ -220,10 +220,10 @@ void sect_accept(Program& p) {
     copy_behind(p);
 }
 
-void sect_outline_back(Program& p) {
+void sect_outline_back(Drawing p) {
     const FigTable& t = p.solids.rot_sect;
     FigTable& f = p.fig.fig_line;
-    const int n = std::min(profile_rows(p), f.rows());
+    const int n = std::min(profile_rows(p.solids), f.rows());
     for (int i = 0; i < n; ++i)
         for (int c = 0; c <= 4; ++c) f(i, c) = t(i, c);
 }

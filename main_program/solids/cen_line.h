@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "main_program/program.h"
+#include "main_program/projection/drawing.h"
 
 namespace lmx {
 
@@ -17,30 +17,30 @@ inline constexpr int kProfileMaxLines = 500;
 // Load: sect_mode, sect_saved := 0; rot_sect := the outline of fig_line
 // (proj_cnt lines), reversed when its inside lies to the right. False, with
 // nothing changed, for an outline of more than kProfileMaxLines lines.
-bool cen_load_profile(Program& p);
+bool cen_load_profile(Drawing p);
 // Axis = profile row `axis_row` (row n for an axis given by a button): the
 // profile moved and turned so that the axis runs along +x from the origin.
-void cen_axis_transform(Program& p, int axis_row);
+void cen_axis_transform(Drawing p, int axis_row);
 // Side test of the transformed profile: axis_side from the points, and
 // whether the profile crosses the axis.
-bool cen_side_test(Program& p);
+bool cen_side_test(Drawing p);
 // Keeps the half of axis_side (lines cut at the axis), sets rot_sect_cnt and
 // the saved copy behind the profile.
-void cen_keep_half(Program& p);
+void cen_keep_half(Drawing p);
 // Line i clipped to the upper (lower) half, written at `kept`, which grows.
-void pt_r_up_Culc(Program& p, int i, int& kept);
-void pt_r_down_culc(Program& p, int i, int& kept);
+void pt_r_up_Culc(SolidsTables& solids, int i, int& kept);
+void pt_r_down_culc(SolidsTables& solids, int i, int& kept);
 
 // Section line: all points moved so that the end of the last line is the origin.
-void sect_to_origin(Program& p);
-void sect_rotate(Program& p);   // +90 degrees about the origin
-void sect_mirror(Program& p);   // y negated
-void sect_reverse(Program& p);  // to origin, then the lines in reverse order, ends swapped
+void sect_to_origin(Drawing p);
+void sect_rotate(Drawing p);   // +90 degrees about the origin
+void sect_mirror(Drawing p);   // y negated
+void sect_reverse(Drawing p);  // to origin, then the lines in reverse order, ends swapped
 // OK: reversed when it starts left of its end; lines toward -x and downward
 // verticals kept; saved copy behind.
-void sect_accept(Program& p);
+void sect_accept(Drawing p);
 // First section pick: the oriented outline (profile rows) back into fig_line.
-void sect_outline_back(Program& p);
+void sect_outline_back(Drawing p);
 
 // A point turned by -t about the origin as the dialog does.
 void cen_turn_pt(double& x, double& y, double t);

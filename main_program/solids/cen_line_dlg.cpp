@@ -53,7 +53,7 @@ private:
 
 }  // namespace
 
-CenLine_dlg::CenLine_dlg(forms::Application& app, Program& prog, CenLineCalls calls)
+CenLine_dlg::CenLine_dlg(forms::Application& app, Exchange prog, CenLineCalls calls)
     : Form(app, "CenLine_dlg", "回転する中心線を選択", {0, 0, 6705, 4935}),
       prog_(prog),
       calls_(std::move(calls)) {

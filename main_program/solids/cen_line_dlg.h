@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "main_program/cad_exchange/link_requests.h"
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 
@@ -24,7 +24,7 @@ struct CenLineCalls {
 
 class CenLine_dlg : public forms::Form {
 public:
-    CenLine_dlg(forms::Application& app, Program& prog, CenLineCalls calls);
+    CenLine_dlg(forms::Application& app, Exchange prog, CenLineCalls calls);
 
     forms::PictureBox Picture1{*this, "Picture1", {120, 120, 4695, 4695}};
     forms::CommandButton Command1{*this, "Command1", {5040, 3960, 1455, 375}, "< 2点指示"};
@@ -69,7 +69,7 @@ private:
     void set_axis_row(double x1, double y1, double x2, double y2);
     void request_failed(bool show_drawing_window);
 
-    Program& prog_;
+    Exchange prog_;
     CenLineCalls calls_;
 };
 

@@ -18,12 +18,12 @@ namespace {
 
 constexpr double kNudge = 0.00001;
 
-bool hide_off(const Program& p) { return p.settings.hide_ext_off != 0; }
-bool is_chord(const Program& p, int row) { return p.fig.wk_dat(row, 0) == kKindChord; }
-int mark_of(const Program& p, int row) { return static_cast<int>(p.fig.pti(row, 5)); }
+bool hide_off(Editing p) { return p.settings.hide_ext_off != 0; }
+bool is_chord(Editing p, int row) { return p.fig.wk_dat(row, 0) == kKindChord; }
+int mark_of(Editing p, int row) { return static_cast<int>(p.fig.pti(row, 5)); }
 
 // Mark of the line after `row` (the closing row for the last line).
-int next_mark(const Program& p, int row) {
+int next_mark(Editing p, int row) {
     return row + 1 < p.fig.pti.rows() ? mark_of(p, row + 1) : 0;
 }
 
@@ -35,7 +35,7 @@ bool same_pt(double x1, double y1, double x2, double y2) {
 double dir(double x1, double y1, double x2, double y2) { return ang_norm(ang_2p(x1, y1, x2, y2)); }
 
 // Depth direction of line i in the revolve method: from its near start to its far start.
-void take_line_depth(Program& p, int i) {
+void take_line_depth(Editing p, int i) {
     const FigTable& pti = p.fig.pti;
     const FigTable& ptid = p.fig.ptid;
     p.proj.ofs_ang = dir(pti(i, 1), pti(i, 2), ptid(i, 1), ptid(i, 2));
@@ -45,8 +45,8 @@ void take_line_depth(Program& p, int i) {
 // (pted) when asked, filed for the crossing searches of one edge builder.
 class NearLines {
 public:
-    NearLines(const Program& p, bool with_edges)
-        : pti_(p.fig.pti), pted_(p.solids.pted), n_pti_(std::min(wk_rows(p), pti_.rows())) {
+    NearLines(Drawing p, bool with_edges)
+        : pti_(p.fig.pti), pted_(p.solids.pted), n_pti_(std::min(wk_rows(p.fig), pti_.rows())) {
         for (int i = 0; i < n_pti_; ++i) grid_.add(pti_(i, 1), pti_(i, 2), pti_(i, 3), pti_(i, 4));
         const int n_pted = with_edges ? std::min<int>(p.solids.pted_cnt, pted_.rows()) : 0;
         for (int i = 0; i < n_pted; ++i) grid_.add(pted_(i, 1), pted_(i, 2), pted_(i, 3), pted_(i, 4));
@@ -55,7 +55,7 @@ public:
 
     // Nearest crossing of S from (x1, y1) with the lines, away from its
     // start, into hit_x, hit_y; the first of equally near ones in row order.
-    bool nearest(Program& p, double x1, double y1, double x2, double y2) {
+    bool nearest(Editing p, double x1, double y1, double x2, double y2) {
         EditState& e = p.edit;
         e.int_sx = x1;
         e.int_sy = y1;
@@ -88,7 +88,7 @@ private:
 
 // The side edge of line k: from its near start towards its far start, cut
 // where it first meets the near outline.
-void side_edge(Program& p, NearLines& outline, int k) {
+void side_edge(Editing p, NearLines& outline, int k) {
     const FigTable& pti = p.fig.pti;
     const FigTable& far = p.solids.far_line;
     const double x = pti(k, 1), y = pti(k, 2);
@@ -106,7 +106,7 @@ bool face_angle_set(double a) { return a != 0.0; }
 
 // ---- Angle check ----
 
-void rot_ang_check(Program& p) {
+void rot_ang_check(Editing p) {
     const ProjState& s = p.proj;
     AxisState& ax = p.axis;
     std::int16_t& over = p.solids.rot_ang_over;
@@ -163,8 +163,8 @@ void rot_ang_check(Program& p) {
     }
 }
 
-void rot_ang_refuse(const Redraw& r) {
-    Program& p = r.p;
+void rot_ang_refuse(const RedrawOf<Editing>& r) {
+    Editing p = r.p;
     const auto& h = p.solids.hooks;
     const std::string text = "回転角度が大きすぎます";
     if (h.error_message)
@@ -183,8 +183,8 @@ void rot_ang_refuse(const Redraw& r) {
 
 // ---- Preview ----
 
-void redraw_ext_edge(const Redraw& r) {
-    Program& p = r.p;
+void redraw_ext_edge(const RedrawOf<Editing>& r) {
+    Editing p = r.p;
     const auto& busy = p.solids.hooks.busy_cursor;
     if (busy) busy(true);
     rot_ang_check(p);
@@ -218,7 +218,7 @@ void redraw_ext_edge(const Redraw& r) {
             s.ofs_len = s.rot_n_ratio;
             ofs_pta_pti(p, r.win.off_chk());
         } else {
-            const int n = wk_rows(p);
+            const int n = wk_rows(p.fig);
             for (int i = 0; i < n; ++i)
                 for (int c = 1; c <= 4; ++c) p.fig.pti(i, c) = p.fig.pta(i, c);
         }
@@ -237,7 +237,7 @@ void redraw_ext_edge(const Redraw& r) {
 
 // ---- Edge builders ----
 
-void mark_face_dir(Program& p) {
+void mark_face_dir(Editing p) {
     ProjState& s = p.proj;
     const FigTable& ptid = p.fig.ptid;
     FigTable& far = p.solids.far_line;
@@ -245,7 +245,7 @@ void mark_face_dir(Program& p) {
     s.ofs_ang = ang_norm(s.ofs_ang);
     double lo = s.ofs_ang;
     double hi = ang_norm(lo + kPi);
-    const int n = std::min(wk_rows(p), far.rows());
+    const int n = std::min(wk_rows(p.fig), far.rows());
     for (int i = 0; i < n; ++i) {
         if (p.mode.tmeth == 3) {
             take_line_depth(p, i);
@@ -264,10 +264,10 @@ void mark_face_dir(Program& p) {
     }
 }
 
-void mark_vis_edge(Program& p) {
+void mark_vis_edge(Editing p) {
     FigTable& pti = p.fig.pti;
     SolidsTables& so = p.solids;
-    const int n = std::min(wk_rows(p), so.far_line.rows());
+    const int n = std::min(wk_rows(p.fig), so.far_line.rows());
     const EdgeBands bands(EdgeTable(pti), n);
     NearLines outline(p, false);
 
@@ -335,10 +335,10 @@ void mark_vis_edge(Program& p) {
     }
 }
 
-void cut_edge_pted(Program& p) {
+void cut_edge_pted(Editing p) {
     SolidsTables& so = p.solids;
     FigTable& far = so.far_line;
-    const int n = std::min(wk_rows(p), far.rows());
+    const int n = std::min(wk_rows(p.fig), far.rows());
     if (n <= 0) {
         so.side_vis.clear();
         return;
@@ -376,17 +376,17 @@ void cut_edge_pted(Program& p) {
 
 // ---- Marks and searches ----
 
-void pti5_mark(Program& p, int i, int mark) {
+void pti5_mark(Editing p, int i, int mark) {
     FigTable& pti = p.fig.pti;
     pti(i, 5) = mark;
     if (i == 0 && p.fig.wk_cnt >= 0 && p.fig.wk_cnt < pti.rows()) pti(p.fig.wk_cnt, 5) = mark;
 }
 
-bool near_int_pti(Program& p, double x1, double y1, double x2, double y2) {
+bool near_int_pti(Editing p, double x1, double y1, double x2, double y2) {
     return NearLines(p, false).nearest(p, x1, y1, x2, y2);
 }
 
-bool near_int_pti_pted(Program& p, int /*line*/, double x1, double y1, double x2, double y2) {
+bool near_int_pti_pted(Editing p, int /*line*/, double x1, double y1, double x2, double y2) {
     return NearLines(p, true).nearest(p, x1, y1, x2, y2);
 }
 

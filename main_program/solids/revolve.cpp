@@ -32,7 +32,7 @@ void put_line(FigTable& t, int dst, int src, bool mirror, bool reverse) {
     t(dst, 4) = y2;
 }
 
-void set_wk_line(Program& p, int i, double kind, double x1, double y1, double x2, double y2) {
+void set_wk_line(Drawing p, int i, double kind, double x1, double y1, double x2, double y2) {
     FigTable& wk = p.fig.wk_dat;
     wk(i, 0) = kind;
     wk(i, 1) = x1;
@@ -42,16 +42,16 @@ void set_wk_line(Program& p, int i, double kind, double x1, double y1, double x2
 }
 
 // The confirmed outline into wk_dat, and a copy of its lines in ptid.
-int outline_into_work(Program& p) {
+int outline_into_work(Drawing p) {
     sel_fig_xform(p);
-    const int n = wk_rows(p);
+    const int n = wk_rows(p.fig);
     for (int i = 0; i < n; ++i)
         for (int c = 1; c <= 4; ++c) p.fig.ptid(i, c) = p.fig.wk_dat(i, c);
     return n;
 }
 
 // Kind 1: the outline offset sideways by ring_ofs, corners on their bisectors.
-void offset_outline(Program& p) {
+void offset_outline(Drawing p) {
     const int n = outline_into_work(p);
     FigTable& wk = p.fig.wk_dat;
     const FigTable& org = p.fig.ptid;
@@ -95,7 +95,7 @@ void offset_outline(Program& p) {
 }
 
 // Any other kind: the outline turned about the base point by the angle of loop_i.
-void turned_outline(Program& p) {
+void turned_outline(Drawing p) {
     const int n = outline_into_work(p);
     const SolidsTables& s = p.solids;
     double a = 0.0;
@@ -142,7 +142,7 @@ void ring_at(const Redraw& r, double pos, double y) {
 
 }  // namespace
 
-void rot_sect_norm(Program& p) {
+void rot_sect_norm(Drawing p) {
     FigTable& t = p.solids.rot_sect;
     const int n = std::clamp<int>(p.solids.rot_sect_cnt, 0, t.rows() / 2);
     const bool mirror = p.proj.fig_mirror == 1;
@@ -165,7 +165,7 @@ void rot_sect_norm(Program& p) {
     }
 }
 
-void sect_ring_make(Program& p) {
+void sect_ring_make(Drawing p) {
     switch (p.solids.sect_mode) {
         case 0: {
             const double rad = p.solids.ring_rad;
@@ -185,7 +185,7 @@ void sect_ring_make(Program& p) {
     }
 }
 
-void fix_ring_make(Program& p) {
+void fix_ring_make(Drawing p) {
     SolidsTables& s = p.solids;
     const int line = p.proj.loop_i;
     if (line >= 0 && line < s.rot_sect.rows()) {
@@ -204,7 +204,7 @@ void fix_ring_make(Program& p) {
 }
 
 void ring_place(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     ProjState& s = p.proj;
     clear_canvas(r);
     switch (p.mode.act_plane) {
@@ -229,11 +229,11 @@ void ring_place(const Redraw& r) {
 }
 
 void rot_ring_preview(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     sect_ring_make(p);
     create_pti(r);
     ring_place(r);
-    const int n = wk_rows(p);
+    const int n = wk_rows(p.fig);
     for (int i = 0; i < n; ++i) {
         const FigTable& d = p.fig.ptid;
         if (!p.solids.rot_vis.append_line(d(i, 1), d(i, 2), d(i, 3), d(i, 4))) break;
@@ -241,7 +241,7 @@ void rot_ring_preview(const Redraw& r) {
 }
 
 void rot_preview_rings(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     SolidsTables& s = p.solids;
     const FigTable& t = s.rot_sect;
     const int n = std::clamp<int>(s.rot_sect_cnt, 0, t.rows());

@@ -33,8 +33,8 @@ void compact(FigTable& t, std::int16_t& cnt, std::initializer_list<Range> ranges
 }
 
 // Ring-2 rows appended to the silhouette.
-void append_ring2(Program& p, std::initializer_list<Range> ranges) {
-    SolidsTables& s = p.solids;
+void append_ring2(SolidsTables& solids, std::initializer_list<Range> ranges) {
+    SolidsTables& s = solids;
     for (const auto& [a, b] : ranges)
         for (int i = std::max(a, 0); i <= b && i < s.ring2_cnt; ++i)
             s.outl_line.append_line(s.ring2_line(i, 1), s.ring2_line(i, 2), s.ring2_line(i, 3),
@@ -47,13 +47,13 @@ void drop_centre(FigTable& t, std::int16_t& cnt) {
     if (cnt > 0) --cnt;
 }
 
-bool face_tilted(const Program& p) {
+bool face_tilted(Drawing p) {
     return p.mode.act_plane == 3 ? p.proj.y_rot != 0.0 : p.proj.z_rot != 0.0;
 }
 
 // A placed ring from ptid into `t`.
-void take_ring(Program& p, FigTable& t, std::int16_t& cnt) {
-    const int n = std::min(wk_rows(p), t.rows());
+void take_ring(Drawing p, FigTable& t, std::int16_t& cnt) {
+    const int n = std::min(wk_rows(p.fig), t.rows());
     for (int i = 0; i < n; ++i) {
         t(i, 0) = p.fig.ptid(i, 0);
         for (int c = 1; c <= 4; ++c) t(i, c) = p.fig.ptid(i, c);
@@ -70,8 +70,8 @@ void build_ring(const Redraw& r, double y, double x, FigTable& t, std::int16_t& 
     take_ring(r.p, t, cnt);
 }
 
-void put_vis(Program& p, double tag, double x1, double y1, double x2, double y2) {
-    auto row = p.solids.rot_vis.append_row();
+void put_vis(SolidsTables& solids, double tag, double x1, double y1, double x2, double y2) {
+    auto row = solids.rot_vis.append_row();
     if (row.empty()) return;
     row[0] = tag;
     row[1] = x1;
@@ -80,14 +80,14 @@ void put_vis(Program& p, double tag, double x1, double y1, double x2, double y2)
     row[4] = y2;
 }
 
-bool last_line(const Program& p, int s) { return s + 1 >= p.solids.rot_sect_cnt; }
+bool last_line(const SolidsTables& solids, int s) { return s + 1 >= solids.rot_sect_cnt; }
 
 }  // namespace
 
 // ---- Frame ----
 
 void rot_fix_frame(const Redraw& r, const std::function<void(int)>& segment) {
-    Program& p = r.p;
+    Drawing p = r.p;
     SolidsTables& s = p.solids;
     const auto& h = s.hooks;
     const int n = std::clamp<int>(s.rot_sect_cnt, 0, s.rot_sect.rows());
@@ -112,7 +112,7 @@ void rot_fix_frame(const Redraw& r, const std::function<void(int)>& segment) {
 // ---- Kind 0 ----
 
 void rot_hidden_fiX(const Redraw& r) {
-    Program& p = r.p;
+    Drawing p = r.p;
     SolidsTables& s = p.solids;
     rot_fix_frame(r, [&](int seg) {
         const FigTable& t = s.rot_sect;
@@ -124,25 +124,25 @@ void rot_hidden_fiX(const Redraw& r) {
         // Ring 2 keeps its centre row unless ring 1 turned out to lie inside it.
         const bool ring2_centre = !(s.rad_change == 1 && s.ring1_inside == 1);
         rot_outl_build(p);
-        rot_vis_clip(p, x1);
+        rot_vis_clip(p.solids, x1);
         if (s.rad0_end == 1 || s.seg_continues == 1) s.ring2_cnt = 0;
         if (s.rad0_start == 1)
             s.ring1_cnt = 0;
         else
             rot_joint_trim(p, seg);
         for (int i = 0; i < s.ring1_cnt; ++i)
-            put_vis(p, x1, s.ring1_line(i, 1), s.ring1_line(i, 2), s.ring1_line(i, 3), s.ring1_line(i, 4));
+            put_vis(p.solids, x1, s.ring1_line(i, 1), s.ring1_line(i, 2), s.ring1_line(i, 3), s.ring1_line(i, 4));
         for (int i = ring2_centre ? 1 : 0; i < s.ring2_cnt; ++i)
-            put_vis(p, x2, s.ring2_line(i, 1), s.ring2_line(i, 2), s.ring2_line(i, 3), s.ring2_line(i, 4));
+            put_vis(p.solids, x2, s.ring2_line(i, 1), s.ring2_line(i, 2), s.ring2_line(i, 3), s.ring2_line(i, 4));
         if (s.ring1_inside == 0 && s.ring2_inside == 0)
-            for (const auto& l : s.tan_line) put_vis(p, x1, l[1], l[2], l[3], l[4]);
+            for (const auto& l : s.tan_line) put_vis(p.solids, x1, l[1], l[2], l[3], l[4]);
     });
 }
 
 // ---- Tangents and silhouette ----
 
-void tan_line_set(Program& p) {
-    SolidsTables& s = p.solids;
+void tan_line_set(SolidsTables& solids) {
+    SolidsTables& s = solids;
     const std::int16_t idx[2] = {s.tan_idx0, s.tan_idx1};
     for (int k = 0; k < 2; ++k) {
         const int i = idx[k];
@@ -152,7 +152,7 @@ void tan_line_set(Program& p) {
     }
 }
 
-void rot_tangent(Program& p, int seg) {
+void rot_tangent(Drawing p, int seg) {
     SolidsTables& s = p.solids;
     const FigTable& t = s.rot_sect;
     s.prev_ring1_inside = s.ring1_inside;
@@ -180,27 +180,27 @@ void rot_tangent(Program& p, int seg) {
         }
         s.tan_idx0 = static_cast<std::int16_t>(i0);
         s.tan_idx1 = static_cast<std::int16_t>(i1);
-        tan_line_set(p);
+        tan_line_set(p.solids);
         const bool quarter = s.ring1_cnt / 4 + 1 > s.tan_idx0;
         const bool tilted = face_tilted(p);
         switch (p.mode.act_plane) {
             case 1:
             case 2:
                 if (tilted)
-                    quarter ? del_st_2to1(p) : ring1_keep_outer(p);
+                    quarter ? del_st_2to1(p.solids) : ring1_keep_outer(p.solids);
                 else
-                    p.mode.act_plane == 1 ? ring1_keep_outer(p) : del_st_2to1(p);
+                    p.mode.act_plane == 1 ? ring1_keep_outer(p.solids) : del_st_2to1(p.solids);
                 break;
             case 3:
                 if (tilted && quarter)
-                    ring1_keep_outer(p);
+                    ring1_keep_outer(p.solids);
                 else
-                    del_st_2to1(p);
+                    del_st_2to1(p.solids);
                 break;
             default:
                 break;
         }
-        if (!last_line(p, seg) && std::fabs(t(seg + 1, 2) - t(seg, 4)) < kSeg &&
+        if (!last_line(p.solids, seg) && std::fabs(t(seg + 1, 2) - t(seg, 4)) < kSeg &&
             std::fabs(t(seg, 3) - t(seg + 1, 1)) < kSeg)
             s.seg_continues = 1;
         return;
@@ -246,13 +246,13 @@ void rot_tangent(Program& p, int seg) {
         const bool grows = std::fabs(t(seg, 4)) >= std::fabs(t(seg, 2));
         s.tan_idx0 = static_cast<std::int16_t>(grows ? lo : hi);
         s.tan_idx1 = static_cast<std::int16_t>(grows ? hi : lo);
-        tan_line_set(p);
-        ring1_keep_arc(p);
+        tan_line_set(p.solids);
+        ring1_keep_arc(p.solids);
     }
-    if (!last_line(p, seg) && std::fabs(t(seg + 1, 2) - t(seg, 4)) < kSeg) s.seg_continues = 1;
+    if (!last_line(p.solids, seg) && std::fabs(t(seg + 1, 2) - t(seg, 4)) < kSeg) s.seg_continues = 1;
 }
 
-void rot_outl_build(Program& p) {
+void rot_outl_build(Drawing p) {
     SolidsTables& s = p.solids;
     s.outl_line.clear();
     if (s.ring1_inside == 0)
@@ -268,7 +268,7 @@ void rot_outl_build(Program& p) {
     };
     if (s.ring1_inside == 0) add_tan(0);
     if (s.ring1_inside == 1) {
-        append_ring2(p, {{0, s.ring2_cnt - 1}});
+        append_ring2(p.solids, {{0, s.ring2_cnt - 1}});
     } else if (s.rad_change == 1) {
         outl_add_arc(p);
     } else {
@@ -297,8 +297,8 @@ void rot_outl_build(Program& p) {
 
 // ---- Ring cutting ----
 
-void ring1_keep_arc(Program& p) {
-    SolidsTables& s = p.solids;
+void ring1_keep_arc(SolidsTables& solids) {
+    SolidsTables& s = solids;
     const int c0 = s.tan_idx0, c1 = s.tan_idx1, cnt = s.ring1_cnt;
     if (c1 < c0)
         compact(s.ring1_line, s.ring1_cnt, {{c1, c0 - 1}});
@@ -306,42 +306,42 @@ void ring1_keep_arc(Program& p) {
         compact(s.ring1_line, s.ring1_cnt, {{1, c0 - 1}, {c1, cnt - 1}});
 }
 
-void ring1_keep_outer(Program& p) {
-    SolidsTables& s = p.solids;
+void ring1_keep_outer(SolidsTables& solids) {
+    SolidsTables& s = solids;
     const int lo = std::min(s.tan_idx0, s.tan_idx1), hi = std::max(s.tan_idx0, s.tan_idx1);
     compact(s.ring1_line, s.ring1_cnt, {{1, lo - 1}, {hi, s.ring1_cnt - 1}});
 }
 
-void del_st_2to1(Program& p) {
-    SolidsTables& s = p.solids;
+void del_st_2to1(SolidsTables& solids) {
+    SolidsTables& s = solids;
     const int lo = std::min(s.tan_idx0, s.tan_idx1), hi = std::max(s.tan_idx0, s.tan_idx1);
     compact(s.ring1_line, s.ring1_cnt, {{lo, hi - 1}});
 }
 
-void outl_add_arc(Program& p) {
+void outl_add_arc(Drawing p) {
     const SolidsTables& s = p.solids;
     const int c0 = s.tan_idx0, c1 = s.tan_idx1;
     if (c0 < c1)
-        append_ring2(p, {{c0, c1 - 1}});
+        append_ring2(p.solids, {{c0, c1 - 1}});
     else
-        append_ring2(p, {{1, c1 - 1}, {c0, s.ring2_cnt - 1}});
+        append_ring2(p.solids, {{1, c1 - 1}, {c0, s.ring2_cnt - 1}});
 }
 
-void outl_add_outer(Program& p) {
+void outl_add_outer(Drawing p) {
     const SolidsTables& s = p.solids;
     const int lo = std::min(s.tan_idx0, s.tan_idx1), hi = std::max(s.tan_idx0, s.tan_idx1);
-    append_ring2(p, {{1, lo - 1}, {hi, s.ring2_cnt - 1}});
+    append_ring2(p.solids, {{1, lo - 1}, {hi, s.ring2_cnt - 1}});
 }
 
-void outl_add_inner(Program& p) {
+void outl_add_inner(Drawing p) {
     const SolidsTables& s = p.solids;
     const int lo = std::min(s.tan_idx0, s.tan_idx1), hi = std::max(s.tan_idx0, s.tan_idx1);
-    append_ring2(p, {{lo, hi - 1}});
+    append_ring2(p.solids, {{lo, hi - 1}});
 }
 
 // ---- Joints of arc chords ----
 
-void rot_joint_trim(Program& p, int seg) {
+void rot_joint_trim(Drawing p, int seg) {
     SolidsTables& s = p.solids;
     const FigTable& t = s.rot_sect;
     if (seg < 1 || t(seg, 0) != kKindChord || t(seg - 1, 0) != kKindChord) return;
@@ -349,13 +349,13 @@ void rot_joint_trim(Program& p, int seg) {
         if (s.prev_ring2_inside == 1)
             s.ring1_cnt = 0;
         else
-            joint_trim_shifted(p);
+            joint_trim_shifted(p.solids);
     } else if (s.ring1_inside != 0 || s.prev_ring1_inside != 1) {
         joint_trim(p);
     }
 }
 
-void joint_trim(Program& p) {
+void joint_trim(Drawing p) {
     SolidsTables& s = p.solids;
     if (s.ring1_cnt == 0) return;
     const double half = p.settings.dev_tyuu_num / 2.0;
@@ -393,8 +393,8 @@ void joint_trim(Program& p) {
     }
 }
 
-void joint_trim_shifted(Program& p) {
-    SolidsTables& s = p.solids;
+void joint_trim_shifted(SolidsTables& solids) {
+    SolidsTables& s = solids;
     const int p0 = s.prev_tan_idx0, p1 = s.prev_tan_idx1;
     if (p1 >= p0)
         compact(s.ring1_line, s.ring1_cnt, {{p0 - 1, p1 - 2}});
@@ -404,8 +404,8 @@ void joint_trim_shifted(Program& p) {
 
 // ---- Clip ----
 
-void rot_vis_clip(Program& p, double x) {
-    SolidsTables& s = p.solids;
+void rot_vis_clip(SolidsTables& solids, double x) {
+    SolidsTables& s = solids;
     FigTable& vis = s.rot_vis;
     FigTable& keep = s.keep_line;
     const EdgeTable outl(s.outl_line);

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "main_program/program.h"
+#include "main_program/projection/drawing.h"
 #include "main_program/projection/redraw.h"
 
 namespace lmx {
@@ -21,22 +21,22 @@ void rot_fix_frame(const Redraw& r, const std::function<void(int)>& segment);
 
 // Containment of the two rings, tangent indices, trimming of ring 1 and
 // seg_continues, for profile line s.
-void rot_tangent(Program& p, int s);
-void tan_line_set(Program& p);
+void rot_tangent(Drawing p, int s);
+void tan_line_set(SolidsTables& solids);
 // Silhouette polygon of a frustum into outl_line.
-void rot_outl_build(Program& p);
+void rot_outl_build(Drawing p);
 // Trims ring 1 where two arc chords of the profile meet.
-void rot_joint_trim(Program& p, int s);
-void joint_trim(Program& p);
-void joint_trim_shifted(Program& p);
-void ring1_keep_arc(Program& p);
-void ring1_keep_outer(Program& p);
-void del_st_2to1(Program& p);
-void outl_add_arc(Program& p);
-void outl_add_outer(Program& p);
-void outl_add_inner(Program& p);
+void rot_joint_trim(Drawing p, int s);
+void joint_trim(Drawing p);
+void joint_trim_shifted(SolidsTables& solids);
+void ring1_keep_arc(SolidsTables& solids);
+void ring1_keep_outer(SolidsTables& solids);
+void del_st_2to1(SolidsTables& solids);
+void outl_add_arc(Drawing p);
+void outl_add_outer(Drawing p);
+void outl_add_inner(Drawing p);
 // Removes from rot_vis what the silhouette hides; lines tagged more than
 // 1e-9 before x are kept.
-void rot_vis_clip(Program& p, double x);
+void rot_vis_clip(SolidsTables& solids, double x);
 
 }  // namespace lmx

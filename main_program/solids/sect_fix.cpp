@@ -25,7 +25,7 @@ using Edge = std::array<double, 5>;  // columns 0..4 of an outline row
 // The rows a table takes through append_row.
 int capacity(const FigTable& t) { return std::clamp(t.limit(), 0, t.rows() - t.first_row()); }
 
-void put_vis(Program& p, double tag, const FigTable& t, int i) {
+void put_vis(Editing p, double tag, const FigTable& t, int i) {
     auto row = p.solids.rot_vis.append_row();
     if (row.empty()) return;
     row[0] = tag;
@@ -33,7 +33,7 @@ void put_vis(Program& p, double tag, const FigTable& t, int i) {
 }
 
 // The placed section at (ring_pos, ring_ofs) in ptid; its lines also into `t`.
-void place_section(const Redraw& r, double x, double y) {
+void place_section(const RedrawOf<Editing>& r, double x, double y) {
     r.p.solids.ring_ofs = y;
     r.p.solids.ring_pos = x;
     sect_ring_make(r.p);
@@ -41,19 +41,19 @@ void place_section(const Redraw& r, double x, double y) {
     ring_place(r);
 }
 
-void take_ring1(Program& p) {
+void take_ring1(Editing p) {
     SolidsTables& s = p.solids;
-    const int n = std::min(wk_rows(p), s.ring1_line.rows());
+    const int n = std::min(wk_rows(p.fig), s.ring1_line.rows());
     for (int i = 0; i < n; ++i)
         for (int c = 1; c <= 4; ++c) s.ring1_line(i, c) = p.fig.ptid(i, c);
     s.ring1_cnt = static_cast<std::int16_t>(n);
 }
 
 // pti := ring 2 (ptid), ptid := ring 1; then the visible edges.
-void segment_edges(Program& p, double x1, double x2) {
+void segment_edges(Editing p, double x1, double x2) {
     SolidsTables& s = p.solids;
     FigureTables& f = p.fig;
-    const int n = std::min<int>(wk_rows(p), s.ring1_cnt);
+    const int n = std::min<int>(wk_rows(p.fig), s.ring1_cnt);
     for (int i = 0; i < n; ++i)
         for (int c = 1; c <= 4; ++c) {
             f.pti(i, c) = f.ptid(i, c);
@@ -73,7 +73,7 @@ void segment_edges(Program& p, double x1, double x2) {
 }
 
 // Ring 2 is drawn where no next profile line starts at this one's end.
-bool ring2_shown(const Program& p, int seg) {
+bool ring2_shown(Editing p, int seg) {
     const FigTable& t = p.solids.rot_sect;
     if (seg + 1 >= p.solids.rot_sect_cnt) return true;
     return std::fabs(t(seg, 4) - t(seg + 1, 2)) > kSeg || std::fabs(t(seg, 3) - t(seg + 1, 1)) > kSeg;
@@ -86,8 +86,8 @@ std::string sweep_limit_message(int limit) {
     return "図形が最大値 " + std::to_string(limit) + " を超えました\r図形は確定されませんでした。";
 }
 
-void sect_fix(const Redraw& r, forms::Prompter& ui, bool twisted) {
-    Program& p = r.p;
+void sect_fix(const RedrawOf<Editing>& r, forms::Prompter& ui, bool twisted) {
+    Editing p = r.p;
     SolidsTables& s = p.solids;
     FigureTables& f = p.fig;
     const int segments = std::clamp<int>(s.rot_sect_cnt, 0, s.rot_sect.rows());
@@ -110,7 +110,7 @@ void sect_fix(const Redraw& r, forms::Prompter& ui, bool twisted) {
         place_section(r, x2, y2);
         p.proj.loop_i = static_cast<std::int16_t>(seg);
         segment_edges(p, x1, x2);
-        const int n = wk_rows(p);
+        const int n = wk_rows(p.fig);
         if (n + s.side_vis_cnt + s.pted_cnt > capacity(f.fig_line)) return refuse(capacity(f.fig_line));
         rot_outl_search(p, ui);
         sect_vis_clip(p, x1);
@@ -130,15 +130,15 @@ void sect_fix(const Redraw& r, forms::Prompter& ui, bool twisted) {
 
 }  // namespace
 
-void rot_sect_fiX(const Redraw& r, forms::Prompter& ui) { sect_fix(r, ui, false); }
+void rot_sect_fiX(const RedrawOf<Editing>& r, forms::Prompter& ui) { sect_fix(r, ui, false); }
 
-void rotext_rotate_fiX(const Redraw& r, forms::Prompter& ui) { sect_fix(r, ui, true); }
+void rotext_rotate_fiX(const RedrawOf<Editing>& r, forms::Prompter& ui) { sect_fix(r, ui, true); }
 
-void rot_outl_search(Program& p, forms::Prompter& ui) {
+void rot_outl_search(Editing p, forms::Prompter& ui) {
     SolidsTables& s = p.solids;
     FigureTables& f = p.fig;
     EditState& e = p.edit;
-    const int n = std::min(wk_rows(p), s.keep_line.rows());
+    const int n = std::min(wk_rows(p.fig), s.keep_line.rows());
     s.keep_line.clear();
     for (int i = 0; i < n; ++i) {
         auto row = s.keep_line.append_row();
@@ -178,7 +178,7 @@ void rot_outl_search(Program& p, forms::Prompter& ui) {
     f.wk_cnt = s.keep_cnt;
 }
 
-void sect_vis_clip(Program& p, double x) {
+void sect_vis_clip(Editing p, double x) {
     SolidsTables& s = p.solids;
     FigTable& vis = s.rot_vis;
     const EdgeBands bands(s.outl_line, s.outl_cnt);

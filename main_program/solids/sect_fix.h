@@ -5,7 +5,7 @@
 // segment's silhouette for the clip.
 #pragma once
 
-#include "main_program/program.h"
+#include "main_program/editing/editing.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/prompter.h"
 
@@ -15,13 +15,13 @@ namespace lmx {
 // refusal when the sweep's lines would pass a table (the collected lines,
 // the display list or the search's working figures): then nothing is added
 // to the display list.
-void rot_sect_fiX(const Redraw& r, forms::Prompter& ui);
+void rot_sect_fiX(const RedrawOf<Editing>& r, forms::Prompter& ui);
 // The twisted kind.
-void rotext_rotate_fiX(const Redraw& r, forms::Prompter& ui);
+void rotext_rotate_fiX(const RedrawOf<Editing>& r, forms::Prompter& ui);
 // Silhouette of the current segment (pti, side_vis, pted) into outl_line.
-void rot_outl_search(Program& p, forms::Prompter& ui);
+void rot_outl_search(Editing p, forms::Prompter& ui);
 // rot_vis_clip with the silhouette's point tests filed by height: the same
 // lines, in the same order (keep_line is left alone).
-void sect_vis_clip(Program& p, double x);
+void sect_vis_clip(Editing p, double x);
 
 }  // namespace lmx

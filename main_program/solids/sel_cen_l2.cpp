@@ -7,7 +7,7 @@
 
 namespace lmx {
 
-sel_cen_l2::sel_cen_l2(forms::Application& app, Program& prog, SelCenCalls calls)
+sel_cen_l2::sel_cen_l2(forms::Application& app, Exchange prog, SelCenCalls calls)
     : Form(app, "sel_cen_l2", "中心線の指定", {0, 0, 4680, 1530}), prog_(prog), calls_(std::move(calls)) {
     set_border_style(forms::BorderStyle::FixedToolWindow);
     set_min_button(false);

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "main_program/cad_exchange/link_requests.h"
-#include "main_program/program.h"
+#include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 
@@ -19,7 +19,7 @@ struct SelCenCalls {
 
 class sel_cen_l2 : public forms::Form {
 public:
-    sel_cen_l2(forms::Application& app, Program& prog, SelCenCalls calls);
+    sel_cen_l2(forms::Application& app, Exchange prog, SelCenCalls calls);
 
     forms::Label Label1{*this, "Label1", {240, 360, 3615, 255}, "基点(0,0)を通り、角度              度の線"};
     forms::TextBox angle{*this, "angle", {2040, 280, 615, 270}, "0"};
@@ -40,7 +40,7 @@ public:
 private:
     void request_failed();
 
-    Program& prog_;
+    Exchange prog_;
     SelCenCalls calls_;
 };
 

@@ -9,7 +9,7 @@ namespace lmx {
 
 namespace {
 
-void fit_unless_skipped(const Redraw& r) {
+void fit_unless_skipped(const RedrawOf<Editing>& r) {
     if (r.p.view.skip_fit == 1)
         r.p.view.skip_fit = 0;
     else
@@ -18,14 +18,14 @@ void fit_unless_skipped(const Redraw& r) {
 
 }  // namespace
 
-void redraw_ext(const Redraw& r) {
+void redraw_ext(const RedrawOf<Editing>& r) {
     sel_fig_xform(r.p);
     create_pti(r);
     fit_unless_skipped(r);
     redraw_ext_edge(r);
 }
 
-void redraw_rot(const Redraw& r) {
+void redraw_rot(const RedrawOf<Editing>& r) {
     rot_ang_check(r.p);
     if (r.p.solids.rot_ang_over != 0) {
         rot_ang_refuse(r);

@@ -8,6 +8,7 @@
 
 #include "main_program/auto_isometric/auto_isom_run.h"
 #include "main_program/auto_isometric/wireframe.h"
+#include "main_program/program.h"
 #include "platform/clock.h"
 
 namespace lmx {
@@ -125,7 +126,7 @@ TEST(AutoIsomRun, CancelAndNothingBuiltRestoreManualWork) {
         auto p = std::make_unique<Program>();
         add_box(*p);
         PlainAutoIsomHost host;
-        host.program = p.get();
+        host.three = &p->three;
         host.cancel_at = 10;
         EXPECT_EQ(AutoIsom_Init(*p, host), AutoIsomEnd::Cancelled);
         EXPECT_EQ(host.clr_clicks, 1);

@@ -14,6 +14,7 @@
 #include "main_program/auto_isometric/auto_isom_run.h"
 #include "main_program/auto_isometric/run_index.h"
 #include "main_program/auto_isometric/wireframe.h"
+#include "main_program/program.h"
 
 namespace lmx {
 namespace {

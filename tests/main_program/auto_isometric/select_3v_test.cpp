@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "main_program/auto_isometric/select_3v.h"
+#include "main_program/program.h"
 #include "platform/forms/application.h"
 
 namespace lmx {

@@ -5,6 +5,7 @@
 
 #include "main_program/auto_isometric/auto_isom_entry.h"
 #include "main_program/auto_isometric/wireframe.h"
+#include "main_program/program.h"
 #include "platform/forms/canvas.h"
 
 namespace lmx {

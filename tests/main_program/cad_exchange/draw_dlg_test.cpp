@@ -21,6 +21,7 @@
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/link_params.h"
 #include "main_program/cad_exchange/link_requests.h"
+#include "main_program/program.h"
 #include "platform/clock.h"
 #include "platform/forms/application.h"
 #include "platform/items.h"

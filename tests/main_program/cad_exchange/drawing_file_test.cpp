@@ -92,7 +92,7 @@ protected:
     forms::RecordingCanvas canvas;
     PlainRedrawWindow rw;
     TestWindow win{app, rw};
-    Redraw r{*prog, canvas, rw};
+    RedrawOf<Exchange> r{*prog, canvas, rw};
     fs::path dir;
     std::vector<std::string> limit_reports;
 };
@@ -275,7 +275,7 @@ TEST_F(DrawingFileTest, EveryHeaderVersionIsRead) {
         for (auto& t : fresh->fig.fix_dat) t(0, 5) = 7;
         const DrawingData d = read_drawing_file(kFixtures / c.file, HeaderRule::first_line);
         ASSERT_TRUE(d.ok()) << static_cast<int>(d.status);
-        EXPECT_EQ(append_drawing(*fresh, d), 0);
+        EXPECT_EQ(append_drawing(fresh->fig, d), 0);
         int n = 0;
         for (int k : fresh->fig.fix_cnt) n += k;
         EXPECT_EQ(n, c.count);
@@ -314,7 +314,7 @@ TEST_F(DrawingFileTest, OpeningAppendsTicksFitsAndClearsTheHistory) {
     EXPECT_EQ(prog->fig.fix_cnt[0], 3);  // opening twice doubles
     EXPECT_EQ(prog->fig.fix_cnt[3], 1);
     EXPECT_EQ(win.ticked, (std::vector<int>{0, 3, 0, 3}));
-    EXPECT_EQ(prog->xchg.fix_exist, 1);
+    EXPECT_EQ(prog->edit.fix_exist, 1);
     EXPECT_EQ(prog->edit.undo_cnt, 0);
     EXPECT_FALSE(fs::exists(dir / "LUMAREX_TMP_U1.lx$"));
     // Fitted to the fixed figures: x 0..100, y 0..50.
@@ -327,7 +327,7 @@ TEST_F(DrawingFileTest, OpeningAppendsTicksFitsAndClearsTheHistory) {
 TEST_F(DrawingFileTest, LayerLinesSwitchLayersAndCutFiguresShort) {
     const DrawingData d = read_drawing_file(kFixtures / "layers_2_then_0.lx6", HeaderRule::first_line);
     ASSERT_TRUE(d.ok());
-    EXPECT_EQ(append_drawing(*prog, d), 0);
+    EXPECT_EQ(append_drawing(prog->fig, d), 0);
     EXPECT_EQ(prog->fig.fix_cnt[0], 2);  // before any layer line, and after "M=0"
     EXPECT_EQ(prog->fig.fix_cnt[2], 1);
     EXPECT_EQ(prog->fig.fix_dat[0](1, 6), 3);
@@ -443,7 +443,7 @@ TEST_F(DrawingFileTest, ParseFailuresAreFoundBeforeAnythingIsAdded) {
         EXPECT_EQ(d.status, c.status);
         EXPECT_EQ(d.line, c.line);
         EXPECT_TRUE(d.figures.empty());
-        EXPECT_EQ(append_drawing(*prog, d), 0);
+        EXPECT_EQ(append_drawing(prog->fig, d), 0);
     }
     EXPECT_EQ(total(), 0);
 }
@@ -508,7 +508,7 @@ TEST_F(DrawingFileTest, ALayerStopsAt10000Lines) {
     // The file alone holds one figure too many.
     DrawingData d = parse_drawing(file_with(2, 10001), HeaderRule::first_line);
     ASSERT_TRUE(d.ok());
-    EXPECT_EQ(append_drawing(*prog, d), 1);
+    EXPECT_EQ(append_drawing(prog->fig, d), 1);
     EXPECT_EQ(prog->fig.fix_cnt[2], 10000);
     EXPECT_EQ(prog->fig.fix_dat[2](9999, 1), 9999);
     EXPECT_EQ(limit_reports, std::vector<std::string>{"fix_dat[2]@10000"});
@@ -517,13 +517,13 @@ TEST_F(DrawingFileTest, ALayerStopsAt10000Lines) {
     limit_reports.clear();
     prog->fig.fix_cnt[1] = 9995;
     d = parse_drawing(file_with(1, 10), HeaderRule::first_line);
-    EXPECT_EQ(append_drawing(*prog, d), 5);
+    EXPECT_EQ(append_drawing(prog->fig, d), 5);
     EXPECT_EQ(prog->fig.fix_cnt[1], 10000);
     EXPECT_EQ(limit_reports, std::vector<std::string>{"fix_dat[1]@10000"});
 
     // Opening it once more into the full layer reports again.
     limit_reports.clear();
-    EXPECT_EQ(append_drawing(*prog, d), 10);
+    EXPECT_EQ(append_drawing(prog->fig, d), 10);
     EXPECT_EQ(limit_reports.size(), 1u);
 }
 
@@ -565,7 +565,7 @@ TEST_F(DrawingFileTest, RandomDrawingsRoundTripBitForBit) {
         for (auto& t : p.fig.fix_dat) t.clear();
         const DrawingData d = read_drawing_file(file, HeaderRule::first_line);
         ASSERT_TRUE(d.ok()) << d.line << ": " << d.text;
-        ASSERT_EQ(append_drawing(p, d), 0);
+        ASSERT_EQ(append_drawing(p.fig, d), 0);
         for (int layer = 0; layer < kLayers; ++layer) {
             std::vector<double> after;
             for (int i = 0; i < p.fig.fix_cnt[layer]; ++i)
@@ -592,10 +592,10 @@ TEST_F(DrawingFileTest, CommandLineFilesOfEveryKindAreRead) {
 
     // The window's part: ticks, fit, drawing.
     auto fresh = std::make_unique<Program>();
-    Redraw r2{*fresh, canvas, rw};
+    RedrawOf<Exchange> r2{*fresh, canvas, rw};
     EXPECT_TRUE(open_start_file(r2, win, kFixtures / "layers_2_then_0.lx6"));
     EXPECT_EQ(win.ticked, (std::vector<int>{0, 2}));
-    EXPECT_EQ(fresh->xchg.fix_exist, 1);
+    EXPECT_EQ(fresh->edit.fix_exist, 1);
     EXPECT_EQ(canvas.persistent().size(), 3u);
 }
 

@@ -211,7 +211,7 @@ TEST_F(FileIOTest, TheOpenCommandTakesTheFileChosenInFileIO) {
         forms::Application& a;
     } win(app);
     prog->link.work_dir = folder;
-    Redraw r{*prog, canvas, rw};
+    RedrawOf<Exchange> r{*prog, canvas, rw};
 
     script().run_form("FileIO", [this](forms::Form& f) {
         auto& d = static_cast<FileIO&>(f);

@@ -47,7 +47,7 @@ protected:
     std::unique_ptr<Program> prog = std::make_unique<Program>();
     forms::RecordingCanvas canvas;
     PlainRedrawWindow win;
-    Redraw r{*prog, canvas, win};
+    RedrawOf<Exchange> r{*prog, canvas, win};
     forms::ScriptedPrompter ui;
     fs::path dir;
 };
@@ -138,16 +138,16 @@ TEST_F(FixTransformTest, ATurnPastTheDrawingLimitChangesNothing) {
 }
 
 TEST_F(FixTransformTest, FixedFigureMarks) {
-    prog->xchg.fix_exist = 1;
+    prog->edit.fix_exist = 1;
     prog->xchg.fix_unout = -1;
     pfix_check(*prog);
-    EXPECT_EQ(prog->xchg.fix_exist, 0);
+    EXPECT_EQ(prog->edit.fix_exist, 0);
     EXPECT_EQ(prog->xchg.fix_unout, -1);  // left as it was
 
     prog->xchg.fix_unout = 0;
     fixed(3, 0, 0, 1, 1);
     pfix_check(*prog);
-    EXPECT_EQ(prog->xchg.fix_exist, 1);
+    EXPECT_EQ(prog->edit.fix_exist, 1);
     EXPECT_EQ(prog->xchg.fix_unout, -1);
 }
 

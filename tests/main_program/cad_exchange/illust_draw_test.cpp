@@ -15,6 +15,7 @@
 
 #include "main_program/cad_exchange/draw_dlg.h"
 #include "main_program/cad_exchange/illust_draw.h"
+#include "main_program/program.h"
 #include "platform/clock.h"
 #include "platform/forms/application.h"
 #include "platform/items.h"
@@ -107,7 +108,7 @@ protected:
         if (document) ws->create_window(7, "無題-1 @ 66.67% (CMYK/プレビュー)", main);
     }
     IllustResult run() {
-        return illust_draw(*prog, app.prompter(), *ws,
+        return illust_draw(prog->link, app.prompter(), *ws,
                            [this](const fs::path& exe, const std::vector<std::string>& args,
                                   const fs::path& working_dir, std::string*) {
                                started.push_back(exe);
@@ -249,7 +250,7 @@ TEST_F(IllustDrawTest, StandInProgramIsFoundOnTheBus) {
 
         winbus::BusClient client(bus);
         if (!document) app.script().expect(std::string(kMsgNoDocument));
-        const IllustResult got = illust_draw(*prog, app.prompter(), client,
+        const IllustResult got = illust_draw(prog->link, app.prompter(), client,
                                              [this](const fs::path& exe, const std::vector<std::string>&,
                                                     const fs::path&, std::string*) {
                                                  started.push_back(exe);

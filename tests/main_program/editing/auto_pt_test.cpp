@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "main_program/program.h"
 #include "platform/forms/application.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"

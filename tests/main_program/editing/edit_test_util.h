@@ -114,7 +114,7 @@ protected:
     PlainRedrawWindow rw;
     forms::ScriptedPrompter script;
     TestEditWindow win{script, rw};
-    Redraw r{*prog, canvas, rw};
+    RedrawOf<Editing> r{*prog, canvas, rw};
     fs::path dir;
 };
 

@@ -117,7 +117,7 @@ TEST_F(FixToolsTest, CircleTakesEveryPreviewChord) {
         ASSERT_EQ(prog->fig.fix_cnt[2], div);
         EXPECT_EQ(layer_lines(2).back(), (Line{double(div), 0, double(div) + 1, 0}));
     }
-    EXPECT_EQ(prog->xchg.fix_exist, 1);
+    EXPECT_EQ(prog->edit.fix_exist, 1);
     EXPECT_EQ(win.hint_clears, 2);
     EXPECT_EQ(prog->edit.undo_cnt, 2);
 }

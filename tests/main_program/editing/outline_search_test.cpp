@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "main_program/program.h"
 #include "platform/forms/prompter.h"
 
 namespace lmx {

@@ -157,7 +157,7 @@ TEST_F(PlanViewTest, WheelZoomsThePlanAndFullViewRestoresIt) {
     dlg.show();
     EXPECT_EQ(p->mode.wheel_target, 1);
     const double fitted = dlg.Picture1.canvas().scale_width();
-    for (int i = 0; i < 2; ++i) wheel_wnd_proc(*p, forms::WheelEvent{-120});  // towards the user
+    for (int i = 0; i < 2; ++i) wheel_wnd_proc(p->mode, forms::WheelEvent{-120});  // towards the user
     EXPECT_NEAR(dlg.Picture1.canvas().scale_width(), fitted * 1.44, 1e-9);
     dlg.BtnZClr.click();
     EXPECT_DOUBLE_EQ(dlg.plan_factor, 1.1);
@@ -182,7 +182,7 @@ TEST_F(PlanViewTest, ConfirmAppendsTheImagesOfTheLines) {
     EXPECT_EQ(f(1, 3), 110);
     EXPECT_EQ(f(1, 4), 10);
     EXPECT_EQ(f(1, 6), 12);
-    EXPECT_EQ(p->xchg.fix_exist, 1);
+    EXPECT_EQ(p->edit.fix_exist, 1);
 
     // Nothing picked: a snapshot all the same, no line.
     dlg.show();
@@ -218,7 +218,7 @@ TEST_F(PlanViewTest, ConfirmWithoutAnUndoSnapshotAddsNothing) {
     EXPECT_EQ(app.script().pending(), 0);
     EXPECT_EQ(p->fig.fix_cnt[0], 0);
     EXPECT_EQ(p->edit.undo_cnt, 0);
-    EXPECT_EQ(p->xchg.fix_exist, 0);
+    EXPECT_EQ(p->edit.fix_exist, 0);
     // The dialog stays with its picks for another try or a cancel.
     EXPECT_TRUE(dlg.loaded());
     EXPECT_EQ(selection(), picked);

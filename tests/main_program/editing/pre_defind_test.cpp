@@ -1,4 +1,5 @@
 #include "main_program/editing/pre_defind.h"
+#include "main_program/program.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@ namespace {
 
 class UndoTest : public EditTest {
 protected:
-    fs::path file(char letter, int n) const { return snapshot_path(*prog, letter, n); }
+    fs::path file(char letter, int n) const { return snapshot_path(prog->link, letter, n); }
     std::vector<std::string> file_lines(const fs::path& f) const {
         std::string bytes;
         EXPECT_TRUE(text::read_bytes(f, bytes)) << f;

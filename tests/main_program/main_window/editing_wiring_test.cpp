@@ -25,7 +25,7 @@ struct EditingWiringTest : ::testing::Test {
         v.scale_set = 1;
         p.fig.fix_dat[0].append({0, 0, 0, 40, 0, 0, 15});
         p.fig.fix_dat[0].append({0, 0, 10, 40, 10, 0, 15});
-        p.xchg.fix_exist = 1;
+        p.edit.fix_exist = 1;
     }
 
     Folder folder;

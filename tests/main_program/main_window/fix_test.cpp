@@ -92,7 +92,7 @@ TEST_F(FixTest, APreviewIsAppendedUpToTenThousandLinesWithOneMessage) {
 
 TEST_F(FixTest, FixingIntoAHiddenLayerTicksItAndShowsOnlyTheFixedFigures) {
     p.xchg.fix_unout = 0;
-    p.xchg.fix_exist = 0;
+    p.edit.fix_exist = 0;
     p.fig.cur_layer = 2;
     p.fig.cur_color = 9;
     f.dlayer(2).set_value(0);
@@ -103,7 +103,7 @@ TEST_F(FixTest, FixingIntoAHiddenLayerTicksItAndShowsOnlyTheFixedFigures) {
     EXPECT_EQ(f.dlayer(2).value(), 1);
     EXPECT_EQ(p.fig.fix_cnt[2], 2);
     EXPECT_EQ(p.xchg.fix_unout, -1);
-    EXPECT_EQ(p.xchg.fix_exist, 1);
+    EXPECT_EQ(p.edit.fix_exist, 1);
     EXPECT_EQ(f.hintbox.text(), "");
     // Only the fixed lines are on the canvas, without the preview.
     const std::vector<forms::CanvasOp>& kept = canvas().persistent();
@@ -264,7 +264,7 @@ TEST_F(FixTest, CommandsWithoutAnUndoSnapshotChangeNothing) {
         for (int layer = 0; layer < kLayers; ++layer) p.fig.fix_dat[static_cast<std::size_t>(layer)].clear();
         fill(0, 2);
         p.fig.fix_dat[0](1, 1) = 7;
-        p.xchg.fix_exist = 1;
+        p.edit.fix_exist = 1;
         p.xchg.fix_unout = 0;
         preview(3);
         p.link.work_dir = blocked.string() + "/";
@@ -327,7 +327,7 @@ TEST_F(FixTest, NewDrawingQuestionNamesTheShownLayersAndSparesTheHiddenOnes) {
     EXPECT_TRUE(q.message.system_modal);
     EXPECT_EQ(q.message.buttons, forms::MsgButtons::YesNo);
     EXPECT_EQ(counts(), (std::array<int, 4>{0, 0, 3, 0}));
-    EXPECT_EQ(p.xchg.fix_exist, 1);
+    EXPECT_EQ(p.edit.fix_exist, 1);
     EXPECT_EQ(p.xchg.fix_unout, -1);  // the hidden layer still waits for output
     // Whatever the answers, the undo history is gone.
     EXPECT_EQ(p.edit.undo_cnt, 0);
@@ -360,7 +360,7 @@ TEST_F(FixTest, NewDrawingAnsweredYesTwiceReturnsToTheStart) {
     EXPECT_EQ(script().pending(), 0);
     EXPECT_EQ(counts(), (std::array<int, 4>{0, 0, 0, 0}));
     EXPECT_EQ(p.xchg.fix_unout, 0);
-    EXPECT_EQ(p.xchg.fix_exist, 0);
+    EXPECT_EQ(p.edit.fix_exist, 0);
     const FigureTables& t = p.fig;
     EXPECT_EQ(t.sel_cnt + t.proj_cnt + t.wk_cnt + t.cir_cnt + t.tmp_cnt, 0);
     EXPECT_EQ(p.view.scale_set, 0);

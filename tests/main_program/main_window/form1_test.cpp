@@ -101,7 +101,7 @@ TEST_F(StartedTest, CommandLineFilesOfEveryVersionAreOpenedAtTheFirstActivation)
             }
         }
         for (int col = 0; col < 7; ++col) EXPECT_DOUBLE_EQ(s.prog->fig.fix_dat[c.layer](0, col), c.row0[col]);
-        EXPECT_EQ(s.prog->xchg.fix_exist, 1);
+        EXPECT_EQ(s.prog->edit.fix_exist, 1);
         EXPECT_TRUE(s.prog->link.start_file.empty());
         EXPECT_EQ(s.prog->xchg.dlg_file, fs::path(c.file).string());
 

@@ -39,7 +39,7 @@ TEST(WheelRouting, TargetAndDirectionPickTheHook) {
             [&calls, t] { calls.push_back("down" + std::to_string(t)); }};
     const auto turn = [&](int target, int delta) {
         prog->mode.wheel_target = static_cast<std::int16_t>(target);
-        wheel_wnd_proc(*prog, forms::WheelEvent{delta, 0, 0, 0});
+        wheel_wnd_proc(prog->mode, forms::WheelEvent{delta, 0, 0, 0});
     };
     turn(0, -120);  // towards the user
     turn(0, 120);
@@ -54,9 +54,9 @@ TEST(WheelRouting, ATurnDuringAStepIsPassedOver) {
     int steps = 0;
     prog->mode.wheel_hooks[0].down = [&] {
         ++steps;
-        wheel_wnd_proc(*prog, forms::WheelEvent{120, 0, 0, 0});
+        wheel_wnd_proc(prog->mode, forms::WheelEvent{120, 0, 0, 0});
     };
-    wheel_wnd_proc(*prog, forms::WheelEvent{120, 0, 0, 0});
+    wheel_wnd_proc(prog->mode, forms::WheelEvent{120, 0, 0, 0});
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(prog->mode.wheel_busy, 0);
 }

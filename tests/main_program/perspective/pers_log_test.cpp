@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "main_program/projection/geometry.h"
+#include "main_program/program.h"
 #include "platform/forms/application.h"
 #include "platform/text.h"
 #include "tests/support/big_file.h"

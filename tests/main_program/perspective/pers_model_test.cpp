@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "main_program/projection/geometry.h"
+#include "main_program/program.h"
 
 namespace lmx {
 namespace {

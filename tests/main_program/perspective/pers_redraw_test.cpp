@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "main_program/perspective/pers_transform.h"
+#include "main_program/program.h"
 #include "main_program/projection/geometry.h"
 
 namespace lmx {
@@ -89,7 +90,7 @@ TEST_F(Redraws, OtherFacesRebuiltOnlyWhenFlagged) {
 TEST_F(Redraws, WorkPlaneAndAxes) {
     p.mode.act_plane = 3;
     s.pers_rot_r = s.pers_view_ang_r = s.pers_rot_c = 0;
-    Culc_VP(p);  // vp_code 1
+    Culc_VP(p.pers);  // vp_code 1
     p.view.rng_max_x[3] = p.view.rng_max_y[3] = 10;
     p.view.rng_x = p.view.rng_y = p.view.rng_z = 10;
     wplane_draw_P(r);
@@ -136,7 +137,7 @@ TEST_F(Redraws, ReprojectInPerspectiveMode) {
     p.mode.act_plane = 2;
     s.pers_view_ang_r = 0;
     s.pers_rot_c = deg2rad(90);
-    Culc_VP(p);  // vp_code 1
+    Culc_VP(p.pers);  // vp_code 1
     s.pers_wire[2](0, 1) = 10;  // (10, 0, 0) to (0, 0, 0): images (10, -100) and (0, -100)
     s.pers_wire[2](0, 2) = s.pers_wire[2](0, 3) = 0;
     for (int c = 4; c <= 6; ++c) s.pers_wire[2](0, c) = 0;

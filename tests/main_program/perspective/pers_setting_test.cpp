@@ -10,6 +10,7 @@
 
 #include "main_program/perspective/pers_log.h"
 #include "main_program/perspective/pers_redraw.h"
+#include "main_program/program.h"
 #include "main_program/projection/geometry.h"
 #include "platform/forms/application.h"
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "main_program/projection/geometry.h"
+#include "main_program/program.h"
 
 namespace lmx {
 namespace {
@@ -49,7 +50,7 @@ TEST_F(Pers, VanishingPointsByTurnAndTilt) {
     for (const Case& c : cases) {
         eye(c.rot, c.tilt);
         s.vp1_x = s.vp1_y = s.vp2_x = s.vp2_y = s.vp3_x = s.vp3_y = 7;  // kept where not named
-        Culc_VP(p);
+        Culc_VP(p.pers);
         SCOPED_TRACE(testing::Message() << c.rot << "/" << c.tilt);
         EXPECT_EQ(s.vp_code, c.code);
         EXPECT_NEAR(s.vp1_x, c.v1x, 1e-4);
@@ -61,7 +62,7 @@ TEST_F(Pers, VanishingPointsByTurnAndTilt) {
     }
     // Eye distance and height do not matter.
     eye(30, 20, 555, 7);
-    Culc_VP(p);
+    Culc_VP(p.pers);
     EXPECT_NEAR(s.vp2_x, 184.3210, 1e-4);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "main_program/program.h"
 #include "main_program/projection/axis_map.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/projection/redraw.h"
@@ -193,7 +194,7 @@ TEST_F(Grid, PerspectiveRowsComeFromTheSegmentProjection) {
     p.pers.pers_line_cnt[1] = 4;
     p.three.org3d_x = 7;
     int calls = 0;
-    g.pers_seg = [&calls](Program& q, double x1, double y1, double, double, double, double) {
+    g.pers_seg = [&calls](Drawing q, double x1, double y1, double, double, double, double) {
         ++calls;
         if (y1 < 0) {
             q.pers.pers_seg_res = {3, 0, 0, 0, 0};

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "main_program/program.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/projection/grid.h"
 #include "main_program/projection/redraw.h"

@@ -10,6 +10,7 @@
 #include "main_program/projection/axis_map.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/projection/turned_face.h"
+#include "main_program/program.h"
 
 namespace lmx {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "main_program/projection/axis_map.h"
 #include "main_program/projection/geometry.h"
+#include "main_program/program.h"
 
 namespace lmx {
 namespace {

@@ -59,7 +59,7 @@ protected:
     std::unique_ptr<Program> prog = std::make_unique<Program>();
     forms::RecordingCanvas canvas;
     PlainRedrawWindow win;
-    Redraw r{*prog, canvas, win};
+    RedrawOf<Editing> r{*prog, canvas, win};
 };
 
 TEST_F(ExtrudeTest, BoxShowsNineVisibleEdgesInEveryFace) {

@@ -39,7 +39,7 @@ protected:
     std::unique_ptr<Program> prog = std::make_unique<Program>();
     forms::RecordingCanvas canvas;
     PlainRedrawWindow win;
-    Redraw r{*prog, canvas, win};
+    RedrawOf<Editing> r{*prog, canvas, win};
 };
 
 TEST_F(RevolveFixTest, OneCylinderIsArcWholeRingAndTwoTangents) {
@@ -111,7 +111,7 @@ TEST_F(RevolveFixTest, ClipKeepsEarlierPositionsAndCutsAtTheFirstEdge) {
     s.rot_vis.append({1, 2, 2, 8, 8});     // inside: dropped
     s.rot_vis.append({1, 5, 5, 15, 5});    // leaves: cut at x = 10
     s.rot_vis.append({1, -5, 5, 15, 5});   // crosses twice: kept whole
-    rot_vis_clip(*prog, 1.0 + 5e-10);  // within 1e-9: clipped
+    rot_vis_clip(prog->solids, 1.0 + 5e-10);  // within 1e-9: clipped
     ASSERT_EQ(s.rot_vis_cnt, 3);
     EXPECT_EQ(s.rot_vis(0, 0), 0.5);
     EXPECT_EQ((std::array<double, 4>{s.rot_vis(1, 1), s.rot_vis(1, 2), s.rot_vis(1, 3), s.rot_vis(1, 4)}),

@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<Program> prog = std::make_unique<Program>();
     forms::RecordingCanvas canvas;
     PlainRedrawWindow win;
-    Redraw r{*prog, canvas, win};
+    RedrawOf<Editing> r{*prog, canvas, win};
     forms::ScriptedPrompter ui;
 };
 
@@ -135,7 +135,7 @@ TEST(SectVisClip, KeepsTheLinesThePlainClipKeeps) {
             const double tag = pick(gen) < 2 ? -1.0 : 0.0;
             for (Program* p : {a.get(), b.get()}) p->solids.rot_vis.append({tag, p1[0], p1[1], p2[0], p2[1]});
         }
-        rot_vis_clip(*a, 0.0);
+        rot_vis_clip(a->solids, 0.0);
         sect_vis_clip(*b, 0.0);
         ASSERT_EQ(a->solids.rot_vis_cnt, b->solids.rot_vis_cnt);
         for (int i = 0; i < a->solids.rot_vis_cnt; ++i)

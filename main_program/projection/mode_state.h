@@ -1,5 +1,6 @@
-// Program-wide values of the main window: command mode, canvas interaction,
-// the menu-defaults settings and the start-up / CAD-link values.
+// Program-wide modes and settings: the command mode and canvas interaction of
+// the drawing window, the menu-defaults settings and the start-up / CAD-link
+// values. The projection reads the modes and settings, the editing the work folder.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "main_program/projection/figure_tables.h"
+#include "platform/forms/types.h"
 
 namespace lmx {
 
@@ -134,5 +136,12 @@ struct LinkState {
     std::int32_t frame_add_h = 0;    // twips
     std::int32_t frame_add_w = 0;
 };
+
+// The wheel handling every window that zooms with the wheel installs: a turn
+// towards the user (delta < 0) runs the up hook, any other turn the down hook,
+// of the window named by wheel_target (1 PlanView, 2 auto_pt, else the
+// drawing window), whichever window the wheel was turned over. A turn while a
+// hook still runs is passed over.
+void wheel_wnd_proc(ModeState& m, const forms::WheelEvent& e);
 
 }  // namespace lmx
