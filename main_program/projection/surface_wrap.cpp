@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "main_program/projection/geometry.h"
+#include "main_program/projection/reproject.h"
 #include "main_program/projection/turned_face.h"
 #include "platform/vbfmt.h"
 
@@ -17,8 +18,6 @@ struct Pt {
 };
 
 Pt to_pt(const GeoPt& g) { return {g.x, g.y}; }
-
-int work_rows(const FigureTables& fig) { return std::clamp<int>(fig.wk_cnt, 0, fig.wk_dat.rows()); }
 
 Pt wk_end(const FigureTables& fig, int i, int end) {
     return {fig.wk_dat(i, 1 + 2 * end), fig.wk_dat(i, 2 + 2 * end)};
@@ -86,7 +85,7 @@ void depth_axis(Drawing p, SurfaceWrapState& s) {
     }
     s.depth_dir = pr.ofs_ang;
     s.depth_ratio = pr.ofs_len;
-    const int n = work_rows(p.fig);
+    const int n = wk_rows(p.fig);
     for (int i = 0; i < n; ++i)
         for (int c = 0; c <= 4; ++c) p.fig.pti(i, c) = p.fig.pta(i, c);
 }
@@ -318,7 +317,7 @@ void pti_cyl(Drawing p, SurfaceWrapState& s) {
     depth_axis(p, s);
     start_projection(s);
 
-    const int n = work_rows(p.fig);
+    const int n = wk_rows(p.fig);
     for (int i = 0; i < n; ++i) {
         double d[2], a[2];
         for (int e = 0; e < 2; ++e) {
@@ -352,7 +351,7 @@ void cone_split(Drawing p, SurfaceWrapState& s, bool proj_chk) {
     start_projection(s);
     const double full = deg2rad(360);
     const double half = deg2rad(180);
-    const int n = work_rows(p.fig);
+    const int n = wk_rows(p.fig);
     for (int i = 0; i < n; ++i) {
         const Pt p1 = wk_end(p.fig, i, 0);
         const Pt p2 = wk_end(p.fig, i, 1);
