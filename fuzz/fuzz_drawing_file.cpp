@@ -13,6 +13,7 @@
 
 #include "fuzz_util.h"
 #include "main_program/cad_exchange/drawing_file.h"
+#include "main_program/program.h"
 #include "platform/text.h"
 
 using namespace lmx;
@@ -43,7 +44,7 @@ void read_then_write(const std::uint8_t* data, std::size_t size) {
 
     static std::unique_ptr<Program> read_prog;
     Program& prog = emptied(read_prog);
-    fuzz::check(append_drawing(prog, d) == 0, "every kept figure fits");
+    fuzz::check(append_drawing(prog.fig, d) == 0, "every kept figure fits");
 
     const std::string again = format_drawing(prog.fig, kLx6Header, d.comment);
     const DrawingData back = parse_drawing(again, HeaderRule::first_line);

@@ -4,6 +4,7 @@
 
 #include "fuzz_util.h"
 #include "main_program/editing/undo.h"
+#include "main_program/program.h"
 
 using namespace lmx;
 

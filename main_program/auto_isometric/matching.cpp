@@ -246,15 +246,16 @@ bool circles_double_find(Drawing p, Pacer& pace) {
     std::unordered_map<P3, std::vector<int>, PointHash> near_point;
     auto candidates = [&](int e) -> const std::vector<int>& {
         const P3& q = rec[e].end[0];
-        auto [it, fresh] = near_point.try_emplace(q);
+        const auto [it, fresh] = near_point.try_emplace(q);
+        std::vector<int>& ids = it->second;
         if (fresh) {
             ends.visit(q[0], q[1], q[2], [&](int id) {
-                it->second.push_back(id);
+                ids.push_back(id);
                 return true;
             });
-            sort_unique(it->second);
+            sort_unique(ids);
         }
-        return it->second;
+        return ids;
     };
     int changed = 0;
     for (;;) {
@@ -341,14 +342,15 @@ public:
 private:
     // The line ends that meet `a`, counted up to two, once per point.
     int ends_at(const P3& a) {
-        auto [it, fresh] = counted_.try_emplace(P3{a[u_], a[w_], 0});
+        const auto [it, fresh] = counted_.try_emplace(P3{a[u_], a[w_], 0});
+        int& count = it->second;
         if (fresh)
             near_.visit(a[u_], a[w_], 0, [&](int id) {
                 const P3& q = ends_[id / 2][id % 2];
-                if (std::fabs(a[u_] - q[u_]) < tol_ && std::fabs(a[w_] - q[w_]) < tol_) ++it->second;
-                return it->second < 2;
+                if (std::fabs(a[u_] - q[u_]) < tol_ && std::fabs(a[w_] - q[w_]) < tol_) ++count;
+                return count < 2;
             });
-        return it->second;
+        return count;
     }
     double tol_;
     int u_ = 0, w_ = 0;
