@@ -56,8 +56,14 @@ int count_rgb(const QImage& img, QRgb rgb) {
 
 // The program started on the (offscreen) window system in a temporary
 // program folder, a drawing file on its command line.
+// A temporary program folder holding the fixture CADLINK.INI.
+struct ProgramFolder : TempDir {
+    explicit ProgramFolder(const std::string& tag) : TempDir(tag) { test::put_cadlink(*this); }
+};
+
 struct OnScreenStart {
     explicit OnScreenStart(const TempDir& app_dir, std::string command_line = test::fixture("ver6.lx6").string()) {
+        test::private_runtime_dir();
         host.on_quit = [] {};
         install_limit_messages(*prog, app);
         StartupPaths paths;
@@ -82,10 +88,7 @@ struct OnScreenStart {
 };
 
 TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
-    qt_app();
-    test::private_runtime_dir();
-    TempDir app_dir{"screen"};
-    test::put_cadlink(app_dir);
+    ProgramFolder app_dir{"screen"};
     for (const std::string& name : pictures::bitmaps()) ASSERT_TRUE(pictures::write(app_dir.path(), name));
     {
         OnScreenStart start(app_dir);
@@ -129,13 +132,10 @@ TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
     }
 }
 
-// Every layout of the palette: the rule's sizes as the Part gives them, the
+// Every layout of the palette: the sizes its resize rule sets, the
 // window just the size of the layout's buttons, no empty band beside them.
 TEST(OnScreen, ThePaletteWindowIsTheSizeOfItsButtonsInEveryLayout) {
-    qt_app();
-    test::private_runtime_dir();
-    TempDir app_dir{"palette"};
-    test::put_cadlink(app_dir);
+    ProgramFolder app_dir{"palette"};
     OnScreenStart start(app_dir);
     MainPalette& palette = start.palette;
     ASSERT_EQ(palette.start_status(), StartStatus::ok);
@@ -175,10 +175,7 @@ TEST(OnScreen, ThePaletteWindowIsTheSizeOfItsButtonsInEveryLayout) {
 // shows the usual pointer; afterwards, and after a fix that failed, the
 // windows' own pointers are back.
 TEST(OnScreen, TheWholeProgramWaitsWhileARevolveIsFixed) {
-    qt_app();
-    test::private_runtime_dir();
-    TempDir app_dir{"busy"};
-    test::put_cadlink(app_dir);
+    ProgramFolder app_dir{"busy"};
     OnScreenStart start(app_dir);
     ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
     Form1& f = start.form1;
@@ -226,10 +223,7 @@ TEST(OnScreen, TheWholeProgramWaitsWhileARevolveIsFixed) {
 }
 
 TEST(OnScreen, TheThreeViewDialogOpensOnTheMiddleOfTheScreen) {
-    qt_app();
-    test::private_runtime_dir();
-    TempDir app_dir{"three"};
-    test::put_cadlink(app_dir);
+    ProgramFolder app_dir{"three"};
     OnScreenStart start(app_dir);
     ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
     QRect placed;
@@ -273,10 +267,7 @@ bool click_window(qtbind::QtHost& host, forms::Form& form) {
 }
 
 TEST(OnScreen, TheDrawingWindowKeepsTheLayerAndColourChosenAcrossThePalette) {
-    qt_app();
-    test::private_runtime_dir();
-    TempDir app_dir{"switch"};
-    test::put_cadlink(app_dir);
+    ProgramFolder app_dir{"switch"};
     OnScreenStart start(app_dir);
     Form1& f = start.form1;
     ASSERT_TRUE(click_window(start.host, f));
@@ -298,12 +289,9 @@ TEST(OnScreen, TheDrawingWindowKeepsTheLayerAndColourChosenAcrossThePalette) {
 }
 
 TEST(OnScreen, FileIOOpensTheDrawingOfTheFolderChosen) {
-    qt_app();
-    test::private_runtime_dir();
-    TempDir app_dir{"open"};
+    ProgramFolder app_dir{"open"};
     TempDir elsewhere{"cwd"};
     TempDir other{"drawings"};
-    test::put_cadlink(app_dir);
     fs::copy_file(test::fixture("ver6.lx6"), other / "more.lx6");
     test::ScopedCwd cwd(elsewhere.path());
     OnScreenStart start(app_dir);
@@ -343,10 +331,7 @@ TEST(OnScreen, FileIOOpensTheDrawingOfTheFolderChosen) {
 TEST(OnScreen, ASecondStartHandsItsDrawingToTheRunningProgram) {
     const fs::path exe = fs::path(LMX_BIN_DIR) / "Lumarex6";
     if (!fs::exists(exe)) GTEST_SKIP() << "Lumarex6 not built";
-    qt_app();
-    test::private_runtime_dir();
-    TempDir app_dir{"twice"};
-    test::put_cadlink(app_dir);
+    ProgramFolder app_dir{"twice"};
     TempDir bus_dir{"bus"};
     OnScreenStart running(app_dir, "");
     ASSERT_EQ(running.palette.start_status(), StartStatus::ok);
