@@ -133,7 +133,7 @@ void Application::do_events() {
     return;
   }
   timers_.run_due();
-  run_posted();
+  if (!busy_pointer()) run_posted();
 }
 
 void Application::post(std::function<void()> task) {

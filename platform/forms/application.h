@@ -48,7 +48,8 @@ class FormHost {
   // Every form is unloaded: the program ends.
   virtual void quit() = 0;
   // A task was posted (from any thread): the host runs the application's
-  // posted tasks on the forms' thread soon, once no modal window is up.
+  // posted tasks on the forms' thread soon, once no modal window is up and
+  // nothing is busy.
   virtual void posted() = 0;
   // The program's busy pointer changed (Application::busy_pointer).
   virtual void busy_changed() = 0;
@@ -120,11 +121,12 @@ class Application {
   // message box or from another program runs nothing.
   void window_activated(Form& form);
   // Handles pending window events; without a host, runs the timers that are
-  // due and the posted tasks.
+  // due and, unless busy, the posted tasks.
   void do_events();
   // Runs `task` on the forms' thread: from the host's event loop once no
-  // modal window is up (as the user could act), or without a host at the
-  // next do_events(). May be called from any thread.
+  // modal window is up and no long work holds a busy pointer (as the user
+  // could act), or without a host at the next such do_events(). May be
+  // called from any thread.
   void post(std::function<void()> task);
   // Runs the tasks posted so far, in order (the forms' thread).
   void run_posted();

@@ -294,7 +294,7 @@ void QtHost::posted() {
 }
 
 void QtHost::run_posted_when_free() {
-  if (QApplication::activeModalWidget()) {
+  if (QApplication::activeModalWidget() || app_.busy_pointer()) {
     QTimer::singleShot(100, this, [this] { run_posted_when_free(); });
     return;
   }

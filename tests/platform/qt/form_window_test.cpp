@@ -320,6 +320,20 @@ TEST_F(Bound, PostedTasksRunOnTheFormsThreadOnceNoModalWindowIsUp) {
   EXPECT_FALSE(under_box);
 }
 
+// Long work that lets window events through (an automatic isometric run)
+// keeps posted tasks (a drawing handed over) until it is done.
+TEST_F(Bound, PostedTasksWaitForLongWorkToEnd) {
+  int runs = 0;
+  {
+    forms::BusyPointer busy(app);
+    app.post([&] { ++runs; });
+    for (int i = 0; i < 50; ++i) app.do_events();
+    EXPECT_EQ(runs, 0);
+  }
+  ASSERT_TRUE(test_support::eventually([&] { return runs > 0; }, 30000, [] { QCoreApplication::processEvents(); }));
+  EXPECT_EQ(runs, 1);
+}
+
 TEST_F(Bound, WindowActivationRunsActivateOnlyForAnotherFormOfTheProgram) {
   DemoForm a(app, &log);
   forms::Form b(app, "Other", "別の窓", {0, 0, 3000, 2000});
