@@ -440,16 +440,12 @@ bool remove_covered_edges(Drawing p, Pacer& pace) {
     const EdgeGrid grid(t, views_box(t), tol);
     const double* e = t.edge3d.data();
     const int w = t.edge3d.stride();
-    auto on = [&](int k, const double* q) {
-        const double* r = e + k * w;
-        return pt_seg3d_class(r[1], r[2], r[3], r[4], r[5], r[6], q[0], q[1], q[2], tol) == 1;
-    };
     std::vector<std::vector<int>> lying_on(static_cast<std::size_t>(n) + 1);  // rows in order
     for (int m = 1; m <= n; ++m) {
         if (!pace()) return false;
         const double* r = e + m * w;
         grid.any_near(r[1], r[2], r[3], [&](int k) {
-            if (k != m && grid.holds(k, r[4], r[5], r[6]) && on(k, r + 1) && on(k, r + 4))
+            if (k != m && grid.lies_on(k, r + 1, r + 4, tol))
                 lying_on[k].push_back(m);
             return false;
         });

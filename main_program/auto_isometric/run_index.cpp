@@ -120,15 +120,16 @@ void EdgeGrid::insert(int row) {
 EdgeAdder::EdgeAdder(ThreeViewTables& t, double tol)
     : t_(t), tol_(tol), grid_(t, views_box(t), tol) {}
 
+bool EdgeGrid::lies_on(int r, const double* p, const double* q, double tol) const {
+    const double* e = edges_ + r * stride_;
+    return holds(r, q[0], q[1], q[2]) &&
+           pt_seg3d_class(e[1], e[2], e[3], e[4], e[5], e[6], p[0], p[1], p[2], tol) == 1 &&
+           pt_seg3d_class(e[1], e[2], e[3], e[4], e[5], e[6], q[0], q[1], q[2], tol) == 1;
+}
+
 bool EdgeAdder::covered(double a1, double b1, double c1, double a2, double b2, double c2) const {
-    const double* e = t_.edge3d.data();
-    const int w = t_.edge3d.stride();
-    return grid_.any_near(a1, b1, c1, [&](int i) {
-        const double* r = e + i * w;
-        return grid_.holds(i, a2, b2, c2) &&
-               pt_seg3d_class(r[1], r[2], r[3], r[4], r[5], r[6], a1, b1, c1, tol_) == 1 &&
-               pt_seg3d_class(r[1], r[2], r[3], r[4], r[5], r[6], a2, b2, c2, tol_) == 1;
-    });
+    const double p[3] = {a1, b1, c1}, q[3] = {a2, b2, c2};
+    return grid_.any_near(a1, b1, c1, [&](int i) { return grid_.lies_on(i, p, q, tol_); });
 }
 
 bool EdgeAdder::meets_end(double a, double b, double c) const {

@@ -94,6 +94,9 @@ public:
         const double* e = edges_ + r * stride_;
         return within(e[1], e[4], a) && within(e[2], e[5], b) && within(e[3], e[6], c);
     }
+    // The edge of row r holds both points within tol (each on it or at one
+    // of its ends).
+    bool lies_on(int r, const double* p, const double* q, double tol) const;
     double reach() const { return reach_; }
 
 private:

@@ -211,7 +211,7 @@ DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
         if (s.starts_with("M=")) return failed(DrawingStatus::bad_layer_line, n, s, d.header);
         if (!vb::is_numeric(s)) return failed(DrawingStatus::not_number, n, s, d.header);
         const double v = vb::val(s);
-        if (!(std::fabs(v) <= kDrawingValueLimit)) return failed(DrawingStatus::out_of_range, n, s, d.header);
+        if (!drawing_value_ok(v)) return failed(DrawingStatus::out_of_range, n, s, d.header);
         fig.v[column] = v;
         if (++column < d.values) continue;
         column = 0;

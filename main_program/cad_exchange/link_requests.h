@@ -24,14 +24,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
 #include "main_program/cad_exchange/exchange.h"
+#include "platform/forms/application.h"
 
 namespace lmx {
-
-namespace forms {
-class Application;
-class Prompter;
-}
 
 // ---- Starting the link programs ----
 
@@ -96,9 +93,10 @@ class LinkWindows {
 public:
     virtual ~LinkWindows() = default;
 
-    virtual forms::Prompter& prompter() = 0;
-    // The program: its busy pointer while a completion works.
+    // The program: its message boxes, its busy pointer while a completion
+    // works.
     virtual forms::Application& app() = 0;
+    forms::Prompter& prompter() { return app().prompter(); }
 
     // Palette.
     virtual void set_poll(bool on) = 0;             // Timer1 on or off

@@ -34,8 +34,9 @@ SegmentGrid file_lines(Editing p) {
     return grid;
 }
 
-// near_int_pdxf over the lines of `grid` that can cross P->Q, in row order.
-bool nearest_crossing(Editing p, SegmentGrid& grid, double px, double py, double qx, double qy) {
+}  // namespace
+
+bool near_int_pdxf(Editing p, SegmentGrid& grid, double px, double py, double qx, double qy) {
     EditState& e = p.edit;
     const FigTable& lines = p.fig.fig_line;
     const int k = std::clamp<int>(e.out_cnt, 0, kLastStep);
@@ -66,6 +67,8 @@ bool nearest_crossing(Editing p, SegmentGrid& grid, double px, double py, double
     }
     return e.int_found == 1;
 }
+
+namespace {
 
 // The kind code a new vertex takes: that of the line hit at it in the place
 // of the candidate being tried, or of the first line hit there.
@@ -170,7 +173,7 @@ bool trace_outline(Editing p, SegmentGrid& lines, forms::Prompter& prompter, int
     if (c < 0 || c >= e.out_cand_cnt[k]) return dead_end(e, k, c);
 
     const EditState::OutCand q = e.out_cand[k][c];
-    const bool hit = nearest_crossing(p, lines, e.out_pt(k, 1), e.out_pt(k, 2), q.x, q.y);
+    const bool hit = near_int_pdxf(p, lines, e.out_pt(k, 1), e.out_pt(k, 2), q.x, q.y);
     if (!hit) {
         if (!is_start(e, q.x, q.y)) return dead_end(e, k, c);
         if (k + 1 > kLastStep) {
@@ -201,11 +204,6 @@ bool trace_outline(Editing p, SegmentGrid& lines, forms::Prompter& prompter, int
 
 }  // namespace
 
-bool near_int_pdxf(Editing p, double px, double py, double qx, double qy) {
-    SegmentGrid lines = file_lines(p);
-    return nearest_crossing(p, lines, px, py, qx, qy);
-}
-
 void drop_close_pt(Editing p) {
     EditState& e = p.edit;
     const int n = e.out_cnt;
@@ -233,7 +231,7 @@ void outline_walk(Editing p, forms::Prompter& prompter) {
     const int search_max = std::min<int>(p.settings.search_max, kLastStep);
 
     SegmentGrid lines = file_lines(p);
-    if (!nearest_crossing(p, lines, e.out_st_x, e.out_st_y, e.out_cand[0][0].x, e.out_cand[0][0].y)) return;
+    if (!near_int_pdxf(p, lines, e.out_st_x, e.out_st_y, e.out_cand[0][0].x, e.out_cand[0][0].y)) return;
     e.out_cnt = 1;
     e.out_cand_idx[1] = 0;
     sort_dir_pdxf(p, 1);

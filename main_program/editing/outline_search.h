@@ -9,6 +9,7 @@
 #pragma once
 
 #include "main_program/editing/editing.h"
+#include "main_program/projection/segment_grid.h"
 #include "platform/forms/prompter.h"
 
 namespace lmx {
@@ -31,7 +32,8 @@ void outline_walk(Editing p, forms::Prompter& prompter);
 // Nearest crossing of the segment P->Q with the line list, ignoring crossings
 // at P and lines through P. True when one was found: int_x/int_y hold it and
 // int_hit[out_cnt][0..int_hit_cnt-1] the lines hit there (ties within 1e-9).
-bool near_int_pdxf(Editing p, double px, double py, double qx, double qy);
+// Only the lines of `grid` that can cross P->Q are looked at, in row order.
+bool near_int_pdxf(Editing p, SegmentGrid& grid, double px, double py, double qx, double qy);
 
 // Removes the dangling piece at the start of a closed outline: when rows 1
 // and out_cnt-1 are the same point, the rows move up one and out_cnt drops

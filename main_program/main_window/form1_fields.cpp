@@ -164,7 +164,6 @@ namespace {
 class PickWindows final : public LinkWindows {
 public:
     explicit PickWindows(Form1& w) : w_(w) {}
-    forms::Prompter& prompter() override { return w_.app().prompter(); }
     forms::Application& app() override { return w_.app(); }
     void set_poll(bool on) override {
         if (MainPalette* m = w_.palette()) m->Timer1.set_enabled(on);

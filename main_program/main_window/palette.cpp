@@ -339,7 +339,6 @@ void MainPalette::set_windows_Top() { set_topmost(true); }
 
 // ---- What the CAD requests need of the windows ----
 
-forms::Prompter& MainPalette::Windows::prompter() { return m_.app().prompter(); }
 void MainPalette::Windows::set_poll(bool on) { m_.Timer1.set_enabled(on); }
 void MainPalette::Windows::set_windows_Top() { m_.set_windows_Top(); }
 void MainPalette::Windows::set_palette_topmost(bool on) { lmx::set_topmost(m_, on ? -1 : 0); }

@@ -111,7 +111,6 @@ private:
     class Windows : public LinkWindows {
     public:
         explicit Windows(MainPalette& m) : m_(m) {}
-        forms::Prompter& prompter() override;
         forms::Application& app() override { return m_.app(); }
         void set_poll(bool on) override;
         void set_windows_Top() override;

@@ -26,14 +26,9 @@ bool SegmentGrid::finite(const Box& b) {
 
 void SegmentGrid::add(double x1, double y1, double x2, double y2) { boxes_.push_back(box_of(x1, y1, x2, y2)); }
 
-int SegmentGrid::column(double x) const {
-    const double k = (x - x0_) * sx_;
-    return k >= columns_ - 1 ? columns_ - 1 : std::max(static_cast<int>(k), 0);
-}
-
-int SegmentGrid::row(double y) const {
-    const double k = (y - y0_) * sy_;
-    return k >= rows_ - 1 ? rows_ - 1 : std::max(static_cast<int>(k), 0);
+int SegmentGrid::cell(double v, double origin, double per_unit) const {
+    const double k = (v - origin) * per_unit;
+    return k >= side_ - 1 ? side_ - 1 : std::max(static_cast<int>(k), 0);
 }
 
 void SegmentGrid::build() {
@@ -53,19 +48,18 @@ void SegmentGrid::build() {
         y1 = any ? std::max(y1, b.y1) : b.y1;
         any = true;
     }
-    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))) + 1, 1, 256);
-    columns_ = rows_ = side;
-    sx_ = x1 > x0_ ? side / (x1 - x0_) : 0.0;
-    sy_ = y1 > y0_ ? side / (y1 - y0_) : 0.0;
+    side_ = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))) + 1, 1, 256);
+    sx_ = x1 > x0_ ? side_ / (x1 - x0_) : 0.0;
+    sy_ = y1 > y0_ ? side_ / (y1 - y0_) : 0.0;
     if (!std::isfinite(sx_)) sx_ = 0;
     if (!std::isfinite(sy_)) sy_ = 0;
-    cells_.assign(static_cast<std::size_t>(side) * side, {});
+    cells_.assign(static_cast<std::size_t>(side_) * side_, {});
     for (int i = 0; i < n; ++i) {
         const Box& b = boxes_[i];
         if (!finite(b)) continue;
-        for (int r = row(b.y0); r <= row(b.y1); ++r)
-            for (int c = column(b.x0); c <= column(b.x1); ++c)
-                cells_[static_cast<std::size_t>(r) * columns_ + c].push_back(i);
+        for (int r = cell(b.y0, y0_, sy_); r <= cell(b.y1, y0_, sy_); ++r)
+            for (int c = cell(b.x0, x0_, sx_); c <= cell(b.x1, x0_, sx_); ++c)
+                cells_[static_cast<std::size_t>(r) * side_ + c].push_back(i);
     }
 }
 
@@ -77,9 +71,9 @@ const std::vector<int>& SegmentGrid::near(double x1, double y1, double x2, doubl
         return found_;
     }
     ++query_;
-    for (int r = row(q.y0); r <= row(q.y1); ++r)
-        for (int c = column(q.x0); c <= column(q.x1); ++c)
-            for (int i : cells_[static_cast<std::size_t>(r) * columns_ + c]) {
+    for (int r = cell(q.y0, y0_, sy_); r <= cell(q.y1, y0_, sy_); ++r)
+        for (int c = cell(q.x0, x0_, sx_); c <= cell(q.x1, x0_, sx_); ++c)
+            for (int i : cells_[static_cast<std::size_t>(r) * side_ + c]) {
                 const Box& b = boxes_[i];
                 if (seen_[i] == query_ || b.x0 > q.x1 || q.x0 > b.x1 || b.y0 > q.y1 || q.y0 > b.y1) continue;
                 seen_[i] = query_;

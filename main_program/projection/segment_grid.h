@@ -28,13 +28,13 @@ private:
     };
     static Box box_of(double x1, double y1, double x2, double y2);
     static bool finite(const Box& b);
-    int column(double x) const;
-    int row(double y) const;
+    // The cell along one axis of v, for the grid's origin and cells per unit there.
+    int cell(double v, double origin, double per_unit) const;
 
     std::vector<Box> boxes_;
     std::vector<int> everywhere_;  // boxes that are not finite
     std::vector<std::vector<int>> cells_;
-    int columns_ = 0, rows_ = 0;
+    int side_ = 0;  // cells along each axis
     double x0_ = 0, y0_ = 0, sx_ = 0, sy_ = 0;  // cells per unit
     std::vector<std::uint32_t> seen_;
     std::uint32_t query_ = 0;

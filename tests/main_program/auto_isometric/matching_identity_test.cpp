@@ -274,6 +274,7 @@ TEST(EdgePhases, CentreRemovalMatchesPlainScan) {
     Pacer never;
     auto fast = std::make_unique<Program>();
     auto plain = std::make_unique<Program>();
+    int removed = 0;
     for (int round = 0; round < 200; ++round) {
         fast->three.edge3d_cnt = 0;
         aligned_views(*fast, rng);
@@ -296,10 +297,13 @@ TEST(EdgePhases, CentreRemovalMatchesPlainScan) {
         plain->three.arc_cen_a = t.arc_cen_a;
         plain->three.arc_cen_b = t.arc_cen_b;
         plain->three.arc_cen_c = t.arc_cen_c;
+        const int before = t.edge3d_cnt;
         ASSERT_TRUE(remove_edges_at_arc_centres(*fast, never));
         plain_remove_edges_at_arc_centres(plain->three, 0.001);
         ASSERT_EQ(edges(fast->three), edges(plain->three)) << round;
+        removed += before - t.edge3d_cnt;
     }
+    EXPECT_GT(removed, 0) << "no centre landed on an edge";  // the cases do remove edges
 }
 
 TEST(EdgePhases, AdderMatchesAddEdge3dNearTheTolerance) {

@@ -47,7 +47,6 @@ public:
         redraw_win.work_plane_off = true;
     }
 
-    forms::Prompter& prompter() override { return app_.prompter(); }
     forms::Application& app() override { return app_; }
     void set_poll(bool on) override {
         note(on ? "poll on" : "poll off");
