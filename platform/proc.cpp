@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Signals a started program gets back at their default action, whatever
+// this program does with them.
+constexpr int kDefaultInChildren[] = {SIGPIPE, SIGCHLD, SIGXFSZ};
+
 // How often run_program looks whether a bounded program has ended.
 constexpr int kRunPollMs = 10;
 
@@ -87,7 +91,7 @@ void reset_signals() {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigemptyset(&dfl.sa_mask);
-  for (int sig : {SIGPIPE, SIGCHLD, SIGXFSZ}) ::sigaction(sig, &dfl, nullptr);
+  for (int sig : kDefaultInChildren) ::sigaction(sig, &dfl, nullptr);
 }
 
 // A folder of this user (not a link) without any of the `closed` mode bits,
@@ -307,7 +311,7 @@ std::optional<int> run_program(const fs::path& exe, const std::vector<std::strin
   sigset_t none, defaults;
   ::sigemptyset(&none);
   ::sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGCHLD, SIGXFSZ}) ::sigaddset(&defaults, sig);
+  for (int sig : kDefaultInChildren) ::sigaddset(&defaults, sig);
   ::posix_spawnattr_setsigmask(&attr, &none);
   ::posix_spawnattr_setsigdefault(&attr, &defaults);
   // A group of its own: what it starts is stopped with it.
@@ -475,9 +479,10 @@ fs::path temp_dir() {
   return "/tmp";
 }
 
-bool is_own_folder(const fs::path& p) {
+bool is_own_folder(const fs::path& p, bool follow_link) {
   struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 022) == 0;
+  const int got = follow_link ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
+  return got == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 022) == 0;
 }
 
 fs::path runtime_dir() {

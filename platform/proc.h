@@ -108,8 +108,9 @@ std::filesystem::path user_data_dir(std::string_view app);
 // $TMPDIR when it is an absolute path, else /tmp. No trailing separator.
 std::filesystem::path temp_dir();
 
-// A folder (links followed) owned by this user that nobody else can write.
-bool is_own_folder(const std::filesystem::path& p);
+// A folder owned by this user that nobody else can write; with follow_link
+// false a link is none.
+bool is_own_folder(const std::filesystem::path& p, bool follow_link = true);
 
 // $XDG_RUNTIME_DIR when it is a folder of this user (not a link) that nobody
 // else can write and this user can; else a folder of this user under

@@ -134,12 +134,6 @@ std::optional<struct stat> own_file(const fs::path& path) {
   return st;
 }
 
-// A folder of the user's own that nobody else can write; a link is none.
-bool own_folder(const fs::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
 
 // ---- registration files -----------------------------------------------------
 
@@ -401,7 +395,7 @@ fs::path bus_dir() {
   // sockets: the private default takes its place.
   const char* env = std::getenv("LMX_WINBUS");
   struct stat st {};
-  if (env && *env && (own_folder(env) || (::lstat(env, &st) != 0 && errno == ENOENT))) return env;
+  if (env && *env && (proc::is_own_folder(env, false) || (::lstat(env, &st) != 0 && errno == ENOENT))) return env;
   return proc::runtime_subdir("lmx-winbus");
 }
 
@@ -524,7 +518,7 @@ BusHost::BusHost(fs::path folder) : impl_(std::make_unique<Impl>()) {
     }
     ::chmod(d.folder.c_str(), 0700);
   }
-  if (!own_folder(d.folder)) {
+  if (!proc::is_own_folder(d.folder, false)) {
     d.error = d.folder.string() + ": not a folder of this user's own that only this user can write";
     return;
   }
