@@ -55,16 +55,15 @@ class CheckFloorsTest(unittest.TestCase):
         self.assertEqual(code, 0, out)
 
     def test_upward_includes_fail(self):
-        cases = {
-            "quoted": '#include "main_program/mid/b.h"\n',
-            "angled": "  #  include <main_program/top/x.h>\n",
-            "relative": '#include "../top.h"\n',
+        cases = {  # kind: (the include, the header it names)
+            "quoted": ('#include "main_program/mid/b.h"\n', "mid/b.h"),
+            "angled": ("  #  include <main_program/top/x.h>\n", "top/x.h"),
+            "relative": ('#include "../top.h"\n', "top.h"),
         }
-        for kind, text in cases.items():
+        for kind, (text, target) in cases.items():
             with self.subTest(kind):
                 self.write("low/a.h", "#pragma once\n" + text)
                 self.write("top/x.h", "#pragma once\n")
-                target = {"quoted": "mid/b.h", "angled": "top/x.h", "relative": "top.h"}[kind]
                 self.assert_fails_with(f"main_program/low/a.h:2: includes main_program/{target}, a higher floor")
 
     def test_top_level_header_has_its_floor(self):
