@@ -10,8 +10,6 @@ namespace {
 
 constexpr double kMaxLength = 1000000.0;  // the largest length the dialog accepts
 
-int chords(const MenuSettings& settings) { return settings.cir_div; }
-
 void put(FigTable& t, int row, double kind, double x1, double y1, double x2, double y2) {
     t(row, 0) = kind;
     t(row, 1) = x1;
@@ -118,7 +116,7 @@ ShapeResult make_rec_ary(Editing p, ShapeValues& v) {
 }
 
 ShapeResult make_cir(Editing p, ShapeValues& v) {
-    const int n = chords(p.settings);
+    const int n = p.settings.cir_div;
     if (n < 1) return ShapeResult::Unchanged;
     if (!fits(p.fig, n)) return ShapeResult::TooManyRows;
     if (p.fig.cir_cnt + 1 > p.fig.cir_tbl.rows()) return ShapeResult::TooManyCircles;
@@ -130,7 +128,7 @@ ShapeResult make_cir(Editing p, ShapeValues& v) {
 }
 
 ShapeResult make_cir_ary(Editing p, ShapeValues& v) {
-    const int n = chords(p.settings);
+    const int n = p.settings.cir_div;
     const int copies = v.ary_copies < 1 ? 1 : v.ary_copies;
     if (n < 1) return ShapeResult::Unchanged;
     if (!fits(p.fig, static_cast<double>(n) * copies)) return ShapeResult::TooManyRows;
@@ -156,7 +154,7 @@ ShapeResult make_cir_ary(Editing p, ShapeValues& v) {
 
 ShapeResult make_arc(Editing p, ShapeValues& v) {
     const double theta = deg2rad(v.inc_ang);
-    double m = std::floor(chords(p.settings) * theta / deg2rad(360.0)) + 1.0;
+    double m = std::floor(p.settings.cir_div * theta / deg2rad(360.0)) + 1.0;
     if (!(m >= 1.0)) m = 1.0;
     if (!fits(p.fig, m)) return ShapeResult::TooManyRows;
     const int n = static_cast<int>(m);
@@ -168,7 +166,7 @@ ShapeResult make_arc(Editing p, ShapeValues& v) {
 }
 
 ShapeResult make_obl(Editing p, ShapeValues& v) {
-    const int h = chords(p.settings) / 2;
+    const int h = p.settings.cir_div / 2;
     if (h < 1) return ShapeResult::Unchanged;
     if (!fits(p.fig, 2.0 * h + 2)) return ShapeResult::TooManyRows;
     FigTable& t = p.fig.pre_line;
@@ -220,7 +218,7 @@ ShapeResult make_key(Editing p, ShapeValues& v) {
     const double s = std::sqrt(under);
     const double alpha = vec_ang(s, b / 2.0);
     const double arc = 2.0 * kPi - 2.0 * alpha;
-    double m = std::floor(chords(p.settings) * arc / (2.0 * kPi)) + 1.0;
+    double m = std::floor(p.settings.cir_div * arc / (2.0 * kPi)) + 1.0;
     if (!(m >= 1.0)) m = 1.0;
     if (!fits(p.fig, 3.0 + m)) return ShapeResult::TooManyRows;
     const int n = static_cast<int>(m);

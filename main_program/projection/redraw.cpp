@@ -26,10 +26,14 @@ void clear_canvas(const Redraw& r) {
 
 namespace {
 
-// A line that cannot be drawn (a coordinate that is not a number) is skipped.
+// A line with a coordinate that is not a number cannot be drawn.
+bool drawable(double x1, double y1, double x2, double y2) {
+    return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
+}
+
+// A line that cannot be drawn is skipped.
 void seg(forms::Canvas& c, double x1, double y1, double x2, double y2, forms::Color col) {
-    if (std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))
-        c.line(x1, y1, x2, y2, col);
+    if (drawable(x1, y1, x2, y2)) c.line(x1, y1, x2, y2, col);
 }
 
 // Lines handed to the canvas a run at a time, in the pen the canvas has when
@@ -41,7 +45,7 @@ public:
     LineRun& operator=(const LineRun&) = delete;
     ~LineRun() { flush(); }
     void add(double x1, double y1, double x2, double y2, forms::Color col) {
-        if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) return;
+        if (!drawable(x1, y1, x2, y2)) return;
         run_.push_back({x1, y1, x2, y2, col});
         if (run_.size() == kLength) flush();
     }
