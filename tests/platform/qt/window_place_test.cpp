@@ -21,6 +21,7 @@
 #include "platform/qt/qt_host.h"
 #include "platform/qt/screen_place.h"
 #include "tests/platform/qt/demo_form.h"
+#include "tests/support/shots.h"
 
 namespace lmx::qtbind {
 namespace {
@@ -150,7 +151,7 @@ TEST_F(Placed, TheCloseBoxAsksTheForm) {
 
 // A picture of a window for a look.
 void save_shot(QWidget* w, const std::string& name) {
-  const std::string path = "/tmp/lmx_" + name + ".png";
+  const std::string path = test_support::shot_path("lmx_" + name + ".png");
   if (w->grab().save(QString::fromStdString(path))) std::cout << "screenshot: " << path << "\n";
 }
 
