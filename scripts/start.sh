@@ -185,6 +185,6 @@ watcher=$!
 
 echo "Stand-in AutoCAD ready with a sample part; its drawing, with what is drawn into it, is kept in"
 echo "  $work/acad_drawing.dxf"
-echo "On the palette press \"１面\" (the second button, a blue square with a circle in it) and"
+echo "On the palette press \"１面\" (the second button, a small blue square inside a larger one) and"
 echo "\"いいえ\" to centre lines; then a face such as \"右面\", \"確定\", \"CAD\" and \"CADに作図\"."
 run_program

@@ -370,6 +370,7 @@ TEST(Folders, FollowTheEnvironment) {
   }
   {
     ScopedEnv runtime("XDG_RUNTIME_DIR", (dir.path() / "missing").string());
+    ScopedEnv tmp("TMPDIR", dir.path().string());
     const fs::path fallback = runtime_dir();
     EXPECT_EQ(fallback.parent_path(), temp_dir());
     struct stat st {};

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The README shows the run and the test command as command lines, and CI
-runs exactly the README's test command."""
+"""The README shows the run and the test command as command lines, CI runs
+exactly the README's test command, and the README names the palette's "１面"
+button by the tip the user sees on it (the palette shows pictures only)."""
 import pathlib
+import re
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -22,6 +24,13 @@ class ReadmeCommandsTest(unittest.TestCase):
         ci = command_lines((ROOT / ".ci" / "run").read_text(encoding="utf-8"))
         self.assertEqual(ci[-1], "scripts/setup.sh && scripts/test.sh")
         self.assertTrue(all(line.startswith(("set ", "cd ")) for line in ci[:-1]), ci)
+
+    def test_readme_gives_the_tip_of_the_palettes_one_view_button(self):
+        palette = (ROOT / "main_program" / "main_window" / "palette.cpp").read_text(encoding="utf-8")
+        tip = re.search(r'\{&MainPalette::BtnSelect_new, "１面", "([^"]+)"', palette)
+        self.assertIsNotNone(tip)
+        readme = " ".join((ROOT / "README.md").read_text(encoding="utf-8").split())
+        self.assertIn('its tip reads "%s"' % tip.group(1), readme)
 
 
 if __name__ == "__main__":
