@@ -13,7 +13,7 @@ tests_tmp=$(mktemp -d "${TMPDIR:-/tmp}/lumarex6-tests.XXXXXX")
 chmod 1777 "$tests_tmp"
 trap 'rm -rf "$tests_tmp"' EXIT
 failed=0
-TMPDIR=$tests_tmp ctest --test-dir build -j "$(nproc)" --output-on-failure --timeout 300 || failed=1
+TMPDIR=$tests_tmp ctest --test-dir build -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 || failed=1
 TMPDIR=$tests_tmp scripts/fuzz.sh "${LMX_FUZZ_SECONDS:-20}" || failed=1
 if [ -n "$(ls -A "$tests_tmp")" ]; then
   echo "The tests left in TMPDIR:"
