@@ -94,9 +94,11 @@ start_xvfb() {
   mkfifo "$ready"
   for n in $(seq 99 199); do
     { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
-    rm -f "$XAUTHORITY"
+    : >"$XAUTHORITY"
     xauth -q -f "$XAUTHORITY" add ":$n" . "$cookie"
-    Xvfb ":$n" -auth "$XAUTHORITY" -nolisten tcp -screen 0 1920x1200x24 -displayfd 8 \
+    # In a session of its own Ctrl+C does not reach it: it ends after the
+    # program.
+    setsid Xvfb ":$n" -auth "$XAUTHORITY" -nolisten tcp -screen 0 1920x1200x24 -displayfd 8 \
       8>"$ready" 9>&- </dev/null >>"$top/x/xvfb.log" 2>&1 &
     xvfb=$!
     # Xvfb writes the display's number once it takes connections.
@@ -183,7 +185,7 @@ watch_standin() {
 watch_standin </dev/null 9>&- &
 watcher=$!
 
-echo "Stand-in AutoCAD ready with a sample part; its drawing, with what is drawn into it, is kept in"
+echo "Stand-in AutoCAD ready with a sample part; once something is drawn into it, it is kept in"
 echo "  $work/acad_drawing.dxf"
 echo "On the palette press \"１面\" (the second button, a small blue square inside a larger one) and"
 echo "\"いいえ\" to centre lines; then a face such as \"右面\", \"確定\", \"CAD\" and \"CADに作図\"."
