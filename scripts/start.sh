@@ -64,7 +64,7 @@ finish() {
     done
   fi
   [ -z "$watcher" ] || { kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true; }
-  [ -z "$xvfb" ] || { kill -TERM "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
+  [ -z "$xvfb" ] || end_xvfb
   [ -n "$top" ] || return 0
   if [ -n "$standin" ] && drawn_into; then
     rm -rf "$top/bus" "$top/run" "$top/x"
@@ -98,7 +98,7 @@ start_xvfb() {
     xauth -q -f "$XAUTHORITY" add ":$n" . "$cookie"
     # In a session of its own Ctrl+C does not reach it: it ends after the
     # program.
-    setsid Xvfb ":$n" -auth "$XAUTHORITY" -nolisten tcp -screen 0 1920x1200x24 -displayfd 8 \
+    setsid Xvfb ":$n" -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 1920x1200x24 -displayfd 8 \
       8>"$ready" 9>&- </dev/null >>"$top/x/xvfb.log" 2>&1 &
     xvfb=$!
     # Xvfb writes the display's number once it takes connections.
@@ -116,6 +116,28 @@ start_xvfb() {
   echo "Xvfb did not start:" >&2
   cat "$top/x/xvfb.log" >&2
   return 1
+}
+
+# Whether the process runs (an ended child not yet waited for does not).
+running() {
+  local state
+  { read -r _ _ state _ <"/proc/$1/stat"; } 2>/dev/null && [ "$state" != Z ]
+}
+
+# Ends the Xvfb screen; one that does not end in time is killed, and its lock
+# and socket go with it.
+end_xvfb() {
+  local i
+  kill -TERM "$xvfb" 2>/dev/null || true
+  for i in $(seq 50); do
+    running "$xvfb" || break
+    sleep 0.1
+  done
+  if running "$xvfb" && kill -KILL "$xvfb" 2>/dev/null; then
+    wait "$xvfb" 2>/dev/null || true
+    rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
+  fi
+  wait "$xvfb" 2>/dev/null || true
 }
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
