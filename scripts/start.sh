@@ -49,13 +49,34 @@ if [ -n "$round_trip" ]; then
 fi
 
 top= program_pid= standin= watcher= xvfb= status=0
+
+# Whether the process runs (an ended child not yet waited for does not).
+running() {
+  local state
+  { read -r _ _ state _ <"/proc/$1/stat"; } 2>/dev/null && [ "$state" != Z ]
+}
+
+# Ends the process: TERM, and KILL when it has not ended within ten seconds
+# (then status 1). It is watched, not waited for: the shell may have taken
+# its status already.
+end_process() {
+  local i
+  kill -TERM "$1" 2>/dev/null || return 0
+  for i in $(seq 100); do
+    running "$1" || return 0
+    sleep 0.1
+  done
+  kill -KILL "$1" 2>/dev/null || true
+  while running "$1"; do sleep 0.1; done
+  return 1
+}
+
 finish() {
   trap - INT TERM HUP
-  [ -z "$program_pid" ] || { kill -TERM "$program_pid" 2>/dev/null || true; wait "$program_pid" 2>/dev/null || true; }
+  [ -z "$program_pid" ] || end_process "$program_pid" || true
   if [ -n "$standin" ]; then
     # The stand-in writes its drawing as it ends.
-    kill -TERM "$standin" 2>/dev/null || true
-    wait "$standin" 2>/dev/null || true
+    end_process "$standin" || true
     # A link program still running from the work folder.
     local p arg0
     for p in /proc/[0-9]*; do
@@ -63,8 +84,9 @@ finish() {
       [ "$arg0" = "$work/Orrick" ] && kill "${p#/proc/}" 2>/dev/null
     done
   fi
-  [ -z "$watcher" ] || { kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true; }
-  [ -z "$xvfb" ] || end_xvfb
+  [ -z "$watcher" ] || end_process "$watcher" || true
+  # A killed Xvfb leaves its lock and socket.
+  [ -z "$xvfb" ] || end_process "$xvfb" || rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
   [ -n "$top" ] || return 0
   if [ -n "$standin" ] && drawn_into; then
     rm -rf "$top/bus" "$top/run" "$top/x"
@@ -110,34 +132,12 @@ start_xvfb() {
       printf '  DISPLAY=%s XAUTHORITY=%q import -window root screen.png\n' "$DISPLAY" "$XAUTHORITY"
       return 0
     fi
-    wait "$xvfb" 2>/dev/null || true
+    while running "$xvfb"; do sleep 0.1; done
     xvfb=
   done
   echo "Xvfb did not start:" >&2
   cat "$top/x/xvfb.log" >&2
   return 1
-}
-
-# Whether the process runs (an ended child not yet waited for does not).
-running() {
-  local state
-  { read -r _ _ state _ <"/proc/$1/stat"; } 2>/dev/null && [ "$state" != Z ]
-}
-
-# Ends the Xvfb screen; one that does not end in time is killed, and its lock
-# and socket go with it.
-end_xvfb() {
-  local i
-  kill -TERM "$xvfb" 2>/dev/null || true
-  for i in $(seq 50); do
-    running "$xvfb" || break
-    sleep 0.1
-  done
-  if running "$xvfb" && kill -KILL "$xvfb" 2>/dev/null; then
-    wait "$xvfb" 2>/dev/null || true
-    rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
-  fi
-  wait "$xvfb" 2>/dev/null || true
 }
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -36,7 +36,12 @@ case $FAKE_MODE in
     cp "$FAKE_SAMPLE" "$LUMAREX_WORK_DIR/tempout.dxf"
     printf 'DXFIN\r\nISO\r\n' >"$LUMAREX_WORK_DIR/LMX_PARA.DAT"
     (cd "$LUMAREX_WORK_DIR" && ./Orrick)
-    until [ -e "$LUMAREX_WORK_DIR/acad_drawing.dxf" ]; do sleep 0.1; done ;;
+    echo "orrick $? $(head -n 1 "$LUMAREX_WORK_DIR/LMX_PARA.DAT")" >>"$FAKE_DIR/log"
+    # The stand-in writes its drawing once it has placed what it received.
+    for _ in $(seq 600); do
+      [ -e "$LUMAREX_WORK_DIR/acad_drawing.dxf" ] && break
+      sleep 0.1
+    done ;;
   wait)
     touch "$FAKE_DIR/started"
     until [ -e "$FAKE_DIR/quit" ]; do sleep 0.1; done ;;
@@ -181,7 +186,7 @@ class StartScriptTest(unittest.TestCase):
         code, out, err = self.run_to_end(self.start(mode="draw"))
         self.assertEqual(code, 0, out + err)
         received = re.search(r"received a drawing of (\d+) figures", out)
-        self.assertIsNotNone(received, out)
+        self.assertIsNotNone(received, out + err + "\n".join(self.log()))
         self.assertGreater(int(received.group(1)), 0)
         self.assertIn("placed them by 200,0", out)
         kept = re.search(r"The stand-in AutoCAD's drawing: (.*)$", out, re.M)
