@@ -197,8 +197,8 @@ watch_standin() {
           rest=${line#imported }
           echo "The stand-in AutoCAD received a drawing of ${rest%% *} figures." ;;
         "moved "*)
-          kill -USR1 "$standin" 2>/dev/null || true
-          echo "It placed them by ${line##* }; its drawing with them: $work/acad_drawing.dxf" ;;
+          echo "It placed them by ${line##* }; its drawing with them: $work/acad_drawing.dxf"
+          kill -USR1 "$standin" 2>/dev/null || true ;;
       esac
     done
     sleep 0.2
