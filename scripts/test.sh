@@ -9,7 +9,7 @@ python3 scripts/check_floors.py
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 # Open to all like /tmp: some tests run programs as another user.
-tests_tmp=$(mktemp -d "${TMPDIR:-/tmp}/lumarex6-tests.XXXXXX")
+tests_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tests-tmpdir.XXXXXX")
 chmod 1777 "$tests_tmp"
 trap 'rm -rf "$tests_tmp"' EXIT
 failed=0
