@@ -35,13 +35,14 @@ inline std::vector<std::string> as_user(uid_t uid, const std::filesystem::path& 
   return out;
 }
 
-// The single-instance lock `name` of this user taken by another user's
-// process, until the object goes; held() is false when that could not be
-// done.
+// The single-instance lock `name` of the user `owner` taken by a process of
+// another user (kOtherUser, or kOtherUser + 1 when that is the owner) until
+// the object goes; held() is false when that could not be done.
 class LockNameHeldByOther {
  public:
-  explicit LockNameHeldByOther(const std::string& name) {
-    const std::string addr = proc::InstanceLock::address(name, ::getuid());
+  explicit LockNameHeldByOther(const std::string& name, uid_t owner = ::getuid()) {
+    const std::string addr = proc::InstanceLock::address(name, owner);
+    const uid_t holder = owner == kOtherUser ? kOtherUser + 1 : kOtherUser;
     int ready[2];
     if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
     pid_ = ::fork();
@@ -53,7 +54,7 @@ class LockNameHeldByOther {
       sa.sun_family = AF_UNIX;
       std::memcpy(sa.sun_path, addr.data(), addr.size());
       const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      if (::setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 && ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+      if (::setresgid(holder, holder, holder) == 0 && ::setresuid(holder, holder, holder) == 0 &&
           ::bind(fd, reinterpret_cast<const sockaddr*>(&sa),
                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + addr.size())) == 0 &&
           ::listen(fd, 4) == 0)
