@@ -157,7 +157,7 @@ TEST_F(LauncherTest, WhatAnotherUserAddedIsNeitherCopiedStartedNorAssociated) {
     EXPECT_FALSE(fs::exists(own / "Quenby.exe"));
     const std::vector<std::string> told = script().messages();
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[0].rfind(kWorkDirRefusedMsg + shared.string() + "\r\n", 0), 0u) << told[0];
+    EXPECT_EQ(told[0].rfind(kWorkDirRefusedMsg + shared.string() + "/\r\n", 0), 0u) << told[0];
     EXPECT_NE(told[0].find(own.string()), std::string::npos) << told[0];
     EXPECT_EQ(told[1], kNotCopiedMsg + proc::distrust_message(app_dir / "Quenby.exe", proc::Distrust::foreign_owner));
     std::string entry;

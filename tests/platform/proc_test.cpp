@@ -402,6 +402,8 @@ TEST(InstanceLock, IsOneForTheUserWhateverFolderAStartSettlesOn) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
     ::setenv("XDG_RUNTIME_DIR", first.c_str(), 1);
     InstanceLock lock;
     const char ok = lock.acquire("Lumarex6") ? 'y' : 'n';
