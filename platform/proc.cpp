@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 
 #include <fcntl.h>
@@ -131,25 +132,28 @@ std::vector<HeldFolder>& held_folders() {
 
 fs::path fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// The folder open as `fd` by a path that leads to it through a descriptor
-// that stays open; `fd` is taken over (closed when the folder is held
-// already). Without /proc the name `by_name` is all there is.
-fs::path held_path(int fd, const fs::path& by_name) {
-  static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
+// Keeps the folder open as `fd` open for the life of the process and
+// returns the descriptor it is held by: `fd`, or the one holding the same
+// folder already (`fd` is then closed).
+int hold(int fd) {
   struct stat st {};
-  if (!proc_fds || ::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return by_name;
-  }
+  if (::fstat(fd, &st) != 0) return fd;
   std::lock_guard lock(held_mutex);
   for (const HeldFolder& h : held_folders()) {
     if (h.dev == st.st_dev && h.ino == st.st_ino) {
       ::close(fd);
-      return fd_path(h.fd);
+      return h.fd;
     }
   }
   held_folders().push_back({st.st_dev, st.st_ino, fd});
-  return fd_path(fd);
+  return fd;
+}
+
+// A path that leads to the held folder `fd` through the descriptor; without
+// /proc the name `by_name` is all there is.
+fs::path held_path(int fd, const fs::path& by_name) {
+  static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
+  return proc_fds ? fd_path(fd) : by_name;
 }
 
 // The descriptor behind a path held_path() gave; -1 for any other path.
@@ -671,22 +675,42 @@ int open_runtime_dir(fs::path& by_name) {
   return -1;
 }
 
+// The runtime folder for the environment as it is: opened and checked the
+// first time, held from then on (the descriptor is not to be closed); -1
+// when there is none.
+int runtime_fd(fs::path& by_name) {
+  static std::map<std::string, std::pair<int, fs::path>> opened;
+  const std::string key = env_value("XDG_RUNTIME_DIR") + '\n' + temp_dir().string();
+  {
+    std::lock_guard lock(held_mutex);
+    if (const auto it = opened.find(key); it != opened.end()) {
+      by_name = it->second.second;
+      return it->second.first;
+    }
+  }
+  const int fd = open_runtime_dir(by_name);
+  if (fd < 0) return -1;
+  const int held = hold(fd);
+  std::lock_guard lock(held_mutex);
+  opened[key] = {held, by_name};
+  return held;
+}
+
 }  // namespace
 
 fs::path runtime_dir() {
   fs::path by_name;
-  const int fd = open_runtime_dir(by_name);
+  const int fd = runtime_fd(by_name);
   return fd < 0 ? fs::path() : held_path(fd, by_name);
 }
 
 fs::path runtime_subdir(std::string_view name) {
   fs::path by_name;
-  const int base = open_runtime_dir(by_name);
+  const int base = runtime_fd(by_name);
   if (base < 0) return {};
   const std::string sub(name);
   int fd = -1;
   if (::mkdirat(base, sub.c_str(), 0700) == 0 || errno == EEXIST) fd = open_folder(base, sub.c_str());
-  ::close(base);
   if (fd < 0) return {};
   // Nobody else can write in the runtime folder, so a folder of this user
   // there that is open to others was made so by this user: it is closed.
@@ -697,7 +721,7 @@ fs::path runtime_subdir(std::string_view name) {
     ::close(fd);
     return {};
   }
-  return held_path(fd, by_name / sub);
+  return held_path(hold(fd), by_name / sub);
 }
 
 fs::path program_dir() {

@@ -345,9 +345,12 @@ TEST(RunProgram, AProgramThatDoesNotEndIsStoppedAtTheBound) {
   EXPECT_TRUE(ended(child));
 }
 
+// The holder and the second process settle on different runtime folders:
+// every start of the user finds the same lock all the same.
 TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   TempDir dir;
-  ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedEnv tmp("TMPDIR", dir.path().string());
   int ready[2], release[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(release), 0);
@@ -356,6 +359,7 @@ TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   if (child == 0) {
     ::close(ready[0]);
     ::close(release[1]);
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     InstanceLock lock;
     const char ok = lock.acquire("Orrick") ? 'y' : 'n';
     [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
@@ -387,49 +391,6 @@ TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   EXPECT_FALSE(third.acquire("Orrick"));
 }
 
-// A program started by the holder must not keep the lock after the holder
-// lets it go.
-// Every start of the user finds the same lock, whatever runtime folder it
-// settles on.
-TEST(InstanceLock, IsOneForTheUserWhateverFolderAStartSettlesOn) {
-  TempDir dir;
-  const fs::path first = dir.path() / "first", tmp = dir.path() / "tmp";
-  fs::create_directory(first);
-  fs::create_directory(tmp);
-  int ready[2], release[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(release), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(ready[0]);
-    ::close(release[1]);
-    ::setenv("XDG_RUNTIME_DIR", first.c_str(), 1);
-    InstanceLock lock;
-    const char ok = lock.acquire("Lumarex6") ? 'y' : 'n';
-    [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
-    char c;
-    n = ::read(release[0], &c, 1);
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  ::close(release[0]);
-  char got = 0;
-  ASSERT_EQ(::read(ready[0], &got, 1), 1);
-  EXPECT_EQ(got, 'y');
-  {
-    ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
-    ScopedEnv tmpdir("TMPDIR", tmp.string());
-    InstanceLock second;
-    EXPECT_FALSE(second.acquire("Lumarex6"));
-    EXPECT_TRUE(second.error().empty()) << second.error();
-  }
-  ::close(release[1]);
-  ::close(ready[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-}
-
 // A lock name another user holds is no copy of the user's: the user is told.
 TEST(InstanceLock, ANameAnotherUserHoldsIsNotTakenForACopy) {
   if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
@@ -441,6 +402,8 @@ TEST(InstanceLock, ANameAnotherUserHoldsIsNotTakenForACopy) {
   EXPECT_TRUE(lock.acquire("Orrick"));
 }
 
+// A program started by the holder must not keep the lock after the holder
+// lets it go.
 TEST(InstanceLock, IsNotInheritedByStartedPrograms) {
   TempDir dir;
   ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
