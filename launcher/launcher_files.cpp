@@ -173,16 +173,24 @@ const std::array<const char*, 23> kCopyFiles = {
     "zwCad_Pallot.bmp", "SALLOW.EXE", "_@.clb",  "RUDWICK.INI", "RUDWICK_LAYCOL.CSV",
 };
 
-bool copy_program_files(const std::string& app_dir, const std::string& work_dir, std::string* error) {
+bool copy_program_files(const std::string& app_dir, const std::string& work_dir, std::string* error,
+                        std::vector<std::string>* refused) {
     for (const char* name : kCopyFiles) {
         std::optional<fs::path> from;
+        std::string why;
         if (ends_with_exe(name)) {
-            from = proc::resolve_program(app_dir, name);
+            from = proc::resolve_program(app_dir, name, &why);
         } else {
             const fs::path f = file_in_folder(app_dir, name);
             std::error_code ec;
-            if (fs::is_regular_file(f, ec)) from = f;
+            const proc::Distrust d = fs::is_symlink(f, ec) || fs::is_regular_file(f, ec) ? proc::file_trust(f, false)
+                                                                                         : proc::Distrust::missing;
+            if (d == proc::Distrust::none)
+                from = f;
+            else if (d != proc::Distrust::missing)
+                why = proc::distrust_message(f, d);
         }
+        if (!from && !why.empty() && refused) refused->push_back(why);
         if (!from) continue;
         // Renamed over the old copy, so a copy whose program is running is
         // replaced too; launchers copying at the same time never meet. Made
