@@ -101,12 +101,14 @@ void LmxMenu::Form_Load() {
         tell_unreadable(L.assoc.store(), fault);
     else if (fault == text::ReadFault::none && !registry::Registry::open(L.assoc.store()))
         tell_unreadable(L.assoc.store(), text::ReadFault::bad_content);
-    L.assoc.apply(s.ext_assoc_on, s.app_dir);
 
     if (ChkIconMenu.value() == 1 && !start_main_program()) L.sys.beep();
 
     s.work_dir = s.app_dir;
     if (!program_folder_start()) user_folder_start();
+    // The association follows the user's choice, read from the work folder's
+    // copy of LMX6.MNU where there is one.
+    if (!L.ended()) L.assoc.apply(s.ext_assoc_on, s.app_dir);
 }
 
 bool LmxMenu::program_folder_start() {

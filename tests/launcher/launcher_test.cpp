@@ -79,11 +79,21 @@ TEST_F(LauncherTest, MenuSettingsStopAtTheEndOfTheFile) {
 
     ASSERT_TRUE(write_menu_settings(mnu, MenuSettings{12.5f, -30, 1, 0, 1}));
     EXPECT_EQ(read_bytes(mnu), " 12.5\r\n-30\r\n 1\r\n 0\r\n 1\r\n");
-    write_lines(mnu, {"100", "200", "1.5", "0", "2.5"});  // halves to even
+    write_lines(mnu, {"100", "200", ".5", "0", "1.5"});  // halves to even
     ASSERT_TRUE(read_menu_settings(mnu, m));
-    EXPECT_EQ(m.chk_end, 2);
+    EXPECT_EQ(m.chk_end, 0);
     EXPECT_EQ(m.ext_assoc_on, 0);
-    EXPECT_EQ(m.chk_icon_menu, 2);
+    EXPECT_EQ(m.chk_icon_menu, 0);  // 2 is no tick: the value keeps what it had
+
+    // A place off every screen or a tick other than 0 or 1 keeps its default.
+    write_lines(mnu, {"1E+30", "-1E+7", "3", "-1", "7"});
+    MenuSettings d;
+    ASSERT_TRUE(read_menu_settings(mnu, d));
+    EXPECT_EQ(d.left, 0);
+    EXPECT_EQ(d.top, 0);
+    EXPECT_EQ(d.chk_end, 0);
+    EXPECT_EQ(d.ext_assoc_on, 1);
+    EXPECT_EQ(d.chk_icon_menu, 0);
 }
 
 TEST_F(LauncherTest, CadListKeepsRowsAndQuotedCommas) {
