@@ -54,7 +54,7 @@ void check_menu_ranges(const Program& p, const PalettePlace& place) {
     fuzz::check(within(s.isom_mode_run, 0, 2) && within(s.isom_mode, 0, 2), "strictness 0..2");
     fuzz::check(within(s.hide_ext_off, 0, 1) && within(s.file_io_std, 0, 1) && within(s.pline_all, 0, 1),
                 "switches 0 or 1");
-    fuzz::check(within(s.out_layer_no, 0, 8) && within(s.out_scale_no, 0, 3), "output options");
+    fuzz::check(within(s.out_layer_no, 0, 8) && within(s.out_scale_no, 0, 3) && !s.out_layer.empty(), "output options");
     fuzz::check(s.out_scale_mul > 0.001 && s.out_scale_mul < 1000, "multiplier inside 0.001..1000");
     fuzz::check(within(s.pl_width_val, 0, kDrawingValueLimit), "polyline width 0 or more");
     fuzz::check(within(p.proj.op_depth, 0, kDrawingValueLimit), "extrude depth 0 or more");

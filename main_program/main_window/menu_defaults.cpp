@@ -246,7 +246,10 @@ bool apply_setting_line(Program& p, const MenuLines& f, int line) {
     case 19: take_in_range(s.hide_ext_off, f.int16(line), 0, 1); return true;
     case 20: take_in_range(s.file_io_std, f.int16(line), 0, 1); return true;
     case 21: take_in_range(s.out_layer_no, f.int16(line), 0, 8); return true;
-    case 22: take(s.out_layer, f.text(line)); return true;
+    case 22:
+        // The output refuses an empty layer name: such a line counts as missing.
+        if (const std::optional<std::string> t = f.text(line); t && !t->empty()) s.out_layer = *t;
+        return true;
     case 23: take_in_range(s.out_scale_no, f.int16(line), 0, 3); return true;
     case 24: {
         const std::optional<double> v = f.number(line);

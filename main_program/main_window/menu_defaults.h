@@ -113,10 +113,11 @@ void set_menu_default_values(Program& p);
 // Lines that both readers apply alike to program values: 6..26, 29, 39,
 // 47..51, 54, 55. Returns false for any other line. A line that is missing,
 // damaged or outside the range its dialog allows (preset 0..5, chords 4 or
-// more, tolerances above 0, options within their choices, the centre angle
-// 0..360 while the arc rule is on, the multiplier 0.001..1000, sizes 0 or more) leaves its value, so
-// at start-up the value keeps its default. Line 8 checks the axis angles as
-// a pair: a pair the dialog would refuse gives both their default 30.
+// more, tolerances above 0, options within their choices, a layer name not
+// empty, the centre angle 0..360 while the arc rule is on, the multiplier
+// 0.001..1000, sizes 0 or more) leaves its value, so at start-up the value
+// keeps its default. Line 8 checks the axis angles as a pair: a pair the
+// dialog would refuse gives both their default 30.
 bool apply_setting_line(Program& p, const MenuLines& f, int line);
 
 // The start-up reader: every line 2..61 as the start-up takes it; the

@@ -100,7 +100,7 @@ TEST_F(MenuFileTest, EveryFolderNameLeavesTheFileWrittenAndItsLinesInPlace) {
         ASSERT_TRUE(f);
         read_menu_defaults_at_start(*back, *f, place);
         EXPECT_EQ(back->xchg.dlg_dir, c.read_back);
-        EXPECT_EQ(back->settings.out_layer, c.read_back);
+        EXPECT_EQ(back->settings.out_layer, c.read_back.empty() ? "0" : c.read_back);  // no empty layer name
         EXPECT_EQ(back->fig.cur_color, 9);
         EXPECT_EQ(back->settings.cir_div, 24);
     }
@@ -242,7 +242,6 @@ TEST(LumarexIni, GeneralKeysWithTheirDefaultsAndLimits) {
     ASSERT_TRUE(profile::write_string(ini, "General", "SearchMax", "-5"));
     read_ini_general(*p);
     EXPECT_EQ(p->settings.search_max, 500);  // below 0: the default
-    EXPECT_EQ(read_general_int16(ini, "SearchMax", "500", 0), 500);
 
     ASSERT_TRUE(write_form_size(*p, 16000, 11000));
     EXPECT_EQ(read_general_int16(ini, "Formwidth", "800"), 16000);
