@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "main_program/main_window/startup.h"
+#include "platform/forms/types.h"
 #include "platform/items.h"
 #include "platform/proc.h"
 #include "platform/vbfmt.h"
@@ -63,16 +64,18 @@ bool write_cad_list(const fs::path& path, const CadList& list, std::string* erro
 bool read_menu_settings(const fs::path& path, MenuSettings& s, text::ReadFault* fault) {
     std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
+    // A place beyond the screen or a tick other than 0 or 1 is none the
+    // window wrote: the value keeps its default.
     for (float* v : {&s.left, &s.top}) {
         std::optional<std::string> item = r->next_item();
         if (!item) return true;
         const float f = static_cast<float>(vb::val(*item));
-        if (std::isfinite(f)) *v = f;
+        if (std::isfinite(f) && std::fabs(f) <= forms::kPlaceLimitTwips) *v = f;
     }
     for (int* v : {&s.chk_end, &s.ext_assoc_on, &s.chk_icon_menu}) {
         std::optional<std::string> item = r->next_item();
         if (!item) return true;
-        if (std::int16_t n = 0; vb::cint(vb::val(*item), n)) *v = n;
+        if (std::int16_t n = 0; vb::cint(vb::val(*item), n) && (n == 0 || n == 1)) *v = n;
     }
     return true;
 }
@@ -128,7 +131,7 @@ std::optional<std::chrono::sys_days> parse_short_date(std::string_view text) {
 bool read_update_settings(const fs::path& path, UpdateSettings& s, text::ReadFault* fault) {
     std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
-    if (std::optional<std::int16_t> v = next_int(*r)) s.auto_update_on = *v;
+    if (std::optional<std::int16_t> v = next_int(*r); v && (*v == 0 || *v == 1)) s.auto_update_on = *v;
     if (std::optional<std::int16_t> v = next_int(*r); v && *v >= 0 && *v <= kUpdateIntervalMax)
         s.update_interval_no = *v;
     if (std::optional<std::string> line = r->next_line()) {

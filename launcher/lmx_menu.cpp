@@ -102,13 +102,16 @@ void LmxMenu::Form_Load() {
         tell_unreadable(L.assoc.store(), fault);
     else if (fault == text::ReadFault::none && !registry::Registry::open(L.assoc.store()))
         tell_unreadable(L.assoc.store(), text::ReadFault::bad_content);
-    if (const std::string refused = L.assoc.apply(s.ext_assoc_on, s.app_dir); !refused.empty())
-        ui.msg_box(kNotAssociatedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
 
     if (ChkIconMenu.value() == 1 && !start_main_program()) L.sys.beep();
 
     s.work_dir = s.app_dir;
     if (!program_folder_start()) user_folder_start();
+    // The association follows the user's choice, read from the work folder's
+    // copy of LMX6.MNU where there is one.
+    if (L.ended()) return;
+    if (const std::string refused = L.assoc.apply(s.ext_assoc_on, s.app_dir); !refused.empty())
+        ui.msg_box(kNotAssociatedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 bool LmxMenu::program_folder_start() {
