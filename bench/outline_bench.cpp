@@ -79,7 +79,9 @@ BENCHMARK(BM_OutlineSearchDoubledChain)
     ->Args({12, 2})
     ->Args({16, 2})
     ->Args({20, 2})
+    ->Args({24, 2})
     ->Args({12, 3})
+    ->Args({14, 3})
     ->Unit(benchmark::kMillisecond);
 
 void BM_OutlineSearchDoubledStar(benchmark::State& state) {
