@@ -166,8 +166,13 @@ struct Walk {
     }
     // Vertex k, made by `step`, gets its directions.
     void enter(Editing p, int k, const StepKey& step) {
-        made_by[static_cast<std::size_t>(k)] = step;
-        height[static_cast<std::size_t>(k)] = 0;
+        const auto at = static_cast<std::size_t>(k);
+        if (at >= made_by.size()) {
+            made_by.resize(at + 1);
+            height.resize(at + 1);
+        }
+        made_by[at] = step;
+        height[at] = 0;
         sort_dir_pdxf(p, k);
     }
     // A step from vertex k failed with subtree height h.
@@ -304,8 +309,6 @@ long long outline_walk(Editing p, forms::Prompter& prompter) {
     Walk w;
     w.lines = file_lines(p);
     w.search_max = std::min<int>(p.settings.search_max, kLastStep);
-    w.made_by.resize(EditState::kOutSteps);
-    w.height.resize(EditState::kOutSteps);
     if (!w.find(p, e.out_st_x, e.out_st_y, e.out_cand[0][0].x, e.out_cand[0][0].y)) return w.searches;
     e.out_cnt = 1;
     e.out_cand_idx[1] = 0;
