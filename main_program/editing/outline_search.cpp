@@ -135,10 +135,10 @@ namespace {
 // for: the crossing it finds, the vertex made there and the directions tried
 // from it follow from these four values alone, whatever the path before.
 // The walk remembers each step whose whole subtree it backed out of, with
-// the height of that subtree (the steps below it that found a crossing;
-// -1 when the step itself found none). Met again at step k, such a step
-// fails again unless k + height reaches the step limit, where the walk goes
-// down it and meets the limit as before. So no subtree is walked twice.
+// the height of that subtree (how many steps below it the deepest crossing
+// was found). Met again at step k, such a step fails again unless k + height
+// reaches the step limit, where the walk goes down it and meets the limit as
+// before. So no subtree is walked twice.
 struct StepKey {
     std::uint64_t px, py, qx, qy;
     bool operator==(const StepKey&) const = default;
@@ -174,6 +174,12 @@ struct Walk {
         made_by[at] = step;
         height[at] = 0;
         sort_dir_pdxf(p, k);
+    }
+    // The height of a step whose subtree failed, else -1.
+    int known_height(const StepKey& step) const {
+        if (failed.empty()) return -1;
+        const auto known = failed.find(step);
+        return known == failed.end() ? -1 : known->second;
     }
     // A step from vertex k failed with subtree height h.
     void failed_below(int k, int h) {
@@ -242,16 +248,13 @@ bool trace_outline(Editing p, Walk& w, forms::Prompter& prompter) {
     const EditState::OutCand q = e.out_cand[k][c];
     const double px = e.out_pt(k, 1), py = e.out_pt(k, 2);
     const StepKey step = step_key(px, py, q.x, q.y);
-    if (const auto known = w.failed.find(step); known != w.failed.end() && k + known->second < w.search_max) {
-        w.failed_below(k, known->second);
+    if (const int h = w.known_height(step); h >= 0 && k + h < w.search_max) {
+        w.failed_below(k, h);
         return dead_end(w, e, k, c);
     }
     const bool hit = w.find(p, px, py, q.x, q.y);
     if (!hit) {
-        if (!is_start(e, q.x, q.y)) {
-            w.failed.insert_or_assign(step, -1);
-            return dead_end(w, e, k, c);
-        }
+        if (!is_start(e, q.x, q.y)) return dead_end(w, e, k, c);
         if (k + 1 > kLastStep) {
             limit_reached(prompter);
             return false;
