@@ -679,12 +679,11 @@ void FormWindow::place_at_start() {
   StartUpPosition start = form_->start_up_position();
   if (start != StartUpPosition::CenterScreen && start != StartUpPosition::CenterOwner) return;
   const QList<QRect> screens = screen_areas();
-  const Form* owner = host_.app().active_form();
-  const FormWindow* owner_win = owner && owner != form_ ? host_.window(*owner) : nullptr;
+  const QWidget* owner_win = host_.owner_window();
   QRect g(QPoint(0, 0), window_size() + frame_extra());
   if (screens.isEmpty()) {
     g.moveCenter(QRect(0, 0, twips_to_px(host_.app().screen_width()), twips_to_px(host_.app().screen_height())).center());
-  } else if (owner_win && owner_win->isVisible()) {
+  } else if (owner_win && owner_win != this) {
     const QRect around = owner_win->frameGeometry();
     const QRect screen = screen_of(around, screens);
     g.moveCenter(start == StartUpPosition::CenterOwner ? around.center() : screen.center());

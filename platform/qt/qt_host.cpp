@@ -253,7 +253,7 @@ QWidget* QtHost::active_window() const {
 
 QWidget* QtHost::owner_window() const {
   QWidget* w = active_window();
-  return w && w->isVisible() ? w : nullptr;
+  return w && w->isVisible() && w->windowType() != Qt::Tool ? w : nullptr;
 }
 
 QWidget* QtHost::dialog_parent() const {

@@ -60,8 +60,8 @@ class QtHost : public QObject, public forms::FormHost {
   FormWindow* window(const forms::Form& form) const;
   // The window of the active form.
   QWidget* active_window() const;
-  // The window a question is asked over: the active form's when it is
-  // shown; else nullptr.
+  // The window a question is asked over: the active form's when it is shown
+  // and no tool window (a palette is not covered); else nullptr.
   QWidget* owner_window() const;
   // The parent of a message box or file dialog: the owner, else a shown
   // window of the program (the box stays in front of it), else nullptr.

@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -314,12 +315,15 @@ TEST_F(Placed, QuestionsWithoutAVisibleOwnerOpenMidScreenBesideThePalette) {
     Ask ask;
     bool drawing_shown;
     QPoint palette_at;  // pixels; a negative coordinate counts from the far edge
+    bool palette_active = false;
   };
   const Case cases[] = {
       {"a box, the palette in the corner", Ask::box, false, {0, 0}},
       {"a box, the palette mid-screen", Ask::box, false, {-1, -1}},
+      {"a box, the palette mid-screen and active", Ask::box, false, {-1, -1}, true},
       {"a file dialog, the palette mid-screen", Ask::file, false, {-1, -1}},
       {"a dialog, the palette mid-screen", Ask::dialog, false, {-1, -1}},
+      {"a dialog, the palette mid-screen and active", Ask::dialog, false, {-1, -1}, true},
       {"a box over the drawing window", Ask::box, true, {0, 0}},
   };
   const QRect area = screen();
@@ -334,11 +338,23 @@ TEST_F(Placed, QuestionsWithoutAVisibleOwnerOpenMidScreenBesideThePalette) {
     if (at.x() < 0) at = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
     palette.move({at.x() * 15, at.y() * 15, palette.width(), palette.height()});
     if (!c.drawing_shown) drawing.hide();
+    if (c.palette_active) palette.activate();
     QRect opened;
     QTimer::singleShot(0, [&] {
       QWidget* w = QApplication::activeModalWidget();
       if (!w) return;
       opened = w->frameGeometry();
+      if (c.palette_active && c.ask == Ask::box) {
+        // The screen as the user sees it.
+        QImage shot(area.size(), QImage::Format_RGB32);
+        shot.fill(QColor(60, 90, 120));
+        QPainter p(&shot);
+        for (QWidget* top : {static_cast<QWidget*>(host.window(palette)), w})
+          p.drawPixmap(top->geometry().topLeft() - area.topLeft(), top->grab());
+        p.end();
+        const std::string path = "/tmp/lmx_box_beside_the_palette.png";
+        if (shot.save(QString::fromStdString(path))) std::cout << "screenshot: " << path << "\n";
+      }
       if (auto* box = qobject_cast<QMessageBox*>(w)) box->buttons().front()->click();
       if (auto* d = qobject_cast<QFileDialog*>(w)) d->reject();
       if (auto* f = dynamic_cast<FormWindow*>(w)) f->form()->unload();
