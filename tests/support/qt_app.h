@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryFile>
+#include <QTimer>
+
+#include <functional>
 
 namespace lmx::test_support {
 
@@ -31,6 +34,18 @@ inline QApplication& qt_app() {
     new QApplication(argc, argv);
   }
   return *qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+// Runs `body` in the program's event loop, lets the events it left run and
+// ends the loop (the window system's automatic quit acts only while the
+// program's loop runs).
+inline void in_program_loop(const std::function<void()>& body) {
+  QTimer::singleShot(0, [&] {
+    body();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QCoreApplication::exit(0);
+  });
+  QCoreApplication::exec();
 }
 
 }  // namespace lmx::test_support

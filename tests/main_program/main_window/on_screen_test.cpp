@@ -50,6 +50,7 @@ using test::TempDir;
 
 using test_support::ChildProcess;
 using test_support::eventually;
+using test_support::in_program_loop;
 using test_support::qt_app;
 
 int count_rgb(const QImage& img, QRgb rgb) {
@@ -294,17 +295,6 @@ TEST(OnScreen, FileIOOpensTheDrawingOfTheFolderChosen) {
     EXPECT_TRUE(said.empty()) << said.front();
     EXPECT_EQ(start.prog->fig.fix_cnt[0], 8);
     EXPECT_EQ(start.prog->xchg.dlg_dir, other.str());
-}
-
-// The program's event loop runs `body` and ends after it (the window
-// system's automatic quit acts only while the program's loop runs).
-void in_program_loop(const std::function<void()>& body) {
-    QTimer::singleShot(0, [&] {
-        body();
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        QCoreApplication::exit(0);
-    });
-    QCoreApplication::exec();
 }
 
 // An output whose hand-off fails leaves the program running with its

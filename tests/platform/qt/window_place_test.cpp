@@ -231,16 +231,6 @@ TEST_F(Placed, TheCloseBoxAsksTheForm) {
   EXPECT_FALSE(f.loaded());
 }
 
-// The program's event loop runs `body` and ends after it (the window
-// system's automatic quit acts only while the program's loop runs).
-void in_program_loop(const std::function<void()>& body) {
-  QTimer::singleShot(0, [&] {
-    body();
-    QCoreApplication::exit(0);
-  });
-  QCoreApplication::exec();
-}
-
 // The palette (a tool window) is the only window shown while the program
 // asks something; once the question goes the program runs on with it.
 TEST_F(Placed, TheProgramRunsOnWithThePaletteAloneAfterAQuestion) {
@@ -291,10 +281,9 @@ TEST_F(Placed, TheProgramRunsOnWithThePaletteAloneAfterAQuestion) {
     forms::Form drawing(app, "Form1", "LUMAREX6", {0, 720, 6000, 4500});
     palette.show();
     drawing.show();
-    in_program_loop([&] {
+    test_support::in_program_loop([&] {
       c.before(drawing);
       c.ask();
-      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     });
     EXPECT_EQ(asked_to_end, 0);
     EXPECT_TRUE(palette.loaded());
