@@ -727,8 +727,8 @@ bool FormWindow::sizable() const {
 double FormWindow::fitting_scale() const {
   if (form_->window_state() != WindowState::Normal) return scale_;
   const Rect& base = sizable() ? form_->design_place() : form_->place();
-  const double w = twips_to_px(base.width - form_->frame_width());
-  const double h = twips_to_px(base.height - form_->frame_height());
+  const double w = double(base.width - form_->frame_width()) / kTwipsPerPixel;
+  const double h = double(base.height - form_->frame_height()) / kTwipsPerPixel;
   const QRect screen = screen_area();
   if (screen.isEmpty() || w <= 0 || h <= 0) return 1.0;
   // The menu bar at full size: it shrinks less than the font.
@@ -1089,8 +1089,7 @@ void FormWindow::sync_form() {
   if (fit_size(g.size())) return;
   // A place or size set from code is checked; the user's own are taken.
   const QPoint at(form_->left(), form_->top());
-  const QSize form_size(form_->width(), form_->height());
-  if (!placing_ && (at != shown_at_ || form_size != shown_size_) && form_->window_state() == WindowState::Normal) {
+  if (!placing_ && (at != shown_at_ || g.size() != shown_size_ || frame_extra() != frame_used_) && form_->window_state() == WindowState::Normal) {
     QRect placed = on_screen(g);
     if (placed.topLeft() != g.topLeft()) {
       // The form takes the place it is shown at, and syncs again from it.
@@ -1101,7 +1100,8 @@ void FormWindow::sync_form() {
     }
   }
   shown_at_ = at;
-  shown_size_ = form_size;
+  frame_used_ = frame_extra();
+  shown_size_ = g.size();
   syncing_ = true;
   setWindowTitle(qs(form_->caption()));
   QFont font = scaled_font(form_->font());
@@ -1205,8 +1205,18 @@ void FormWindow::closeEvent(QCloseEvent* e) {
   if (form_) form_->close_by_user();
 }
 
+void FormWindow::refit_for_frame() {
+  // The window system's frame arrives after the show (a window manager
+  // frames the window later): the window fits again inside it.
+  if (!form_ || !isVisible() || frame_extra() == frame_used_) return;
+  QTimer::singleShot(0, this, [this] {
+    if (form_ && isVisible() && frame_extra() != frame_used_) sync_form();
+  });
+}
+
 void FormWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  refit_for_frame();
   layout_area();
   for (auto& v : views_)
     if (v->control() && v->control()->kind() == ControlKind::Toolbar) v->sync(Change::Geometry);
@@ -1226,6 +1236,7 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
 
 void FormWindow::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
+  refit_for_frame();
   auto asked = std::find(asked_pos_.begin(), asked_pos_.end(), pos());
   if (asked != asked_pos_.end()) {
     asked_pos_.erase(asked_pos_.begin(), asked + 1);

@@ -66,6 +66,8 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   void detach();
   // Fits the window to its screen again (its frame is known once shown).
   void refit() { sync_form(); }
+  // Fits the window again soon when its frame changed since the last fit.
+  void refit_for_frame();
 
   // Keyboard of the focused widget (called by the host's event filter):
   // true when the key was swallowed.
@@ -146,7 +148,8 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   QFocusFrame* focus_frame_ = nullptr;
   int menu_full_ = 0;  // the menu bar's height at full size
   QPoint shown_at_{INT_MIN, INT_MIN};  // twips
-  QSize shown_size_;                   // twips
+  QSize shown_size_;                   // pixels
+  QSize frame_used_;                   // the frame the window was fitted with
 };
 
 // The pointer the window system shows for a form's pointer and its picture.

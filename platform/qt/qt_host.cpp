@@ -87,8 +87,9 @@ void bound_text(QMessageBox& box) {
   grid->addWidget(text, row, col, rows, cols);
 }
 
-// A message box or file dialog that, with no owner shown, opens mid-screen
-// clear of the program's windows once its size is known.
+// A message box or file dialog placed once its size is known: centred on
+// its owner, or with no owner shown mid-screen clear of the program's
+// windows.
 template <class Dialog>
 class HostPlaced : public Dialog {
  public:
@@ -98,9 +99,16 @@ class HostPlaced : public Dialog {
  protected:
   void showEvent(QShowEvent* e) override {
     Dialog::showEvent(e);
-    if (host_.owner_window()) return;
     const QSize frame = this->frameGeometry().size() - this->geometry().size();
-    this->move(host_.free_place(this->size() + frame.expandedTo(host_.frame_seen()), this));
+    QRect g(QPoint(0, 0), this->size() + frame.expandedTo(host_.frame_seen()));
+    const QList<QRect> screens = screen_areas();
+    if (QWidget* owner = host_.owner_window(); owner && !screens.isEmpty()) {
+      g.moveCenter(owner->frameGeometry().center());
+      g = fit_on(g, screen_of(owner->frameGeometry(), screens));
+    } else {
+      g.moveTopLeft(host_.free_place(g.size(), this));
+    }
+    this->move(g.topLeft());
   }
 
  private:
@@ -282,7 +290,7 @@ QSize QtHost::frame_seen() const {
     const QSize extra = win->frameGeometry().size() - win->geometry().size();
     if (win->isVisible() && extra.width() > 0 && extra.height() > 0) return extra;
   }
-  return {};
+  return QSize(0, 0);
 }
 
 FormWindow* QtHost::window_of_widget(QWidget* w) const {

@@ -54,6 +54,9 @@ TEST(ScaledScreen, TheProgramsWindowsFitTheScreenWithEveryControlWhole) {
         SCOPED_TRACE(f->name());
         qtbind::FormWindow* win = start.host.window(*f);
         ASSERT_TRUE(win && win->isVisible());
+        // A window system may frame the window a while after its show.
+        for (int i = 0; i < 200 && !area.contains(win->frameGeometry()); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_TRUE(area.contains(win->frameGeometry()))
             << win->frameGeometry().x() << "," << win->frameGeometry().y() << " "
             << win->frameGeometry().width() << "x" << win->frameGeometry().height();

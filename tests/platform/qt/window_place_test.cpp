@@ -158,10 +158,12 @@ TEST_F(Placed, WindowsLargerThanTheScreenFitItWhole) {
     f.load();
     if (!c.stored.isEmpty()) f.move({0, 0, c.stored.width(), c.stored.height()});
     f.show();
-    QCoreApplication::processEvents();
     FormWindow* win = host.window(f);
-    EXPECT_TRUE(area.contains(win->frameGeometry()))
-        << win->frameGeometry().width() << "x" << win->frameGeometry().height();
+    // A window system may frame the window a while after its show.
+    for (int i = 0; i < 200 && !area.contains(win->frameGeometry()); ++i)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QRect outer = win->frameGeometry();
+    EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
     std::vector<QRect> placed;
     for (const auto& b : f.buttons) {
       QWidget* w = win->widget(*b);
