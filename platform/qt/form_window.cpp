@@ -682,7 +682,8 @@ void FormWindow::place_at_start() {
   const QWidget* owner_win = host_.owner_window();
   QRect g(QPoint(0, 0), window_size() + frame_extra());
   if (screens.isEmpty()) {
-    g.moveCenter(QRect(0, 0, twips_to_px(host_.app().screen_width()), twips_to_px(host_.app().screen_height())).center());
+    const Application& app = host_.app();
+    g.moveCenter(QRect(0, 0, twips_to_px(app.screen_width()), twips_to_px(app.screen_height())).center());
   } else if (owner_win && owner_win != this) {
     const QRect around = owner_win->frameGeometry();
     const QRect screen = screen_of(around, screens);
@@ -765,10 +766,17 @@ QRect FormWindow::to_window_px(const Rect& r) const {
   return QRect(left, top, at(r.left + r.width) - left, at(r.top + r.height) - top);
 }
 
-QFont FormWindow::scaled_font(const std::optional<Font>& font) const {
+QFont FormWindow::scaled_font(const std::optional<Font>& font, bool window) const {
   QFont f = to_qfont(font);
-  if (scale_ < 1.0 && font && font->size > 0)
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(font->size * 4 / 3 * scale_))));
+  if (scale_ >= 1.0) return f;
+  double px = 0;  // the size the font has at full scale
+  if (font && font->size > 0) {
+    px = font->size * 4 / 3;
+  } else if (window) {
+    const QFont base = QApplication::font();
+    px = base.pixelSize() > 0 ? base.pixelSize() : base.pointSizeF() * 4 / 3;
+  }
+  if (px > 0) f.setPixelSize(std::max(1, static_cast<int>(std::lround(px * scale_))));
   return f;
 }
 
@@ -1089,7 +1097,8 @@ void FormWindow::sync_form() {
   if (fit_size(g.size())) return;
   // A place or size set from code is checked; the user's own are taken.
   const QPoint at(form_->left(), form_->top());
-  if (!placing_ && (at != shown_at_ || g.size() != shown_size_ || frame_extra() != frame_used_) && form_->window_state() == WindowState::Normal) {
+  const bool changed = at != shown_at_ || g.size() != shown_size_ || frame_extra() != frame_used_;
+  if (!placing_ && changed && form_->window_state() == WindowState::Normal) {
     QRect placed = on_screen(g);
     if (placed.topLeft() != g.topLeft()) {
       // The form takes the place it is shown at, and syncs again from it.
@@ -1104,14 +1113,7 @@ void FormWindow::sync_form() {
   shown_size_ = g.size();
   syncing_ = true;
   setWindowTitle(qs(form_->caption()));
-  QFont font = scaled_font(form_->font());
-  if (scale_ < 1.0 && !(form_->font() && form_->font()->size > 0)) {
-    // The program's font at the window's scale.
-    const QFont base = QApplication::font();
-    const double px = base.pixelSize() > 0 ? base.pixelSize() : base.pointSizeF() * 4 / 3;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(px * scale_))));
-  }
-  setFont(font);
+  setFont(scaled_font(form_->font(), true));
   area_->setEnabled(form_->enabled());
   if (menu_bar_) menu_bar_->setEnabled(form_->enabled());
   // Remember what was asked: the window system's echo is no user action.

@@ -1,6 +1,7 @@
 // The real window of one virtual form: a widget for each control at its
-// designed place (15 twips = 1 pixel), the menu bar, and a view per control
-// that mirrors the control's state and hands the user's input to it.
+// designed place (15 twips = 1 pixel, less in a window shown smaller to fit
+// its screen), the menu bar, and a view per control that mirrors the
+// control's state and hands the user's input to it.
 #pragma once
 
 #include <QWidget>
@@ -87,8 +88,9 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   QRect to_window_px(const forms::Rect& r) const;
   // The window's pixels as twips.
   double to_twips(double px) const { return px * forms::kTwipsPerPixel / scale_; }
-  // A control's (or the form's) font at the window's scale.
-  QFont scaled_font(const std::optional<forms::Font>& font) const;
+  // A control's font at the window's scale; with `window` the form's, whose
+  // size without a font of its own is the program's.
+  QFont scaled_font(const std::optional<forms::Font>& font, bool window = false) const;
 
   void control_changed(forms::Control& control, forms::Change what) override;
   void control_destroyed(forms::Control& control) override;

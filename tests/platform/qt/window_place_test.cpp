@@ -185,7 +185,8 @@ TEST_F(Placed, WindowsLargerThanTheScreenFitItWhole) {
     ASSERT_EQ(down.size(), 1u);
     EXPECT_NEAR(down[0].x, 0, 0.2);
     EXPECT_NEAR(down[0].y, 0, 0.2);
-    if (c.border == forms::BorderStyle::FixedDialog) EXPECT_EQ(f.width(), c.cell.width() * 3);  // the form's own size stands
+    // A fixed form keeps its own size: the window shows it smaller.
+    if (c.border == forms::BorderStyle::FixedDialog) EXPECT_EQ(f.width(), c.cell.width() * 3);
   }
 }
 
