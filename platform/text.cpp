@@ -728,6 +728,14 @@ bool write_settings_file(const std::filesystem::path& path, std::string_view utf
   return write_text_file(path, utf8_text, error);
 }
 
+std::string write_failure_detail(const std::filesystem::path& path, std::string_view error) {
+  const std::string name = path.string();
+  if (error.starts_with(name + ": ")) error.remove_prefix(name.size() + 2);
+  std::string out = excerpt(name, 200);
+  if (!error.empty()) out += "\r\n" + excerpt(error, 200);
+  return out;
+}
+
 std::string unwritable_file_message(const std::filesystem::path& path) {
   return "設定ファイルに書き込めませんでした：" + excerpt(path.string(), 200);
 }

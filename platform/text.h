@@ -134,6 +134,11 @@ bool write_text_file(const std::filesystem::path& path, std::string_view utf8_te
 bool write_settings_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error = nullptr,
                          ReadFault* fault = nullptr);
 
+// What the message of a failed write adds to the program's own words: the
+// file, and on a line of its own the reason the writer gave (`error` of the
+// writers above, without the file name in front of it).
+std::string write_failure_detail(const std::filesystem::path& path, std::string_view error);
+
 // The message of a settings file that could not be written:
 // "設定ファイルに書き込めませんでした：<path>".
 std::string unwritable_file_message(const std::filesystem::path& path);
