@@ -172,6 +172,23 @@ std::optional<std::string> cp932_to_utf8(std::string_view bytes, std::string* er
   return std::nullopt;
 }
 
+std::string cp932_to_utf8_lenient(std::string_view bytes) {
+  Converter& c = decoder();
+  std::string out, part;
+  while (!bytes.empty()) {
+    int e = 0;
+    std::size_t off = 0;
+    if (!c.ok()) return out + std::string(bytes.size(), '?');
+    if (c.run(bytes, part, e, off)) return out + part;
+    // The bytes before the fault decode; the byte at it is shown replaced.
+    std::size_t unused = 0;
+    if (off > 0 && c.run(bytes.substr(0, off), part, e, unused)) out += part;
+    out += "\u3013";
+    bytes.remove_prefix(std::min(bytes.size(), off + 1));
+  }
+  return out;
+}
+
 std::optional<std::string> utf8_to_cp932(std::string_view utf8, std::string* error) {
   // ASCII is the same in CP932: runs of it are checked eight bytes at a time
   // and copied; the rest goes through iconv run by run (CP932 keeps no

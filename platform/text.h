@@ -20,6 +20,12 @@ namespace lmx::text {
 // naming the byte offset.
 std::optional<std::string> cp932_to_utf8(std::string_view bytes, std::string* error = nullptr);
 
+// CP932 bytes to UTF-8 for text that is only shown (a drawing's comment):
+// each byte that starts no CP932 character becomes "〓" (U+3013, which CP932
+// holds, so the text as shown can be written back), and decoding goes on
+// after it.
+std::string cp932_to_utf8_lenient(std::string_view bytes);
+
 // UTF-8 to CP932. A character CP932 cannot hold gives nullopt and an error
 // naming the character; nothing is dropped or replaced silently. The usual
 // Japanese compatibility forms (〜 − ‖ ¢ £ ¬ —) are written as their CP932

@@ -235,14 +235,16 @@ DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
 }
 
 DrawingData read_drawing_file(const fs::path& path, HeaderRule rule) {
-    std::string text;
+    std::string bytes;
     text::ReadFault fault = text::ReadFault::none;
-    if (!text::read_text_file(path, text, nullptr, &fault, kDrawingFileMax)) {
+    if (!text::read_bytes(path, bytes, nullptr, &fault, kDrawingFileMax)) {
         DrawingData d = failed(fault == text::ReadFault::missing ? DrawingStatus::missing : DrawingStatus::unreadable);
         d.fault = fault;
         return d;
     }
-    return parse_drawing(text, rule);
+    // Figures are plain numbers: bytes that are no CP932 text (a comment from
+    // another editor) are shown replaced and never stop the reading.
+    return parse_drawing(text::cp932_to_utf8_lenient(bytes), rule);
 }
 
 int append_drawing(FigureTables& fig, const DrawingData& data) {

@@ -88,7 +88,7 @@ bool write_drawing_file(const std::filesystem::path& path, const FigureTables& f
 enum class DrawingStatus {
     ok,
     missing,         // no such file
-    unreadable,      // cannot be read, or is no text of the file's code page
+    unreadable,      // cannot be read
     not_lumarex,     // no header line with "LUMAREX"
     unknown_header,  // a "LUMAREX" line that is none of the known headers
     not_number,      // a value line that is no number

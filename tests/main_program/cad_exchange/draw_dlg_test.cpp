@@ -335,7 +335,8 @@ TEST_F(DrawDlgTest, NothingIsSentWhenTheWriterFails) {
     fix_line(0, 0, 0, 1, 0);
     fs::create_directories(dir / "tempout.dxf");  // the file cannot be replaced
     dlg.load();
-    app.script().expect(std::string(kMsgWriteError));
+    app.script().expect(std::string(kMsgWriteError) + "\r\n" + (dir / "tempout.dxf").string() +
+                        "\r\ncannot replace the file: Is a directory");
     dlg.Command1.click();
     EXPECT_TRUE(dlg.loaded());
 

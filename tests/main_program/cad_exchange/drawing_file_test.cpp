@@ -599,6 +599,44 @@ TEST_F(DrawingFileTest, CommandLineFilesOfEveryKindAreRead) {
     EXPECT_EQ(canvas.persistent().size(), 3u);
 }
 
+// A comment that is no Shift-JIS text (UTF-8 from another editor, a lone
+// lead byte) does not stop the drawing: its figures are read, the bytes that
+// are no characters are shown as "〓", and a save writes the comment as shown.
+TEST_F(DrawingFileTest, ACommentThatIsNoShiftJisStillOpens) {
+    const std::string figure = "M=0\r\n 0\r\n 1\r\n 2\r\n 3\r\n 4\r\n 0\r\n 5\r\n";
+    const struct {
+        std::string comment;  // bytes
+        std::string shown;
+    } cases[] = {
+        {"\xE9\x83\xA8\xE5\x93\x81 \xF0\x9F\x98\x80", "驛ｨ蜩〓 \uE05E〓〓"},  // UTF-8 "部品 😀"
+        {"note \x82", "note 〓"},                                               // a lone lead byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const fs::path file = dir / "foreign.lx6";
+        ASSERT_TRUE(text::write_bytes_atomic(file, "LUMAREX Ver6.0\r\n" + c.comment + "\r\n" + figure));
+        const DrawingData d = read_drawing_file(file, HeaderRule::first_line);
+        ASSERT_TRUE(d.ok());
+        EXPECT_EQ(d.comment, c.shown);
+        ASSERT_EQ(d.figures.size(), 1u);
+        EXPECT_EQ(d.figures[0].v[6], 5);
+
+        // The open command and the command line read it.
+        for (FigTable& t : prog->fig.fix_dat) t.clear();
+        open(file);
+        EXPECT_EQ(prog->fig.fix_cnt[0], 1);
+        EXPECT_TRUE(read_start_file(*prog, file, app.prompter()));
+        EXPECT_EQ(prog->fig.fix_cnt[0], 2);
+        EXPECT_TRUE(messages().empty());
+
+        // The comment as shown is saved and reads back.
+        const fs::path saved = dir / "saved.lx6";
+        ASSERT_TRUE(comment_storable(d.comment));
+        ASSERT_TRUE(write_drawing_file(saved, prog->fig, d.comment));
+        EXPECT_EQ(read_drawing_file(saved, HeaderRule::first_line).comment, c.shown);
+    }
+}
+
 TEST_F(DrawingFileTest, CommandLineFailuresAddNothingAndSaySo) {
     struct Case {
         std::string file;

@@ -366,7 +366,7 @@ TEST_F(DxfExchange, ValuesThatAreNotFiniteAreNeverWritten) {
             put_temp("old", name);
             fill_ebuf(rows);
             ui_.answer(MsgResult::Ok);
-            EXPECT_EQ(make_pline_dxf(*p_, ui_, illust), DxfWriteResult::failed);
+            ASSERT_EQ(make_pline_dxf(*p_, ui_, illust), DxfWriteResult::failed);
             EXPECT_TRUE(ui_.last_message()->text.starts_with("エラーが発生しました。"));
             EXPECT_EQ(read_file(name), "old");
         }
