@@ -170,15 +170,24 @@ TEST_F(DrawingFileTest, AFailedSaveLeavesTheOldFile) {
     EXPECT_TRUE(comment_storable("ｺﾒﾝﾄ, 全角"));
     EXPECT_EQ(file_lines(target), std::vector<std::string>{"old contents"});
 
-    // The file cannot be replaced (a folder of that name): the message.
+    // The file cannot be replaced (a folder of that name), the folder went
+    // away after it was chosen: the message names the file and why.
     fs::create_directory(dir / "folder.lx6");
     app.script().choose_file((dir / "folder.lx6").string());
     save_fiX(r, win);
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(app.script().last_message()->text, "ｴﾗｰ：データの保存ができませんでした。");
+    EXPECT_EQ(app.script().last_message()->text, "ｴﾗｰ：データの保存ができませんでした。\r\n" +
+                                                     (dir / "folder.lx6").string() +
+                                                     "\r\ncannot replace the file: Is a directory");
     EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
     EXPECT_TRUE(fs::is_directory(dir / "folder.lx6"));
     EXPECT_EQ(win.menu_writes, 1);  // stopped before the redraw
+    app.script().choose_file((dir / "gone" / "plan.lx6").string());
+    save_fiX(r, win);
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(app.script().last_message()->text,
+              "ｴﾗｰ：データの保存ができませんでした。\r\n" + (dir / "gone" / "plan.lx6").string() +
+                  "\r\ncannot create a temporary file in " + (dir / "gone").string() + ": No such file or directory");
 
     // A good save replaces the old file and leaves no temporary file behind.
     app.script().choose_file(target.string());
@@ -206,7 +215,8 @@ TEST_F(DrawingFileTest, ASavePastTheFileSizeLimitFailsWithTheMessage) {
     ::setrlimit(RLIMIT_FSIZE, &before);
 
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(app.script().last_message()->text, "ｴﾗｰ：データの保存ができませんでした。");
+    EXPECT_EQ(app.script().last_message()->text,
+              "ｴﾗｰ：データの保存ができませんでした。\r\n" + target.string() + "\r\nwrite failed: File too large");
     EXPECT_EQ(file_lines(target), std::vector<std::string>{"old contents"});
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
@@ -456,9 +466,13 @@ TEST_F(DrawingFileTest, AFailedOpenAddsNothingAndKeepsTheSnapshot) {
         MsgIcon icon;
     };
     const Case cases[] = {
-        {"missing.lx6", "", "確定図形の要素数がオーバーしている可能性があります：53", MsgIcon::None},
+        {"missing.lx6", "",
+         "確定図形の要素数がオーバーしている可能性があります：53\r\nファイルが見つかりません：" + (dir / "missing.lx6").string(),
+         MsgIcon::None},
         {"bad.lx6", "LUMAREX Ver6.0\nc\nM=0\n 0\n 1\n 2\n 3\n 4\n 0\n 15\n 0\nx\n",
-         "確定図形の要素数がオーバーしている可能性があります：13", MsgIcon::None},
+         "確定図形の要素数がオーバーしている可能性があります：13\r\n" + (dir / "bad.lx6").string() +
+             " の 12 行目が数値ではありません：x",
+         MsgIcon::None},
         {"other.lx6", "AutoCAD\n", "LUMAREX以外のファイルが選択されました", MsgIcon::Critical},
         {"newer.lx6", "LUMAREX Ver7.0\nc\n",
          "このバージョンのLUMAREXデータファイルは読み込めません：LUMAREX Ver7.0", MsgIcon::Critical},
