@@ -20,9 +20,16 @@ std::string shown(std::string_view s) {
   return "\"" + std::string(s.substr(0, cut)) + "...\"";
 }
 
+bool breaks_line(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
 }  // namespace
 
-WriteValue::WriteValue(std::string_view text) : text_("\"" + std::string(text) + "\"") {}
+bool storable(std::string_view text) { return !breaks_line(text) && text::utf8_to_cp932(text).has_value(); }
+
+WriteValue::WriteValue(std::string_view text)
+    : kept_(text.find('"') == std::string_view::npos && storable(text)) {
+  text_ = kept_ ? "\"" + std::string(text) + "\"" : std::string("\"\"");
+}
 WriteValue::WriteValue(double number) : text_(vb::plain(number)), finite_(std::isfinite(number)) {}
 WriteValue::WriteValue(float number) : text_(vb::str_single(number)), finite_(std::isfinite(number)) {
   if (!text_.empty() && text_[0] == ' ') text_.erase(0, 1);
@@ -59,28 +66,36 @@ void ItemWriter::print_text(std::string_view text) {
   lines_ += 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-bool ItemWriter::print_text_item(std::string_view text) {
-  const bool has_quote = text.find('"') != std::string_view::npos;
-  const bool has_comma = text.find(',') != std::string_view::npos;
-  const bool blank_edge = !text.empty() && (is_blank(text.front()) || is_blank(text.back()));
-  if (!has_quote && (has_comma || blank_edge)) {
-    print_text("\"" + std::string(text) + "\"");
-    return true;
-  }
-  print_text(text);
-  return !(has_quote && (has_comma || text.front() == '"' || blank_edge));
+bool ItemWriter::print_line(std::string_view text) {
+  const bool kept = storable(text);
+  print_text(kept ? text : std::string_view());
+  return kept;
 }
 
-void ItemWriter::write_items(std::initializer_list<WriteValue> values) {
+bool ItemWriter::print_text_item(std::string_view text) {
+  if (!storable(text)) {
+    print_text({});
+    return false;
+  }
+  const bool raw = text.find(',') == std::string_view::npos &&
+                   (text.empty() || (!is_blank(text.front()) && !is_blank(text.back()) && text.front() != '"'));
+  print_text(raw ? std::string(text) : "\"" + std::string(text) + "\"");
+  return true;
+}
+
+bool ItemWriter::write_items(std::initializer_list<WriteValue> values) {
   bool first = true;
+  bool kept = true;
   for (const WriteValue& v : values) {
     note_number(v.finite());
     if (!first) text_ += ',';
     text_ += v.text();
+    kept = kept && v.kept();
     first = false;
   }
   text_ += '\n';
   ++lines_;
+  return kept;
 }
 
 bool ItemWriter::save(const std::filesystem::path& path, std::string* error) const {
@@ -219,6 +234,21 @@ std::optional<std::string> ItemReader::next_line() {
   pos_ = i;
   skip_line_end();
   return value;
+}
+
+std::optional<std::string> ItemReader::next_text_line() {
+  const int at_line = line_;
+  std::optional<std::string> line = next_line();
+  if (!line) return std::nullopt;
+  std::string_view s = *line;
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return std::string(s.substr(1, s.size() - 2));
+  ItemReader one = from_text(std::string(s));
+  if (one.eof()) return std::string();  // an empty line is an empty text
+  std::optional<std::string> item = one.next_item();
+  if (!item) fail(at_line, one.error_.substr(one.error_.find(':') + 2));
+  return item;
 }
 
 }  // namespace lmx::items

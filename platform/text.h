@@ -79,7 +79,8 @@ inline constexpr std::uintmax_t kSettingsFileMax = std::uintmax_t{1} << 20;
 // returns its raw bytes. Opening never blocks (a named pipe or device is
 // refused, not waited on); anything but a regular file is ReadFault::not_regular.
 // A file of more than `max_size` bytes is ReadFault::too_large; its bytes
-// are not read.
+// are not read. A symbolic link that another user made is followed only to a
+// file of his (ReadFault::denied otherwise).
 bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error = nullptr,
                 ReadFault* fault = nullptr, std::uintmax_t max_size = kNoSizeLimit);
 
@@ -114,6 +115,8 @@ enum class Sync { durable, unsynced };
 // Temporaries of the same file that interrupted writes left beside it are
 // removed first (a write at work keeps its own). A write past the file-size
 // limit fails: from the first write on, the program ignores SIGXFSZ.
+// Writing through a symbolic link of this user's or root's replaces the file
+// it points to; one that another user made is refused.
 bool write_bytes_atomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
                         Sync sync = Sync::durable);
 

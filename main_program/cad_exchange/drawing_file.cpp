@@ -10,6 +10,7 @@
 #include "main_program/editing/undo.h"
 #include "platform/forms/application.h"
 #include "platform/forms/prompter.h"
+#include "platform/items.h"
 #include "platform/text.h"
 #include "platform/vbfmt.h"
 
@@ -107,9 +108,7 @@ std::string_view drawing_header_for(std::string_view name) {
 }
 
 bool comment_storable(std::string_view comment) {
-    if (comment.size() > kDrawingCommentMax || comment.find_first_of("\r\n") != std::string_view::npos)
-        return false;
-    return text::utf8_to_cp932(comment).has_value();
+    return comment.size() <= kDrawingCommentMax && items::storable(comment);
 }
 
 bool plain_file_name(std::string_view name) {

@@ -35,7 +35,8 @@ proc::Started& link_program_slot() {
 bool start_link_program(const LinkState& link, const std::string& name, std::string* message, bool watch = true) {
     fs::path dir(link.work_dir);
     if (!dir.has_filename()) dir = dir.parent_path();  // work_dir keeps its separator
-    const std::optional<fs::path> exe = proc::resolve_program(dir, name);
+    std::string refused;
+    const std::optional<fs::path> exe = proc::resolve_program(dir, name, &refused);
     bool started = false;
     proc::Started running;
     if (exe) {
@@ -44,7 +45,7 @@ bool start_link_program(const LinkState& link, const std::string& name, std::str
         started = starter ? starter(*exe, {}, dir, &error) : proc::start_program(*exe, {}, dir, &error, &running);
     }
     if (watch) link_program_slot() = std::move(running);
-    if (!started && message) *message = link_not_started_message(name);
+    if (!started && message) *message = link_not_started_message(name) + (refused.empty() ? "" : "\r\n" + refused);
     return started;
 }
 

@@ -17,6 +17,8 @@
 #include "main_program/projection/redraw.h"
 #include "platform/clock.h"
 #include "platform/forms/forms.h"
+#include "platform/proc.h"
+#include "tests/support/other_user.h"
 
 namespace lmx {
 namespace {
@@ -348,13 +350,25 @@ TEST_F(LinkRequestsTest, RequestThatCannotBeSentIsReportedAndTheWindowComesBack)
         std::function<void()> break_it;
         std::string message;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"no such program", [this] { p->link.link_exe = "Missing.exe"; },
          "連携プログラム Missing.exe を起動できませんでした。"},
         {"start refused", [this] { starter.refuse = true; }, "連携プログラム Orrick.exe を起動できませんでした。"},
         {"file not written", [this] { p->link.work_dir = wf.dir() + "gone/"; },
          "パラメータファイル LMX_PARA.DAT に書き込めませんでした。"},
     };
+    // A program another user left in the work folder is not started: named
+    // with why.
+    const std::filesystem::path planted = std::filesystem::path(wf.dir()) / "Planted.exe";
+    if (test_support::can_switch_users())
+        cases.push_back({"another user's program",
+                         [&] {
+                             wf.add_program("Planted.exe");
+                             ASSERT_TRUE(test_support::give_to(planted, test_support::kOtherUser, 0755));
+                             p->link.link_exe = "Planted.exe";
+                         },
+                         "連携プログラム Planted.exe を起動できませんでした。\r\n" +
+                             proc::distrust_message(planted, proc::Distrust::foreign_owner)});
     app.script().set_auto_ok(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
