@@ -1,5 +1,8 @@
 #include "platform/items.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/text.h"
 #include "platform/vbfmt.h"
 
@@ -27,23 +30,40 @@ WriteValue::WriteValue(std::string_view text)
     : kept_(text.find('"') == std::string_view::npos && storable(text)) {
   text_ = kept_ ? "\"" + std::string(text) + "\"" : std::string("\"\"");
 }
-WriteValue::WriteValue(double number) : text_(vb::plain(number)) {}
-WriteValue::WriteValue(float number) : text_(vb::str_single(number)) {
+WriteValue::WriteValue(double number) : text_(vb::plain(number)), finite_(std::isfinite(number)) {}
+WriteValue::WriteValue(float number) : text_(vb::str_single(number)), finite_(std::isfinite(number)) {
   if (!text_.empty() && text_[0] == ' ') text_.erase(0, 1);
 }
 WriteValue::WriteValue(int number) : text_(std::to_string(number)) {}
 WriteValue::WriteValue(long number) : text_(std::to_string(number)) {}
 WriteValue::WriteValue(long long number) : text_(std::to_string(number)) {}
 
-void ItemWriter::print_num(double v) { print_text(vb::str(v)); }
+void ItemWriter::note_number(bool finite) {
+  if (!finite && bad_line_ == 0) bad_line_ = lines_ + 1;
+}
 
-void ItemWriter::print_single(float v) { print_text(vb::str_single(v)); }
+bool ItemWriter::refuse_bad_number(std::string* error) const {
+  if (bad_line_ == 0) return false;
+  if (error) *error = "line " + std::to_string(bad_line_) + ": a number that is not finite";
+  return true;
+}
+
+void ItemWriter::print_num(double v) {
+  note_number(std::isfinite(v));
+  print_text(vb::str(v));
+}
+
+void ItemWriter::print_single(float v) {
+  note_number(std::isfinite(v));
+  print_text(vb::str_single(v));
+}
 
 void ItemWriter::print_int(long v) { print_text(v < 0 ? std::to_string(v) : " " + std::to_string(v)); }
 
 void ItemWriter::print_text(std::string_view text) {
   text_ += text;
   text_ += '\n';
+  lines_ += 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 bool ItemWriter::print_line(std::string_view text) {
@@ -67,20 +87,25 @@ bool ItemWriter::write_items(std::initializer_list<WriteValue> values) {
   bool first = true;
   bool kept = true;
   for (const WriteValue& v : values) {
+    note_number(v.finite());
     if (!first) text_ += ',';
     text_ += v.text();
     kept = kept && v.kept();
     first = false;
   }
   text_ += '\n';
+  ++lines_;
   return kept;
 }
 
 bool ItemWriter::save(const std::filesystem::path& path, std::string* error) const {
+  if (refuse_bad_number(error)) return false;
   return text::write_text_file(path, text_, error);
 }
 
 bool ItemWriter::save_settings(const std::filesystem::path& path, std::string* error, text::ReadFault* fault) const {
+  if (fault) *fault = text::ReadFault::none;
+  if (refuse_bad_number(error)) return false;
   return text::write_settings_file(path, text_, error, fault);
 }
 

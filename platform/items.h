@@ -44,12 +44,17 @@ class WriteValue {
   WriteValue(long long number);
   const std::string& text() const { return text_; }
   bool kept() const { return kept_; }
+  // False for a number that is not finite (NaN or an infinity).
+  bool finite() const { return finite_; }
 
  private:
   std::string text_;
   bool kept_ = true;
+  bool finite_ = true;
 };
 
+// A number that is not finite would be written in a form no reader takes
+// ("1.#QNAN", "1.#INF"): a writer that was given one refuses to save.
 class ItemWriter {
  public:
   void print_num(double v);          // " 12.5", "-3", " .001"
@@ -76,9 +81,17 @@ class ItemWriter {
 
   // The text built so far, lines ended by LF.
   const std::string& text() const { return text_; }
-  void clear() { text_.clear(); }
+  void clear() {
+    text_.clear();
+    lines_ = 0;
+    bad_line_ = 0;
+  }
 
-  // Saves the text as CP932 with CR LF line ends, atomically.
+  // The first line given a number that is not finite (from 1); 0 for none.
+  int bad_number_line() const { return bad_line_; }
+
+  // Saves the text as CP932 with CR LF line ends, atomically. Refused, with
+  // nothing written, when a number is not finite.
   bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
   // The same for a settings file: never over one that exists and cannot be
   // read (text::write_settings_file).
@@ -86,7 +99,12 @@ class ItemWriter {
                      text::ReadFault* fault = nullptr) const;
 
  private:
+  void note_number(bool finite);
+  bool refuse_bad_number(std::string* error) const;
+
   std::string text_;
+  int lines_ = 0;
+  int bad_line_ = 0;
 };
 
 class ItemReader {

@@ -172,6 +172,23 @@ std::optional<std::string> cp932_to_utf8(std::string_view bytes, std::string* er
   return std::nullopt;
 }
 
+std::string cp932_to_utf8_lenient(std::string_view bytes) {
+  Converter& c = decoder();
+  std::string out, part;
+  while (!bytes.empty()) {
+    int e = 0;
+    std::size_t off = 0;
+    if (!c.ok()) return out + std::string(bytes.size(), '?');
+    if (c.run(bytes, part, e, off)) return out + part;
+    // The bytes before the fault decode; the byte at it is shown replaced.
+    std::size_t unused = 0;
+    if (off > 0 && c.run(bytes.substr(0, off), part, e, unused)) out += part;
+    out += "\u3013";
+    bytes.remove_prefix(std::min(bytes.size(), off + 1));
+  }
+  return out;
+}
+
 std::optional<std::string> utf8_to_cp932(std::string_view utf8, std::string* error) {
   // ASCII is the same in CP932: runs of it are checked eight bytes at a time
   // and copied; the rest goes through iconv run by run (CP932 keeps no
@@ -778,6 +795,14 @@ bool write_settings_file(const std::filesystem::path& path, std::string_view utf
     return false;
   }
   return write_text_file(path, utf8_text, error);
+}
+
+std::string write_failure_detail(const std::filesystem::path& path, std::string_view error) {
+  const std::string name = path.string();
+  if (error.starts_with(name + ": ")) error.remove_prefix(name.size() + 2);
+  std::string out = excerpt(name, 200);
+  if (!error.empty()) out += "\r\n" + excerpt(error, 200);
+  return out;
 }
 
 std::string unwritable_file_message(const std::filesystem::path& path) {

@@ -20,6 +20,12 @@ namespace lmx::text {
 // naming the byte offset.
 std::optional<std::string> cp932_to_utf8(std::string_view bytes, std::string* error = nullptr);
 
+// CP932 bytes to UTF-8 for text that is only shown (a drawing's comment):
+// each byte that starts no CP932 character becomes "〓" (U+3013, which CP932
+// holds, so the text as shown can be written back), and decoding goes on
+// after it.
+std::string cp932_to_utf8_lenient(std::string_view bytes);
+
 // UTF-8 to CP932. A character CP932 cannot hold gives nullopt and an error
 // naming the character; nothing is dropped or replaced silently. The usual
 // Japanese compatibility forms (〜 − ‖ ¢ £ ¬ —) are written as their CP932
@@ -136,6 +142,11 @@ bool write_text_file(const std::filesystem::path& path, std::string_view utf8_te
 // was not replaced.
 bool write_settings_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error = nullptr,
                          ReadFault* fault = nullptr);
+
+// What the message of a failed write adds to the program's own words: the
+// file, and on a line of its own the reason the writer gave (`error` of the
+// writers above, without the file name in front of it).
+std::string write_failure_detail(const std::filesystem::path& path, std::string_view error);
 
 // The message of a settings file that could not be written:
 // "設定ファイルに書き込めませんでした：<path>".

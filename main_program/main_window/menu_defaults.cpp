@@ -28,7 +28,9 @@ fs::path lumarex_ini_path(const Program& p) { return file_in_folder(p.link.work_
 
 // ---- Writing ----
 
-std::string format_menu_defaults(const Program& p, const PalettePlace& palette, const MenuControls& c) {
+namespace {
+
+items::ItemWriter menu_defaults_items(const Program& p, const PalettePlace& palette, const MenuControls& c) {
     const MenuSettings& s = p.settings;
     items::ItemWriter w;
     w.print_text(kMenuHeader);                         // 1
@@ -89,13 +91,19 @@ std::string format_menu_defaults(const Program& p, const PalettePlace& palette, 
     w.print_num(p.pers.pers_height);                   // 59
     w.print_num(p.pers.pers_view_ang);                 // 60
     w.print_num(p.pers.pers_target);                   // 61
-    return w.text();
+    return w;
+}
+
+}  // namespace
+
+std::string format_menu_defaults(const Program& p, const PalettePlace& palette, const MenuControls& c) {
+    return menu_defaults_items(p, palette, c).text();
 }
 
 bool write_menu_defaults(const fs::path& path, const Program& p, const PalettePlace& palette,
                          const MenuControls& controls, std::string* error) {
     text::ReadFault fault = text::ReadFault::none;
-    return text::write_settings_file(path, format_menu_defaults(p, palette, controls), error, &fault) ||
+    return menu_defaults_items(p, palette, controls).save_settings(path, error, &fault) ||
            fault != text::ReadFault::none;
 }
 

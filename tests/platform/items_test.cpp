@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -230,6 +232,39 @@ TEST(Items, SaveAndOpenFiles) {
 
   EXPECT_FALSE(ItemReader::open(dir.path() / "none.dat", &error));
   EXPECT_NE(error.find("none.dat"), std::string::npos) << error;
+}
+
+// A number that is not finite would be written "1.#QNAN" or "1.#INF", which
+// no reader takes back: the whole file is refused, the old one kept.
+TEST(Items, NumbersThatAreNotFiniteRefuseTheFile) {
+  TempDir dir;
+  const fs::path file = dir.path() / "Lumarex.log";
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::function<void(ItemWriter&)> puts[] = {
+      [&](ItemWriter& w) { w.print_num(nan); },
+      [&](ItemWriter& w) { w.print_num(-inf); },
+      [&](ItemWriter& w) { w.print_single(static_cast<float>(inf)); },
+      [&](ItemWriter& w) { w.write_items({"a", nan, 1}); },
+      [&](ItemWriter& w) { w.write_items({static_cast<float>(nan)}); },
+  };
+  for (const auto& put : puts) {
+    ItemWriter good;
+    good.print_num(1.5);
+    ASSERT_TRUE(good.save(file));
+    ItemWriter w;
+    w.print_text("head");
+    put(w);
+    w.print_num(2);
+    std::string error;
+    EXPECT_FALSE(w.save(file, &error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_FALSE(w.save_settings(file, &error));
+    EXPECT_EQ(bytes_of(file), " 1.5\r\n");
+    w.clear();
+    w.print_num(3);
+    EXPECT_TRUE(w.save(file));
+  }
 }
 
 }  // namespace

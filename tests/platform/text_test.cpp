@@ -107,6 +107,23 @@ TEST(Text, RefusedTextNamesTheFault) {
   }
 }
 
+// The lenient decoding shows each byte that starts no CP932 character as
+// "〓" and goes on after it; what decodes is kept, line ends included.
+TEST(Text, LenientDecodingReplacesWhatIsNoCp932) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"\x95\x94\x95\x69", "部品"},
+      {"ab\x81", "ab〓"},                // a lone lead byte at the end
+      {"ab\x81\r\nM=0", "ab〓\r\nM=0"},  // ... before the line end
+      {"\x80x\xFD\xFEy", "〓x〓〓y"},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "cafﾃｩ \uE05E〓〓"},  // UTF-8 read as CP932 (F0 9F: a user character)
+  };
+  for (const auto& [bytes, shown] : cases) {
+    EXPECT_EQ(text::cp932_to_utf8_lenient(bytes), shown) << bytes;
+    EXPECT_TRUE(text::utf8_to_cp932(shown).has_value()) << shown;  // written back as it is shown
+  }
+}
+
 TEST(Text, SplitLinesAndCharacters) {
   using Lines = std::vector<std::string>;
   EXPECT_EQ(text::split_lines("a\r\nb"), (Lines{"a", "b"}));

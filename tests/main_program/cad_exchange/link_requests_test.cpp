@@ -467,6 +467,44 @@ TEST_F(LinkRequestsTest, NewBaseShiftsLinesAndCircles) {
     EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{10, 20, 0}));
 }
 
+// A base point that would carry a line or a circle past the drawing limit
+// is refused with a message; the figures and the base point stay.
+TEST_F(LinkRequestsTest, ANewBasePastTheDrawingLimitChangesNothing) {
+    const char* const picks[] = {"-1E+15,0,0", "0,-9E+14,0", "1E+300,0,0"};
+    for (const bool circle : {false, true}) {
+        for (const char* pick : picks) {
+            SCOPED_TRACE(std::string(pick) + (circle ? " circle" : " line"));
+            p->xchg.one_view_taken = 1;
+            p->fig.base_pt = {5, 0, 0};
+            p->fig.sel_cnt = 0;
+            p->fig.cir_cnt = 0;
+            if (circle) {
+                p->fig.cir_tbl.append({2, 0, 2e14, 0, 0, 6});
+            } else {
+                p->fig.fig_save.append({3, 1, 2e14, 3, 4, 77});
+                p->fig.fig_line(0, 1) = 1;
+            }
+            link.select_base();
+            linktest::answer_point(wf.dir(), pick);
+            win.log.clear();
+            app.script().expect(std::string(kMsgSelectedBeyondLimit));
+            tick();
+            EXPECT_EQ(app.script().pending(), 0);
+            EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
+            EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{5, 0, 0}));
+            if (circle) {
+                EXPECT_EQ(p->fig.cir_tbl(0, 1), 0);
+                EXPECT_EQ(p->fig.cir_tbl(0, 2), 2e14);
+            } else {
+                EXPECT_EQ(p->fig.fig_save(0, 1), 1);
+                EXPECT_EQ(p->fig.fig_save(0, 2), 2e14);
+                EXPECT_EQ(p->fig.fig_line(0, 1), 1);
+            }
+            EXPECT_EQ(win.log, (Log{"poll off", "show_form1", "poll off"}));  // nothing projected
+        }
+    }
+}
+
 TEST_F(LinkRequestsTest, AddedFiguresFollowTheFiguresAlreadyThere) {
     import_two_lines();
     // The projection works on fig_line; the saved copy is what comes back.

@@ -2,6 +2,8 @@
 // would not read back, damaged lines, and Lumarex.ini.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "main_program/main_window/menu_defaults.h"
 #include "platform/profile.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
@@ -248,6 +250,22 @@ TEST(LumarexIni, GeneralKeysWithTheirDefaultsAndLimits) {
     EXPECT_EQ(read_general_int16(ini, "Formheight", "600"), 11000);
     ASSERT_TRUE(profile::write_string(ini, "General", "Formwidth", "40000"));
     EXPECT_EQ(read_general_int16(ini, "Formwidth", "800"), std::nullopt);  // beyond 16 bits
+}
+
+// A value that is not finite (an angle turned NaN) is never written as
+// "1.#QNAN": the file is refused and the one on disk kept.
+TEST_F(MenuFileTest, AValueThatIsNotFiniteKeepsTheFileOnDisk) {
+    TempDir dir("mnu_nan");
+    const fs::path file = dir.path() / kMenuDefaultsFile;
+    ASSERT_TRUE(write_menu_defaults(file, *prog, {}, MenuControls{}));
+    const std::string before = format_menu_defaults(*prog, {}, MenuControls{});
+    prog->axis.org_ang_y = std::numeric_limits<double>::quiet_NaN();
+    std::string error;
+    EXPECT_FALSE(write_menu_defaults(file, *prog, {}, MenuControls{}, &error));
+    EXPECT_NE(error.find("line 8"), std::string::npos) << error;
+    std::string now;
+    ASSERT_TRUE(text::read_text_file(file, now));
+    EXPECT_EQ(text::split_lines(now), text::split_lines(before));
 }
 
 }  // namespace

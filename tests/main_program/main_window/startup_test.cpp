@@ -363,6 +363,28 @@ TEST(SecondStart, HandsItsFileToTheRunningProgramOrTellsTheUser) {
     EXPECT_TRUE(running.messages().empty()) << ::testing::PrintToString(running.messages());
 }
 
+// A handed-over drawing is read as one named at start: lines before its
+// header are passed over, and a failure names the file and why.
+TEST(SecondStart, AHandedOverFileFollowsTheStartsRules) {
+    TempDir app_dir{"hand_rules"};
+    test::put_cadlink(app_dir);
+    test::Started running(app_dir);
+    ASSERT_EQ(running.palette.start_status(), StartStatus::ok);
+    const winbus::WindowCallbacks calls = running.palette.handed_files();
+    const fs::path preamble =
+        fs::path(LMX_SOURCE_DIR) / "tests/main_program/cad_exchange/fixtures/drawing/preamble.lx6";
+    EXPECT_EQ(calls.copy_data(kHandFileCode, preamble.string()), 1);
+    running.app.do_events();
+    EXPECT_TRUE(running.messages().empty()) << ::testing::PrintToString(running.messages());
+    EXPECT_EQ(running.prog->fig.fix_cnt[0], 1);
+
+    const fs::path missing = app_dir / "gone.lx6";
+    EXPECT_EQ(calls.copy_data(kHandFileCode, missing.string()), 1);
+    running.app.do_events();
+    EXPECT_EQ(running.messages(), (std::vector<std::string>{"ファイルが見つかりません：" + missing.string()}));
+    EXPECT_EQ(running.prog->fig.fix_cnt[0], 1);
+}
+
 TEST(CommandLine, SplitsIntoFolderAndFile) {
     struct Case {
         const char* line;
