@@ -1,8 +1,11 @@
 // Fuzzes the launcher's readers: CADLINK.INI as the CAD list, LMX6.MNU and
 // UPDATE.INI. The first byte picks the file. What a reader takes, written
 // again, reads back the same.
+#include <cmath>
+
 #include "fuzz_util.h"
 #include "launcher/launcher_files.h"
+#include "platform/forms/types.h"
 
 using namespace lmx::launcher;
 using lmx::launcher::MenuSettings;
@@ -36,6 +39,10 @@ bool same(const MenuSettings& a, const MenuSettings& b) {
 void menu_settings(std::string_view text) {
     MenuSettings a;
     if (!read_menu_settings(fuzz::as_file(text, "LMX6.MNU"), a)) return;
+    const double twips = lmx::forms::kPlaceLimitTwips;
+    fuzz::check(std::fabs(a.left) <= twips && std::fabs(a.top) <= twips, "LMX6.MNU place on a screen");
+    for (int tick : {a.chk_end, a.ext_assoc_on, a.chk_icon_menu})
+        fuzz::check(tick == 0 || tick == 1, "LMX6.MNU ticks 0 or 1");
     const auto again = fuzz::scratch() / "again.mnu";
     if (!write_menu_settings(again, a)) return;
     MenuSettings b;
@@ -48,6 +55,9 @@ void menu_settings(std::string_view text) {
 void update_settings(std::string_view text) {
     UpdateSettings a;
     if (!read_update_settings(fuzz::as_file(text, "UPDATE.INI"), a)) return;
+    fuzz::check((a.auto_update_on == 0 || a.auto_update_on == 1) && a.update_interval_no >= 0 &&
+                    a.update_interval_no <= kUpdateIntervalMax,
+                "UPDATE.INI values in range");
     (void)update_interval_days(a.update_interval_no);
     const auto again = fuzz::scratch() / "again_upd.ini";
     if (!write_update_settings(again, a)) return;

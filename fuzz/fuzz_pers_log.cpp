@@ -1,5 +1,5 @@
-// Fuzzes the perspective-settings log reader; the values it takes, written
-// again, read back the same.
+// Fuzzes the perspective-settings log reader: every value it takes lies
+// within a drawing's bound, and written again reads back the same.
 #include <memory>
 
 #include "fuzz_util.h"
@@ -11,7 +11,9 @@ using namespace lmx;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static auto prog = std::make_unique<Program>();
     PersState& s = prog->pers;
-    if (pers_log_read_file(fuzz::as_file(fuzz::as_text(data, size), "in.lxg").string(), s) != PersLogRead::ok) return 0;
+    const PersLogRead got = pers_log_read_file(fuzz::as_file(fuzz::as_text(data, size), "in.lxg").string(), s);
+    for (const double* v : s.stored_values()) fuzz::check(pers_value_ok(*v), "values within a drawing's bound");
+    if (got != PersLogRead::ok) return 0;
 
     const std::string path = (fuzz::scratch() / "again.lxg").string();
     fuzz::check(pers_log_write_file(path, s, "fuzz"), "log written");

@@ -1,6 +1,11 @@
 // Fuzzes the toolbar's readers: the sketch export (a DXF of lines) and
 // BALLOON.MNU. The first byte picks the file.
+#include <cmath>
+
 #include "fuzz_util.h"
+#include "main_program/projection/figure_tables.h"
+#include "platform/forms/types.h"
+#include "platform/vbfmt.h"
 #include "toolbar/draxel_cmd.h"
 
 using namespace lmx::draxel;
@@ -18,6 +23,11 @@ void balloon(std::string_view text) {
     fuzz::as_file(text, "BALLOON.MNU");
     BalloonSettings a;
     if (!read_balloon_mnu(dir, a)) return;
+    const double twips = lmx::forms::kPlaceLimitTwips;
+    fuzz::check(std::fabs(a.left) <= twips && std::fabs(a.top) <= twips, "BALLOON.MNU place on a screen");
+    for (const std::string* t : {&a.height, &a.diameter, &a.arrow_len, &a.arrow_ang, &a.scale, &a.draft_len})
+        fuzz::check(!lmx::vb::is_numeric(*t) || lmx::drawing_value_ok(lmx::vb::val(*t)), "BALLOON.MNU sizes within a drawing's bound");
+    for (int tick : {a.inc, a.no_arrow, a.no_circle, a.draft_true}) fuzz::check(tick >= 0 && tick <= 2, "BALLOON.MNU ticks");
     for (const std::string* t : {&a.text, &a.height, &a.diameter, &a.arrow_len, &a.arrow_ang, &a.scale})
         if (!fuzz::storable(*t)) return;
     const auto again = fuzz::scratch() / "again";

@@ -175,8 +175,9 @@ std::string without_default(std::string_view text, std::string_view type, const 
     return m.text();
 }
 
-fs::path main_program(const std::string& app_dir) {
-    const std::optional<fs::path> found = proc::resolve_program(app_dir, kMainProgram);
+// The main program of app_dir; `refused` names one there that is not trusted.
+fs::path main_program(const std::string& app_dir, std::string* refused) {
+    const std::optional<fs::path> found = proc::resolve_program(app_dir, kMainProgram, refused);
     std::error_code ec;
     return fs::absolute(found ? *found : fs::path(app_dir) / kBuiltProgram, ec).lexically_normal();
 }
@@ -324,17 +325,19 @@ bool Association::del_desktop_assoc() {
     return ok;
 }
 
-void Association::apply(int on, const std::string& app_dir) {
+std::string Association::apply(int on, const std::string& app_dir) {
     const std::string c = get_ext_command("lx6");
     const std::string p = app_dir + kProgramFile;
-    const fs::path program = main_program(app_dir);
+    std::string refused;
+    const fs::path program = main_program(app_dir, &refused);
     if (on == 1) {
         if (c != p) set_ext_assoc("lx6", p, kClassTitle);
-        if (!desktop_assoc_current(program)) set_desktop_assoc(program);
+        if (refused.empty() && !desktop_assoc_current(program)) set_desktop_assoc(program);
     } else {
         if (c == p) del_ext_assoc("lx6");
         if (desktop_assoc_leads_to(program)) del_desktop_assoc();
     }
+    return on == 1 ? refused : std::string();
 }
 
 }  // namespace lmx::launcher

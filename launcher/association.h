@@ -69,8 +69,10 @@ public:
     // to app_dir's program is written; otherwise one that leads to it is
     // removed. Result codes are not reported.
     // The desktop's part of it follows the same rule for the main program
-    // found in app_dir.
-    void apply(int on, const std::string& app_dir);
+    // found in app_dir. A main program there that proc::file_trust refuses
+    // gets no desktop association: the result names it with why (empty
+    // when there is none).
+    std::string apply(int on, const std::string& app_dir);
 
     // Whether the desktop files are all in place for `program` (the type,
     // the entry starting it, the entry as the type's default).

@@ -226,7 +226,8 @@ void ExtConnect::Form_Load() { ChkExtConnect.set_value(L.st.ext_assoc_on); }
 
 void ExtConnect::BtnKanren_Click() {
     L.st.ext_assoc_on = static_cast<std::int16_t>(ChkExtConnect.value());
-    L.assoc.apply(L.st.ext_assoc_on, L.st.app_dir);
+    if (const std::string refused = L.assoc.apply(L.st.ext_assoc_on, L.st.app_dir); !refused.empty())
+        app().prompter().msg_box(kNotAssociatedMsg + refused, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
     unload();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "main_program/main_window/startup.h"
+#include "platform/forms/types.h"
 #include "platform/items.h"
 #include "platform/proc.h"
 #include "platform/vbfmt.h"
@@ -63,16 +64,18 @@ bool write_cad_list(const fs::path& path, const CadList& list, std::string* erro
 bool read_menu_settings(const fs::path& path, MenuSettings& s, text::ReadFault* fault) {
     std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
+    // A place beyond the screen or a tick other than 0 or 1 is none the
+    // window wrote: the value keeps its default.
     for (float* v : {&s.left, &s.top}) {
         std::optional<std::string> item = r->next_item();
         if (!item) return true;
         const float f = static_cast<float>(vb::val(*item));
-        if (std::isfinite(f)) *v = f;
+        if (std::isfinite(f) && std::fabs(f) <= forms::kPlaceLimitTwips) *v = f;
     }
     for (int* v : {&s.chk_end, &s.ext_assoc_on, &s.chk_icon_menu}) {
         std::optional<std::string> item = r->next_item();
         if (!item) return true;
-        if (std::int16_t n = 0; vb::cint(vb::val(*item), n)) *v = n;
+        if (std::int16_t n = 0; vb::cint(vb::val(*item), n) && (n == 0 || n == 1)) *v = n;
     }
     return true;
 }
@@ -128,7 +131,7 @@ std::optional<std::chrono::sys_days> parse_short_date(std::string_view text) {
 bool read_update_settings(const fs::path& path, UpdateSettings& s, text::ReadFault* fault) {
     std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
-    if (std::optional<std::int16_t> v = next_int(*r)) s.auto_update_on = *v;
+    if (std::optional<std::int16_t> v = next_int(*r); v && (*v == 0 || *v == 1)) s.auto_update_on = *v;
     if (std::optional<std::int16_t> v = next_int(*r); v && *v >= 0 && *v <= kUpdateIntervalMax)
         s.update_interval_no = *v;
     if (std::optional<std::string> line = r->next_line()) {
@@ -173,16 +176,24 @@ const std::array<const char*, 23> kCopyFiles = {
     "zwCad_Pallot.bmp", "SALLOW.EXE", "_@.clb",  "RUDWICK.INI", "RUDWICK_LAYCOL.CSV",
 };
 
-bool copy_program_files(const std::string& app_dir, const std::string& work_dir, std::string* error) {
+bool copy_program_files(const std::string& app_dir, const std::string& work_dir, std::string* error,
+                        std::vector<std::string>* refused) {
     for (const char* name : kCopyFiles) {
         std::optional<fs::path> from;
+        std::string why;
         if (ends_with_exe(name)) {
-            from = proc::resolve_program(app_dir, name);
+            from = proc::resolve_program(app_dir, name, &why);
         } else {
             const fs::path f = file_in_folder(app_dir, name);
             std::error_code ec;
-            if (fs::is_regular_file(f, ec)) from = f;
+            const proc::Distrust d = fs::is_symlink(f, ec) || fs::is_regular_file(f, ec) ? proc::file_trust(f, false)
+                                                                                         : proc::Distrust::missing;
+            if (d == proc::Distrust::none)
+                from = f;
+            else if (d != proc::Distrust::missing)
+                why = proc::distrust_message(f, d);
         }
+        if (!from && !why.empty() && refused) refused->push_back(why);
         if (!from) continue;
         // Renamed over the old copy, so a copy whose program is running is
         // replaced too; launchers copying at the same time never meet. Made

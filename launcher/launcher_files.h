@@ -131,8 +131,11 @@ extern const std::array<const char*, 23> kCopyFiles;
 
 // Copies every file of the table found in app_dir (names matched without
 // regard to case, programs also without ".exe") into work_dir under its own
-// name, replacing a copy there. False with the reason at the first failure.
-bool copy_program_files(const std::string& app_dir, const std::string& work_dir, std::string* error = nullptr);
+// name, replacing a copy there. Only files proc::file_trust takes are
+// copied; each one passed over for that is named with why in `refused`.
+// False with the reason at the first failure.
+bool copy_program_files(const std::string& app_dir, const std::string& work_dir, std::string* error = nullptr,
+                        std::vector<std::string>* refused = nullptr);
 
 // The program folder is the root of a drive or of the file system.
 bool is_root_folder(std::string_view app_dir);

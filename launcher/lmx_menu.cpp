@@ -70,6 +70,7 @@ void LmxMenu::Form_Load() {
             ui.msg_box(kMenuRunningMsg, MsgButtons::Ok, MsgIcon::Information);
         else
             ui.msg_box(L.lock.failure_message(), MsgButtons::Ok, MsgIcon::Critical);
+        if (!L.lock.error().empty()) L.exit_status = 1;
         L.end_program();
         return;
     }
@@ -101,12 +102,16 @@ void LmxMenu::Form_Load() {
         tell_unreadable(L.assoc.store(), fault);
     else if (fault == text::ReadFault::none && !registry::Registry::open(L.assoc.store()))
         tell_unreadable(L.assoc.store(), text::ReadFault::bad_content);
-    L.assoc.apply(s.ext_assoc_on, s.app_dir);
 
     if (ChkIconMenu.value() == 1 && !start_main_program()) L.sys.beep();
 
     s.work_dir = s.app_dir;
     if (!program_folder_start()) user_folder_start();
+    // The association follows the user's choice, read from the work folder's
+    // copy of LMX6.MNU where there is one.
+    if (L.ended()) return;
+    if (const std::string refused = L.assoc.apply(s.ext_assoc_on, s.app_dir); !refused.empty())
+        ui.msg_box(kNotAssociatedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 bool LmxMenu::program_folder_start() {
@@ -196,9 +201,13 @@ bool LmxMenu::user_folder_steps() {
         fs::create_directories(f, ec);
         if (ec || !fs::is_directory(f, ec)) return false;
     }
-    s.work_dir = folders.back();
+    const std::string settled = settle_work_folder(folders.back(), ui);
+    if (settled.empty()) return false;
+    s.work_dir = with_separator(settled);
 
-    if (!copy_program_files(s.app_dir, s.work_dir)) return false;
+    std::vector<std::string> refused;
+    if (!copy_program_files(s.app_dir, s.work_dir, nullptr, &refused)) return false;
+    for (const std::string& r : refused) ui.msg_box(kNotCopiedMsg + r, MsgButtons::Ok, MsgIcon::Exclamation);
 
     const fs::path ini = file_in_folder(s.work_dir, kCadLinkIni);
     text::ReadFault fault = text::ReadFault::none;
@@ -267,18 +276,22 @@ void LmxMenu::Form_Unload() {
 
 // ---- Commands ----
 
-bool LmxMenu::start_main_program() {
-    const std::optional<fs::path> exe = proc::resolve_program(L.st.app_dir, kMainProgram);
-    return exe && L.sys.start_program(*exe, L.st.app_dir);
+bool LmxMenu::start_from(const std::string& folder, const std::string& name) {
+    std::string refused;
+    const std::optional<fs::path> exe = proc::resolve_program(folder, name, &refused);
+    if (!exe && !refused.empty())
+        app().prompter().msg_box(kNotStartedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
+    return exe && L.sys.start_program(*exe, folder);
 }
+
+bool LmxMenu::start_main_program() { return start_from(L.st.app_dir, kMainProgram); }
 
 bool LmxMenu::start_utility() {
     LauncherState& s = L.st;
     if (!write_utl_request(file_in_folder(s.work_dir, kParaFile))) return false;
     const int n = cad_list.cad_sel();
     if (n < 1 || n > cad_list.cad_cnt() || cad_list.row(n).utl_exe.empty()) return false;
-    const std::optional<fs::path> exe = proc::resolve_program(s.work_dir, cad_list.row(n).utl_exe);
-    return exe && L.sys.start_program(*exe, s.work_dir);
+    return start_from(s.work_dir, cad_list.row(n).utl_exe);
 }
 
 void LmxMenu::BtnCmd_Click(int index) {

@@ -20,6 +20,10 @@ inline constexpr const char* kRootInstallMsg =
     "ルートディレクトリにインストールされています．\r\n\r\nサブディレクトリに再インストールしてください．";
 inline constexpr const char* kRootInstallTitle = "インストール先チェック";
 inline constexpr const char* kMenuRunningMsg = "LMX6ｺﾏﾝﾄﾞ選択ﾒﾆｭｰは既に起動しています。";
+// A program or file that is not the user's or root's alone, named with why.
+inline constexpr const char* kNotStartedMsg = "次のプログラムは起動しません：";
+inline constexpr const char* kNotCopiedMsg = "次のファイルは作業フォルダにコピーしません：";
+inline constexpr const char* kNotAssociatedMsg = "次のプログラムには拡張子を関連づけしません：";
 
 class LmxMenu : public forms::Form {
 public:
@@ -69,6 +73,9 @@ private:
     Saved save_menu_settings();
     void fill_cad_combo();
     void select_cad_row();
+    // Starts the program `name` of `folder` there; a program that is not
+    // trusted is named with why.
+    bool start_from(const std::string& folder, const std::string& name);
     bool start_main_program();
     bool start_utility();
 

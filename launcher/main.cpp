@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     QtSystem sys(paths.user_dir);
     lmx::launcher::Launcher launcher(app, sys, paths, lmx::launcher::registry_file_from_env());
     launcher.menu.load();
-    if (!launcher.menu.loaded()) return 0;
+    if (!launcher.menu.loaded()) return launcher.exit_status;
     launcher.menu.show();
     return qapp.exec();
 }

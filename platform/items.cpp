@@ -1,5 +1,8 @@
 #include "platform/items.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/text.h"
 #include "platform/vbfmt.h"
 
@@ -17,55 +20,92 @@ std::string shown(std::string_view s) {
   return "\"" + std::string(s.substr(0, cut)) + "...\"";
 }
 
+bool breaks_line(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
 }  // namespace
 
-WriteValue::WriteValue(std::string_view text) : text_("\"" + std::string(text) + "\"") {}
-WriteValue::WriteValue(double number) : text_(vb::plain(number)) {}
-WriteValue::WriteValue(float number) : text_(vb::str_single(number)) {
+bool storable(std::string_view text) { return !breaks_line(text) && text::utf8_to_cp932(text).has_value(); }
+
+WriteValue::WriteValue(std::string_view text)
+    : kept_(text.find('"') == std::string_view::npos && storable(text)) {
+  text_ = kept_ ? "\"" + std::string(text) + "\"" : std::string("\"\"");
+}
+WriteValue::WriteValue(double number) : text_(vb::plain(number)), finite_(std::isfinite(number)) {}
+WriteValue::WriteValue(float number) : text_(vb::str_single(number)), finite_(std::isfinite(number)) {
   if (!text_.empty() && text_[0] == ' ') text_.erase(0, 1);
 }
 WriteValue::WriteValue(int number) : text_(std::to_string(number)) {}
 WriteValue::WriteValue(long number) : text_(std::to_string(number)) {}
 WriteValue::WriteValue(long long number) : text_(std::to_string(number)) {}
 
-void ItemWriter::print_num(double v) { print_text(vb::str(v)); }
+void ItemWriter::note_number(bool finite) {
+  if (!finite && bad_line_ == 0) bad_line_ = lines_ + 1;
+}
 
-void ItemWriter::print_single(float v) { print_text(vb::str_single(v)); }
+bool ItemWriter::refuse_bad_number(std::string* error) const {
+  if (bad_line_ == 0) return false;
+  if (error) *error = "line " + std::to_string(bad_line_) + ": a number that is not finite";
+  return true;
+}
+
+void ItemWriter::print_num(double v) {
+  note_number(std::isfinite(v));
+  print_text(vb::str(v));
+}
+
+void ItemWriter::print_single(float v) {
+  note_number(std::isfinite(v));
+  print_text(vb::str_single(v));
+}
 
 void ItemWriter::print_int(long v) { print_text(v < 0 ? std::to_string(v) : " " + std::to_string(v)); }
 
 void ItemWriter::print_text(std::string_view text) {
   text_ += text;
   text_ += '\n';
+  lines_ += 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+bool ItemWriter::print_line(std::string_view text) {
+  const bool kept = storable(text);
+  print_text(kept ? text : std::string_view());
+  return kept;
 }
 
 bool ItemWriter::print_text_item(std::string_view text) {
-  const bool has_quote = text.find('"') != std::string_view::npos;
-  const bool has_comma = text.find(',') != std::string_view::npos;
-  const bool blank_edge = !text.empty() && (is_blank(text.front()) || is_blank(text.back()));
-  if (!has_quote && (has_comma || blank_edge)) {
-    print_text("\"" + std::string(text) + "\"");
-    return true;
+  if (!storable(text)) {
+    print_text({});
+    return false;
   }
-  print_text(text);
-  return !(has_quote && (has_comma || text.front() == '"' || blank_edge));
+  const bool raw = text.find(',') == std::string_view::npos &&
+                   (text.empty() || (!is_blank(text.front()) && !is_blank(text.back()) && text.front() != '"'));
+  print_text(raw ? std::string(text) : "\"" + std::string(text) + "\"");
+  return true;
 }
 
-void ItemWriter::write_items(std::initializer_list<WriteValue> values) {
+bool ItemWriter::write_items(std::initializer_list<WriteValue> values) {
   bool first = true;
+  bool kept = true;
   for (const WriteValue& v : values) {
+    note_number(v.finite());
     if (!first) text_ += ',';
     text_ += v.text();
+    kept = kept && v.kept();
     first = false;
   }
   text_ += '\n';
+  ++lines_;
+  return kept;
 }
 
 bool ItemWriter::save(const std::filesystem::path& path, std::string* error) const {
+  if (refuse_bad_number(error)) return false;
   return text::write_text_file(path, text_, error);
 }
 
 bool ItemWriter::save_settings(const std::filesystem::path& path, std::string* error, text::ReadFault* fault) const {
+  if (fault) *fault = text::ReadFault::none;
+  if (refuse_bad_number(error)) return false;
   return text::write_settings_file(path, text_, error, fault);
 }
 
@@ -194,6 +234,21 @@ std::optional<std::string> ItemReader::next_line() {
   pos_ = i;
   skip_line_end();
   return value;
+}
+
+std::optional<std::string> ItemReader::next_text_line() {
+  const int at_line = line_;
+  std::optional<std::string> line = next_line();
+  if (!line) return std::nullopt;
+  std::string_view s = *line;
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return std::string(s.substr(1, s.size() - 2));
+  ItemReader one = from_text(std::string(s));
+  if (one.eof()) return std::string();  // an empty line is an empty text
+  std::optional<std::string> item = one.next_item();
+  if (!item) fail(at_line, one.error_.substr(one.error_.find(':') + 2));
+  return item;
 }
 
 }  // namespace lmx::items

@@ -25,7 +25,13 @@
 
 namespace lmx::items {
 
-// One value of a Write line: texts are quoted, numbers written bare.
+// Whether a text can be stored on one line of a file: valid UTF-8 without a
+// line break, every character one that CP932 holds.
+bool storable(std::string_view text);
+
+// One value of a Write line: texts are quoted, numbers written bare. A text
+// that a quoted item cannot hold (a double quote, a line break, a character
+// CP932 has not) is left out: written as an empty text, kept() false.
 class WriteValue {
  public:
   WriteValue(std::string_view text);
@@ -37,11 +43,18 @@ class WriteValue {
   WriteValue(long number);
   WriteValue(long long number);
   const std::string& text() const { return text_; }
+  bool kept() const { return kept_; }
+  // False for a number that is not finite (NaN or an infinity).
+  bool finite() const { return finite_; }
 
  private:
   std::string text_;
+  bool kept_ = true;
+  bool finite_ = true;
 };
 
+// A number that is not finite would be written in a form no reader takes
+// ("1.#QNAN", "1.#INF"): a writer that was given one refuses to save.
 class ItemWriter {
  public:
   void print_num(double v);          // " 12.5", "-3", " .001"
@@ -49,20 +62,36 @@ class ItemWriter {
   void print_int(long v);            // " 1", "-1"
   void print_text(std::string_view text);  // the text raw, as its own line
 
-  // A text line that an Input reader takes back whole: written raw when that
-  // already holds, in double quotes when the text holds a comma or blanks at
-  // either end. Returns false when no form reads back whole (a double quote
-  // together with a comma or a leading quote); the text is then written raw.
+  // A Line item: the text raw, as its own line. A text that is not storable
+  // is left out (an empty line), so the lines after it keep their places;
+  // false then.
+  bool print_line(std::string_view text);
+
+  // A text on a line of its own that ItemReader::next_text_line takes back
+  // whole: raw when an Input item already reads it whole, otherwise in double
+  // quotes around the whole text (a comma, blanks at either end, a leading
+  // double quote). An Input reader takes the quoted form whole too unless the
+  // text holds a double quote. A text that is not storable is left out (an
+  // empty line); false then.
   bool print_text_item(std::string_view text);
 
-  // One Write line: write_items({"a", "b", 1}) gives "a","b",1
-  void write_items(std::initializer_list<WriteValue> values);
+  // One Write line: write_items({"a", "b", 1}) gives "a","b",1. False when a
+  // text was left out (WriteValue).
+  bool write_items(std::initializer_list<WriteValue> values);
 
   // The text built so far, lines ended by LF.
   const std::string& text() const { return text_; }
-  void clear() { text_.clear(); }
+  void clear() {
+    text_.clear();
+    lines_ = 0;
+    bad_line_ = 0;
+  }
 
-  // Saves the text as CP932 with CR LF line ends, atomically.
+  // The first line given a number that is not finite (from 1); 0 for none.
+  int bad_number_line() const { return bad_line_; }
+
+  // Saves the text as CP932 with CR LF line ends, atomically. Refused, with
+  // nothing written, when a number is not finite.
   bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
   // The same for a settings file: never over one that exists and cannot be
   // read (text::write_settings_file).
@@ -70,7 +99,12 @@ class ItemWriter {
                      text::ReadFault* fault = nullptr) const;
 
  private:
+  void note_number(bool finite);
+  bool refuse_bad_number(std::string* error) const;
+
   std::string text_;
+  int lines_ = 0;
+  int bad_line_ = 0;
 };
 
 class ItemReader {
@@ -104,6 +138,11 @@ class ItemReader {
 
   // Line item: the rest of the current line.
   std::optional<std::string> next_line();
+
+  // The rest of the current line as one text (ItemWriter::print_text_item):
+  // the text between its outer double quotes when the line, blanks around
+  // it dropped, begins and ends with one; otherwise its first Input item.
+  std::optional<std::string> next_text_line();
 
   // Line number (from 1) of the read position, for messages.
   int line() const { return line_; }

@@ -1,20 +1,29 @@
 #include "platform/proc.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,12 +103,80 @@ void reset_signals() {
   for (int sig : kDefaultInChildren) ::sigaction(sig, &dfl, nullptr);
 }
 
-// A folder of this user (not a link) without any of the `closed` mode bits,
-// that this user can make files in.
-bool usable_dir(const fs::path& p, mode_t closed) {
+// The folder `name` in the folder `at` (AT_FDCWD: a path), opened without
+// following a link; -1 when it is none.
+int open_folder(int at, const char* name) {
+  return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The folder open as `fd` is this user's, has none of the `closed` mode
+// bits, and this user can make files in it.
+bool usable_dir(int fd, mode_t closed) {
   struct stat st {};
-  return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-         (st.st_mode & closed) == 0 && ::access(p.c_str(), W_OK | X_OK) == 0;
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & closed) == 0 &&
+         ::faccessat(fd, ".", W_OK | X_OK, 0) == 0;
+}
+
+// Descriptors of the folders handed out by runtime_dir() and
+// runtime_subdir(), one for each folder, open for the life of the process.
+struct HeldFolder {
+  dev_t dev;
+  ino_t ino;
+  int fd;
+};
+std::mutex held_mutex;
+std::vector<HeldFolder>& held_folders() {
+  static std::vector<HeldFolder> held;
+  return held;
+}
+
+fs::path fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Keeps the folder open as `fd` open for the life of the process and
+// returns the descriptor it is held by: `fd`, or the one holding the same
+// folder already (`fd` is then closed).
+int hold(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fd;
+  std::lock_guard lock(held_mutex);
+  for (const HeldFolder& h : held_folders()) {
+    if (h.dev == st.st_dev && h.ino == st.st_ino) {
+      ::close(fd);
+      return h.fd;
+    }
+  }
+  held_folders().push_back({st.st_dev, st.st_ino, fd});
+  return fd;
+}
+
+// A path that leads to the held folder `fd` through the descriptor; without
+// /proc the name `by_name` is all there is.
+fs::path held_path(int fd, const fs::path& by_name) {
+  static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
+  return proc_fds ? fd_path(fd) : by_name;
+}
+
+// The descriptor behind a path held_path() gave; -1 for any other path.
+int held_descriptor(const fs::path& p) {
+  const std::string text = p.string();
+  const std::string prefix = "/proc/self/fd/";
+  if (!text.starts_with(prefix)) return -1;
+  std::lock_guard lock(held_mutex);
+  for (const HeldFolder& h : held_folders())
+    if (text == prefix + std::to_string(h.fd)) return h.fd;
+  return -1;
+}
+
+bool trusted_owner(uid_t uid) { return uid == ::getuid() || uid == 0; }
+
+fs::path folder_of(const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); }
+
+// A folder in which nobody but this user and root can put another file
+// under a name of ours: theirs, and closed to others or sticky.
+bool closed_folder(const fs::path& dir) {
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && trusted_owner(st.st_uid) &&
+         ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX) != 0);
 }
 
 std::string home_dir() {
@@ -368,86 +445,158 @@ std::optional<fs::path> find_on_path(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<fs::path> resolve_program(const fs::path& folder, std::string_view windows_name) {
+std::string distrust_text(Distrust d) {
+  switch (d) {
+    case Distrust::none: return {};
+    case Distrust::missing: return "見つかりません。";
+    case Distrust::not_folder: return "フォルダではありません。";
+    case Distrust::not_file: return "実行できる通常のファイルではありません。";
+    case Distrust::foreign_link: return "他のユーザーが作ったリンクです。";
+    case Distrust::foreign_owner: return "他のユーザーのものです。";
+    case Distrust::open_to_others: return "他のユーザーも書き込めます。";
+    case Distrust::in_open_folder: return "他のユーザーも書き込めるフォルダにあります。";
+  }
+  return {};
+}
+
+std::string distrust_message(const fs::path& p, Distrust d) { return p.string() + "\r\n" + distrust_text(d); }
+
+Distrust file_trust(const fs::path& p, bool executable) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return Distrust::missing;
+  fs::path file = p;
+  if (S_ISLNK(st.st_mode)) {
+    if (!trusted_owner(st.st_uid)) return Distrust::foreign_link;
+    char real[PATH_MAX];
+    if (!::realpath(p.c_str(), real) || ::stat(real, &st) != 0) return Distrust::missing;
+    file = real;
+  }
+  if (!S_ISREG(st.st_mode) || (executable && ::access(file.c_str(), X_OK) != 0)) return Distrust::not_file;
+  if (!trusted_owner(st.st_uid)) return Distrust::foreign_owner;
+  if ((st.st_mode & 022) != 0) return Distrust::open_to_others;
+  if (!closed_folder(folder_of(p)) || !closed_folder(folder_of(file))) return Distrust::in_open_folder;
+  return Distrust::none;
+}
+
+std::optional<fs::path> resolve_program(const fs::path& folder, std::string_view windows_name, std::string* refused) {
   if (windows_name.empty()) return std::nullopt;
   const std::string name(windows_name);
-  // The other form of the name: without ".exe" when it has it, else with it.
-  const std::string other = ends_with_exe(name) ? name.substr(0, name.size() - 4) : name + ".exe";
+  // The installed form is the name without ".exe".
+  const std::string bare = ends_with_exe(name) ? name.substr(0, name.size() - 4) : name;
+  const std::string exe = ends_with_exe(name) ? name : name + ".exe";
 
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return std::nullopt;
-  int best_rank = 4;
-  std::string best;
+  std::vector<std::pair<int, std::string>> found;  // rank, entry
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const std::string entry = it->path().filename().string();
-    int rank;
-    if (entry == name)
-      rank = 0;
-    else if (iequals(entry, name))
-      rank = 1;
-    else if (entry == other)
-      rank = 2;
-    else if (iequals(entry, other))
-      rank = 3;
-    else
-      continue;
-    if (rank > best_rank || (rank == best_rank && entry >= best)) continue;
-    if (!is_executable_file(it->path())) continue;
-    best_rank = rank;
-    best = entry;
+    if (entry == bare)
+      found.emplace_back(0, entry);
+    else if (iequals(entry, bare))
+      found.emplace_back(1, entry);
+    else if (entry == exe)
+      found.emplace_back(2, entry);
+    else if (iequals(entry, exe))
+      found.emplace_back(3, entry);
   }
-  if (best.empty()) return std::nullopt;
-  return folder / best;
+  std::sort(found.begin(), found.end());
+  std::optional<std::string> first_refused;
+  for (const auto& [rank, entry] : found) {
+    const Distrust d = file_trust(folder / entry);
+    if (d == Distrust::none) return folder / entry;
+    if (!first_refused) first_refused = distrust_message(folder / entry, d);
+  }
+  if (first_refused && refused) *refused = *first_refused;
+  return std::nullopt;
 }
 
 InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool InstanceLock::acquire(std::string_view name) {
-  if (fd_ >= 0) return true;
-  error_.clear();
-  // The name becomes a file name: anything but letters, digits, '.', '-'
-  // and '_' is replaced, and a leading dot is not allowed.
+std::string InstanceLock::address(std::string_view name, uid_t uid) {
+  // The name becomes part of the address: anything but letters, digits, '.',
+  // '-' and '_' is replaced.
   std::string file;
   for (char c : name) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || (c == '.' && !file.empty());
+                       c == '_' || c == '.';
     file += plain ? c : '_';
   }
-  if (file.empty()) {
+  std::string addr = std::string(1, '\0') + "lmx-lock-" + std::to_string(uid) + "-";
+  const std::string scope = env_value("LMX_LOCK_SCOPE");
+  if (!scope.empty()) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : scope) h = (h ^ c) * 1099511628211ull;
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016llx-", static_cast<unsigned long long>(h));
+    addr += hex;
+  }
+  return (addr + file).substr(0, sizeof(sockaddr_un::sun_path));
+}
+
+bool InstanceLock::acquire(std::string_view name) {
+  if (fd_ >= 0) return true;
+  error_.clear();
+  if (name.empty()) {
     error_ = "empty lock name";
     return false;
   }
-  const fs::path dir = runtime_subdir("lmx-locks");
-  if (dir.empty()) {
-    error_ = "no folder of this user for the lock (XDG_RUNTIME_DIR, " + temp_dir().string() + ")";
-    return false;
-  }
-  const fs::path path = dir / (file + ".lock");
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const std::string addr = address(name, ::getuid());
+  std::string shown = addr;
+  shown[0] = '@';
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  std::memcpy(sa.sun_path, addr.data(), addr.size());
+  const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + addr.size());
+  const auto* sp = reinterpret_cast<const sockaddr*>(&sa);
+
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    error_ = path.string() + ": " + std::strerror(errno);
+    error_ = std::string("socket: ") + std::strerror(errno);
     return false;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
-    error_ = path.string() + ": not a file of this user";
-    ::close(fd);
+  if (::bind(fd, sp, len) == 0 && ::listen(fd, SOMAXCONN) == 0) {
+    fd_ = fd;
+    return true;
+  }
+  const int e = errno;
+  ::close(fd);
+  if (e != EADDRINUSE) {
+    error_ = shown + ": " + std::strerror(e);
     return false;
   }
-  int rc;
-  while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  // Held: by another copy of this user's, or by something of another user
+  // that has taken the name. The holder's listening socket tells which.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) {
+      error_ = std::string("socket: ") + std::strerror(errno);
+      return false;
+    }
+    const int rc = ::connect(probe, sp, len);
+    const int ce = errno;
+    ucred peer{};
+    socklen_t peer_len = sizeof peer;
+    const bool known = rc == 0 && ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &peer_len) == 0;
+    ::close(probe);
+    if (known) {
+      if (peer.uid == ::getuid()) return false;
+      error_ = shown + ": held by another user (" + std::to_string(peer.uid) + ")";
+      return false;
+    }
+    // A holder between taking the name and listening refuses for a moment.
+    if (rc != 0 && ce != ECONNREFUSED) {
+      error_ = shown + ": held, its holder does not answer: " + std::strerror(ce);
+      return false;
+    }
+    const timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
   }
-  if (rc != 0) {
-    if (errno != EWOULDBLOCK) error_ = path.string() + ": " + std::strerror(errno);
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  error_ = shown + ": held by a socket that takes no connection";
+  return false;
 }
 
 std::string InstanceLock::failure_message() const {
@@ -481,36 +630,98 @@ fs::path temp_dir() {
 
 bool is_own_folder(const fs::path& p, bool follow_link) {
   struct stat st {};
-  const int got = follow_link ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
+  const int held = held_descriptor(p);
+  const int got = held >= 0 ? ::fstat(held, &st) : follow_link ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
   return got == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 022) == 0;
 }
 
-fs::path runtime_dir() {
-  const std::string xdg = env_value("XDG_RUNTIME_DIR");
-  if (!xdg.empty() && xdg[0] == '/' && usable_dir(xdg, 022)) return xdg;
+Distrust work_folder_trust(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? Distrust::missing : Distrust::not_folder;
+  if (S_ISLNK(st.st_mode)) {
+    if (!trusted_owner(st.st_uid)) return Distrust::foreign_link;
+    if (::stat(p.c_str(), &st) != 0) return Distrust::missing;
+  }
+  if (!S_ISDIR(st.st_mode)) return Distrust::not_folder;
+  if (st.st_uid != ::getuid()) return Distrust::foreign_owner;
+  if ((st.st_mode & 022) != 0) return Distrust::open_to_others;
+  return Distrust::none;
+}
 
+namespace {
+
+// The runtime folder, opened and checked; -1 when there is none.
+int open_runtime_dir(fs::path& by_name) {
+  const std::string xdg = env_value("XDG_RUNTIME_DIR");
+  if (!xdg.empty() && xdg[0] == '/') {
+    const int fd = open_folder(AT_FDCWD, xdg.c_str());
+    if (fd >= 0 && usable_dir(fd, 022)) {
+      by_name = xdg;
+      return fd;
+    }
+    if (fd >= 0) ::close(fd);
+  }
   const std::string base = (temp_dir() / ("lmx-" + std::to_string(::getuid()))).string();
   for (int i = 0; i < 16; ++i) {
     const fs::path p = i == 0 ? fs::path(base) : fs::path(base + "-" + std::to_string(i));
-    if ((::mkdir(p.c_str(), 0700) == 0 || errno == EEXIST) && usable_dir(p, 077)) return p;
+    if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) continue;
+    const int fd = open_folder(AT_FDCWD, p.c_str());
+    if (fd >= 0 && usable_dir(fd, 077)) {
+      by_name = p;
+      return fd;
+    }
+    if (fd >= 0) ::close(fd);
   }
-  return {};
+  return -1;
+}
+
+// The runtime folder for the environment as it is: opened and checked the
+// first time, held from then on (the descriptor is not to be closed); -1
+// when there is none.
+int runtime_fd(fs::path& by_name) {
+  static std::map<std::string, std::pair<int, fs::path>> opened;
+  const std::string key = env_value("XDG_RUNTIME_DIR") + '\n' + temp_dir().string();
+  {
+    std::lock_guard lock(held_mutex);
+    if (const auto it = opened.find(key); it != opened.end()) {
+      by_name = it->second.second;
+      return it->second.first;
+    }
+  }
+  const int fd = open_runtime_dir(by_name);
+  if (fd < 0) return -1;
+  const int held = hold(fd);
+  std::lock_guard lock(held_mutex);
+  opened[key] = {held, by_name};
+  return held;
+}
+
+}  // namespace
+
+fs::path runtime_dir() {
+  fs::path by_name;
+  const int fd = runtime_fd(by_name);
+  return fd < 0 ? fs::path() : held_path(fd, by_name);
 }
 
 fs::path runtime_subdir(std::string_view name) {
-  const fs::path base = runtime_dir();
-  if (base.empty()) return {};
-  const fs::path p = base / std::string(name);
-  if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  fs::path by_name;
+  const int base = runtime_fd(by_name);
+  if (base < 0) return {};
+  const std::string sub(name);
+  int fd = -1;
+  if (::mkdirat(base, sub.c_str(), 0700) == 0 || errno == EEXIST) fd = open_folder(base, sub.c_str());
   if (fd < 0) return {};
   // Nobody else can write in the runtime folder, so a folder of this user
   // there that is open to others was made so by this user: it is closed.
   struct stat st {};
   const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() &&
-                   ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
-  ::close(fd);
-  return own && usable_dir(p, 077) ? p : fs::path();
+                   ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0) && usable_dir(fd, 077);
+  if (!own) {
+    ::close(fd);
+    return {};
+  }
+  return held_path(hold(fd), by_name / sub);
 }
 
 fs::path program_dir() {

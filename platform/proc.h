@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace lmx::proc {
 
 // A program started by start_program, watched until it ends through a
@@ -61,21 +63,49 @@ std::optional<int> run_program(const std::filesystem::path& exe, const std::vect
 // The executable file `name` in the first folder of $PATH that holds one.
 std::optional<std::filesystem::path> find_on_path(std::string_view name);
 
+// Why a file or folder is not taken as one of the user's own (none: it is).
+enum class Distrust {
+  none,
+  missing,
+  not_folder,
+  not_file,         // not a regular file, or not executable where a program is asked for
+  foreign_link,     // a symbolic link another user made
+  foreign_owner,    // it belongs to another user
+  open_to_others,   // another user can write it
+  in_open_folder,   // it lies in a folder another user can write (not sticky)
+};
+// The reason in the words of the programs' messages.
+std::string distrust_text(Distrust d);
+// "<path>" and the reason on a line of its own.
+std::string distrust_message(const std::filesystem::path& p, Distrust d);
+
+// Whether a file may be run or copied as one of the user's programs: a
+// regular file owned by this user or root that nobody else can write, in a
+// folder owned by this user or root that nobody else can write (or a sticky
+// one); a symbolic link counts only when it is this user's or root's, and
+// then its folder and the file it leads to (with its folder) are looked at.
+// With `executable` it must also be executable.
+Distrust file_trust(const std::filesystem::path& p, bool executable = true);
+
 // Finds the executable file in `folder` that a Windows program name such as
 // "Orrick.exe" stands for: letter case is ignored and the ".exe" ending may be
 // present or not on either side, so "Orrick", "orrick", "ORRICK.EXE" and
-// "Orrick.exe" all match. Only executable regular files (symbolic links
-// followed) count. When several match, the spelling closest to the name wins:
-// the exact name, then the name in other case, then the other form (with or
-// without ".exe") exactly, then in other case.
+// "Orrick.exe" all match. Only files that file_trust() takes count. When
+// several match, the installed form wins: the name without ".exe" as asked,
+// then in other case, then with ".exe" as asked, then in other case. When a
+// matching file is refused and none taken, `refused` gets
+// distrust_message() of the first refused.
 std::optional<std::filesystem::path> resolve_program(const std::filesystem::path& folder,
-                                                     std::string_view windows_name);
+                                                     std::string_view windows_name,
+                                                     std::string* refused = nullptr);
 
 // Lock that lets one copy of a program run at a time for each user.
-// acquire() takes an exclusive lock on a file named after `name` in
-// runtime_subdir("lmx-locks"); it stays held until the object is destroyed
-// or the process ends (also when it crashes). Programs started by the holder
-// do not inherit it.
+// acquire() binds a socket in the abstract namespace under a name made of
+// the user's id and `name` (and $LMX_LOCK_SCOPE, which tests use to keep
+// their programs apart), so every start of the user finds the same lock
+// whatever folders it settles on. It stays held until the object is
+// destroyed or the process ends (also when it crashes). Programs started by
+// the holder do not inherit it. A name another user holds is not taken.
 class InstanceLock {
  public:
   InstanceLock() = default;
@@ -86,6 +116,8 @@ class InstanceLock {
   // True when this object holds the lock now. False when another copy holds
   // it, or when the lock file cannot be made (error() tells why).
   bool acquire(std::string_view name);
+  // The socket address of the lock `name` of `uid` (abstract: a leading NUL).
+  static std::string address(std::string_view name, uid_t uid);
   bool held() const { return fd_ >= 0; }
   const std::string& error() const { return error_; }
   // What the user is told when the lock cannot be made: the program ends
@@ -112,17 +144,28 @@ std::filesystem::path temp_dir();
 // false a link is none.
 bool is_own_folder(const std::filesystem::path& p, bool follow_link = true);
 
+// Whether `p` may serve as the user's work folder: a folder owned by this
+// user that nobody else can write, reached through no link but one of this
+// user's or root's own.
+Distrust work_folder_trust(const std::filesystem::path& p);
+
 // $XDG_RUNTIME_DIR when it is a folder of this user (not a link) that nobody
 // else can write and this user can; else a folder of this user under
 // temp_dir() (lmx-<uid>, made with mode 0700; one held by another user or
 // open to others is passed over for lmx-<uid>-1, ...). Empty when there is
 // none.
+// The folder is opened once without following links and checked through
+// that descriptor, which stays open for the life of the process; the path
+// returned names the folder through it (/proc/self/fd/N), so that whatever
+// is made or opened in it later lands in the folder that was checked, even
+// when its name has since been given to something else.
 std::filesystem::path runtime_dir();
 
 // The folder `name` in runtime_dir() for files of the programs' own: made
 // with mode 0700 when missing, taken only when it is a folder of this user
-// (never through a link) and closed to others when it was not. Empty when
-// there is none.
+// (never through a link) and closed to others when it was not. Made and
+// opened relative to the runtime folder's descriptor, and named through a
+// descriptor of its own as runtime_dir() is. Empty when there is none.
 std::filesystem::path runtime_subdir(std::string_view name);
 
 // Folder of the running program. When the program was started through a

@@ -172,6 +172,23 @@ std::optional<std::string> cp932_to_utf8(std::string_view bytes, std::string* er
   return std::nullopt;
 }
 
+std::string cp932_to_utf8_lenient(std::string_view bytes) {
+  Converter& c = decoder();
+  std::string out, part;
+  while (!bytes.empty()) {
+    int e = 0;
+    std::size_t off = 0;
+    if (!c.ok()) return out + std::string(bytes.size(), '?');
+    if (c.run(bytes, part, e, off)) return out + part;
+    // The bytes before the fault decode; the byte at it is shown replaced.
+    std::size_t unused = 0;
+    if (off > 0 && c.run(bytes.substr(0, off), part, e, unused)) out += part;
+    out += "\u3013";
+    bytes.remove_prefix(std::min(bytes.size(), off + 1));
+  }
+  return out;
+}
+
 std::optional<std::string> utf8_to_cp932(std::string_view utf8, std::string* error) {
   // ASCII is the same in CP932: runs of it are checked eight bytes at a time
   // and copied; the rest goes through iconv run by run (CP932 keeps no
@@ -301,6 +318,47 @@ ReadFault fault_of_errno(int e) {
   }
 }
 
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+constexpr const char* kForeignLinkText = "reached through a link another user made to a file not his";
+
+struct Opened {
+  int fd = -1;
+  int err = 0;                // errno of a failed open; 0 when the name kept changing
+  bool foreign_link = false;  // refused: see open_for_reading
+};
+
+// Opens `path` for reading without blocking (a named pipe without a writer
+// would hold open() for ever), `st` describing what was opened. A symbolic
+// link that another user made is followed only to a file of his: one that
+// leads to a file of somebody else's (this user's above all) could make the
+// program copy out what he cannot read. The name is looked at before and
+// after the open, so a link put in its place meanwhile is not taken for what
+// was looked at.
+Opened open_for_reading(const std::filesystem::path& path, struct stat& st) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    struct stat before {}, after {};
+    const bool named = ::lstat(path.c_str(), &before) == 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {-1, errno, false};
+    if (::fstat(fd, &st) != 0) {
+      const int e = errno;
+      ::close(fd);
+      return {-1, e, false};
+    }
+    const bool link = named && S_ISLNK(before.st_mode);
+    if (named && ::lstat(path.c_str(), &after) == 0 && same_inode(before, after) && (link || same_inode(before, st))) {
+      if (link && before.st_uid != ::getuid() && before.st_uid != 0 && before.st_uid != st.st_uid) {
+        ::close(fd);
+        return {-1, 0, true};
+      }
+      return {fd, 0, false};
+    }
+    ::close(fd);
+  }
+  return {-1, 0, false};
+}
+
 // Reads a regular file into `bytes_out`: all of it, refused as too large
 // past `limit` bytes (whole), or only its first `limit` bytes (!whole).
 bool read_regular(const std::filesystem::path& path, std::string& bytes_out, std::uintmax_t limit, bool whole,
@@ -315,18 +373,14 @@ bool read_regular(const std::filesystem::path& path, std::string& bytes_out, std
     return refuse(ReadFault::too_large, "larger than " + std::to_string(limit) + " bytes, more than the file can hold");
   };
   if (fault) *fault = ReadFault::none;
-  // Non-blocking open: a named pipe without a writer would hold open() for ever.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    const int e = errno;
-    return refuse(fault_of_errno(e), errno_text(e));
-  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return refuse(ReadFault::failed, errno_text(e));
+  const Opened opened = open_for_reading(path, st);
+  if (opened.fd < 0) {
+    if (opened.foreign_link) return refuse(ReadFault::denied, kForeignLinkText);
+    return refuse(opened.err == 0 ? ReadFault::failed : fault_of_errno(opened.err),
+                  opened.err == 0 ? "changed while it was opened" : errno_text(opened.err));
   }
+  const int fd = opened.fd;
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return refuse(ReadFault::not_regular, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file");
@@ -520,9 +574,21 @@ bool Replacement::begin(const fs::path& target, bool follow_link, std::string* e
   ignore_file_size_signal();
   target_ = path_ = target;
   std::error_code ec;
-  if (follow_link && fs::is_symlink(path_, ec)) {
+  struct stat link_st {};
+  if (follow_link && ::lstat(path_.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+    // Only a link of this user's or root's is followed: the rename would
+    // replace whatever file another user's link leads to.
+    if (link_st.st_uid != ::getuid() && link_st.st_uid != 0) {
+      set_error(error, target.string() + ": a link another user made");
+      return false;
+    }
     fs::path resolved = fs::read_symlink(path_, ec);
-    if (!ec) path_ = resolved.is_absolute() ? resolved : path_.parent_path() / resolved;
+    struct stat again {};
+    if (ec || ::lstat(path_.c_str(), &again) != 0 || !same_file(link_st, again)) {
+      set_error(error, target.string() + ": the link changed while it was read");
+      return false;
+    }
+    path_ = resolved.is_absolute() ? resolved : path_.parent_path() / resolved;
   }
   const std::string name = path_.filename().string();
   if (name.empty() || name == "." || name == "..") {
@@ -610,7 +676,6 @@ bool Replacement::commit(Sync sync, std::string* error) {
 bool write_bytes_atomic(const std::filesystem::path& target, std::string_view bytes, std::string* error,
                         Sync sync) {
   Replacement r;
-  // Writing through a symbolic link replaces the file it points to.
   if (!r.begin(target, true, error)) return false;
   if (r.old_mode()) ::fchmod(r.fd(), *r.old_mode());
   if (!write_all(r.fd(), bytes)) return r.fail("write failed", errno, error);
@@ -624,11 +689,15 @@ bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::
     ~Source() {
       if (fd >= 0) ::close(fd);
     }
-  } in{::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  };
   struct stat st {};
-  if (in.fd < 0 || ::fstat(in.fd, &st) != 0) {
-    const int e = errno;
-    set_error(error, from.string() + ": " + errno_text(e));
+  const Opened opened = open_for_reading(from, st);
+  const Source in{opened.fd};
+  if (in.fd < 0) {
+    set_error(error, from.string() + ": " +
+                         (opened.foreign_link ? std::string(kForeignLinkText)
+                          : opened.err == 0   ? std::string("changed while it was opened")
+                                              : errno_text(opened.err)));
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
@@ -726,6 +795,14 @@ bool write_settings_file(const std::filesystem::path& path, std::string_view utf
     return false;
   }
   return write_text_file(path, utf8_text, error);
+}
+
+std::string write_failure_detail(const std::filesystem::path& path, std::string_view error) {
+  const std::string name = path.string();
+  if (error.starts_with(name + ": ")) error.remove_prefix(name.size() + 2);
+  std::string out = excerpt(name, 200);
+  if (!error.empty()) out += "\r\n" + excerpt(error, 200);
+  return out;
 }
 
 std::string unwritable_file_message(const std::filesystem::path& path) {

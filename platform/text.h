@@ -20,6 +20,12 @@ namespace lmx::text {
 // naming the byte offset.
 std::optional<std::string> cp932_to_utf8(std::string_view bytes, std::string* error = nullptr);
 
+// CP932 bytes to UTF-8 for text that is only shown (a drawing's comment):
+// each byte that starts no CP932 character becomes "〓" (U+3013, which CP932
+// holds, so the text as shown can be written back), and decoding goes on
+// after it.
+std::string cp932_to_utf8_lenient(std::string_view bytes);
+
 // UTF-8 to CP932. A character CP932 cannot hold gives nullopt and an error
 // naming the character; nothing is dropped or replaced silently. The usual
 // Japanese compatibility forms (〜 − ‖ ¢ £ ¬ —) are written as their CP932
@@ -73,7 +79,8 @@ inline constexpr std::uintmax_t kSettingsFileMax = std::uintmax_t{1} << 20;
 // returns its raw bytes. Opening never blocks (a named pipe or device is
 // refused, not waited on); anything but a regular file is ReadFault::not_regular.
 // A file of more than `max_size` bytes is ReadFault::too_large; its bytes
-// are not read.
+// are not read. A symbolic link that another user made is followed only to a
+// file of his (ReadFault::denied otherwise).
 bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error = nullptr,
                 ReadFault* fault = nullptr, std::uintmax_t max_size = kNoSizeLimit);
 
@@ -108,6 +115,8 @@ enum class Sync { durable, unsynced };
 // Temporaries of the same file that interrupted writes left beside it are
 // removed first (a write at work keeps its own). A write past the file-size
 // limit fails: from the first write on, the program ignores SIGXFSZ.
+// Writing through a symbolic link of this user's or root's replaces the file
+// it points to; one that another user made is refused.
 bool write_bytes_atomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
                         Sync sync = Sync::durable);
 
@@ -133,6 +142,11 @@ bool write_text_file(const std::filesystem::path& path, std::string_view utf8_te
 // was not replaced.
 bool write_settings_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error = nullptr,
                          ReadFault* fault = nullptr);
+
+// What the message of a failed write adds to the program's own words: the
+// file, and on a line of its own the reason the writer gave (`error` of the
+// writers above, without the file name in front of it).
+std::string write_failure_detail(const std::filesystem::path& path, std::string_view error);
 
 // The message of a settings file that could not be written:
 // "設定ファイルに書き込めませんでした：<path>".

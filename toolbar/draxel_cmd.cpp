@@ -5,6 +5,8 @@
 
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/link_params.h"
+#include "main_program/projection/figure_tables.h"
+#include "platform/forms/types.h"
 #include "platform/items.h"
 #include "platform/text.h"
 #include "platform/vbfmt.h"
@@ -336,11 +338,14 @@ bool read_balloon_mnu(const std::string& dir, BalloonSettings& s, text::ReadFaul
     if (n > lines.size()) return std::nullopt;
     return first_item(lines[n - 1]);
   };
+  // A value the window could not have held (a place off every screen, a size
+  // beyond what a drawing holds) keeps its default, as a missing line does.
   const auto number = [&](std::size_t n, double& out) {
-    if (auto v = item(n); v && vb::is_numeric(*v)) out = vb::val(*v);
+    if (auto v = item(n); v && vb::is_numeric(*v) && std::fabs(vb::val(*v)) <= forms::kPlaceLimitTwips)
+      out = vb::val(*v);
   };
   const auto number_text = [&](std::size_t n, std::string& out) {
-    if (auto v = item(n); v && vb::is_numeric(*v)) out = vb::cstr(vb::val(*v));
+    if (auto v = item(n); v && vb::is_numeric(*v) && drawing_value_ok(vb::val(*v))) out = vb::cstr(vb::val(*v));
   };
   const auto check = [&](std::size_t n, int& out) {
     std::int16_t i = 0;
@@ -366,12 +371,12 @@ bool write_balloon_mnu(const std::string& dir, const BalloonSettings& s) {
   items::ItemWriter w;
   w.print_single(static_cast<float>(s.left));
   w.print_single(static_cast<float>(s.top));
-  w.print_text(s.text);
-  for (const std::string* t : {&s.height, &s.diameter, &s.arrow_len, &s.arrow_ang, &s.scale}) w.print_text(*t);
+  w.print_line(s.text);
+  for (const std::string* t : {&s.height, &s.diameter, &s.arrow_len, &s.arrow_ang, &s.scale}) w.print_line(*t);
   w.print_int(s.inc);
   w.print_int(s.no_arrow);
   w.print_int(s.no_circle);
-  w.print_text(s.draft_len);
+  w.print_line(s.draft_len);
   w.print_int(s.draft_true);
   return w.save_settings(exchange_file(dir, kBalloonFile));
 }

@@ -37,7 +37,7 @@ class Insertion {
     if (!std::filesystem::is_regular_file(tempout, ec)) return fail(kNoTempOut);
     std::string bytes;
     if (!text::read_bytes(tempout, bytes, nullptr, nullptr, kTempOutDxfMax)) return fail(kInsertFailed);
-    if (!dxf::has_entities(bytes)) return fail(kBadTempOut);
+    if (!dxf::has_readable_entities(bytes)) return fail(kBadTempOut);
     // A name AutoCAD would end early, refuse, evaluate or run as a command
     // is never typed.
     if (!cad_layer_name_ok(layer_)) return fail(kCancelled);

@@ -481,6 +481,8 @@ void RpcListener::serve(const ObjectFactory& factory, const std::atomic<bool>& s
     const int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (conn < 0) continue;
     LineSocket socket(conn);
+    // Only this user's programs are served, as the clients serve only theirs.
+    if (!winbus::peer_is_this_user(conn)) continue;
     std::unique_ptr<ZunoObject> object;
     try {
       object = factory(kZunoClassName);

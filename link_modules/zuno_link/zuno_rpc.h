@@ -84,7 +84,8 @@ class RpcListener {
   // the reason when it cannot be made.
   bool listen(const std::filesystem::path& socket_path, std::string* error = nullptr);
   // Serves until `stop` is set; it is looked at every 100 ms between
-  // requests (a call that waits for the user looks at it itself).
+  // requests (a call that waits for the user looks at it itself). A
+  // connection from another user's program is closed unanswered.
   void serve(const ObjectFactory& factory, const std::atomic<bool>& stop);
 
  private:

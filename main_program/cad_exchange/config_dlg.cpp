@@ -177,6 +177,12 @@ void config_dlg::Form_Load() {
         pend_lim_len = s.lim_len;
     } else {
         ArcDevChk.set_value(0);
+        // The boxes keep their designed texts; the pending values follow
+        // them, so a tick and OK store what the boxes show.
+        ArcDevTxt_Change();
+        LimAngTxt_Change();
+        LimRadTxt_Change();
+        LimLenTxt_Change();
     }
 
     TxtIsomGosa.set_text(vb::cstr(s.isom_tol));

@@ -165,8 +165,23 @@ void draw_dlg::scale_op_Click(int index) {
     out_scale_no_sel = static_cast<std::int16_t>(index);
 }
 
+namespace {
+
+bool multiplier_in_range(const forms::TextBox& box) {
+    const std::optional<double> v = number_in(box);
+    return v && *v > 0.001 && *v < 1000.0;
+}
+
+}  // namespace
+
 void draw_dlg::multiplier_typed(const forms::TextBox& box) {
-    if (auto v = number_in(box); v && *v > 0.001 && *v < 1000.0) out_scale_mul_sel = *v;
+    if (multiplier_in_range(box)) out_scale_mul_sel = *number_in(box);
+}
+
+forms::TextBox* draw_dlg::chosen_multiplier_box() {
+    if (out_scale_no_sel == kScaleMul) return &scale1;
+    if (out_scale_no_sel == kScaleIsoMul) return &scale08;
+    return nullptr;
 }
 
 void draw_dlg::scale1_Change() { multiplier_typed(scale1); }
@@ -198,6 +213,13 @@ bool draw_dlg::output() {
     // committed, so it never reaches the settings file either.
     if (out_layer_no_sel == kNamedLayer && !out_layer_name_sel.empty() && !layer_name_ok(out_layer_name_sel)) {
         refuse(kMsgBadLayerName);
+        return false;
+    }
+    // Each keystroke inside the range was taken; a box that shows no such
+    // number would give a multiplier other than the one shown.
+    if (forms::TextBox* box = chosen_multiplier_box(); box && !multiplier_in_range(*box)) {
+        refuse(kMsgBadMultiplier);
+        box->set_focus();
         return false;
     }
 

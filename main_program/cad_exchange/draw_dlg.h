@@ -19,6 +19,8 @@ namespace lmx {
 
 inline constexpr std::string_view kMsgBadWidth = "ポリラインの線幅が無効です。\r０以上の値を指定してください。";
 inline constexpr std::string_view kMsgNoLayerName = "画層名を指定してください";
+inline constexpr std::string_view kMsgBadMultiplier =
+    "倍率が無効です。\r0.001 より大きく 1000 より小さい値を指定してください。";
 inline constexpr std::string_view kMsgBadLayerName =
     "画層名に使用できない文字が含まれています。\r"
     "カンマ、ダブルクォート、空白、制御文字、Shift-JISにない文字は使えません。";
@@ -107,6 +109,8 @@ public:
 
 private:
     void multiplier_typed(const forms::TextBox& box);
+    // The multiplier box of the chosen scale option; nullptr for the options without one.
+    forms::TextBox* chosen_multiplier_box();
     // The output of Command1 and Command2; true when it was handed over.
     bool output();
     void refuse(std::string_view text);

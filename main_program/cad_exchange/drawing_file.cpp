@@ -10,6 +10,7 @@
 #include "main_program/editing/undo.h"
 #include "platform/forms/application.h"
 #include "platform/forms/prompter.h"
+#include "platform/items.h"
 #include "platform/text.h"
 #include "platform/vbfmt.h"
 
@@ -107,9 +108,7 @@ std::string_view drawing_header_for(std::string_view name) {
 }
 
 bool comment_storable(std::string_view comment) {
-    if (comment.size() > kDrawingCommentMax || comment.find_first_of("\r\n") != std::string_view::npos)
-        return false;
-    return text::utf8_to_cp932(comment).has_value();
+    return comment.size() <= kDrawingCommentMax && items::storable(comment);
 }
 
 bool plain_file_name(std::string_view name) {
@@ -235,14 +234,16 @@ DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
 }
 
 DrawingData read_drawing_file(const fs::path& path, HeaderRule rule) {
-    std::string text;
+    std::string bytes;
     text::ReadFault fault = text::ReadFault::none;
-    if (!text::read_text_file(path, text, nullptr, &fault, kDrawingFileMax)) {
+    if (!text::read_bytes(path, bytes, nullptr, &fault, kDrawingFileMax)) {
         DrawingData d = failed(fault == text::ReadFault::missing ? DrawingStatus::missing : DrawingStatus::unreadable);
         d.fault = fault;
         return d;
     }
-    return parse_drawing(text, rule);
+    // Figures are plain numbers: bytes that are no CP932 text (a comment from
+    // another editor) are shown replaced and never stop the reading.
+    return parse_drawing(text::cp932_to_utf8_lenient(bytes), rule);
 }
 
 int append_drawing(FigureTables& fig, const DrawingData& data) {
@@ -355,8 +356,9 @@ void save_fiX(const RedrawOf<Exchange>& r, DrawingWindowPort& w) {
     const std::optional<fs::path> chosen = choose_drawing_file(prog, w, true);
     if (!chosen) return;
     const fs::path path = drawing_save_name(chosen->string());
-    if (!write_drawing_file(path, prog.fig, prog.xchg.dlg_comment)) {
-        message(prompter, "ｴﾗｰ：データの保存ができませんでした。", MsgIcon::Critical);
+    if (std::string why; !write_drawing_file(path, prog.fig, prog.xchg.dlg_comment, &why)) {
+        message(prompter, "ｴﾗｰ：データの保存ができませんでした。\r\n" + text::write_failure_detail(path, why),
+                MsgIcon::Critical);
         return;
     }
     w.app().app_activate(std::string(kDrawingWindowTitle));
@@ -382,14 +384,16 @@ void open_fiX(const RedrawOf<Exchange>& r, DrawingWindowPort& w) {
     if (chosen) open_chosen_file(r, w, *chosen);
 }
 
-void open_chosen_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const fs::path& path) {
+void open_chosen_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const fs::path& path, HeaderRule rule) {
     Exchange prog = r.p;
     forms::Prompter& prompter = w.app().prompter();
     if (!make_undo(prog, prompter)) return;
-    const DrawingData data = read_drawing_file(path, HeaderRule::first_line);
-    // A value out of range and a file too large are named with their file;
-    // other failures give the open command's code.
-    const bool named = data.status == DrawingStatus::out_of_range ||
+    const DrawingData data = read_drawing_file(path, rule);
+    // A value out of range and a file too large are named with their file,
+    // as is every failure of a file read by the start's rule; other failures
+    // give the open command's code, the file and why.
+    const bool named = (rule == HeaderRule::skip_preamble && !data.ok()) ||
+                       data.status == DrawingStatus::out_of_range ||
                        (data.status == DrawingStatus::unreadable && data.fault == text::ReadFault::too_large);
     if (named) {
         message(prompter, start_file_failure_text(data, path), MsgIcon::Critical);
@@ -406,7 +410,7 @@ void open_chosen_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const f
         return;
     default:
         message(prompter, "確定図形の要素数がオーバーしている可能性があります：" +
-                              std::to_string(data.error_code()));
+                              std::to_string(data.error_code()) + "\r\n" + start_file_failure_text(data, path));
         return;
     }
     append_drawing(prog.fig, data);

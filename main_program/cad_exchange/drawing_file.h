@@ -88,7 +88,7 @@ bool write_drawing_file(const std::filesystem::path& path, const FigureTables& f
 enum class DrawingStatus {
     ok,
     missing,         // no such file
-    unreadable,      // cannot be read, or is no text of the file's code page
+    unreadable,      // cannot be read
     not_lumarex,     // no header line with "LUMAREX"
     unknown_header,  // a "LUMAREX" line that is none of the known headers
     not_number,      // a value line that is no number
@@ -180,8 +180,11 @@ void save_fiX(const RedrawOf<Exchange>& r, DrawingWindowPort& w);
 // Body of "開く" and "開く(&O)": appends a file's figures to the layers.
 void open_fiX(const RedrawOf<Exchange>& r, DrawingWindowPort& w);
 // "開く" once the file is chosen: appends its figures to the layers and shows
-// them, or tells why it cannot.
-void open_chosen_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const std::filesystem::path& path);
+// them, or tells why it cannot. A file handed over by a second start is read
+// by the start's rule (HeaderRule::skip_preamble) and its failures are told
+// as the start tells them.
+void open_chosen_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const std::filesystem::path& path,
+                      HeaderRule rule = HeaderRule::first_line);
 
 // After a file was read into the layers: ticks every layer that holds
 // figures, fits the view to them, clears the canvas and draws them.

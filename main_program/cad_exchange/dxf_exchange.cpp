@@ -1,6 +1,7 @@
 #include "main_program/cad_exchange/dxf_exchange.h"
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 #include <vector>
 
@@ -215,19 +216,32 @@ DxfWriteResult write_out(Exchange p, forms::Prompter& ui, bool all_polylines, st
         say(ui, dxf_too_many_message(), forms::MsgIcon::Critical);
         return DxfWriteResult::too_many;
     }
+    const std::string_view name = illust_mode != 0 ? "rudwick_temp.dxf" : kTempOutDxf;
+    const std::filesystem::path file = exchange_file(p.link.work_dir, name);
     std::vector<dxf::OutLine> rows(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) rows[i] = {buf(i, 1), buf(i, 2), buf(i, 3), buf(i, 4), buf(i, 6)};
+    for (int i = 0; i < n; ++i) {
+        rows[i] = {buf(i, 1), buf(i, 2), buf(i, 3), buf(i, 4), buf(i, 6)};
+        // No reader takes "1.#QNAN" or "1.#INF" back: such a line stops the file.
+        if (!std::isfinite(rows[i].x1) || !std::isfinite(rows[i].y1) || !std::isfinite(rows[i].x2) ||
+            !std::isfinite(rows[i].y2)) {
+            say(ui,
+                std::string(kMsgWriteError) + "\r\n" +
+                    text::write_failure_detail(file, std::to_string(i + 1) + " 本目の線に数値でない値があります。"),
+                forms::MsgIcon::Critical);
+            return DxfWriteResult::failed;
+        }
+    }
     std::vector<int> codes(rows.size(), 0);
     dxf::chain_codes(rows, all_polylines, codes);
     for (int i = 0; i < n; ++i) buf(i, 0) = codes[i];
 
     const std::string text =
         dxf::r12_text(rows, codes, p.settings.out_layer, all_polylines, p.settings.pl_width_val);
-    const std::string_view name = illust_mode != 0 ? "rudwick_temp.dxf" : kTempOutDxf;
     // An exchange file, read at once by the link program and written anew each
     // time: the rename keeps it whole, a flush to the disk would only add wait.
-    if (!text::write_text_file(exchange_file(p.link.work_dir, name), text, nullptr, text::Sync::unsynced)) {
-        say(ui, std::string(kMsgWriteError), forms::MsgIcon::Critical);
+    if (std::string why; !text::write_text_file(file, text, &why, text::Sync::unsynced)) {
+        say(ui, std::string(kMsgWriteError) + "\r\n" + text::write_failure_detail(file, why),
+            forms::MsgIcon::Critical);
         return DxfWriteResult::failed;
     }
     return DxfWriteResult::ok;

@@ -1,6 +1,9 @@
 #include "main_program/cad_exchange/dxf_groups.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <utility>
 #include <cmath>
 #include <system_error>
 
@@ -121,6 +124,27 @@ bool find_entities(GroupReader& groups) {
 bool has_entities(std::string_view text) {
     GroupReader groups(text);
     return find_entities(groups);
+}
+
+bool is_number_code(int code) {
+    constexpr std::pair<int, int> kRanges[] = {{10, 59},   {60, 79},   {90, 99},   {110, 149}, {160, 179},
+                                               {210, 239}, {270, 289}, {370, 389}, {400, 409}, {420, 429},
+                                               {440, 459}, {460, 469}, {1010, 1071}};
+    return std::any_of(std::begin(kRanges), std::end(kRanges),
+                       [code](const std::pair<int, int>& r) { return code >= r.first && code <= r.second; });
+}
+
+bool has_readable_entities(std::string_view text) {
+    GroupReader groups(text);
+    if (!find_entities(groups)) return false;
+    Group g;
+    double v = 0.0;
+    while (groups.next(g)) {
+        const std::optional<int> c = code(g.code);
+        if (c == 0 && g.value == "ENDSEC") return true;
+        if (c && is_number_code(*c) && !to_number(g.value, v)) return false;
+    }
+    return true;
 }
 
 bool has_eof(std::string_view text) {

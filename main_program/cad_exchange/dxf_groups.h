@@ -71,6 +71,14 @@ bool find_entities(GroupReader& groups);
 // True when the text has an entity section.
 bool has_entities(std::string_view text);
 
+// Whether values of the group code are numbers (coordinates, sizes, angles,
+// colours, flags) rather than texts or handles.
+bool is_number_code(int code);
+// True when the text has an entity section and every value of a number
+// group in it is a number (to_number): a file holding "1.#QNAN" or "-1.#INF"
+// where a coordinate is due is refused.
+bool has_readable_entities(std::string_view text);
+
 // True when the text holds the group ("  0", "EOF") that ends a DXF file, so
 // the file was written to its end.
 bool has_eof(std::string_view text);

@@ -55,10 +55,10 @@ std::optional<std::array<std::string, 2>> head_items_of(const std::string& path)
     std::string bytes;
     if (!text::read_head(path, kHead, bytes)) return std::nullopt;
     if (bytes.size() == kHead) bytes.resize(bytes.find_last_of("\r\n") + 1);  // whole lines (none: nothing)
-    std::optional<items::ItemReader> r = items::ItemReader::from_bytes(bytes);
-    if (!r) return std::nullopt;
+    // Read as the drawing reader reads it: a comment that is no CP932 text is shown replaced.
+    items::ItemReader r = items::ItemReader::from_text(text::cp932_to_utf8_lenient(bytes));
     std::array<std::string, 2> items;
-    for (std::string& item : items) item = r->next_item().value_or("");
+    for (std::string& item : items) item = r.next_item().value_or("");
     return items;
 }
 

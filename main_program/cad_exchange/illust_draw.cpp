@@ -72,11 +72,14 @@ IllustResult illust_draw(const LinkState& link, forms::Prompter& ui, winbus::Win
     const std::string program = illust_module_program(module.illust_exe);
     if (program.empty()) return tell(ui, IllustResult::no_module, kMsgNoIllustModule, kTitleIllustModule);
 
-    const std::optional<fs::path> exe = proc::resolve_program(link.work_dir, program);
+    std::string refused;
+    const std::optional<fs::path> exe = proc::resolve_program(link.work_dir, program, &refused);
     const fs::path work(link.work_dir);
     const bool running = exe && (start ? start(*exe, {}, work, nullptr) : proc::start_program(*exe, {}, work));
     if (!running)
-        return tell(ui, IllustResult::failed, kMsgIllustFailed, kTitleIllustModule);
+        return tell(ui, IllustResult::failed,
+                    refused.empty() ? std::string(kMsgIllustFailed) : std::string(kMsgIllustFailed) + "\r\n" + refused,
+                    kTitleIllustModule);
     return IllustResult::started;
 }
 

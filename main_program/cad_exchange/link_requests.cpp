@@ -35,7 +35,8 @@ proc::Started& link_program_slot() {
 bool start_link_program(const LinkState& link, const std::string& name, std::string* message, bool watch = true) {
     fs::path dir(link.work_dir);
     if (!dir.has_filename()) dir = dir.parent_path();  // work_dir keeps its separator
-    const std::optional<fs::path> exe = proc::resolve_program(dir, name);
+    std::string refused;
+    const std::optional<fs::path> exe = proc::resolve_program(dir, name, &refused);
     bool started = false;
     proc::Started running;
     if (exe) {
@@ -44,7 +45,7 @@ bool start_link_program(const LinkState& link, const std::string& name, std::str
         started = starter ? starter(*exe, {}, dir, &error) : proc::start_program(*exe, {}, dir, &error, &running);
     }
     if (watch) link_program_slot() = std::move(running);
-    if (!started && message) *message = link_not_started_message(name);
+    if (!started && message) *message = link_not_started_message(name) + (refused.empty() ? "" : "\r\n" + refused);
     return started;
 }
 
@@ -332,10 +333,29 @@ void LinkRequests::select_add_T() {
 }
 
 void LinkRequests::select_base_T() {
-    take_pick_base();
     FigureTables& f = p_.fig;
+    const double prev_z = f.base_pt[2];
+    take_pick_base();
     const double dx = prev_base[0] - f.base_pt[0];
     const double dy = prev_base[1] - f.base_pt[1];
+    // A base that carries a figure past the drawing limit is refused whole.
+    const auto fits = [&] {
+        for (int i = 0; i < f.sel_cnt; ++i)
+            for (int c = 1; c <= 4; ++c)
+                if (!drawing_value_ok(f.fig_save(i, c) + (c % 2 == 1 ? dx : dy))) return false;
+        for (int k = 0; k < f.cir_cnt; ++k)
+            if (!drawing_value_ok(f.cir_tbl(k, 1) + dx) || !drawing_value_ok(f.cir_tbl(k, 2) + dy)) return false;
+        return true;
+    };
+    if (!fits()) {
+        f.base_pt[0] = prev_base[0];
+        f.base_pt[1] = prev_base[1];
+        f.base_pt[2] = prev_z;
+        w_.prompter().msg_box(std::string(kMsgSelectedBeyondLimit), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+        w_.show_form1();
+        w_.set_poll(false);
+        return;
+    }
     for (int i = 0; i < f.sel_cnt; ++i) {
         f.fig_save(i, 1) += dx;
         f.fig_save(i, 2) += dy;

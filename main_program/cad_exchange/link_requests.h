@@ -146,6 +146,8 @@ inline constexpr int kLinkPollMs = 100;  // Timer1 interval
 
 inline constexpr std::string_view kMsgThreeViewBusy = "３面図を取り込んでいるため使用できません";
 inline constexpr std::string_view kMsgNewFirst = "初めは新規を実行";
+inline constexpr std::string_view kMsgSelectedBeyondLimit =
+    "この操作では選択図形の値が扱える範囲を超えます。\r\n図形は変更されませんでした。";
 
 class LinkRequests {
 public:

@@ -1,7 +1,10 @@
 #include "main_program/editing/outline_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "main_program/projection/geometry.h"
@@ -81,8 +84,8 @@ double vertex_kind(Editing p, int k) {
     return (line >= 0 && line < line_count(p)) ? p.fig.fig_line(line, 0) : 0.0;
 }
 
-// Stores vertex k (the crossing just found) and the directions to try there,
-// sorted by their angle counter-clockwise from the way back.
+}  // namespace
+
 void sort_dir_pdxf(Editing p, int k) {
     EditState& e = p.edit;
     const FigTable& lines = p.fig.fig_line;
@@ -126,9 +129,81 @@ void sort_dir_pdxf(Editing p, int k) {
     if (n == 0 && e.int_hit_cnt == 1) e.out_stop = 1;
 }
 
+namespace {
+
+// A forward step is fixed by the vertex it leaves and the far point it heads
+// for: the crossing it finds, the vertex made there and the directions tried
+// from it follow from these four values alone, whatever the path before.
+// The walk remembers each step whose whole subtree it backed out of, with
+// the height of that subtree (how many steps below it the deepest crossing
+// was found). Met again at step k, such a step fails again unless k + height
+// reaches the step limit, where the walk goes down it and meets the limit as
+// before. So no subtree is walked twice.
+struct StepKey {
+    std::uint64_t px, py, qx, qy;
+    bool operator==(const StepKey&) const = default;
+};
+
+struct StepKeyHash {
+    std::size_t operator()(const StepKey& k) const {
+        std::uint64_t h = k.px;
+        for (std::uint64_t v : {k.py, k.qx, k.qy}) h = (h ^ v) * 0x9E3779B97F4A7C15ull + (h >> 29);
+        return static_cast<std::size_t>(h);
+    }
+};
+
+struct Walk {
+    SegmentGrid lines;
+    int search_max = 0;
+    std::unordered_map<StepKey, int, StepKeyHash> failed;  // step -> height
+    std::vector<StepKey> made_by;  // per vertex: the step that made it
+    std::vector<int> height;       // per vertex: the height of its step so far
+    long long searches = 0;        // crossing searches made
+
+    bool find(Editing p, double px, double py, double qx, double qy) {
+        ++searches;
+        return near_int_pdxf(p, lines, px, py, qx, qy);
+    }
+    // Vertex k, made by `step`, gets its directions.
+    void enter(Editing p, int k, const StepKey& step) {
+        const auto at = static_cast<std::size_t>(k);
+        if (at >= made_by.size()) {
+            made_by.resize(at + 1);
+            height.resize(at + 1);
+        }
+        made_by[at] = step;
+        height[at] = 0;
+        sort_dir_pdxf(p, k);
+    }
+    // The height of a step whose subtree failed, else -1.
+    int known_height(const StepKey& step) const {
+        if (failed.empty()) return -1;
+        const auto known = failed.find(step);
+        return known == failed.end() ? -1 : known->second;
+    }
+    // A step from vertex k failed with subtree height h.
+    void failed_below(int k, int h) {
+        int& mine = height[static_cast<std::size_t>(k)];
+        mine = std::max(mine, h + 1);
+    }
+    // Every way from vertex k (k >= 1) failed: back to the vertex before.
+    void leave(EditState& e, int k) {
+        const int h = height[static_cast<std::size_t>(k)];
+        failed.insert_or_assign(made_by[static_cast<std::size_t>(k)], h);
+        failed_below(k - 1, h);
+        e.out_cnt = static_cast<std::int16_t>(k - 1);
+        ++e.out_cand_idx[k - 1];
+    }
+};
+
+StepKey step_key(double px, double py, double qx, double qy) {
+    return {std::bit_cast<std::uint64_t>(px), std::bit_cast<std::uint64_t>(py), std::bit_cast<std::uint64_t>(qx),
+            std::bit_cast<std::uint64_t>(qy)};
+}
+
 // The walk cannot go on from step k with candidate c: the next candidate of
 // the step, else back to the step before. False when the search is over.
-bool dead_end(EditState& e, int k, int c) {
+bool dead_end(Walk& w, EditState& e, int k, int c) {
     if (c + 1 < e.out_cand_cnt[k]) {
         e.out_cand_idx[k] = static_cast<std::int16_t>(c + 1);
         return true;
@@ -138,8 +213,7 @@ bool dead_end(EditState& e, int k, int c) {
         return false;
     }
     e.out_back = 1;
-    e.out_cnt = static_cast<std::int16_t>(k - 1);
-    ++e.out_cand_idx[k - 1];
+    w.leave(e, k);
     return true;
 }
 
@@ -148,7 +222,7 @@ void limit_reached(forms::Prompter& prompter) {
 }
 
 // One transition of the walk; false when the search ends.
-bool trace_outline(Editing p, SegmentGrid& lines, forms::Prompter& prompter, int search_max) {
+bool trace_outline(Editing p, Walk& w, forms::Prompter& prompter) {
     EditState& e = p.edit;
     const int k = e.out_cnt;
     const int c = e.out_cand_idx[k];
@@ -163,19 +237,24 @@ bool trace_outline(Editing p, SegmentGrid& lines, forms::Prompter& prompter, int
             e.out_result = 2;
             return false;
         }
-        e.out_cnt = static_cast<std::int16_t>(k - 1);
-        ++e.out_cand_idx[k - 1];
+        w.leave(e, k);
         return true;
     }
 
     // A step without a candidate left (several lines hit, no way on) is a
     // dead end like a way that meets nothing.
-    if (c < 0 || c >= e.out_cand_cnt[k]) return dead_end(e, k, c);
+    if (c < 0 || c >= e.out_cand_cnt[k]) return dead_end(w, e, k, c);
 
     const EditState::OutCand q = e.out_cand[k][c];
-    const bool hit = near_int_pdxf(p, lines, e.out_pt(k, 1), e.out_pt(k, 2), q.x, q.y);
+    const double px = e.out_pt(k, 1), py = e.out_pt(k, 2);
+    const StepKey step = step_key(px, py, q.x, q.y);
+    if (const int h = w.known_height(step); h >= 0 && k + h < w.search_max) {
+        w.failed_below(k, h);
+        return dead_end(w, e, k, c);
+    }
+    const bool hit = w.find(p, px, py, q.x, q.y);
     if (!hit) {
-        if (!is_start(e, q.x, q.y)) return dead_end(e, k, c);
+        if (!is_start(e, q.x, q.y)) return dead_end(w, e, k, c);
         if (k + 1 > kLastStep) {
             limit_reached(prompter);
             return false;
@@ -187,7 +266,7 @@ bool trace_outline(Editing p, SegmentGrid& lines, forms::Prompter& prompter, int
         return false;
     }
     const bool closing = is_start(e, e.int_x, e.int_y);
-    if ((!closing && k >= search_max) || k + 1 > kLastStep) {
+    if ((!closing && k >= w.search_max) || k + 1 > kLastStep) {
         limit_reached(prompter);
         return false;
     }
@@ -198,7 +277,7 @@ bool trace_outline(Editing p, SegmentGrid& lines, forms::Prompter& prompter, int
         return false;
     }
     e.out_cand_idx[k + 1] = 0;
-    sort_dir_pdxf(p, k + 1);
+    w.enter(p, k + 1, step);
     return true;
 }
 
@@ -215,12 +294,13 @@ void drop_close_pt(Editing p) {
     e.out_cnt = static_cast<std::int16_t>(n - 2);
 }
 
-void auto_outline(Editing p, forms::Prompter& prompter) {
-    outline_walk(p, prompter);
+long long auto_outline(Editing p, forms::Prompter& prompter) {
+    const long long searches = outline_walk(p, prompter);
     if (p.edit.out_result == 1) drop_close_pt(p);
+    return searches;
 }
 
-void outline_walk(Editing p, forms::Prompter& prompter) {
+long long outline_walk(Editing p, forms::Prompter& prompter) {
     EditState& e = p.edit;
     e.out_cnt = 0;
     e.out_result = 0;
@@ -228,15 +308,17 @@ void outline_walk(Editing p, forms::Prompter& prompter) {
     e.out_stop = 0;
     e.out_cand_idx[0] = 0;
     e.out_cand_cnt[0] = 0;
-    const int search_max = std::min<int>(p.settings.search_max, kLastStep);
 
-    SegmentGrid lines = file_lines(p);
-    if (!near_int_pdxf(p, lines, e.out_st_x, e.out_st_y, e.out_cand[0][0].x, e.out_cand[0][0].y)) return;
+    Walk w;
+    w.lines = file_lines(p);
+    w.search_max = std::min<int>(p.settings.search_max, kLastStep);
+    if (!w.find(p, e.out_st_x, e.out_st_y, e.out_cand[0][0].x, e.out_cand[0][0].y)) return w.searches;
     e.out_cnt = 1;
     e.out_cand_idx[1] = 0;
-    sort_dir_pdxf(p, 1);
-    while (trace_outline(p, lines, prompter, search_max)) {
+    w.enter(p, 1, step_key(e.out_st_x, e.out_st_y, e.out_cand[0][0].x, e.out_cand[0][0].y));
+    while (trace_outline(p, w, prompter)) {
     }
+    return w.searches;
 }
 
 }  // namespace lmx

@@ -23,17 +23,23 @@ extern const char* const kOutlineLimitMessage;
 // (0 none or cut off, 1 closed, 2 every way tried), out_cnt and out_pt; a
 // closed outline ends on the start again, a spur at the start removed. The
 // step-limit message goes to `prompter` (OK button, no icon, the program's
-// title).
-void auto_outline(Editing p, forms::Prompter& prompter);
+// title). Returns the number of crossing searches the walk made.
+long long auto_outline(Editing p, forms::Prompter& prompter);
 // The same without the spur removal (the outline dialog draws the walked
 // path first).
-void outline_walk(Editing p, forms::Prompter& prompter);
+long long outline_walk(Editing p, forms::Prompter& prompter);
 
 // Nearest crossing of the segment P->Q with the line list, ignoring crossings
 // at P and lines through P. True when one was found: int_x/int_y hold it and
 // int_hit[out_cnt][0..int_hit_cnt-1] the lines hit there (ties within 1e-9).
 // Only the lines of `grid` that can cross P->Q are looked at, in row order.
 bool near_int_pdxf(Editing p, SegmentGrid& grid, double px, double py, double qx, double qy);
+
+// Stores vertex k (the crossing just found, int_hit[k - 1] the lines hit
+// there) and the directions to try from it in out_cand[k], sorted by their
+// angle counter-clockwise from the way back to vertex k - 1; sets out_stop
+// at a dead end along a line drawn twice.
+void sort_dir_pdxf(Editing p, int k);
 
 // Removes the dangling piece at the start of a closed outline: when rows 1
 // and out_cnt-1 are the same point, the rows move up one and out_cnt drops

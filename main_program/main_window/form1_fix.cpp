@@ -53,6 +53,14 @@ void Form1::fix_bt_Click() {
         // Also after a pass that stopped half-way: the tool's pointer again.
         try_step([&] { set_cmd_cursor(); });
     }
+    // A preview line past the drawing limit is never fixed, nor are the others.
+    const int previewed = std::clamp<int>(f.tmp_cnt, 0, f.tmp_dat.rows());
+    for (int i = 0; i < previewed; ++i)
+        for (int col = 1; col <= 4; ++col)
+            if (!drawing_value_ok(f.tmp_dat(i, col))) {
+                app().msg_box(std::string(kMsgFixedBeyondLimit), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+                return;
+            }
     // Taken also when nothing is appended; without it nothing is fixed.
     bool snapshot = false;
     try_step([&] { snapshot = canvas_make_undo(); });

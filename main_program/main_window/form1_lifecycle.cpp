@@ -69,8 +69,8 @@ void Form1::Form_Load() {
     // window at least at its minimum size.
     if (!p.link.work_dir.empty()) {
         const fs::path ini = lumarex_ini_path(p);
-        if (const auto h = read_general_int16(ini, "Formheight", "600")) set_height(*h);
-        if (const auto w = read_general_int16(ini, "Formwidth", "800")) set_width(*w);
+        if (const auto h = read_general_int16(ini, "Formheight", "600", 0)) set_height(*h);
+        if (const auto w = read_general_int16(ini, "Formwidth", "800", 0)) set_width(*w);
     }
 
     GridState& g = redraw_state.grid;
@@ -190,7 +190,7 @@ void Form1::Form_Activate() {
 void Form1::read_menu_defaults_at_activation(const MenuLines& f, double& left, double& top) {
     Program& p = prog;
     const auto tick = [&](forms::CheckBox& box, int line) {
-        if (const auto v = f.int16(line)) box.set_value(*v);
+        if (const auto v = f.tick(line)) box.set_value(*v);
     };
     const auto text = [&](forms::TextBox& field, int line) {
         if (const auto t = f.text(line)) field.set_text(*t);
@@ -203,10 +203,10 @@ void Form1::read_menu_defaults_at_activation(const MenuLines& f, double& left, d
         }
         switch (line) {
         case 27:
-            if (const auto v = f.single(27)) top = *v;
+            if (const auto v = f.place(27)) top = *v;
             break;
         case 28:
-            if (const auto v = f.single(28)) left = *v;
+            if (const auto v = f.place(28)) left = *v;
             break;
         case 30:
         case 31:
@@ -215,7 +215,7 @@ void Form1::read_menu_defaults_at_activation(const MenuLines& f, double& left, d
         case 34: {
             static forms::CheckBox Form1::*const kBoxes[] = {&Form1::off_chk, &Form1::poff_chk, &Form1::copy_chk,
                                                              &Form1::proj_chk, &Form1::globe};
-            const auto v = f.int16(line);
+            const auto v = f.tick(line);
             if (v && p.fig.wk_cnt > 0) (this->*kBoxes[line - 30]).set_value(*v);
             break;
         }
@@ -223,7 +223,7 @@ void Form1::read_menu_defaults_at_activation(const MenuLines& f, double& left, d
         case 36: text(en_rad_size, line); break;
         case 37: text(sui_ang_size, line); break;
         case 38:
-            if (const auto v = f.number(38)) {
+            if (const auto v = f.depth(38)) {
                 p.proj.op_depth = *v;
                 op_size.set_text(vb::cstr(*v));
             }

@@ -71,7 +71,7 @@ void Form1::BtnOpen_Click() {
 void Form1::open_handed_file(const std::string& path) {
     show_at_remembered();
     Wrt_MenuDefault();
-    open_chosen_file(rd(), port_, path);
+    open_chosen_file(rd(), port_, path, HeaderRule::skip_preamble);
     focus_canvas();
 }
 

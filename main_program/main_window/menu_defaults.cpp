@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "main_program/main_window/startup.h"
+#include "main_program/projection/axis_map.h"
+#include "main_program/projection/figure_tables.h"
 #include "main_program/projection/geometry.h"
+#include "platform/forms/types.h"
 #include "platform/items.h"
 #include "platform/profile.h"
 #include "platform/text.h"
@@ -25,7 +28,9 @@ fs::path lumarex_ini_path(const Program& p) { return file_in_folder(p.link.work_
 
 // ---- Writing ----
 
-std::string format_menu_defaults(const Program& p, const PalettePlace& palette, const MenuControls& c) {
+namespace {
+
+items::ItemWriter menu_defaults_items(const Program& p, const PalettePlace& palette, const MenuControls& c) {
     const MenuSettings& s = p.settings;
     items::ItemWriter w;
     w.print_text(kMenuHeader);                         // 1
@@ -86,13 +91,19 @@ std::string format_menu_defaults(const Program& p, const PalettePlace& palette, 
     w.print_num(p.pers.pers_height);                   // 59
     w.print_num(p.pers.pers_view_ang);                 // 60
     w.print_num(p.pers.pers_target);                   // 61
-    return w.text();
+    return w;
+}
+
+}  // namespace
+
+std::string format_menu_defaults(const Program& p, const PalettePlace& palette, const MenuControls& c) {
+    return menu_defaults_items(p, palette, c).text();
 }
 
 bool write_menu_defaults(const fs::path& path, const Program& p, const PalettePlace& palette,
                          const MenuControls& controls, std::string* error) {
     text::ReadFault fault = text::ReadFault::none;
-    return text::write_settings_file(path, format_menu_defaults(p, palette, controls), error, &fault) ||
+    return menu_defaults_items(p, palette, controls).save_settings(path, error, &fault) ||
            fault != text::ReadFault::none;
 }
 
@@ -112,9 +123,9 @@ MenuLines MenuLines::from_text(std::string_view utf8) {
 
 std::optional<std::string> MenuLines::text(int line) const {
     if (line < 1 || line > count()) return std::nullopt;
-    items::ItemReader r = items::ItemReader::from_text(lines_[static_cast<std::size_t>(line - 1)]);
-    if (r.eof()) return std::string();  // an empty line is an empty text
-    return r.next_item();
+    const std::string& l = lines_[static_cast<std::size_t>(line - 1)];
+    if (l.empty()) return std::string();  // an empty line is an empty text
+    return items::ItemReader::from_text(l).next_text_line();
 }
 
 std::optional<double> MenuLines::number(int line) const {
@@ -152,9 +163,17 @@ void take(T& target, const std::optional<V>& v) {
     if (v) target = static_cast<T>(*v);
 }
 
-template <class T>
-void take_in_range(T& target, const std::optional<std::int16_t>& v, int lo, int hi) {
-    if (v && *v >= lo && *v <= hi) target = *v;
+// A value outside the range its dialog allows is no value the program
+// wrote: the line counts as missing and the value keeps what it has (at
+// start-up its default).
+template <class T, class V>
+void take_in_range(T& target, const std::optional<V>& v, double lo, double hi) {
+    if (v && *v >= lo && *v <= hi) target = static_cast<T>(*v);
+}
+
+// A value that must lie above a bound (a tolerance above 0).
+void take_above(double& target, const std::optional<double>& v, double lo) {
+    if (v && *v > lo) target = *v;
 }
 
 }  // namespace
@@ -162,8 +181,8 @@ void take_in_range(T& target, const std::optional<std::int16_t>& v, int lo, int 
 void set_menu_default_values(Program& p) {
     MenuSettings& s = p.settings;
     s.org_ang_no = 0;
-    p.axis.org_ang_x = 30.0;
-    p.axis.org_ang_y = 30.0;
+    p.axis.org_ang_x = kDefaultAxisAngle;
+    p.axis.org_ang_y = kDefaultAxisAngle;
     s.cir_div = 36;
     s.dev_tyuu_num = 36;
     s.snap_tol = 0.001;
@@ -194,12 +213,8 @@ void set_menu_default_values(Program& p) {
     p.fig.cur_color = 15;
     s.cen_pt_size = 0;
     s.center_add = 0;
-    p.pers.pers_rot = 45.0;
-    p.pers.pers_dist = 100.0;
-    p.pers.pers_side = 0.0;
-    p.pers.pers_height = 100.0;
-    p.pers.pers_view_ang = 20.0;
-    p.pers.pers_target = 100.0;
+    const std::array<double*, 6> values = p.pers.stored_values();
+    for (std::size_t k = 0; k < 6; ++k) *values[k] = kPersDefaults[k];
     // Besides the file's own values.
     p.pers.pers_rot_r = deg2rad(p.pers.pers_rot);
     p.pers.pers_view_ang_r = deg2rad(p.pers.pers_view_ang);
@@ -210,69 +225,105 @@ void set_menu_default_values(Program& p) {
 bool apply_setting_line(Program& p, const MenuLines& f, int line) {
     MenuSettings& s = p.settings;
     switch (line) {
-    case 6: take(s.org_ang_no, f.int16(line)); return true;
+    case 6: take_in_range(s.org_ang_no, f.int16(line), 0, 5); return true;
     case 7: take(p.axis.org_ang_x, f.number(line)); return true;
-    case 8: take(p.axis.org_ang_y, f.number(line)); return true;
-    case 9: take(s.cir_div, f.int16(line)); return true;
-    case 10: take(s.dev_tyuu_num, f.int16(line)); return true;
-    case 11: take(s.snap_tol, f.number(line)); return true;
-    case 12: take(s.arc_dev_on, f.int16(line)); return true;
+    case 8:
+        // The two axis angles are checked as a pair, as the dialog's OK does.
+        take(p.axis.org_ang_y, f.number(line));
+        if (!axis_angles_valid(p.axis.org_ang_x, p.axis.org_ang_y)) {
+            p.axis.org_ang_x = kDefaultAxisAngle;
+            p.axis.org_ang_y = kDefaultAxisAngle;
+        }
+        return true;
+    case 9: take_in_range(s.cir_div, f.int16(line), kMinChords, 32767); return true;
+    case 10: take_in_range(s.dev_tyuu_num, f.int16(line), kMinChords, 32767); return true;
+    case 11: take_above(s.snap_tol, f.number(line), 0.0); return true;
+    case 12: take_in_range(s.arc_dev_on, f.int16(line), 0, 1); return true;
     case 13: take(s.arc_dev_num, f.int16(line)); return true;
-    case 14: take(s.lim_ang, f.number(line)); return true;
+    case 14:
+        // The dialog checks the centre angle only while the rule is on.
+        if (s.arc_dev_on == 1)
+            take_in_range(s.lim_ang, f.number(line), 0.0, std::nextafter(360.0, 0.0));
+        else
+            take(s.lim_ang, f.number(line));
+        return true;
     case 15: take(s.lim_rad, f.number(line)); return true;
     case 16: take(s.lim_len, f.number(line)); return true;
-    case 17: take(s.isom_tol, f.number(line)); return true;
-    case 18: take(s.isom_mode_run, f.int16(line)); return true;
-    case 19: take(s.hide_ext_off, f.int16(line)); return true;
-    case 20: take(s.file_io_std, f.int16(line)); return true;
-    case 21: take(s.out_layer_no, f.int16(line)); return true;
-    case 22: take(s.out_layer, f.text(line)); return true;
-    case 23: take(s.out_scale_no, f.int16(line)); return true;
-    case 24: take(s.out_scale_mul, f.number(line)); return true;
-    case 25: take(s.pl_width_val, f.single(line)); return true;
-    case 26: take(s.pline_all, f.int16(line)); return true;
+    case 17: take_above(s.isom_tol, f.number(line), 0.0); return true;
+    case 18: take_in_range(s.isom_mode_run, f.int16(line), 0, 2); return true;
+    case 19: take_in_range(s.hide_ext_off, f.int16(line), 0, 1); return true;
+    case 20: take_in_range(s.file_io_std, f.int16(line), 0, 1); return true;
+    case 21: take_in_range(s.out_layer_no, f.int16(line), 0, 8); return true;
+    case 22:
+        // The output refuses an empty layer name: such a line counts as missing.
+        if (const std::optional<std::string> t = f.text(line); t && !t->empty()) s.out_layer = *t;
+        return true;
+    case 23: take_in_range(s.out_scale_no, f.int16(line), 0, 3); return true;
+    case 24: {
+        const std::optional<double> v = f.number(line);
+        if (v && *v > kOutScaleMulMin && *v < kOutScaleMulMax) s.out_scale_mul = *v;
+        return true;
+    }
+    case 25: take_in_range(s.pl_width_val, f.single(line), 0.0, kDrawingValueLimit); return true;
+    case 26: take_in_range(s.pline_all, f.int16(line), 0, 1); return true;
     case 29: take(p.xchg.dlg_dir, f.text(line)); return true;
     case 39: take_in_range(p.fig.cur_layer, f.int16(line), 0, kLayers - 1); return true;
     case 47: take_in_range(p.mode.act_plane, f.int16(line), 1, 3); return true;
     case 48: take_in_range(p.proj.fig_ang_no, f.int16(line), 1, 4); return true;
-    case 49: take(s.autopt_h, f.int32(line)); return true;
-    case 50: take(s.autopt_w, f.int32(line)); return true;
+    case 49: take_in_range(s.autopt_h, f.int32(line), 0, forms::kPlaceLimitTwips); return true;
+    case 50: take_in_range(s.autopt_w, f.int32(line), 0, forms::kPlaceLimitTwips); return true;
     case 51: take_in_range(p.fig.cur_color, f.int16(line), 0, 15); return true;
-    case 54: take(s.cen_pt_size, f.int16(line)); return true;
-    case 55: take(s.center_add, f.int16(line)); return true;
+    case 54: take_in_range(s.cen_pt_size, f.int16(line), 0, 2); return true;
+    case 55: take_in_range(s.center_add, f.int16(line), 0, 2); return true;
     default: return false;
     }
 }
 
+std::optional<float> MenuLines::place(int line, bool size) const {
+    const std::optional<float> v = single(line);
+    if (!v || *v > forms::kPlaceLimitTwips || *v < (size ? 0.0 : -forms::kPlaceLimitTwips)) return std::nullopt;
+    return v;
+}
+
+std::optional<int> MenuLines::tick(int line) const {
+    const std::optional<std::int16_t> v = int16(line);
+    if (!v || *v < 0 || *v > 1) return std::nullopt;
+    return *v;
+}
+
+std::optional<double> MenuLines::depth(int line) const {
+    const std::optional<double> v = number(line);
+    if (!v || *v < 0.0 || !drawing_value_ok(*v)) return std::nullopt;
+    return v;
+}
+
 void read_menu_defaults_at_start(Program& p, const MenuLines& f, PalettePlace& palette) {
-    take(palette.left, f.single(2));
-    take(palette.top, f.single(3));
-    take(palette.width, f.single(4));
-    take(palette.height, f.single(5));
+    take(palette.left, f.place(2));
+    take(palette.top, f.place(3));
+    take(palette.width, f.place(4, true));
+    take(palette.height, f.place(5, true));
     for (int line = 6; line <= 55; ++line) apply_setting_line(p, f, line);
     p.settings.isom_mode = p.settings.isom_mode_run;
     // Lines 30..37, 40..46, 52 and 53 belong to the window's controls: the
     // window's load resets them, so the start-up passes them over.
-    take(p.proj.op_depth, f.number(38));
-    take(p.pers.pers_rot, f.number(56));
+    take(p.proj.op_depth, f.depth(38));
+    const std::array<double*, 6> values = p.pers.stored_values();
+    for (std::size_t k = 0; k < 6; ++k)
+        if (const std::optional<double> v = f.number(56 + static_cast<int>(k)); v && pers_value_ok(*v)) *values[k] = *v;
     p.pers.pers_rot_r = deg2rad(p.pers.pers_rot);
-    take(p.pers.pers_dist, f.number(57));
-    take(p.pers.pers_side, f.number(58));
-    take(p.pers.pers_height, f.number(59));
-    take(p.pers.pers_view_ang, f.number(60));
     p.pers.pers_view_ang_r = deg2rad(p.pers.pers_view_ang);
-    take(p.pers.pers_target, f.number(61));
-    take(p.link.form1_left, f.single(28));
-    take(p.link.form1_top, f.single(27));
+    take(p.link.form1_left, f.place(28));
+    take(p.link.form1_top, f.place(27));
 }
 
 // ---- Lumarex.ini ----
 
 std::optional<std::int16_t> read_general_int16(const fs::path& ini, std::string_view key,
-                                                std::string_view default_text) {
+                                                std::string_view default_text, int lowest) {
     const std::string text = profile::get_string(ini, kGeneral, key, default_text);
     std::int16_t out;
     if (text.empty() || !vb::is_numeric(text) || !vb::cint(vb::val(text), out)) return std::nullopt;
+    if (out < lowest) return static_cast<std::int16_t>(vb::val(default_text));
     return out;
 }
 
@@ -282,7 +333,7 @@ text::ReadFault read_ini_general(Program& p) {
     text::ReadFault fault = text::ReadFault::none;
     text::read_text_file(ini, content, nullptr, &fault, text::kSettingsFileMax);
     if (fault != text::ReadFault::none) return fault;  // the defaults stay
-    take(p.settings.search_max, read_general_int16(ini, "SearchMax", "500"));
+    take(p.settings.search_max, read_general_int16(ini, "SearchMax", "500", 0));
     if (p.settings.search_max > kSearchMaxLimit) p.settings.search_max = kSearchMaxLimit;
     take(p.settings.mouse_icon, read_general_int16(ini, "MouseICON", "0"));
     return fault;

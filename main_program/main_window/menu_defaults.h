@@ -6,8 +6,11 @@
 // and the drawing window's controls, and read back at start-up (lines 2..61)
 // and at every activation of the drawing window (lines 6..55). Each line is
 // read as one item on its own, so a damaged or missing line keeps the value
-// it would set and never shifts the lines after it; a text that holds a comma
-// or begins with a double quote is written quoted so that it reads back whole.
+// it would set and never shifts the lines after it. A text that an item would
+// not read back whole (a comma, a leading double quote, blanks at either end,
+// a double quote with any of these) is written between double quotes and read
+// back between the line's outer quotes; a text no line can hold (a line
+// break, a character the code page has not) is left out as an empty line.
 #pragma once
 
 #include <array>
@@ -29,6 +32,12 @@ inline constexpr const char* kMenuHeader = "LUMAREX Ver6 Menu Default Data";
 inline constexpr int kMenuLines = 61;
 inline constexpr const char* kLumarexIni = "Lumarex.ini";
 inline constexpr int kSearchMaxLimit = 1000;
+inline constexpr double kDefaultAxisAngle = 30.0;
+// The fewest chords of a full circle the settings dialog takes.
+inline constexpr int kMinChords = 4;
+// The output multiplier lies strictly between these.
+inline constexpr double kOutScaleMulMin = 0.001;
+inline constexpr double kOutScaleMulMax = 1000.0;
 
 // The palette's left, top, width and height, twips (lines 2..5).
 struct PalettePlace {
@@ -71,8 +80,9 @@ bool write_menu_defaults(const std::filesystem::path& path, const Program& p, co
                          const MenuControls& controls, std::string* error = nullptr);
 
 // The lines of a menu-defaults file, line 1 the header. Each accessor takes
-// the line as one item (leading blanks skipped, a quoted text whole) and
-// gives nullopt when the line is missing or does not hold the kind asked for.
+// the line as one item (leading blanks skipped, a quoted text whole; a text
+// line between its outer quotes) and gives nullopt when the line is missing
+// or does not hold the kind asked for.
 class MenuLines {
 public:
     // nullopt when the file is missing or cannot be read (`fault` tells which).
@@ -85,6 +95,12 @@ public:
     std::optional<float> single(int line) const;
     std::optional<std::int16_t> int16(int line) const;
     std::optional<std::int32_t> int32(int line) const;
+    // A window's left or top (a size when `size`: not below 0), twips.
+    std::optional<float> place(int line, bool size = false) const;
+    // A check box's tick: 0 or 1.
+    std::optional<int> tick(int line) const;
+    // A depth of the extrude and hollow field: 0 or more.
+    std::optional<double> depth(int line) const;
 
 private:
     std::vector<std::string> lines_;
@@ -96,8 +112,12 @@ void set_menu_default_values(Program& p);
 
 // Lines that both readers apply alike to program values: 6..26, 29, 39,
 // 47..51, 54, 55. Returns false for any other line. A line that is missing,
-// damaged or out of its range (layer 0..3, colour 0..15, face 1..3, figure
-// angle 1..4) leaves its value.
+// damaged or outside the range its dialog allows (preset 0..5, chords 4 or
+// more, tolerances above 0, options within their choices, a layer name not
+// empty, the centre angle 0..360 while the arc rule is on, the multiplier
+// 0.001..1000, sizes 0 or more) leaves its value, so at start-up the value
+// keeps its default. Line 8 checks the axis angles as a pair: a pair the
+// dialog would refuse gives both their default 30.
 bool apply_setting_line(Program& p, const MenuLines& f, int line);
 
 // The start-up reader: every line 2..61 as the start-up takes it; the
@@ -111,11 +131,12 @@ void tell_unreadable_settings(forms::Prompter& ui, const std::filesystem::path& 
 // ---- Lumarex.ini ----
 
 // A key of section General as a 16-bit value: the default text when the key
-// is missing, nullopt when the key is present but empty or its text is no
-// number that fits (the caller keeps its value then).
+// is missing or its value lies below `lowest`, nullopt when the key is
+// present but empty or its text is no number that fits (the caller keeps its
+// value then).
 std::optional<std::int16_t> read_general_int16(const std::filesystem::path& ini, std::string_view key,
-                                                std::string_view default_text);
-// SearchMax (at most 1000) and MouseICON. Returns how reading the file went:
+                                                std::string_view default_text, int lowest = -32768);
+// SearchMax (0..1000: more is 1000, less the default 500) and MouseICON. Returns how reading the file went:
 // none or missing leave nothing to tell (the defaults hold for a missing file).
 text::ReadFault read_ini_general(Program& p);
 // Formwidth and Formheight, as the drawing window's unload writes them; a

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "platform/items.h"
 #include "platform/text.h"
 
@@ -53,10 +55,9 @@ StartStatus use_user_folder(Program& p, forms::Prompter& ui, const StartupPaths&
         ui.msg_box(kNoTempMsg, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation, kNoTempTitle);
         return StartStatus::failed;
     }
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir, ec)) return work_dir_failed(ui);
-    p.link.work_dir = with_separator(paths.user_dir);
+    const std::string settled = settle_work_folder(paths.user_dir, ui);
+    if (settled.empty()) return work_dir_failed(ui);
+    p.link.work_dir = with_separator(settled);
 
     const fs::path copy = file_in_folder(p.link.work_dir, kCadLinkIni);
     text::ReadFault fault = text::ReadFault::none;
@@ -70,7 +71,49 @@ StartStatus use_user_folder(Program& p, forms::Prompter& ui, const StartupPaths&
     return StartStatus::ok;
 }
 
+// Makes the folder when nothing has its name: its parents as the user's
+// mask makes them, itself closed to writing by others.
+void make_work_folder(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::symlink_status(dir, ec).type() != fs::file_type::not_found) return;
+    if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
+    ::mkdir(dir.c_str(), 0755);
+}
+
+proc::Distrust work_folder_made(const fs::path& dir) {
+    make_work_folder(dir);
+    return proc::work_folder_trust(dir);
+}
+
 }  // namespace
+
+std::string settle_work_folder(const std::string& wanted, forms::Prompter& ui) {
+    const fs::path dir(wanted);
+    const proc::Distrust d = work_folder_made(dir);
+    if (d == proc::Distrust::none) return wanted;
+    // A folder that cannot be made is a failure of its own.
+    if (d == proc::Distrust::missing || d == proc::Distrust::not_folder) return {};
+
+    const fs::path fallback = proc::user_data_dir(kUserFolderName);
+    proc::Distrust f = work_folder_made(fallback);
+    // The private default made open to others by the user's own mask is closed.
+    struct stat st {};
+    if (f == proc::Distrust::open_to_others && ::stat(fallback.c_str(), &st) == 0 &&
+        ::chmod(fallback.c_str(), st.st_mode & 07755) == 0)
+        f = proc::work_folder_trust(fallback);
+    std::error_code ec;
+    const bool is_fallback = fs::equivalent(dir, fallback, ec);
+    if (f == proc::Distrust::none && is_fallback) return wanted;
+
+    std::string msg = kWorkDirRefusedMsg + wanted + "\r\n" + proc::distrust_text(d);
+    if (f == proc::Distrust::none) msg += std::string("\r\n") + kWorkDirInsteadMsg + fallback.string();
+    ui.msg_box(msg, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation, kWorkDirTitle);
+    if (f == proc::Distrust::none) return fallback.string();
+    if (!is_fallback)
+        ui.msg_box(kWorkDirRefusedMsg + fallback.string() + "\r\n" + proc::distrust_text(f), forms::MsgButtons::Ok,
+                   forms::MsgIcon::Exclamation, kWorkDirTitle);
+    return {};
+}
 
 std::string with_separator(std::string dir) {
     if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';

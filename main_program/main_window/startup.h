@@ -39,6 +39,8 @@ inline constexpr const char* kNoTempMsg = "Windowsの一時ファイルのパス
 inline constexpr const char* kNoTempTitle = "Tempフォルダ検索";
 inline constexpr const char* kWorkDirMsg = "作業フォルダの設定に失敗しました";
 inline constexpr const char* kWorkDirTitle = "制限ユーザー用作業フォルダ設定";
+inline constexpr const char* kWorkDirRefusedMsg = "次のフォルダは作業フォルダに使えません：";
+inline constexpr const char* kWorkDirInsteadMsg = "代わりに次のフォルダを使います：";
 // Messages of a second start while the program runs.
 inline constexpr const char* kAlreadyRunningMsg = "LUMAREXは既に起動しています。";
 inline constexpr const char* kHandOverFailedMsg = "起動中のLUMAREXにファイルを渡せませんでした：";
@@ -59,6 +61,14 @@ struct StartupPaths {
 // else <XDG data folder>/LUMAREX6, forced when the program folder is not
 // the user's own or others can write it.
 StartupPaths startup_paths_from_env();
+
+// The work folder a start uses: `wanted` (made when missing) when it is a
+// folder of the user's own that nobody else can write; otherwise the user
+// is told which folder and why, and the private default
+// (<XDG data folder>/LUMAREX6, made when missing and closed to others when
+// it is the user's) takes its place. Empty when neither serves, or when
+// `wanted` cannot be made (no message then).
+std::string settle_work_folder(const std::string& wanted, forms::Prompter& ui);
 
 // ---- CADLINK.INI ----
 

@@ -1,7 +1,9 @@
 #include "main_program/perspective/pers_log.h"
 
+#include <array>
 #include <optional>
 
+#include "main_program/cad_exchange/drawing_file.h"
 #include "main_program/projection/geometry.h"
 #include "platform/forms/application.h"
 #include "platform/items.h"
@@ -22,27 +24,46 @@ std::string upper_ascii(std::string s) {
 bool pers_log_write_file(const std::string& path, const PersState& s, const std::string& comment) {
     items::ItemWriter w;
     w.print_text(kPersLogHeader);
-    w.print_text(comment);
+    w.print_line(comment);
     for (double v : {s.pers_rot, s.pers_dist, s.pers_side, s.pers_height, s.pers_view_ang, s.pers_target})
         w.print_num(v);
     return w.save(path);
 }
 
-PersLogRead pers_log_read_file(const std::string& path, PersState& s) {
-    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, nullptr, text::kSettingsFileMax);
-    if (!r) return PersLogRead::unreadable;
-    double* const values[6] = {&s.pers_rot,    &s.pers_dist,     &s.pers_side,
-                               &s.pers_height, &s.pers_view_ang, &s.pers_target};
+PersLogRead pers_log_read_file(const std::string& path, PersState& s, std::string* why) {
+    const auto unreadable = [&](PersLogRead result, std::string reason) {
+        if (why) *why = std::move(reason);
+        return result;
+    };
+    text::ReadFault fault = text::ReadFault::none;
+    std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, &fault, text::kSettingsFileMax);
+    if (!r)
+        return unreadable(PersLogRead::unreadable, "ファイルを読み込めません：" + text::excerpt(path, 200) + "\r\n" +
+                                                       text::read_fault_text(fault));
+    const std::array<double*, 6> values = s.stored_values();
     while (!r->eof()) {
         if (r->next_line().value_or("") != kPersLogHeader) return PersLogRead::not_log;
-        if (!r->next_line()) return PersLogRead::short_record;
-        for (double* v : values) {
-            const std::optional<double> n = r->next_number();
-            if (!n) return PersLogRead::short_record;
-            *v = *n;
-            if (v == &s.pers_rot) s.pers_rot_r = deg2rad(s.pers_rot);
-            if (v == &s.pers_view_ang) s.pers_view_ang_r = deg2rad(s.pers_view_ang);
+        // A record is taken whole or not at all.
+        std::array<double, 6> record{};
+        const bool has_comment = r->next_line().has_value();
+        for (int k = 0; k < 6; ++k) {
+            const int line = r->line();
+            const std::optional<std::string> item = has_comment ? r->next_item() : std::nullopt;
+            if (!item)
+                return unreadable(PersLogRead::short_record, "ファイルを読み込めません：" +
+                                                                 text::excerpt(path, 200) + "\r\n" +
+                                                                 text::read_fault_text(text::ReadFault::bad_content));
+            if (!vb::is_numeric(*item))
+                return unreadable(PersLogRead::short_record,
+                                  file_line_place(path, line) + "が数値ではありません：" + text::excerpt(*item));
+            // A value beyond what a drawing holds is none the dialog wrote:
+            // it is taken as its default.
+            const double v = vb::val(*item);
+            record[static_cast<std::size_t>(k)] = pers_value_ok(v) ? v : kPersDefaults[static_cast<std::size_t>(k)];
         }
+        for (std::size_t k = 0; k < 6; ++k) *values[k] = record[k];
+        s.pers_rot_r = deg2rad(s.pers_rot);
+        s.pers_view_ang_r = deg2rad(s.pers_view_ang);
     }
     return PersLogRead::ok;
 }
@@ -106,9 +127,15 @@ void FilePers::pers_log_preview() {
     Label3.set_caption(pers_log_summary(prog_.pers));
 }
 
-void FilePers::pers_log_read() {
-    if (pers_log_read_file(prog_.xchg.dlg_dir + prog_.xchg.dlg_file, prog_.pers) == PersLogRead::not_log)
-        app().prompter().msg_box(kPersLogNotLog);
+bool FilePers::pers_log_read() {
+    std::string why;
+    switch (pers_log_read_file(prog_.xchg.dlg_dir + prog_.xchg.dlg_file, prog_.pers, &why)) {
+    case PersLogRead::ok: return true;
+    case PersLogRead::not_log: app().prompter().msg_box(kPersLogNotLog); return true;
+    default:
+        app().prompter().msg_box(why, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation, caption());
+        return false;
+    }
 }
 
 bool FilePers::pers_log_write() {
@@ -120,7 +147,8 @@ void FilePers::BtnOK_Click() {
     if (!c.accept_name()) return;
     if (!save_mode()) {
         if (!c.accept_open()) return;
-        if (c.chosen_is_file()) pers_log_read();
+        // A log that cannot be read is named with the reason; the dialog stays.
+        if (c.chosen_is_file() && !pers_log_read()) return;
         c.close_chosen();
         return;
     }

@@ -29,8 +29,11 @@ enum class PersLogRead { ok, unreadable, not_log, short_record };
 // and recomputes the radian values. A record that does not start with the
 // header stops the reading with not_log; values read before stay. A record
 // that ends early or holds a value that is not a number stops with
-// short_record, keeping the values before it.
-PersLogRead pers_log_read_file(const std::string& path, PersState& s);
+// short_record; it changes nothing, the records before it stay taken. A
+// value beyond a drawing's bound is taken as its default. For a file that
+// cannot be read and for short_record, `why` gets the message naming the
+// file and the reason.
+PersLogRead pers_log_read_file(const std::string& path, PersState& s, std::string* why = nullptr);
 
 // The dialog text of the six values of a log.
 std::string pers_log_summary(const PersState& s);
@@ -60,8 +63,9 @@ public:
     void btnCancel_Click();
 
     // dlg_dir + dlg_file into the parameter set; a file that is not a log
-    // gives the message.
-    void pers_log_read();
+    // gives the message. False when the log could not be read (said with
+    // its reason).
+    bool pers_log_read();
     // The parameter set and dlg_comment into dlg_dir + dlg_file; false when
     // the file could not be written.
     bool pers_log_write();

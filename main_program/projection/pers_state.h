@@ -12,6 +12,12 @@
 
 namespace lmx {
 
+// The six stored values' defaults, in their stored order: pers_rot,
+// pers_dist, pers_side, pers_height, pers_view_ang, pers_target.
+inline constexpr std::array<double, 6> kPersDefaults = {45.0, 100.0, 0.0, 100.0, 20.0, 100.0};
+// A stored value the settings dialog could have taken: one a drawing holds.
+inline bool pers_value_ok(double v) { return drawing_value_ok(v); }
+
 struct PersState {
     PersState() {
         for (int f = 0; f < 4; ++f) {
@@ -36,6 +42,10 @@ struct PersState {
     double pers_view_ang = 20.0;
     double pers_target = 100.0;
     double pers_rot_r = 45.0 * std::atan(1.0) * 4.0 / 180.0;
+    // The six stored values in their stored order.
+    std::array<double*, 6> stored_values() {
+        return {&pers_rot, &pers_dist, &pers_side, &pers_height, &pers_view_ang, &pers_target};
+    }
     double pers_rot_c = 0.0;
     double pers_view_ang_r = 20.0 * std::atan(1.0) * 4.0 / 180.0;
 

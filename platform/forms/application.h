@@ -32,8 +32,12 @@ class Timer;
 class FormHost {
  public:
   virtual ~FormHost() = default;
-  // Makes the form's window (at its first show after a load) and shows it.
+  // Makes the form's window (at its first show after a load); it appears at
+  // shown().
   virtual void show(Form& form) = 0;
+  // The form's show is done (its Resize and Activate ran): its window
+  // appears laid out, unless the form was hidden meanwhile.
+  virtual void shown(Form& form) = 0;
   virtual void hide(Form& form) = 0;
   // The form was unloaded: its window goes.
   virtual void unload(Form& form) = 0;

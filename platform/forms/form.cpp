@@ -52,10 +52,19 @@ void Form::show() {
   if (!loaded_) return;  // the form unloaded itself in its Load
   bool first = !shown_since_load_;
   shown_since_load_ = true;
+  // The window appears once Resize and Activate have laid the form out,
+  // however they end.
+  struct Appear {
+    Form* form = nullptr;
+    ~Appear() {
+      if (form && form->loaded_ && form->common_.visible && form->app_->host()) form->app_->host()->shown(*form);
+    }
+  } appear;
   if (!common_.visible) {
     common_.visible = true;
     if (app_->host()) app_->host()->show(*this);
     changed(Change::Visible);
+    appear.form = this;
   } else if (app_->host()) {
     app_->host()->raise(*this);
   }

@@ -13,6 +13,9 @@ namespace lmx::forms {
 constexpr int kTwipsPerPixel = 15;
 inline int twips_to_px(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 inline int px_to_twips(double px) { return static_cast<int>(std::lround(px * kTwipsPerPixel)); }
+// The largest place or size a window can take, twips: a 16-bit pixel
+// coordinate. Stored places beyond it are no places the programs wrote.
+constexpr double kPlaceLimitTwips = 32767.0 * kTwipsPerPixel;
 
 // A control's place in its container, in twips.
 struct Rect {

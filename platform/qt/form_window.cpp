@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusFrame>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -242,14 +243,16 @@ class ControlView : public QObject, public ControlObserver {
     if (!c_ || watched != w_) return false;
     auto type = e->type();
     if (type == QEvent::FocusIn) {
+      const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+      win_.show_focus_frame(why == Qt::TabFocusReason || why == Qt::BacktabFocusReason ? w_ : nullptr);
       if (!c_->has_focus()) c_->set_focus();
       return false;
     }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
       return false;
     auto* me = static_cast<QMouseEvent*>(e);
-    float x = static_cast<float>(me->position().x() * kTwipsPerPixel);
-    float y = static_cast<float>(me->position().y() * kTwipsPerPixel);
+    float x = static_cast<float>(win_.to_twips(me->position().x()));
+    float y = static_cast<float>(win_.to_twips(me->position().y()));
     int shift = vb_shift(me->modifiers());
     Control* c = c_;
     if (type == QEvent::MouseButtonPress)
@@ -289,7 +292,7 @@ void ControlView::sync(Change what) {
 
 void ControlView::sync_common(Change what) {
   Control& c = *c_;
-  QRect g = to_px(c.place());
+  QRect g = win_.to_window_px(c.place());
   if (c.kind() == ControlKind::Toolbar && static_cast<Toolbar&>(c).align_top() && w_->parentWidget())
     g = QRect(0, 0, w_->parentWidget()->width(), g.height());
   if (w_->geometry() != g) w_->setGeometry(g);
@@ -316,12 +319,13 @@ void ControlView::sync_common(Change what) {
     w_->setAutoFillBackground(custom && (k == ControlKind::Label || k == ControlKind::Frame ||
                                          k == ControlKind::CheckBox || k == ControlKind::OptionButton));
   }
-  if (what == Change::All || what == Change::Font) w_->setFont(to_qfont(c.font()));
+  if (what == Change::All || what == Change::Font) w_->setFont(win_.scaled_font(c.font()));
   if (c.mouse_pointer() == MousePointer::Default)
     w_->unsetCursor();
   else
     w_->setCursor(to_cursor(c.mouse_pointer(), c.mouse_icon()));
-  if (what == Change::Focus && c.has_focus() && !w_->hasFocus()) w_->setFocus(Qt::OtherFocusReason);
+  if (what == Change::Focus && c.has_focus() && !w_->hasFocus())
+    w_->setFocus(win_.keyboard_focus() ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 void ControlView::sync_kind() {
@@ -575,14 +579,25 @@ void CanvasWidget::detach() {
   box_ = nullptr;
 }
 
+QPointF CanvasWidget::to_box(QPointF p) const {
+  if (!box_ || width() <= 0 || height() <= 0) return p;
+  return {p.x() * box_->pixel_width() / width(), p.y() * box_->pixel_height() / height()};
+}
+
 void CanvasWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (!box_) return;
+  // The canvas keeps its pixels; a window shown smaller shows them smaller.
+  const QSize full(box_->pixel_width(), box_->pixel_height());
+  if (!full.isEmpty() && full != size()) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(double(width()) / full.width(), double(height()) / full.height());
+  }
   auto* raster = dynamic_cast<RasterCanvas*>(&box_->canvas());
   if (raster && !raster->image().isNull()) {
     p.drawImage(0, 0, raster->image());
   } else {
-    p.fillRect(rect(), to_qcolor(box_->canvas().back_color()));
+    p.fillRect(QRect(QPoint(0, 0), full), to_qcolor(box_->canvas().back_color()));
   }
   QPixmap px = to_pixmap(box_->picture());
   if (!px.isNull()) p.drawPixmap(0, 0, px);
@@ -592,18 +607,21 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
 void CanvasWidget::mousePressEvent(QMouseEvent* e) {
   if (box_) {
     if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) setFocus(Qt::MouseFocusReason);
-    box_->pixel_mouse_down(vb_buttons(e->button()), vb_shift(e->modifiers()), e->position().x(), e->position().y());
+    const QPointF at = to_box(e->position());
+    box_->pixel_mouse_down(vb_buttons(e->button()), vb_shift(e->modifiers()), at.x(), at.y());
   }
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* e) {
-  if (box_)
-    box_->pixel_mouse_move(vb_buttons(e->buttons()), vb_shift(e->modifiers()), e->position().x(), e->position().y());
+  if (!box_) return;
+  const QPointF at = to_box(e->position());
+  box_->pixel_mouse_move(vb_buttons(e->buttons()), vb_shift(e->modifiers()), at.x(), at.y());
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
-  if (box_)
-    box_->pixel_mouse_up(vb_buttons(e->button()), vb_shift(e->modifiers()), e->position().x(), e->position().y());
+  if (!box_) return;
+  const QPointF at = to_box(e->position());
+  box_->pixel_mouse_up(vb_buttons(e->button()), vb_shift(e->modifiers()), at.x(), at.y());
 }
 
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent*) {
@@ -612,7 +630,8 @@ void CanvasWidget::mouseDoubleClickEvent(QMouseEvent*) {
 
 void CanvasWidget::wheelEvent(QWheelEvent* e) {
   if (!box_) return;
-  box_->pixel_wheel(e->angleDelta().y(), vb_shift(e->modifiers()), e->position().x(), e->position().y());
+  const QPointF at = to_box(e->position());
+  box_->pixel_wheel(e->angleDelta().y(), vb_shift(e->modifiers()), at.x(), at.y());
   e->accept();
 }
 
@@ -645,6 +664,8 @@ FormWindow::FormWindow(Form& form, QtHost& host) : QWidget(nullptr), form_(&form
     build_menus();
   }
   form.set_observer(this);
+  menu_full_ = menu_height();
+  scale_ = fitting_scale();
   build(form, area_);
   for (auto& v : views_) v->sync();
 
@@ -658,28 +679,111 @@ void FormWindow::place_at_start() {
   StartUpPosition start = form_->start_up_position();
   if (start != StartUpPosition::CenterScreen && start != StartUpPosition::CenterOwner) return;
   const QList<QRect> screens = screen_areas();
-  const Form* owner = host_.app().active_form();
-  if (owner == form_) owner = nullptr;
-  QRect screen = screens.isEmpty()
-                     ? QRect(0, 0, twips_to_px(host_.app().screen_width()), twips_to_px(host_.app().screen_height()))
-                     : owner ? screen_of(to_px(owner->place()), screens)
-                             : screens.front();
-  QRect around = start == StartUpPosition::CenterOwner && owner ? to_px(owner->place()) : screen;
-  QRect g(QPoint(0, 0), window_size() + frameGeometry().size() - geometry().size());
-  g.moveCenter(around.center());
-  g = fit_on(g, screen);
+  const QWidget* owner_win = host_.owner_window();
+  QRect g(QPoint(0, 0), window_size() + frame_extra());
+  if (screens.isEmpty()) {
+    const Application& app = host_.app();
+    g.moveCenter(QRect(0, 0, twips_to_px(app.screen_width()), twips_to_px(app.screen_height())).center());
+  } else if (owner_win && owner_win != this) {
+    const QRect around = owner_win->frameGeometry();
+    const QRect screen = screen_of(around, screens);
+    g.moveCenter(start == StartUpPosition::CenterOwner ? around.center() : screen.center());
+    g = fit_on(g, screen);
+  } else {
+    // No owner shown: mid-screen, clear of the program's windows.
+    g.moveTopLeft(host_.free_place(g.size(), this));
+  }
   form_->moved_by_user(px_to_twips(g.x()), px_to_twips(g.y()));
 }
 
 QRect FormWindow::on_screen(QRect asked) const {
-  // The frame around the client area counts (known once shown).
-  asked.setSize(asked.size() + frameGeometry().size() - geometry().size());
+  // The frame around the client area counts.
+  asked.setSize(asked.size() + frame_extra());
   const QList<QRect> screens = screen_areas();
-  if (screens.isEmpty() || well_placed(asked, screens)) return asked;
-  QRect designed = to_px(form_->design_place());
-  designed.setSize(asked.size());
-  if (well_placed(designed, screens)) return designed;
+  if (screens.isEmpty()) return asked;
+  if (!well_placed(asked, screens)) {
+    QRect designed = to_px(form_->design_place());
+    designed.setSize(asked.size());
+    if (well_placed(designed, screens)) asked = designed;
+  }
   return fit_on(asked, screen_of(asked, screens));
+}
+
+QSize FormWindow::frame_extra() const {
+  const QSize seen = frameGeometry().size() - geometry().size();
+  if (isVisible() && seen.width() > 0 && seen.height() > 0) return seen;
+  return host_.frame_seen();
+}
+
+QRect FormWindow::screen_area() const {
+  const QList<QRect> screens = screen_areas();
+  if (screens.isEmpty()) return {};
+  return screen_of(QRect(QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())), window_size()), screens);
+}
+
+bool FormWindow::sizable() const {
+  return form_->border_style() == BorderStyle::Sizable || form_->border_style() == BorderStyle::SizableToolWindow;
+}
+
+double FormWindow::fitting_scale() const {
+  if (form_->window_state() != WindowState::Normal) return scale_;
+  const Rect& base = sizable() ? form_->design_place() : form_->place();
+  const double w = double(base.width - form_->frame_width()) / kTwipsPerPixel;
+  const double h = double(base.height - form_->frame_height()) / kTwipsPerPixel;
+  const QRect screen = screen_area();
+  if (screen.isEmpty() || w <= 0 || h <= 0) return 1.0;
+  // The menu bar at full size: it shrinks less than the font.
+  const QSize room = screen.size() - frame_extra() - QSize(0, menu_full_);
+  return std::clamp(std::min(room.width() / w, room.height() / h), kSmallestScale, 1.0);
+}
+
+void FormWindow::update_scale() {
+  const double s = fitting_scale();
+  if (s == scale_) return;
+  scale_ = s;
+  for (auto& v : views_) v->sync();
+}
+
+bool FormWindow::fit_size(const QSize& size) {
+  if (fitting_ || !sizable() || form_->window_state() != WindowState::Normal) return false;
+  const QRect screen = screen_area();
+  if (screen.isEmpty()) return false;
+  const QSize want = size.boundedTo(screen.size() - frame_extra());
+  if (want == size) return false;
+  fitting_ = true;
+  form_->resized_by_user(static_cast<int>(std::lround(to_twips(want.width()))) + form_->frame_width(),
+                         static_cast<int>(std::lround(to_twips(want.height() - menu_height()))) +
+                             form_->frame_height());
+  fitting_ = false;
+  return true;
+}
+
+QRect FormWindow::to_window_px(const Rect& r) const {
+  if (scale_ >= 1.0) return to_px(r);
+  // Edges rounded one by one: controls that meet still meet, none overlap.
+  const auto at = [this](int twips) { return static_cast<int>(std::lround(twips * scale_ / kTwipsPerPixel)); };
+  const int left = at(r.left), top = at(r.top);
+  return QRect(left, top, at(r.left + r.width) - left, at(r.top + r.height) - top);
+}
+
+QFont FormWindow::scaled_font(const std::optional<Font>& font, bool window) const {
+  QFont f = to_qfont(font);
+  if (scale_ >= 1.0) return f;
+  double px = 0;  // the size the font has at full scale
+  if (font && font->size > 0) {
+    px = font->size * 4 / 3;
+  } else if (window) {
+    const QFont base = QApplication::font();
+    px = base.pixelSize() > 0 ? base.pixelSize() : base.pointSizeF() * 4 / 3;
+  }
+  if (px > 0) f.setPixelSize(std::max(1, static_cast<int>(std::lround(px * scale_))));
+  return f;
+}
+
+void FormWindow::show_focus_frame(QWidget* w) {
+  if (!w && !focus_frame_) return;
+  if (!focus_frame_) focus_frame_ = new QFocusFrame(this);
+  focus_frame_->setWidget(w);
 }
 
 void FormWindow::detach() {
@@ -975,8 +1079,8 @@ Control* FormWindow::control_at(QWidget* w) const {
 int FormWindow::menu_height() const { return menu_bar_ ? menu_bar_->sizeHint().height() : 0; }
 
 QSize FormWindow::window_size() const {
-  return QSize(twips_to_px(form_->width() - form_->frame_width()),
-               twips_to_px(form_->height() - form_->frame_height()) + menu_height());
+  const Rect client{0, 0, form_->width() - form_->frame_width(), form_->height() - form_->frame_height()};
+  return to_window_px(client).size() + QSize(0, menu_height());
 }
 
 void FormWindow::layout_area() {
@@ -987,13 +1091,16 @@ void FormWindow::layout_area() {
 
 void FormWindow::sync_form() {
   if (!form_) return;
-  // A place set from code is checked; the user's own moves are taken.
+  update_scale();
+  QRect g(QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())), window_size());
+  // A form larger than its screen takes the screen's size, and syncs again.
+  if (fit_size(g.size())) return;
+  // A place or size set from code is checked; the user's own are taken.
   const QPoint at(form_->left(), form_->top());
-  if (!placing_ && at != shown_at_ && form_->window_state() == WindowState::Normal) {
-    QRect asked(twips_to_px(form_->left()), twips_to_px(form_->top()), 0, 0);
-    asked.setSize(window_size());
-    QRect placed = on_screen(asked);
-    if (placed.topLeft() != asked.topLeft()) {
+  const bool changed = at != shown_at_ || g.size() != shown_size_ || frame_extra() != frame_used_;
+  if (!placing_ && changed && form_->window_state() == WindowState::Normal) {
+    QRect placed = on_screen(g);
+    if (placed.topLeft() != g.topLeft()) {
       // The form takes the place it is shown at, and syncs again from it.
       placing_ = true;
       form_->moved_by_user(px_to_twips(placed.x()), px_to_twips(placed.y()));
@@ -1002,12 +1109,13 @@ void FormWindow::sync_form() {
     }
   }
   shown_at_ = at;
+  frame_used_ = frame_extra();
+  shown_size_ = g.size();
   syncing_ = true;
   setWindowTitle(qs(form_->caption()));
-  setFont(to_qfont(form_->font()));
+  setFont(scaled_font(form_->font(), true));
   area_->setEnabled(form_->enabled());
   if (menu_bar_) menu_bar_->setEnabled(form_->enabled());
-  QRect g(QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())), window_size());
   // Remember what was asked: the window system's echo is no user action.
   if (pos() != g.topLeft()) {
     asked_pos_.push_back(g.topLeft());
@@ -1072,7 +1180,19 @@ bool FormWindow::key_pressed(QKeyEvent* e) {
     ascii = code;
   }
   if (ascii == 0 || !form->loaded()) return false;
-  if (form->default_key(ascii)) return true;
+  if (ascii == kKeyTab) {
+    // The focus moved by the keyboard shows as the style draws keyboard focus.
+    keyboard_focus_ = true;
+    const bool moved = form->default_key(ascii);
+    keyboard_focus_ = false;
+    if (moved) {
+      setAttribute(Qt::WA_KeyboardFocusChange);
+      if (QWidget* focus = QApplication::focusWidget()) focus->update();
+      return true;
+    }
+  } else if (form->default_key(ascii)) {
+    return true;
+  }
   return form->key_press(ascii) == 0;
 }
 
@@ -1087,8 +1207,18 @@ void FormWindow::closeEvent(QCloseEvent* e) {
   if (form_) form_->close_by_user();
 }
 
+void FormWindow::refit_for_frame() {
+  // The window system's frame arrives after the show (a window manager
+  // frames the window later): the window fits again inside it.
+  if (!form_ || !isVisible() || frame_extra() == frame_used_) return;
+  QTimer::singleShot(0, this, [this] {
+    if (form_ && isVisible() && frame_extra() != frame_used_) sync_form();
+  });
+}
+
 void FormWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  refit_for_frame();
   layout_area();
   for (auto& v : views_)
     if (v->control() && v->control()->kind() == ControlKind::Toolbar) v->sync(Change::Geometry);
@@ -1098,13 +1228,17 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
     return;
   }
   if (!form_ || syncing_ || !isVisible()) return;
-  if (window_size() != size())
-    form_->resized_by_user(px_to_twips(width()) + form_->frame_width(),
-                           px_to_twips(height() - menu_height()) + form_->frame_height());
+  if (window_size() != size()) {
+    placing_ = true;
+    form_->resized_by_user(static_cast<int>(std::lround(to_twips(width()))) + form_->frame_width(),
+                           static_cast<int>(std::lround(to_twips(height() - menu_height()))) + form_->frame_height());
+    placing_ = false;
+  }
 }
 
 void FormWindow::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
+  refit_for_frame();
   auto asked = std::find(asked_pos_.begin(), asked_pos_.end(), pos());
   if (asked != asked_pos_.end()) {
     asked_pos_.erase(asked_pos_.begin(), asked + 1);
@@ -1128,8 +1262,8 @@ void FormWindow::changeEvent(QEvent* e) {
 void FormWindow::wheelEvent(QWheelEvent* e) {
   if (!form_) return;
   QPointF p = area_->mapFrom(this, e->position());
-  form_->wheel(WheelEvent{e->angleDelta().y(), vb_shift(e->modifiers()), static_cast<float>(p.x() * kTwipsPerPixel),
-                          static_cast<float>(p.y() * kTwipsPerPixel)});
+  form_->wheel(WheelEvent{e->angleDelta().y(), vb_shift(e->modifiers()), static_cast<float>(to_twips(p.x())),
+                          static_cast<float>(to_twips(p.y()))});
   e->accept();
 }
 

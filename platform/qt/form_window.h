@@ -1,18 +1,21 @@
 // The real window of one virtual form: a widget for each control at its
-// designed place (15 twips = 1 pixel), the menu bar, and a view per control
-// that mirrors the control's state and hands the user's input to it.
+// designed place (15 twips = 1 pixel, less in a window shown smaller to fit
+// its screen), the menu bar, and a view per control that mirrors the
+// control's state and hands the user's input to it.
 #pragma once
 
 #include <QWidget>
 #include <climits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 
 class QAction;
+class QFocusFrame;
 class QMenuBar;
 
 namespace lmx::qtbind {
@@ -26,6 +29,9 @@ class CanvasWidget : public QWidget {
   CanvasWidget(forms::PictureBox& box, QWidget* parent);
   ~CanvasWidget() override;
   forms::PictureBox* box() const { return box_; }
+  // A point of the widget on the canvas's pixels (a window shown smaller
+  // shows the canvas smaller).
+  QPointF to_box(QPointF p) const;
   // Stops drawing the box's canvas (the widget goes, the box stays).
   void detach();
   // The box is being destroyed: only forget it.
@@ -59,10 +65,32 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   forms::Control* control_at(QWidget* w) const;
   // Lets go of the form and its controls (the form was unloaded).
   void detach();
+  // Fits the window to its screen again (its frame is known once shown).
+  void refit() { sync_form(); }
+  // Fits the window again soon when its frame changed since the last fit.
+  void refit_for_frame();
 
   // Keyboard of the focused widget (called by the host's event filter):
   // true when the key was swallowed.
   bool key_pressed(QKeyEvent* e);
+  // True while the focus moves by the keyboard (Tab).
+  bool keyboard_focus() const { return keyboard_focus_; }
+  // The style's focus frame round `w`, the control the keyboard moved the
+  // focus to (some controls draw no focus of their own: a default button,
+  // a list without a current line); none for nullptr.
+  void show_focus_frame(QWidget* w);
+
+  // The window's pixels per pixel of the forms (15 twips): 1, or less for a
+  // window whose designed size is larger than its screen, which shows it
+  // smaller, controls and fonts alike.
+  double scale() const { return scale_; }
+  // A control's place in its container, in the window's pixels.
+  QRect to_window_px(const forms::Rect& r) const;
+  // The window's pixels as twips.
+  double to_twips(double px) const { return px * forms::kTwipsPerPixel / scale_; }
+  // A control's font at the window's scale; with `window` the form's, whose
+  // size without a font of its own is the program's.
+  QFont scaled_font(const std::optional<forms::Font>& font, bool window = false) const;
 
   void control_changed(forms::Control& control, forms::Change what) override;
   void control_destroyed(forms::Control& control) override;
@@ -84,6 +112,20 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   int menu_height() const;
   // The window's size: the form's less the frame it counts, with the menu bar.
   QSize window_size() const;
+  // What the window system's frame adds round the window (a guess until the
+  // window is shown).
+  QSize frame_extra() const;
+  bool sizable() const;
+  // The screen area the form's place lies on.
+  QRect screen_area() const;
+  // The scale at which the form fits its screen: a sizable form's designed
+  // size, a fixed one's own size.
+  double fitting_scale() const;
+  // Takes the fitting scale; the controls follow when it changed.
+  void update_scale();
+  // A sizable form larger than its screen is sized to it (once; its Resize
+  // may keep a size of its own); true when the form was resized.
+  bool fit_size(const QSize& outer);
   // Centres a form that starts centred on its owner or on the screen.
   void place_at_start();
   // Where a window asked at `asked` (pixels) is shown: there when it is well
@@ -102,7 +144,14 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   std::vector<QSize> asked_size_;
   bool syncing_ = false;
   bool placing_ = false;
+  bool fitting_ = false;
+  bool keyboard_focus_ = false;
+  double scale_ = 1.0;
+  QFocusFrame* focus_frame_ = nullptr;
+  int menu_full_ = 0;  // the menu bar's height at full size
   QPoint shown_at_{INT_MIN, INT_MIN};  // twips
+  QSize shown_size_;                   // pixels
+  QSize frame_used_;                   // the frame the window was fitted with
 };
 
 // The pointer the window system shows for a form's pointer and its picture.

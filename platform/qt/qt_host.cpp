@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QTranslator>
 #include <algorithm>
+#include <utility>
 
 #include "platform/qt/form_window.h"
 #include "platform/qt/raster_canvas.h"
@@ -86,6 +87,34 @@ void bound_text(QMessageBox& box) {
   grid->addWidget(text, row, col, rows, cols);
 }
 
+// A message box or file dialog placed once its size is known: centred on
+// its owner, or with no owner shown mid-screen clear of the program's
+// windows.
+template <class Dialog>
+class HostPlaced : public Dialog {
+ public:
+  template <class... Args>
+  explicit HostPlaced(const QtHost& host, Args&&... args) : Dialog(std::forward<Args>(args)...), host_(host) {}
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    Dialog::showEvent(e);
+    const QSize frame = this->frameGeometry().size() - this->geometry().size();
+    QRect g(QPoint(0, 0), this->size() + frame.expandedTo(host_.frame_seen()));
+    const QList<QRect> screens = screen_areas();
+    if (QWidget* owner = host_.owner_window(); owner && !screens.isEmpty()) {
+      g.moveCenter(owner->frameGeometry().center());
+      g = fit_on(g, screen_of(owner->frameGeometry(), screens));
+    } else {
+      g.moveTopLeft(host_.free_place(g.size(), this));
+    }
+    this->move(g.topLeft());
+  }
+
+ private:
+  const QtHost& host_;
+};
+
 }  // namespace
 
 // ---- QtPrompter ----
@@ -121,7 +150,8 @@ MsgResult QtPrompter::ask_message(const MessageRequest& request) {
       break;
   }
   QtHost::Asking asking(host_);
-  QMessageBox box(icon, qs(request.title), qs(request.text), QMessageBox::NoButton, host_.active_window());
+  HostPlaced<QMessageBox> box(host_, icon, qs(request.title), qs(request.text), QMessageBox::NoButton,
+                              host_.dialog_parent());
   for (const auto& c : choices) box.addButton(c.button)->setText(button_text(c.button));
   box.setDefaultButton(choices.front().button);
   bound_text(box);
@@ -136,7 +166,8 @@ MsgResult QtPrompter::ask_message(const MessageRequest& request) {
 
 std::optional<std::string> QtPrompter::ask_file(const FileRequest& request) {
   QtHost::Asking asking(host_);
-  QFileDialog dialog(host_.active_window(), qs(request.title), qs(request.initial_dir), qt_filter(request.filter));
+  HostPlaced<QFileDialog> dialog(host_, host_.dialog_parent(), qs(request.title), qs(request.initial_dir),
+                                 qt_filter(request.filter));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   bool save = request.mode == FileRequest::Mode::Save;
   dialog.setLabelText(QFileDialog::LookIn, "ファイルの場所:");
@@ -167,6 +198,11 @@ void QtPrompter::drive_modal(Form& form) {
 
 QtHost::QtHost(Application& app) : app_(app), prompter_(*this) {
   on_quit = [] { QCoreApplication::quit(); };
+  // The program ends when its last form is unloaded (quit()), never because
+  // no window the window system counts is left shown: a tool window such as
+  // the palette does not count, and a message box closed over it alone
+  // would start the quit.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
   app_.set_host(this);
   app_.set_prompter(&prompter_);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -223,6 +259,40 @@ QWidget* QtHost::active_window() const {
   return f ? window(*f) : nullptr;
 }
 
+QWidget* QtHost::owner_window() const {
+  QWidget* w = active_window();
+  return w && w->isVisible() && w->windowType() != Qt::Tool ? w : nullptr;
+}
+
+QWidget* QtHost::dialog_parent() const {
+  if (QWidget* w = owner_window()) return w;
+  for (const auto& [form, win] : windows_)
+    if (win->isVisible()) return win;
+  return nullptr;
+}
+
+QPoint QtHost::free_place(const QSize& size, const QWidget* self) const {
+  QList<QRect> shown;
+  QRect all;
+  for (const auto& [form, win] : windows_) {
+    if (win == self || !win->isVisible()) continue;
+    shown << win->frameGeometry();
+    all |= win->frameGeometry();
+  }
+  const QList<QRect> screens = screen_areas();
+  if (screens.isEmpty()) return {};
+  const QRect screen = shown.isEmpty() ? screens.front() : screen_of(all, screens);
+  return place_clear_of(size, screen, shown).topLeft();
+}
+
+QSize QtHost::frame_seen() const {
+  for (const auto& [form, win] : windows_) {
+    const QSize extra = win->frameGeometry().size() - win->geometry().size();
+    if (win->isVisible() && extra.width() > 0 && extra.height() > 0) return extra;
+  }
+  return QSize(0, 0);
+}
+
 FormWindow* QtHost::window_of_widget(QWidget* w) const {
   return w ? dynamic_cast<FormWindow*>(w->window()) : nullptr;
 }
@@ -234,7 +304,17 @@ void QtHost::show(Form& form) {
     windows_[&form] = win;
   }
   win->setWindowModality(form.modal() ? Qt::ApplicationModal : Qt::NonModal);
+}
+
+void QtHost::shown(Form& form) {
+  FormWindow* win = window(form);
+  if (!win || win->isVisible()) return;
+  // A form that made another the active one in its Activate stays behind it.
+  const bool active = app_.active_form() == &form;
+  win->setAttribute(Qt::WA_ShowWithoutActivating, !active);
   win->show();
+  win->refit();
+  if (!active) return;
   win->raise();
   win->activateWindow();
 }

@@ -58,14 +58,28 @@ class QtHost : public QObject, public forms::FormHost {
   QtPrompter& prompter() { return prompter_; }
   // The window of a loaded and shown form (nullptr otherwise).
   FormWindow* window(const forms::Form& form) const;
-  // The window of the active form, parent of message boxes.
+  // The window of the active form.
   QWidget* active_window() const;
+  // The window a question is asked over: the active form's when it is shown
+  // and no tool window (a palette is not covered); else nullptr.
+  QWidget* owner_window() const;
+  // The parent of a message box or file dialog: the owner, else a shown
+  // window of the program (the box stays in front of it), else nullptr.
+  QWidget* dialog_parent() const;
+  // Where a window of outer `size` opens with no owner shown: mid-screen on
+  // the screen of the program's shown windows (other than `self`), clear of
+  // them.
+  QPoint free_place(const QSize& size, const QWidget* self = nullptr) const;
+  // What the window system's frame adds round a shown window of the
+  // program; none before one is shown.
+  QSize frame_seen() const;
 
   // Runs when every form is unloaded; QCoreApplication::quit by default.
   std::function<void()> on_quit;
 
   // FormHost.
   void show(forms::Form& form) override;
+  void shown(forms::Form& form) override;
   void hide(forms::Form& form) override;
   void unload(forms::Form& form) override;
   void raise(forms::Form& form) override;

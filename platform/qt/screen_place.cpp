@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <climits>
 
 namespace lmx::qtbind {
 
@@ -38,6 +39,34 @@ QRect fit_on(const QRect& window, const QRect& screen) {
   r.moveLeft(std::max(screen.left(), std::min(r.left(), screen.right() + 1 - r.width())));
   r.moveTop(std::max(screen.top(), std::min(r.top(), screen.bottom() + 1 - r.height())));
   return r;
+}
+
+QRect place_clear_of(const QSize& size, const QRect& screen, const QList<QRect>& shown) {
+  QRect mid(QPoint(0, 0), size);
+  mid.moveCenter(screen.center());
+  mid = fit_on(mid, screen);
+  const auto clear = [&](const QRect& r) {
+    return std::none_of(shown.begin(), shown.end(), [&](const QRect& s) { return r.intersects(s); });
+  };
+  if (clear(mid)) return mid;
+  QRect best = mid;
+  int best_off = INT_MAX;
+  for (const QRect& s : shown) {
+    QRect below = mid, above = mid, right = mid, left = mid;
+    below.moveTop(s.bottom() + 1);
+    above.moveBottom(s.top() - 1);
+    right.moveLeft(s.right() + 1);
+    left.moveRight(s.left() - 1);
+    for (QRect r : {below, above, right, left}) {
+      r = fit_on(r, screen);
+      const int off = (r.center() - mid.center()).manhattanLength();
+      if (off < best_off && clear(r)) {
+        best = r;
+        best_off = off;
+      }
+    }
+  }
+  return best;
 }
 
 QList<QRect> screen_areas() {

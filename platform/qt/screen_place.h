@@ -11,6 +11,9 @@ namespace lmx::qtbind {
 // Height of the strip along a window's top that holds its title bar.
 inline constexpr int kTitleStrip = 24;
 
+// The least a window is scaled to fit its screen.
+inline constexpr double kSmallestScale = 0.25;
+
 // True when, on one of the screens, the window's title strip lies wholly
 // within the screen's height over at least half of its width, and at least
 // half of what that screen can show of the window is on it.
@@ -23,6 +26,11 @@ QRect screen_of(const QRect& window, const QList<QRect>& screens);
 // The window moved (never resized) onto the screen: its top-left stays on
 // the screen when the window is larger than the screen.
 QRect fit_on(const QRect& window, const QRect& screen);
+
+// Where a window of `size` opens with no owner shown: the middle of
+// `screen`, else the place on it nearest the middle clear of every window
+// in `shown`, else the middle.
+QRect place_clear_of(const QSize& size, const QRect& screen, const QList<QRect>& shown);
 
 // The available areas of the screens, the primary screen first.
 QList<QRect> screen_areas();

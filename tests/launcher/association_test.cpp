@@ -171,6 +171,21 @@ TEST_F(AssociationTest, StartUpAndDialogFollowTheFlag) {
     EXPECT_EQ(read_lines(app_dir / "LMX6.MNU").at(3), " 1");
 }
 
+// With the per-user work folder the start applies the choice kept in the
+// user's copy of LMX6.MNU, not the default of a program folder without one.
+TEST_F(AssociationTest, StartAppliesTheChoiceOfTheUsersCopy) {
+    paths.force_user = true;
+    fs::create_directories(user_dir);
+    write_lines(user_dir / "LMX6.MNU", {" 0", " 0", " 0", " 0", " 0"});  // association off
+    assoc.apply(1, app());
+    Launcher& L = start();
+    EXPECT_EQ(L.st.work_dir, user_dir.string() + "/");
+    EXPECT_FALSE(fs::exists(app_dir / "LMX6.MNU"));
+    EXPECT_EQ(L.st.ext_assoc_on, 0);
+    EXPECT_FALSE(has(".lx6"));
+    EXPECT_EQ(assoc.get_ext_command("lx6"), "");
+}
+
 TEST_F(AssociationTest, DesktopOpensAnLx6FileWithTheProgramUntilRemoved) {
     for (const char* t : {"desktop-file-validate", "xdg-mime", "gio", "update-mime-database"})
         ASSERT_TRUE(proc::find_on_path(t)) << t << " is not installed (scripts/setup.sh installs it)";

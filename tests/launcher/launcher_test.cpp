@@ -68,22 +68,30 @@ TEST_F(LauncherTest, UpdateFileRoundTripAndDamagedValues) {
 
 TEST_F(LauncherTest, MenuSettingsStopAtTheEndOfTheFile) {
     const fs::path mnu = app_dir / "LMX6.MNU";
-    write_lines(mnu, {" 1500", " 900"});
-    MenuSettings m;
-    ASSERT_TRUE(read_menu_settings(mnu, m));
-    EXPECT_EQ(m.left, 1500);
-    EXPECT_EQ(m.top, 900);
-    EXPECT_EQ(m.chk_end, 0);
-    EXPECT_EQ(m.ext_assoc_on, 1);
-    EXPECT_EQ(m.chk_icon_menu, 0);
-
     ASSERT_TRUE(write_menu_settings(mnu, MenuSettings{12.5f, -30, 1, 0, 1}));
     EXPECT_EQ(read_bytes(mnu), " 12.5\r\n-30\r\n 1\r\n 0\r\n 1\r\n");
-    write_lines(mnu, {"100", "200", "1.5", "0", "2.5"});  // halves to even
-    ASSERT_TRUE(read_menu_settings(mnu, m));
-    EXPECT_EQ(m.chk_end, 2);
-    EXPECT_EQ(m.ext_assoc_on, 0);
-    EXPECT_EQ(m.chk_icon_menu, 2);
+
+    struct Case {
+        std::vector<std::string> lines;
+        MenuSettings read;  // over the defaults
+    };
+    const Case cases[] = {
+        {{" 1500", " 900"}, {1500, 900, 0, 1, 0}},             // missing lines keep the defaults
+        {{"100", "200", ".5", "0", "1.5"}, {100, 200, 0, 0, 0}},  // halves to even; 2 is no tick
+        // A place off every screen or a tick other than 0 or 1 keeps its default.
+        {{"1E+30", "-1E+7", "3", "-1", "7"}, {0, 0, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        write_lines(mnu, c.lines);
+        MenuSettings m;
+        ASSERT_TRUE(read_menu_settings(mnu, m));
+        EXPECT_EQ(m.left, c.read.left);
+        EXPECT_EQ(m.top, c.read.top);
+        EXPECT_EQ(m.chk_end, c.read.chk_end);
+        EXPECT_EQ(m.ext_assoc_on, c.read.ext_assoc_on);
+        EXPECT_EQ(m.chk_icon_menu, c.read.chk_icon_menu);
+    }
 }
 
 TEST_F(LauncherTest, CadListKeepsRowsAndQuotedCommas) {

@@ -6,6 +6,7 @@
 #include "main_program/main_window/startup.h"
 #include "tests/launcher/launcher_test_util.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/other_user.h"
 #include "tests/support/big_file.h"
 
 namespace lmx::launcher::test {
@@ -68,10 +69,11 @@ TEST_F(LauncherTest, SecondCopyNoLockAndRootFolderEnd) {
         EXPECT_TRUE(launcher->ended());
         EXPECT_EQ(script().log().size(), 1u);
     }
-    {
-        // No folder of the user's own for the lock: told, and the start ends.
-        test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
-        test_support::ScopedEnv tmp("TMPDIR", (user_dir / "missing").string());
+    if (test_support::can_switch_users()) {
+        // The lock cannot be made (another user holds its name): told, and
+        // the start ends with a failure status.
+        test_support::LockNameHeldByOther other(launcher->instance_name);
+        ASSERT_TRUE(other.held());
         launcher.reset();
         app.reset();
         make();
@@ -81,6 +83,7 @@ TEST_F(LauncherTest, SecondCopyNoLockAndRootFolderEnd) {
         ASSERT_EQ(script().log().size(), 1u);
         EXPECT_EQ(script().log()[0].message.text, launcher->lock.failure_message());
         EXPECT_EQ(script().log()[0].message.icon, forms::MsgIcon::Critical);
+        EXPECT_EQ(launcher->exit_status, 1);
     }
 
     launcher.reset();
@@ -119,6 +122,56 @@ TEST_F(LauncherTest, PerUserFolderCopiesFilesAndItsSettingsWin) {
     EXPECT_TRUE(fs::exists(user_dir / "Draxel"));
     EXPECT_TRUE(fs::exists(user_dir / "Orrick"));
     EXPECT_FALSE(fs::exists(app_dir / "version.txt"));  // no version file, no update schedule here
+}
+
+// Another user added programs to a program folder that lets everybody add
+// files (sticky), and the chosen work folder is open to others: the work
+// folder gives way to the private default with a message, only the
+// installed programs are copied, started and associated, and an added file
+// a start would have taken is named with why.
+TEST_F(LauncherTest, WhatAnotherUserAddedIsNeitherCopiedStartedNorAssociated) {
+    if (!test_support::can_switch_users()) GTEST_SKIP() << "handing files to another user needs root";
+    paths.force_user = true;
+    write_lines(app_dir / "CADLINK.INI", kThreeCads);
+    put_program(app_dir / "Lumarex6");
+    put_program(app_dir / "Orrick");
+    for (const char* added : {"LUMAREX6.EXE", "ORRICK.EXE", "Quenby.exe"}) {
+        write_lines(app_dir / added, {"#!/bin/sh", "added"});
+        ASSERT_TRUE(test_support::give_to(app_dir / added, test_support::kOtherUser, 0755));
+    }
+    fs::permissions(app_dir, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    const fs::path shared = root_ / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    sys.own_user_dir = shared.string();
+    make();
+    script().set_auto_ok(true);
+
+    Launcher& L = start();
+    ASSERT_TRUE(L.menu.loaded());
+    const fs::path own = root_ / "xdg_data" / "LUMAREX6";
+    EXPECT_EQ(L.st.work_dir, own.string() + "/");
+    EXPECT_TRUE(fs::is_empty(shared));
+    EXPECT_EQ(read_bytes(own / "Orrick"), "#!/bin/sh\r\n");
+    EXPECT_FALSE(fs::exists(own / "ORRICK.EXE"));
+    EXPECT_FALSE(fs::exists(own / "Quenby.exe"));
+    const std::vector<std::string> told = script().messages();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].rfind(kWorkDirRefusedMsg + shared.string() + "/\r\n", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(own.string()), std::string::npos) << told[0];
+    EXPECT_EQ(told[1], kNotCopiedMsg + proc::distrust_message(app_dir / "Quenby.exe", proc::Distrust::foreign_owner));
+    std::string entry;
+    text::read_bytes(root_ / "xdg_data" / "applications" / kDesktopEntry, entry);
+    EXPECT_NE(entry.find(desktop_exec_line(app_dir / "Lumarex6")), std::string::npos) << entry;
+
+    L.menu.BtnCmd(0).click();
+    ASSERT_EQ(sys.starts.size(), 1u);
+    EXPECT_EQ(sys.starts[0].exe, app_dir / "Lumarex6");
+    fs::remove(app_dir / "Lumarex6");
+    L.menu.BtnCmd(0).click();
+    EXPECT_EQ(sys.starts.size(), 1u);
+    EXPECT_EQ(script().messages().back(),
+              kNotStartedMsg + proc::distrust_message(app_dir / "LUMAREX6.EXE", proc::Distrust::foreign_owner));
 }
 
 TEST_F(LauncherTest, UnwritableProgramFolderMovesToTheUserFolder) {

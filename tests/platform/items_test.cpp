@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -102,19 +104,47 @@ TEST(Items, InputItemRules) {
     EXPECT_EQ(got, c.items) << c.text;
   }
 
-  ItemWriter w;
+}
+
+// A text on a line of its own reads back as it was, or, where a line cannot
+// hold it, is left out as an empty line: the lines after it keep their places.
+TEST(Items, TextLinesReadBackOrAreLeftOut) {
   struct TextCase {
-    const char* text;
-    bool whole;
+    std::string text, line;  // the text and the line written for it
+    bool kept;
   };
-  const TextCase texts[] = {{"A,B", true}, {" lead", true}, {"ab\"c", true}, {"", true},
-                            {"C:\\作業\\", true}, {"\"x\",y", false}, {"\"q", false}};
-  for (const TextCase& t : texts) EXPECT_EQ(w.print_text_item(t.text), t.whole) << t.text;
+  const TextCase texts[] = {
+      {"C:\\作業\\", "C:\\作業\\", true},
+      {"ab\"c", "ab\"c", true},                      // an Input item reads it whole already
+      {"", "", true},
+      {"A,B", "\"A,B\"", true},
+      {" lead", "\" lead\"", true},
+      {"\"x\",y", "\"\"x\",y\"", true},            // a quote with a comma: between the outer quotes
+      {"\"q", "\"\"q\"", true},
+      {"Résumé", "", false},                        // no CP932 form
+      {"café 😀", "", false},
+      {"two\nlines", "", false},
+      {"cr\rhere", "", false},
+      {"bad\xff", "", false},                        // not UTF-8
+  };
+  ItemWriter w;
+  for (const TextCase& t : texts) EXPECT_EQ(w.print_text_item(t.text), t.kept) << t.text;
+  w.print_text("after");
+  ASSERT_EQ(text::split_lines(w.text()).size(), std::size(texts) + 1);
+  for (std::size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(text::split_lines(w.text())[i], texts[i].line);
   ItemReader r = ItemReader::from_text(w.text());
-  for (const TextCase& t : texts) {
-    if (t.whole) EXPECT_EQ(r.next_item(), t.text);
-    else r.next_item();
-  }
+  for (const TextCase& t : texts) EXPECT_EQ(r.next_text_line(), t.kept ? t.text : "") << t.text;
+  EXPECT_EQ(r.next_text_line(), "after");
+
+  // A Line item and a Write item leave out what they cannot hold alike.
+  ItemWriter lines;
+  EXPECT_TRUE(lines.print_line("メモ, \"ok\""));
+  EXPECT_FALSE(lines.print_line("two\nlines"));
+  EXPECT_FALSE(lines.print_line("Résumé"));
+  EXPECT_TRUE(lines.write_items({"a", 1}));
+  EXPECT_FALSE(lines.write_items({"say \"hi\"", "Résumé", "line\nbreak", 2}));
+  EXPECT_EQ(lines.text(), "メモ, \"ok\"\n\n\n\"a\",1\n\"\",\"\",\"\",2\n");
+  ASSERT_TRUE(ItemReader::from_bytes(*text::utf8_to_cp932(lines.text())));
 }
 
 TEST(Items, NumbersAndLines) {
@@ -202,6 +232,39 @@ TEST(Items, SaveAndOpenFiles) {
 
   EXPECT_FALSE(ItemReader::open(dir.path() / "none.dat", &error));
   EXPECT_NE(error.find("none.dat"), std::string::npos) << error;
+}
+
+// A number that is not finite would be written "1.#QNAN" or "1.#INF", which
+// no reader takes back: the whole file is refused, the old one kept.
+TEST(Items, NumbersThatAreNotFiniteRefuseTheFile) {
+  TempDir dir;
+  const fs::path file = dir.path() / "Lumarex.log";
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::function<void(ItemWriter&)> puts[] = {
+      [&](ItemWriter& w) { w.print_num(nan); },
+      [&](ItemWriter& w) { w.print_num(-inf); },
+      [&](ItemWriter& w) { w.print_single(static_cast<float>(inf)); },
+      [&](ItemWriter& w) { w.write_items({"a", nan, 1}); },
+      [&](ItemWriter& w) { w.write_items({static_cast<float>(nan)}); },
+  };
+  for (const auto& put : puts) {
+    ItemWriter good;
+    good.print_num(1.5);
+    ASSERT_TRUE(good.save(file));
+    ItemWriter w;
+    w.print_text("head");
+    put(w);
+    w.print_num(2);
+    std::string error;
+    EXPECT_FALSE(w.save(file, &error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_FALSE(w.save_settings(file, &error));
+    EXPECT_EQ(bytes_of(file), " 1.5\r\n");
+    w.clear();
+    w.print_num(3);
+    EXPECT_TRUE(w.save(file));
+  }
 }
 
 }  // namespace

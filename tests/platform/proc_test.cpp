@@ -8,12 +8,14 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "tests/support/other_user.h"
 #include "tests/support/scoped_env.h"
 
 namespace lmx::proc {
@@ -60,6 +62,12 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
+// Whether both paths lead to one folder.
+bool same_folder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return !a.empty() && fs::equivalent(a, b, ec);
+}
+
 // Waits (bounded) for a file that another process writes.
 bool wait_for_file(const fs::path& p) {
   for (int i = 0; i < 500; ++i) {
@@ -82,9 +90,10 @@ TEST(ResolveProgram, MatchesWindowsNamesIgnoringCaseAndExe) {
       {{{"Orrick.exe", true}}, "Orrick.exe", "Orrick.exe"},
       {{{"Orrick.exe", true}}, "ORRICK", "Orrick.exe"},
       {{{"Fennick0", true}}, "fennick0.Exe", "Fennick0"},
-      // Closest spelling wins when several files would do.
-      {{{"Orrick", true}, {"Orrick.exe", true}, {"orrick.exe", true}}, "Orrick.exe", "Orrick.exe"},
-      {{{"Orrick", true}, {"orrick.exe", true}}, "Orrick.exe", "orrick.exe"},
+      // The installed form (without ".exe") wins when several files would do.
+      {{{"Orrick", true}, {"Orrick.exe", true}, {"orrick.exe", true}}, "Orrick.exe", "Orrick"},
+      {{{"ORRICK", true}, {"ORRICK.EXE", true}}, "ORRICK.EXE", "ORRICK"},
+      {{{"Orrick.exe", true}, {"orrick.exe", true}}, "Orrick.exe", "Orrick.exe"},
       {{{"orrick", true}, {"Orrick", true}}, "Orrick.exe", "Orrick"},
       // Only executable files count.
       {{{"Orrick", false}}, "Orrick.exe", std::nullopt},
@@ -115,6 +124,77 @@ TEST(ResolveProgram, MatchesWindowsNamesIgnoringCaseAndExe) {
   fs::create_symlink(dir.path() / "real", dir.path() / "QUENBY.exe");
   EXPECT_EQ(resolve_program(dir.path(), "Quenby.exe"), dir.path() / "QUENBY.exe");
   EXPECT_FALSE(resolve_program(dir.path() / "missing", "Quenby.exe"));
+}
+
+// Only files of this user or root that nobody else can write, in folders
+// nobody else can write (or sticky ones), are taken; one passed over is
+// named with why when nothing is taken.
+TEST(ResolveProgram, TakesOnlyTheUsersOrRootsOwnPrograms) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "handing files to another user needs root";
+  constexpr uid_t kOther = test_support::kOtherUser;
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<std::string, uid_t, mode_t>> files;  // name, owner, mode
+    mode_t folder_mode;
+    std::optional<std::string> found;
+    std::string why;  // of the one passed over, when nothing is found
+  };
+  const uid_t me = ::getuid();
+  const std::vector<Case> cases = {
+      {"the installed file beside one another user added", {{"Orrick", me, 0755}, {"ORRICK.EXE", kOther, 0755}}, 0755,
+       "Orrick", ""},
+      {"only another user's", {{"ORRICK.EXE", kOther, 0755}}, 01777, std::nullopt, "他のユーザーのものです。"},
+      {"writable by others", {{"Orrick", me, 0777}}, 0755, std::nullopt, "他のユーザーも書き込めます。"},
+      {"writable by the group", {{"Orrick", me, 0775}}, 0755, std::nullopt, "他のユーザーも書き込めます。"},
+      {"in a folder others can write", {{"Orrick", me, 0755}}, 0777, std::nullopt,
+       "他のユーザーも書き込めるフォルダにあります。"},
+      {"in a sticky folder", {{"Orrick", me, 0755}}, 01777, "Orrick", ""},
+      {"root's", {{"Orrick", 0, 0755}}, 0755, "Orrick", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path folder = dir.path() / "app";
+    fs::create_directory(folder);
+    for (const auto& [name, uid, mode] : c.files) {
+      write_file(folder / name, "#!/bin/sh\n", true);
+      ASSERT_TRUE(test_support::give_to(folder / name, uid, mode));
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+    std::string why;
+    const auto found = resolve_program(folder, "Orrick.exe", &why);
+    if (c.found) {
+      EXPECT_EQ(found, folder / *c.found);
+    } else {
+      EXPECT_FALSE(found.has_value()) << *found;
+      EXPECT_NE(why.find(folder.string()), std::string::npos) << why;
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+  }
+
+  // Links: another user's is not followed; one of this user's is judged by
+  // where it lies and by the file it leads to.
+  TempDir dir;
+  const fs::path open = dir.path() / "open";
+  fs::create_directory(open);
+  write_file(open / "real", "#!/bin/sh\n", true);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const fs::path closed = dir.path() / "closed";
+  fs::create_directory(closed);
+  write_file(closed / "real", "#!/bin/sh\n", true);
+  const fs::path work = dir.path() / "work";
+  fs::create_directory(work);
+  fs::create_symlink(closed / "real", work / "Quenby");
+  EXPECT_EQ(resolve_program(work, "Quenby.exe"), work / "Quenby");
+  EXPECT_EQ(file_trust(open / "real"), Distrust::in_open_folder);
+  fs::remove(work / "Quenby");
+  fs::create_symlink(open / "real", work / "Quenby");
+  EXPECT_EQ(file_trust(work / "Quenby"), Distrust::in_open_folder);
+  fs::remove(work / "Quenby");
+  fs::create_symlink(closed / "real", work / "Quenby");
+  ASSERT_EQ(::lchown((work / "Quenby").c_str(), kOther, kOther), 0);
+  EXPECT_EQ(file_trust(work / "Quenby"), Distrust::foreign_link);
+  EXPECT_FALSE(resolve_program(work, "Quenby.exe"));
 }
 
 TEST(StartProgram, RunsDetachedWithArgumentsAsGivenAndNoShell) {
@@ -265,9 +345,12 @@ TEST(RunProgram, AProgramThatDoesNotEndIsStoppedAtTheBound) {
   EXPECT_TRUE(ended(child));
 }
 
+// The holder and the second process settle on different runtime folders:
+// every start of the user finds the same lock all the same.
 TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   TempDir dir;
-  ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedEnv tmp("TMPDIR", dir.path().string());
   int ready[2], release[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(release), 0);
@@ -276,6 +359,7 @@ TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   if (child == 0) {
     ::close(ready[0]);
     ::close(release[1]);
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     InstanceLock lock;
     const char ok = lock.acquire("Orrick") ? 'y' : 'n';
     [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
@@ -305,6 +389,17 @@ TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   // A second lock in the same process is refused too.
   InstanceLock third;
   EXPECT_FALSE(third.acquire("Orrick"));
+}
+
+// A lock name another user holds is no copy of the user's: the user is told.
+TEST(InstanceLock, ANameAnotherUserHoldsIsNotTakenForACopy) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
+  test_support::LockNameHeldByOther other("Lumarex6");
+  ASSERT_TRUE(other.held());
+  InstanceLock lock;
+  EXPECT_FALSE(lock.acquire("Lumarex6"));
+  EXPECT_NE(lock.error().find("another user"), std::string::npos) << lock.error();
+  EXPECT_TRUE(lock.acquire("Orrick"));
 }
 
 // A program started by the holder must not keep the lock after the holder
@@ -366,15 +461,15 @@ TEST(Folders, FollowTheEnvironment) {
   TempDir dir;
   {
     ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
-    EXPECT_EQ(runtime_dir(), dir.path());
+    EXPECT_TRUE(same_folder(runtime_dir(), dir.path()));
   }
   {
     ScopedEnv runtime("XDG_RUNTIME_DIR", (dir.path() / "missing").string());
     ScopedEnv tmp("TMPDIR", dir.path().string());
     const fs::path fallback = runtime_dir();
-    EXPECT_EQ(fallback.parent_path(), temp_dir());
+    EXPECT_TRUE(same_folder(fallback, temp_dir() / ("lmx-" + std::to_string(::getuid()))));
     struct stat st {};
-    ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+    ASSERT_EQ(::stat(fallback.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_uid, ::getuid());
     EXPECT_EQ(st.st_mode & 077, 0u);
@@ -420,7 +515,7 @@ TEST(RuntimeDir, IsAlwaysAFolderOfTheUsersOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedEnv runtime("XDG_RUNTIME_DIR", c.xdg.string());
-    EXPECT_EQ(runtime_dir(), c.taken);
+    EXPECT_TRUE(same_folder(runtime_dir(), c.taken));
   }
 
   // The fallback's name held by another user: the next name is made.
@@ -429,16 +524,17 @@ TEST(RuntimeDir, IsAlwaysAFolderOfTheUsersOwn) {
   ASSERT_EQ(::chown((tmp / mine).c_str(), kOther, kOther), 0);
   ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   const fs::path next = runtime_dir();
-  EXPECT_EQ(next, tmp / (mine + "-1"));
+  EXPECT_TRUE(same_folder(next, tmp / (mine + "-1")));
   struct stat st {};
-  ASSERT_EQ(::lstat(next.c_str(), &st), 0);
+  ASSERT_EQ(::stat(next.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, ::getuid());
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 // The programs' own folders in the runtime folder: made closed to others,
 // closed when they were open, refused when something else has the name; and
-// without any folder of the user's own, no lock is taken.
+// without any folder of the user's own there is none, while the lock, which
+// lives in no folder, is still taken.
 TEST(RuntimeDir, SubfoldersAreTheUsersOwnAndClosed) {
   TempDir dir;
   ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
@@ -446,11 +542,11 @@ TEST(RuntimeDir, SubfoldersAreTheUsersOwnAndClosed) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
   };
-  EXPECT_EQ(runtime_subdir("lmx-made"), dir.path() / "lmx-made");
+  EXPECT_TRUE(same_folder(runtime_subdir("lmx-made"), dir.path() / "lmx-made"));
   EXPECT_EQ(mode(dir.path() / "lmx-made"), 0700u);
   fs::create_directory(dir.path() / "lmx-open");
   fs::permissions(dir.path() / "lmx-open", fs::perms(0755), fs::perm_options::replace);
-  EXPECT_EQ(runtime_subdir("lmx-open"), dir.path() / "lmx-open");
+  EXPECT_TRUE(same_folder(runtime_subdir("lmx-open"), dir.path() / "lmx-open"));
   EXPECT_EQ(mode(dir.path() / "lmx-open"), 0700u);
   TempDir elsewhere;
   fs::create_directory_symlink(elsewhere.path(), dir.path() / "lmx-link");
@@ -461,9 +557,36 @@ TEST(RuntimeDir, SubfoldersAreTheUsersOwnAndClosed) {
   ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
   ScopedEnv no_tmp("TMPDIR", (dir.path() / "missing").string());
   EXPECT_EQ(runtime_dir(), fs::path());
+  EXPECT_EQ(runtime_subdir("lmx-made"), fs::path());
   InstanceLock lock;
-  EXPECT_FALSE(lock.acquire("Orrick"));
-  EXPECT_FALSE(lock.error().empty());
+  EXPECT_TRUE(lock.acquire("Orrick")) << lock.error();
+}
+
+// What is made in the runtime folder after it was looked at lands in the
+// folder that was looked at, even when its name has since been given to a
+// link to another folder.
+TEST(RuntimeDir, WhatIsMadeInItLandsInTheFolderThatWasChecked) {
+  TempDir dir;
+  const fs::path tmp = dir.path() / "tmp";
+  fs::create_directory(tmp);
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedEnv tmpdir("TMPDIR", tmp.string());
+  const fs::path run = runtime_dir();
+  const fs::path pictures = runtime_subdir("lmx-pictures");
+  ASSERT_FALSE(pictures.empty());
+
+  const fs::path mine = tmp / ("lmx-" + std::to_string(::getuid()));
+  fs::rename(mine, tmp / "moved");
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  fs::create_directories(elsewhere / "lmx-pictures");
+  fs::create_directory_symlink(elsewhere, mine);
+
+  write_file(pictures / "pal_lmx.xpm", "picture", false);
+  write_file(run / "note", "note", false);
+  EXPECT_EQ(read_file(tmp / "moved" / "lmx-pictures" / "pal_lmx.xpm"), "picture");
+  EXPECT_EQ(read_file(tmp / "moved" / "note"), "note");
+  EXPECT_FALSE(fs::exists(elsewhere / "lmx-pictures" / "pal_lmx.xpm"));
+  EXPECT_FALSE(fs::exists(elsewhere / "note"));
 }
 
 TEST(ProgramDir, IsTheFolderTheProgramWasStartedFrom) {

@@ -12,6 +12,7 @@
 
 #include "tests/support/big_file.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -103,6 +104,23 @@ TEST(Text, RefusedTextNamesTheFault) {
     std::string error;
     EXPECT_FALSE(text::cp932_to_utf8(c.utf8, &error));
     EXPECT_NE(error.find(c.expected_in_error), std::string::npos) << error;
+  }
+}
+
+// The lenient decoding shows each byte that starts no CP932 character as
+// "〓" and goes on after it; what decodes is kept, line ends included.
+TEST(Text, LenientDecodingReplacesWhatIsNoCp932) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"\x95\x94\x95\x69", "部品"},
+      {"ab\x81", "ab〓"},                // a lone lead byte at the end
+      {"ab\x81\r\nM=0", "ab〓\r\nM=0"},  // ... before the line end
+      {"\x80x\xFD\xFEy", "〓x〓〓y"},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "cafﾃｩ \uE05E〓〓"},  // UTF-8 read as CP932 (F0 9F: a user character)
+  };
+  for (const auto& [bytes, shown] : cases) {
+    EXPECT_EQ(text::cp932_to_utf8_lenient(bytes), shown) << bytes;
+    EXPECT_TRUE(text::utf8_to_cp932(shown).has_value()) << shown;  // written back as it is shown
   }
 }
 
@@ -290,6 +308,45 @@ TEST(Text, WritesCrLfCp932Atomically) {
     EXPECT_EQ(bytes_of(file), "via link\r\n");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.txt", "out.txt"}));
   }
+}
+
+// A link another user made in a folder the user writes in: nothing is read
+// through it from a file that is not his, nothing written through it, and
+// no copy made from it. His link to a file of his own reads as before.
+TEST(Text, ALinkAnotherUserMadeLeadsToNoFileOfTheUsers) {
+  if (!lmx::test_support::can_switch_users()) GTEST_SKIP() << "handing links to another user needs root";
+  constexpr uid_t kOther = lmx::test_support::kOtherUser;
+  TempDir dir;
+  const fs::path mine = dir.path() / "mine.txt", his = dir.path() / "his.txt";
+  std::ofstream(mine) << "private";
+  ::chmod(mine.c_str(), 0600);
+  std::ofstream(his) << "his";
+  ASSERT_TRUE(lmx::test_support::give_to(his, kOther, 0644));
+  const auto planted = [&](const char* name, const fs::path& to) {
+    const fs::path link = dir.path() / name;
+    fs::create_symlink(to, link);
+    EXPECT_EQ(::lchown(link.c_str(), kOther, kOther), 0);
+    return link;
+  };
+  const fs::path to_mine = planted("CADLINK.INI", mine), to_his = planted("LMX_PARA.DAT", his);
+
+  std::string bytes, error;
+  text::ReadFault fault = text::ReadFault::none;
+  EXPECT_FALSE(text::read_bytes(to_mine, bytes, &error, &fault));
+  EXPECT_EQ(fault, text::ReadFault::denied);
+  EXPECT_EQ(bytes, "");
+  EXPECT_TRUE(text::read_bytes(to_his, bytes, &error, &fault)) << error;
+  EXPECT_EQ(bytes, "his");
+
+  EXPECT_FALSE(text::copy_file_atomic(to_mine, dir.path() / "copy.txt", &error));
+  EXPECT_FALSE(fs::exists(dir.path() / "copy.txt"));
+
+  EXPECT_FALSE(text::write_bytes_atomic(to_mine, "overwritten", &error));
+  EXPECT_NE(error.find("another user"), std::string::npos) << error;
+  EXPECT_FALSE(text::write_text_file(to_his, "overwritten", &error));
+  EXPECT_EQ(bytes_of(mine), "private");
+  EXPECT_EQ(bytes_of(his), "his");
+  EXPECT_TRUE(fs::is_symlink(to_mine));
 }
 
 // Line ends as written: an LF without a CR before it gets one, anything else

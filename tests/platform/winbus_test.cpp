@@ -557,6 +557,11 @@ TEST(WindowBus, AFolderNotTheUsersOwnGivesWayToThePrivateDefault) {
   TempDir dir;
   test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
   const fs::path fallback = dir.path() / "lmx-winbus";
+  // The private default is named through the descriptor it was opened by.
+  const auto same = [](const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return a == b || fs::equivalent(a, b, ec);
+  };
   const uid_t me = ::geteuid();
   const struct {
     const char* name;
@@ -576,7 +581,7 @@ TEST(WindowBus, AFolderNotTheUsersOwnGivesWayToThePrivateDefault) {
     fs::create_directory(folder);
     ASSERT_TRUE(test_support::give_to(folder, c.owner, c.mode));
     test_support::ScopedEnv bus("LMX_WINBUS", folder.string());
-    EXPECT_EQ(bus_dir(), c.taken ? folder : fallback) << c.name;
+    EXPECT_TRUE(same(bus_dir(), c.taken ? folder : fallback)) << c.name << ": " << bus_dir();
     if (!c.taken) {
       EXPECT_FALSE(BusHost(folder).ok()) << c.name;
     }
@@ -584,7 +589,7 @@ TEST(WindowBus, AFolderNotTheUsersOwnGivesWayToThePrivateDefault) {
   fs::create_symlink(dir.path() / "own", dir.path() / "link");
   for (const char* name : {"missing", "link"}) {
     test_support::ScopedEnv bus("LMX_WINBUS", (dir.path() / name).string());
-    EXPECT_EQ(bus_dir(), std::string(name) == "missing" ? dir.path() / name : fallback) << name;
+    EXPECT_TRUE(same(bus_dir(), std::string(name) == "missing" ? dir.path() / name : fallback)) << name;
   }
 }
 

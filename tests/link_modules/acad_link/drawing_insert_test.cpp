@@ -120,6 +120,14 @@ TEST(DrawingInsert, FailuresBeforeAnythingIsTyped) {
       {"empty tempout.dxf", true, "ISO", kBadTempOut, ""},
       {"tempout.dxf without an entity section", true, "ISO", kBadTempOut, "hello\r\nworld\r\n"},
       {"tempout.dxf with its header only", true, "ISO", kBadTempOut, kHeader + "  0\r\nEOF\r\n"},
+      // Coordinates that are no numbers (a writer's "1.#QNAN"): refused as
+      // the other link refuses them, never typed into AutoCAD.
+      {"tempout.dxf with values that are no numbers", true, "ISO", kBadTempOut,
+       "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n  8\r\nISO\r\n 62\r\n     7\r\n"
+       " 10\r\n1.#QNAN\r\n 20\r\n1.#QNAN\r\n 11\r\n0\r\n 21\r\n-1.#INF\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n"},
+      {"tempout.dxf with a colour that is no number", true, "ISO", kBadTempOut,
+       "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n  8\r\nISO\r\n 62\r\nx\r\n"
+       " 10\r\n0\r\n 20\r\n0\r\n 11\r\n1\r\n 21\r\n1\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

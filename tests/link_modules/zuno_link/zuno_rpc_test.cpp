@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -185,6 +191,52 @@ TEST(ZunoRpc, AnObjectServedByAnotherUserIsNotCreated) {
   EXPECT_THROW(rpc_factory(dir.path())(kZunoClassName), AutomationError);
   cad.stop();
   EXPECT_EQ(test::read_file(dir.path() / "standin.log"), "ready\nstopped\n");
+}
+
+// Another user's program reaches the served CAD's socket: it is not served,
+// as the link does not take a CAD another user serves.
+TEST(ZunoRpc, AProgramOfAnotherUserIsNotServed) {
+  namespace ts = test_support;
+  if (!ts::can_switch_users()) GTEST_SKIP() << "needs root";
+  Served s;
+  ASSERT_EQ(::chmod(s.folder().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(rpc_socket(s.folder()).c_str(), 0777), 0);
+  const std::string path = rpc_socket(s.folder()).string();
+
+  const auto answer_as = [&](uid_t uid) {
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(out[0]);
+      std::string got;
+      sockaddr_un sa{};
+      sa.sun_family = AF_UNIX;
+      std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      if (::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0 &&
+          ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 &&
+          ::write(fd, "GetSelectStatus\n", 16) == 16) {
+        char buf[256];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+          got.append(buf, static_cast<std::size_t>(n));
+          if (got.find('\n') != std::string::npos) break;
+        }
+      }
+      [[maybe_unused]] ssize_t n = ::write(out[1], got.data(), got.size());
+      ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return got;
+  };
+  EXPECT_EQ(answer_as(ts::kOtherUser), "");
+  const std::string mine = answer_as(::getuid());
+  EXPECT_FALSE(mine.empty());  // answered, here with the order of the calls
 }
 
 TEST(ZunoRpc, TextsSurviveEscaping) {

@@ -208,6 +208,27 @@ TEST_F(ConfigDlgTest, ArcRuleValues) {
     dlg.cansel.click();
 }
 
+// The first opening with the rule off: ticking it and OK store what the
+// boxes show, radius and length included.
+TEST_F(ConfigDlgTest, TickingTheArcRuleStoresWhatTheBoxesShow) {
+    prog->settings.arc_dev_on = 0;
+    prog->settings.lim_rad = 7;
+    prog->settings.lim_len = 7;
+    EXPECT_TRUE(ok_with(
+        [&] {
+            dlg.ArcDevChk.set_value(1);
+            EXPECT_EQ(dlg.LimRadTxt.text(), "100");
+            EXPECT_EQ(dlg.LimLenTxt.text(), "10");
+        },
+        {}));
+    const MenuSettings& s = prog->settings;
+    EXPECT_EQ(s.arc_dev_on, 1);
+    EXPECT_EQ(s.arc_dev_num, 12);
+    EXPECT_EQ(s.lim_ang, 45);
+    EXPECT_EQ(s.lim_rad, 100);
+    EXPECT_EQ(s.lim_len, 10);
+}
+
 TEST_F(ConfigDlgTest, CancelLeavesEverySettingAsItWas) {
     const MenuSettings before = prog->settings;
     dlg.load();

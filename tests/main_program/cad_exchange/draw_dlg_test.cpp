@@ -225,6 +225,42 @@ TEST_F(DrawDlgTest, MultiplierTakesOnlyValuesStrictlyBetweenItsBounds) {
     EXPECT_EQ(prog->edit.ebuf(0, 3), 4);
 }
 
+// Typed key by key, "5000" passes "500" on its way; the output refuses what
+// the chosen option's box shows when it is no number inside the range,
+// focuses the box and writes nothing, for the CAD and for Illustrator.
+TEST_F(DrawDlgTest, AMultiplierBoxOutsideTheRangeIsRefusedAtOutput) {
+    fix_line(0, 0, 0, 1, 0);
+    const char* const shown[] = {"5000", "1e20", "0.001", "1000", "abc", "", "-2"};
+    for (const int option : {2, 3}) {
+        for (const char* text : shown) {
+            for (const bool illustrator : {false, true}) {
+                SCOPED_TRACE(std::string(text) + " option " + std::to_string(option));
+                dlg.show();
+                dlg.scale_op(option).set_value(true);
+                forms::TextBox& box = option == 2 ? dlg.scale1 : dlg.scale08;
+                box.set_text("");
+                for (const char c : std::string(text)) box.set_text(box.text() + c);  // key by key
+                app.script().expect(std::string(kMsgBadMultiplier));
+                (illustrator ? dlg.Command2 : dlg.Command1).click();
+                EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
+                EXPECT_TRUE(dlg.loaded());
+                EXPECT_TRUE(box.has_focus());
+                EXPECT_EQ(prog->settings.out_scale_no, 0);  // nothing committed
+                dlg.unload();
+            }
+        }
+    }
+    // The other options never look at the boxes.
+    dlg.load();
+    dlg.scale1.set_text("5000");
+    dlg.scale_op(1).set_value(true);
+    dlg.Command1.click();
+    EXPECT_EQ(dxfin_sent, 1);
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_FALSE(fs::exists(dir / "rudwick_temp.dxf"));
+    EXPECT_EQ(illust_sent, 0);
+}
+
 TEST_F(DrawDlgTest, RefusalsKeepTheDialogOpenAndWriteNothing) {
     fix_line(0, 0, 0, 1, 0);
     const std::string bad_names[] = {"A,B", "a\"b", "A B", "A\tB", std::string("A\x7f"), "線😀", " "};
@@ -336,7 +372,8 @@ TEST_F(DrawDlgTest, NothingIsSentWhenTheWriterFails) {
     fix_line(0, 0, 0, 1, 0);
     fs::create_directories(dir / "tempout.dxf");  // the file cannot be replaced
     dlg.load();
-    app.script().expect(std::string(kMsgWriteError));
+    app.script().expect(std::string(kMsgWriteError) + "\r\n" + (dir / "tempout.dxf").string() +
+                        "\r\ncannot replace the file: Is a directory");
     dlg.Command1.click();
     EXPECT_TRUE(dlg.loaded());
 

@@ -170,15 +170,24 @@ TEST_F(DrawingFileTest, AFailedSaveLeavesTheOldFile) {
     EXPECT_TRUE(comment_storable("ｺﾒﾝﾄ, 全角"));
     EXPECT_EQ(file_lines(target), std::vector<std::string>{"old contents"});
 
-    // The file cannot be replaced (a folder of that name): the message.
+    // The file cannot be replaced (a folder of that name), the folder went
+    // away after it was chosen: the message names the file and why.
     fs::create_directory(dir / "folder.lx6");
     app.script().choose_file((dir / "folder.lx6").string());
     save_fiX(r, win);
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(app.script().last_message()->text, "ｴﾗｰ：データの保存ができませんでした。");
+    EXPECT_EQ(app.script().last_message()->text, "ｴﾗｰ：データの保存ができませんでした。\r\n" +
+                                                     (dir / "folder.lx6").string() +
+                                                     "\r\ncannot replace the file: Is a directory");
     EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
     EXPECT_TRUE(fs::is_directory(dir / "folder.lx6"));
     EXPECT_EQ(win.menu_writes, 1);  // stopped before the redraw
+    app.script().choose_file((dir / "gone" / "plan.lx6").string());
+    save_fiX(r, win);
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(app.script().last_message()->text,
+              "ｴﾗｰ：データの保存ができませんでした。\r\n" + (dir / "gone" / "plan.lx6").string() +
+                  "\r\ncannot create a temporary file in " + (dir / "gone").string() + ": No such file or directory");
 
     // A good save replaces the old file and leaves no temporary file behind.
     app.script().choose_file(target.string());
@@ -206,7 +215,8 @@ TEST_F(DrawingFileTest, ASavePastTheFileSizeLimitFailsWithTheMessage) {
     ::setrlimit(RLIMIT_FSIZE, &before);
 
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(app.script().last_message()->text, "ｴﾗｰ：データの保存ができませんでした。");
+    EXPECT_EQ(app.script().last_message()->text,
+              "ｴﾗｰ：データの保存ができませんでした。\r\n" + target.string() + "\r\nwrite failed: File too large");
     EXPECT_EQ(file_lines(target), std::vector<std::string>{"old contents"});
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
@@ -456,9 +466,13 @@ TEST_F(DrawingFileTest, AFailedOpenAddsNothingAndKeepsTheSnapshot) {
         MsgIcon icon;
     };
     const Case cases[] = {
-        {"missing.lx6", "", "確定図形の要素数がオーバーしている可能性があります：53", MsgIcon::None},
+        {"missing.lx6", "",
+         "確定図形の要素数がオーバーしている可能性があります：53\r\nファイルが見つかりません：" + (dir / "missing.lx6").string(),
+         MsgIcon::None},
         {"bad.lx6", "LUMAREX Ver6.0\nc\nM=0\n 0\n 1\n 2\n 3\n 4\n 0\n 15\n 0\nx\n",
-         "確定図形の要素数がオーバーしている可能性があります：13", MsgIcon::None},
+         "確定図形の要素数がオーバーしている可能性があります：13\r\n" + (dir / "bad.lx6").string() +
+             " の 12 行目が数値ではありません：x",
+         MsgIcon::None},
         {"other.lx6", "AutoCAD\n", "LUMAREX以外のファイルが選択されました", MsgIcon::Critical},
         {"newer.lx6", "LUMAREX Ver7.0\nc\n",
          "このバージョンのLUMAREXデータファイルは読み込めません：LUMAREX Ver7.0", MsgIcon::Critical},
@@ -597,6 +611,44 @@ TEST_F(DrawingFileTest, CommandLineFilesOfEveryKindAreRead) {
     EXPECT_EQ(win.ticked, (std::vector<int>{0, 2}));
     EXPECT_EQ(fresh->edit.fix_exist, 1);
     EXPECT_EQ(canvas.persistent().size(), 3u);
+}
+
+// A comment that is no Shift-JIS text (UTF-8 from another editor, a lone
+// lead byte) does not stop the drawing: its figures are read, the bytes that
+// are no characters are shown as "〓", and a save writes the comment as shown.
+TEST_F(DrawingFileTest, ACommentThatIsNoShiftJisStillOpens) {
+    const std::string figure = "M=0\r\n 0\r\n 1\r\n 2\r\n 3\r\n 4\r\n 0\r\n 5\r\n";
+    const struct {
+        std::string comment;  // bytes
+        std::string shown;
+    } cases[] = {
+        {"\xE9\x83\xA8\xE5\x93\x81 \xF0\x9F\x98\x80", "驛ｨ蜩〓 \uE05E〓〓"},  // UTF-8 "部品 😀"
+        {"note \x82", "note 〓"},                                               // a lone lead byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const fs::path file = dir / "foreign.lx6";
+        ASSERT_TRUE(text::write_bytes_atomic(file, "LUMAREX Ver6.0\r\n" + c.comment + "\r\n" + figure));
+        const DrawingData d = read_drawing_file(file, HeaderRule::first_line);
+        ASSERT_TRUE(d.ok());
+        EXPECT_EQ(d.comment, c.shown);
+        ASSERT_EQ(d.figures.size(), 1u);
+        EXPECT_EQ(d.figures[0].v[6], 5);
+
+        // The open command and the command line read it.
+        for (FigTable& t : prog->fig.fix_dat) t.clear();
+        open(file);
+        EXPECT_EQ(prog->fig.fix_cnt[0], 1);
+        EXPECT_TRUE(read_start_file(*prog, file, app.prompter()));
+        EXPECT_EQ(prog->fig.fix_cnt[0], 2);
+        EXPECT_TRUE(messages().empty());
+
+        // The comment as shown is saved and reads back.
+        const fs::path saved = dir / "saved.lx6";
+        ASSERT_TRUE(comment_storable(d.comment));
+        ASSERT_TRUE(write_drawing_file(saved, prog->fig, d.comment));
+        EXPECT_EQ(read_drawing_file(saved, HeaderRule::first_line).comment, c.shown);
+    }
 }
 
 TEST_F(DrawingFileTest, CommandLineFailuresAddNothingAndSaySo) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -340,11 +341,36 @@ TEST_F(DxfExchange, WriterFailuresAreReportedAndLeaveTheOldFile) {
         ++count;
     EXPECT_EQ(count, 10002u);
 
-    // A file that cannot be replaced.
+    // A file that cannot be replaced: the message names it and the reason.
     std::filesystem::create_directories(dir_ / "rudwick_temp.dxf" / "x");
-    ui_.expect("エラーが発生しました。");
+    ui_.answer(MsgResult::Ok);
     EXPECT_EQ(make_dxf(*p_, ui_, 1), DxfWriteResult::failed);
+    const std::string said = ui_.last_message()->text;
+    EXPECT_TRUE(said.starts_with("エラーが発生しました。\r\n" + (dir_ / "rudwick_temp.dxf").string() + "\r\n")) << said;
+    EXPECT_NE(said.find("Is a directory"), std::string::npos) << said;
     EXPECT_TRUE(std::filesystem::is_directory(dir_ / "rudwick_temp.dxf" / "x"));
+    EXPECT_EQ(ui_.pending(), 0);
+}
+
+TEST_F(DxfExchange, ValuesThatAreNotFiniteAreNeverWritten) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<dxf::OutLine>> cases = {
+        {{0, 0, 1, 1, 7}, {nan, nan, nan, nan, 7}},
+        {{0, 0, inf, 1, 7}},
+        {{0, 0, 1, -inf, 7}},
+    };
+    for (const auto& rows : cases) {
+        for (const std::int16_t illust : {std::int16_t{0}, std::int16_t{1}}) {
+            const char* name = illust ? "rudwick_temp.dxf" : "tempout.dxf";
+            put_temp("old", name);
+            fill_ebuf(rows);
+            ui_.answer(MsgResult::Ok);
+            ASSERT_EQ(make_pline_dxf(*p_, ui_, illust), DxfWriteResult::failed);
+            EXPECT_TRUE(ui_.last_message()->text.starts_with("エラーが発生しました。"));
+            EXPECT_EQ(read_file(name), "old");
+        }
+    }
     EXPECT_EQ(ui_.pending(), 0);
 }
 

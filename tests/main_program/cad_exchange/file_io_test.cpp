@@ -128,6 +128,22 @@ TEST_F(FileIOTest, OpenModeRefusesFilesThatAreNoDrawings) {
     EXPECT_EQ(prog->xchg.dlg_dir + prog->xchg.dlg_file, folder + "with_comment.lx6");
 }
 
+// A drawing whose comment is no Shift-JIS text is listed, shown and opened.
+TEST_F(FileIOTest, ADrawingWithAForeignCommentIsOpened) {
+    ASSERT_TRUE(text::write_bytes_atomic(dir / "utf8.lx6", "LUMAREX Ver6.0\r\ncaf\xC3\xA9 \x82\r\nM=0\r\n"
+                                                          " 0\r\n 0\r\n 0\r\n 10\r\n 0\r\n 0\r\n 12\r\n"));
+    auto d = dialog(0);
+    click(*d, "utf8.lx6");
+    EXPECT_EQ(d->TxtCom.text(), "cafﾃｩ 〓");
+    ASSERT_NE(d->PicPrev.recording(), nullptr);
+    EXPECT_EQ(d->PicPrev.recording()->persistent().size(), 1u);
+    d->BtnOK.click();
+    EXPECT_FALSE(d->loaded());
+    EXPECT_EQ(prog->xchg.dlg_dir + prog->xchg.dlg_file, folder + "utf8.lx6");
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_TRUE(script().log().empty());
+}
+
 TEST_F(FileIOTest, SaveModeAsksOnceForADrawingAndTwiceForAnyOtherFile) {
     ASSERT_TRUE(prog->fig.fix_dat[1].append({0, 0, 0, 4, 3, 0, 10}));
     auto d = dialog(1);

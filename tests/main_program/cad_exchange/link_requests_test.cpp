@@ -17,6 +17,8 @@
 #include "main_program/projection/redraw.h"
 #include "platform/clock.h"
 #include "platform/forms/forms.h"
+#include "platform/proc.h"
+#include "tests/support/other_user.h"
 
 namespace lmx {
 namespace {
@@ -348,13 +350,25 @@ TEST_F(LinkRequestsTest, RequestThatCannotBeSentIsReportedAndTheWindowComesBack)
         std::function<void()> break_it;
         std::string message;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"no such program", [this] { p->link.link_exe = "Missing.exe"; },
          "連携プログラム Missing.exe を起動できませんでした。"},
         {"start refused", [this] { starter.refuse = true; }, "連携プログラム Orrick.exe を起動できませんでした。"},
         {"file not written", [this] { p->link.work_dir = wf.dir() + "gone/"; },
          "パラメータファイル LMX_PARA.DAT に書き込めませんでした。"},
     };
+    // A program another user left in the work folder is not started: named
+    // with why.
+    const std::filesystem::path planted = std::filesystem::path(wf.dir()) / "Planted.exe";
+    if (test_support::can_switch_users())
+        cases.push_back({"another user's program",
+                         [&] {
+                             wf.add_program("Planted.exe");
+                             ASSERT_TRUE(test_support::give_to(planted, test_support::kOtherUser, 0755));
+                             p->link.link_exe = "Planted.exe";
+                         },
+                         "連携プログラム Planted.exe を起動できませんでした。\r\n" +
+                             proc::distrust_message(planted, proc::Distrust::foreign_owner)});
     app.script().set_auto_ok(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -451,6 +465,44 @@ TEST_F(LinkRequestsTest, NewBaseShiftsLinesAndCircles) {
     EXPECT_EQ(p->fig.cir_tbl(0, 5), 6);
     EXPECT_EQ(link.prev_base, (std::array<double, 2>{0, 0}));
     EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{10, 20, 0}));
+}
+
+// A base point that would carry a line or a circle past the drawing limit
+// is refused with a message; the figures and the base point stay.
+TEST_F(LinkRequestsTest, ANewBasePastTheDrawingLimitChangesNothing) {
+    const char* const picks[] = {"-1E+15,0,0", "0,-9E+14,0", "1E+300,0,0"};
+    for (const bool circle : {false, true}) {
+        for (const char* pick : picks) {
+            SCOPED_TRACE(std::string(pick) + (circle ? " circle" : " line"));
+            p->xchg.one_view_taken = 1;
+            p->fig.base_pt = {5, 0, 0};
+            p->fig.sel_cnt = 0;
+            p->fig.cir_cnt = 0;
+            if (circle) {
+                p->fig.cir_tbl.append({2, 0, 2e14, 0, 0, 6});
+            } else {
+                p->fig.fig_save.append({3, 1, 2e14, 3, 4, 77});
+                p->fig.fig_line(0, 1) = 1;
+            }
+            link.select_base();
+            linktest::answer_point(wf.dir(), pick);
+            win.log.clear();
+            app.script().expect(std::string(kMsgSelectedBeyondLimit));
+            tick();
+            EXPECT_EQ(app.script().pending(), 0);
+            EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
+            EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{5, 0, 0}));
+            if (circle) {
+                EXPECT_EQ(p->fig.cir_tbl(0, 1), 0);
+                EXPECT_EQ(p->fig.cir_tbl(0, 2), 2e14);
+            } else {
+                EXPECT_EQ(p->fig.fig_save(0, 1), 1);
+                EXPECT_EQ(p->fig.fig_save(0, 2), 2e14);
+                EXPECT_EQ(p->fig.fig_line(0, 1), 1);
+            }
+            EXPECT_EQ(win.log, (Log{"poll off", "show_form1", "poll off"}));  // nothing projected
+        }
+    }
 }
 
 TEST_F(LinkRequestsTest, AddedFiguresFollowTheFiguresAlreadyThere) {

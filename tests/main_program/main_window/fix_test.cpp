@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "main_program/cad_exchange/fix_transform.h"
 #include "main_program/projection/redraw.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 
@@ -87,6 +88,39 @@ TEST_F(FixTest, APreviewIsAppendedUpToTenThousandLinesWithOneMessage) {
             EXPECT_EQ(script().last_message()->icon, MsgIcon::Critical);
         }
         EXPECT_EQ(p.fig.tmp_cnt, c.preview);  // the display list is kept
+    }
+}
+
+// Every fix past the limit says so, the second into a full layer too (an
+// import of more than 10000 lines fixed on one face, then on another).
+TEST_F(FixTest, EveryFixPastTheLimitSaysSo) {
+    p.fig.cur_layer = 0;
+    preview(10000);
+    f.fix_bt.click();
+    EXPECT_EQ(p.fig.fix_cnt[0], 10000);
+    EXPECT_TRUE(s.messages().empty());
+    for (int again = 1; again <= 3; ++again) {
+        preview(again == 3 ? 1 : 10000);
+        f.fix_bt.click();
+        EXPECT_EQ(p.fig.fix_cnt[0], 10000);
+        EXPECT_EQ(s.messages(), std::vector<std::string>(static_cast<std::size_t>(again), kLimitMsg));
+    }
+}
+
+// A preview line past the drawing limit (figures moved far by the base
+// point) is never fixed: the fix says so and changes nothing.
+TEST_F(FixTest, AFixPastTheDrawingLimitSaysSoAndChangesNothing) {
+    p.fig.cur_layer = 2;
+    fill(2, 3);
+    for (const double far : {1.5e15, -2e15, 1e300}) {
+        SCOPED_TRACE(far);
+        preview(4);
+        p.fig.tmp_dat(2, 3) = far;
+        script().expect(std::string(kMsgFixedBeyondLimit));
+        f.fix_bt.click();
+        EXPECT_EQ(script().pending(), 0);
+        EXPECT_EQ(counts(), (std::array<int, 4>{0, 0, 3, 0}));
+        EXPECT_EQ(p.fig.fix_dat[2](3, 1), 0);  // no row written past the count
     }
 }
 

@@ -2,6 +2,8 @@
 // would not read back, damaged lines, and Lumarex.ini.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "main_program/main_window/menu_defaults.h"
 #include "platform/profile.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
@@ -59,8 +61,51 @@ TEST_F(MenuFileTest, TextsWithACommaOrALeadingQuoteDoNotShiftLaterLines) {
     EXPECT_EQ(restarted->xchg.dlg_dir, "/data/a,b/");
     EXPECT_EQ(restarted->settings.out_scale_no, 3);  // the line after stays in its place
     EXPECT_EQ(f.text(46), "1,5");
-    EXPECT_EQ(f.text(35), std::nullopt);  // the quote-led text is damaged, alone
+    EXPECT_EQ(f.text(35), "\"12");
     EXPECT_EQ(f.number(36), 50.0);
+}
+
+// Folder names as a Linux user makes them: a text the code page cannot hold
+// or that holds a line break is left out, a double quote with a comma reads
+// back whole; the file is written with its 61 lines either way.
+TEST_F(MenuFileTest, EveryFolderNameLeavesTheFileWrittenAndItsLinesInPlace) {
+    TempDir dir{"mnu_texts"};
+    const fs::path file = dir / kMenuDefaultsFile;
+    struct Case {
+        std::string folder, read_back;
+    };
+    const Case cases[] = {
+        {"/home/u/Résumé/", ""},
+        {"/home/u/café 😀/", ""},
+        {"/home/u/a\nb/", ""},
+        {"/home/u/a\rb/", ""},
+        {"/home/u/say \"hi\", Bob/", "/home/u/say \"hi\", Bob/"},
+        {"\"quoted\"", "\"quoted\""},
+        {" edge ", " edge "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        prog->xchg.dlg_dir = c.folder;
+        prog->settings.out_layer = c.folder;
+        prog->fig.cur_color = 9;
+        prog->settings.cir_div = 24;
+        ASSERT_TRUE(write_menu_defaults(file, *prog, {}, MenuControls{}));
+        std::string utf8;
+        ASSERT_TRUE(text::read_text_file(file, utf8));
+        EXPECT_EQ(lines_of(utf8).size(), 61u);
+
+        auto back = std::make_unique<Program>();
+        set_menu_default_values(*back);
+        back->xchg.dlg_dir = "old";
+        PalettePlace place;
+        const std::optional<MenuLines> f = MenuLines::read(file);
+        ASSERT_TRUE(f);
+        read_menu_defaults_at_start(*back, *f, place);
+        EXPECT_EQ(back->xchg.dlg_dir, c.read_back);
+        EXPECT_EQ(back->settings.out_layer, c.read_back.empty() ? "0" : c.read_back);  // no empty layer name
+        EXPECT_EQ(back->fig.cur_color, 9);
+        EXPECT_EQ(back->settings.cir_div, 24);
+    }
 }
 
 TEST_F(MenuFileTest, DamagedAndMissingLinesKeepTheirValues) {
@@ -92,6 +137,65 @@ TEST_F(MenuFileTest, DamagedAndMissingLinesKeepTheirValues) {
     EXPECT_DOUBLE_EQ(p->pers.pers_dist, 333.0); // line 57 missing
     EXPECT_FLOAT_EQ(place.left, 10);
     EXPECT_FLOAT_EQ(place.width, 3000);
+}
+
+// Every value is held to the range its dialog allows; a value outside it
+// counts as a missing line and keeps its default.
+TEST_F(MenuFileTest, ValuesOutsideTheirRangeKeepTheirDefaults) {
+    TempDir dir{"mnu_ranges"};
+    const fs::path file = dir / kMenuDefaultsFile;
+    const std::string written = format_menu_defaults(*prog, {}, MenuControls{});
+    struct Case {
+        int line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, " 1E+30"}, {4, "-20"},                       // palette place and size
+        {6, " 9"},                                        // preset 0..5
+        {7, " 60"}, {8, " 1E+308"}, {8, " 90"}, {8, "-5"}, // axis angles: each and their sum below 90
+        {9, " 0"}, {9, "-0"}, {9, " 2"}, {9, "-36"},      // chords 4 or more
+        {10, " 3"}, {11, " 0"}, {11, "-1"}, {12, " 2"},
+        {14, " 360"}, {14, "-1"},                         // centre angle while the rule is on
+        {17, " 0"}, {18, " 3"}, {19, " 2"}, {20, "-1"}, {21, " 9"}, {23, " 4"},
+        {24, " 1000"}, {24, " .001"}, {24, " 1E+20"},      // multiplier strictly inside
+        {25, "-1"}, {26, " 5"}, {27, " 3E+38"}, {28, "-1E+10"},
+        {38, "-5"}, {38, " 1E+20"},                       // extrude depth
+        {49, "-1"}, {50, " 99999999"}, {54, " 3"}, {55, "-1"},
+        {56, " 1E+300"}, {61, "-1E+16"},                  // perspective values
+    };
+    auto p = std::make_unique<Program>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + ":" + c.text);
+        std::vector<std::string> l = lines_of(written);
+        l[static_cast<std::size_t>(c.line - 1)] = c.text;
+        std::string text;
+        for (const std::string& s : l) text += s + "\n";
+        ASSERT_TRUE(text::write_text_file(file, text, nullptr, text::Sync::unsynced));
+
+        set_menu_default_values(*p);
+        PalettePlace place;
+        const std::optional<MenuLines> f = MenuLines::read(file);
+        ASSERT_TRUE(f);
+        read_menu_defaults_at_start(*p, *f, place);
+        // Everything read is what the defaults wrote.
+        EXPECT_EQ(format_menu_defaults(*p, {}, MenuControls{}), written);
+        EXPECT_FLOAT_EQ(place.left, 0);
+        EXPECT_FLOAT_EQ(place.width, 0);
+        EXPECT_DOUBLE_EQ(p->proj.op_depth, 50.0);
+    }
+
+    // The rule off: the dialog stores any centre angle, and it reads back.
+    std::vector<std::string> l = lines_of(written);
+    l[11] = " 0";
+    l[13] = " 400";
+    l[6] = " 20";  // X 20 with Y 30: a pair the dialog takes
+    std::string text;
+    for (const std::string& s : l) text += s + "\n";
+    set_menu_default_values(*p);
+    PalettePlace place;
+    read_menu_defaults_at_start(*p, MenuLines::from_text(text), place);
+    EXPECT_EQ(p->settings.lim_ang, 400);
+    EXPECT_EQ(p->axis.org_ang_x, 20);
 }
 
 TEST_F(MenuFileTest, StartReaderCopiesTheStrictnessAndDerivesRadians) {
@@ -137,11 +241,31 @@ TEST(LumarexIni, GeneralKeysWithTheirDefaultsAndLimits) {
     read_ini_general(*p);
     EXPECT_EQ(p->settings.search_max, 321);
 
+    ASSERT_TRUE(profile::write_string(ini, "General", "SearchMax", "-5"));
+    read_ini_general(*p);
+    EXPECT_EQ(p->settings.search_max, 500);  // below 0: the default
+
     ASSERT_TRUE(write_form_size(*p, 16000, 11000));
     EXPECT_EQ(read_general_int16(ini, "Formwidth", "800"), 16000);
     EXPECT_EQ(read_general_int16(ini, "Formheight", "600"), 11000);
     ASSERT_TRUE(profile::write_string(ini, "General", "Formwidth", "40000"));
     EXPECT_EQ(read_general_int16(ini, "Formwidth", "800"), std::nullopt);  // beyond 16 bits
+}
+
+// A value that is not finite (an angle turned NaN) is never written as
+// "1.#QNAN": the file is refused and the one on disk kept.
+TEST_F(MenuFileTest, AValueThatIsNotFiniteKeepsTheFileOnDisk) {
+    TempDir dir("mnu_nan");
+    const fs::path file = dir.path() / kMenuDefaultsFile;
+    ASSERT_TRUE(write_menu_defaults(file, *prog, {}, MenuControls{}));
+    const std::string before = format_menu_defaults(*prog, {}, MenuControls{});
+    prog->axis.org_ang_y = std::numeric_limits<double>::quiet_NaN();
+    std::string error;
+    EXPECT_FALSE(write_menu_defaults(file, *prog, {}, MenuControls{}, &error));
+    EXPECT_NE(error.find("line 8"), std::string::npos) << error;
+    std::string now;
+    ASSERT_TRUE(text::read_text_file(file, now));
+    EXPECT_EQ(text::split_lines(now), text::split_lines(before));
 }
 
 }  // namespace

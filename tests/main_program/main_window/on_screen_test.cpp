@@ -17,12 +17,15 @@
 
 #include <cstdlib>
 
+#include "main_program/cad_exchange/draw_dlg.h"
 #include "main_program/cad_exchange/file_io_dlg.h"
+#include "main_program/cad_exchange/link_requests.h"
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -32,6 +35,7 @@
 #include "platform/qt/qt_host.h"
 #include "platform/winbus.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
+#include "tests/main_program/main_window/on_screen_start.h"
 #include "tests/support/child_process.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
@@ -41,10 +45,13 @@ namespace lmx {
 namespace fs = std::filesystem;
 namespace {
 
+using test::OnScreenStart;
+using test::ProgramFolder;
 using test::TempDir;
 
 using test_support::ChildProcess;
 using test_support::eventually;
+using test_support::in_program_loop;
 using test_support::qt_app;
 
 int count_rgb(const QImage& img, QRgb rgb) {
@@ -54,39 +61,6 @@ int count_rgb(const QImage& img, QRgb rgb) {
             if ((img.pixel(x, y) & 0xffffff) == (rgb & 0xffffff)) ++n;
     return n;
 }
-
-// The program started on the (offscreen) window system in a temporary
-// program folder, a drawing file on its command line.
-// A temporary program folder holding the fixture CADLINK.INI.
-struct ProgramFolder : TempDir {
-    explicit ProgramFolder(const std::string& tag) : TempDir(tag) { test::put_cadlink(*this); }
-};
-
-struct OnScreenStart {
-    explicit OnScreenStart(const TempDir& app_dir, std::string command_line = test::fixture("ver6.lx6").string()) {
-        test::private_runtime_dir();
-        host.on_quit = [] {};
-        install_limit_messages(*prog, app);
-        StartupPaths paths;
-        paths.app_dir = app_dir.path().string();
-        paths.user_dir = (app_dir / "user").string();
-        palette.set_startup(paths, std::move(command_line));
-        palette.load();
-        if (palette.start_status() == StartStatus::ok) palette.show();
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-    ~OnScreenStart() {
-        for (forms::Form* f : app.forms()) f->unload();
-        QCoreApplication::processEvents();
-    }
-
-    QApplication& qapp = qt_app();
-    std::unique_ptr<Program> prog = std::make_unique<Program>();
-    forms::Application app{"LUMAREX6"};
-    qtbind::QtHost host{app};
-    Form1 form1{app, *prog};
-    MainPalette palette{app, *prog, form1};
-};
 
 TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
     ProgramFolder app_dir{"screen"};
@@ -322,6 +296,114 @@ TEST(OnScreen, FileIOOpensTheDrawingOfTheFolderChosen) {
     EXPECT_TRUE(said.empty()) << said.front();
     EXPECT_EQ(start.prog->fig.fix_cnt[0], 8);
     EXPECT_EQ(start.prog->xchg.dlg_dir, other.str());
+}
+
+// An output whose hand-off fails leaves the program running with its
+// palette: the message's OK starts no quit, the fixed figures stay.
+TEST(OnScreen, AFailedHandOffLeavesTheProgramRunning) {
+    const struct {
+        const char* what;
+        bool illustrator;
+        const char* message;
+    } cases[] = {
+        {"the link program is missing", false, ""},  // "連携プログラム ... を起動できませんでした。"
+        {"no Illustrator runs", true, "起動しているIllustratorが見つかりません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolder app_dir{"handoff"};
+        OnScreenStart start(app_dir);
+        ASSERT_EQ(start.prog->fig.fix_cnt[0], 4);
+        start.prog->xchg.fix_unout = -1;
+        ASSERT_TRUE(click_window(start.host, start.form1));
+        // The user: "CADに作図" or "Illustrator" in the output dialog, the
+        // default button of every box.
+        std::vector<std::string> said;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                said.push_back(box->text().toStdString());
+                box->defaultButton()->click();
+                return;
+            }
+            auto* d = static_cast<draw_dlg*>(start.app.find_form("draw_dlg"));
+            // Pressed once this look is over: the look's timer stays free.
+            if (d && d->visible() && start.host.window(*d) && start.host.window(*d)->isVisible())
+                QTimer::singleShot(0, [d, &c] { (c.illustrator ? d->Command2 : d->Command1).user_click(); });
+        });
+        user.start(0);
+        in_program_loop([&] { start.form1.BtnCadOut.user_click(); });
+        user.stop();
+        const std::string message = *c.message ? c.message : link_not_started_message(start.prog->link.link_exe);
+        EXPECT_EQ(said, std::vector<std::string>{message});
+        EXPECT_TRUE(start.palette.loaded());
+        EXPECT_TRUE(start.host.window(start.palette) && start.host.window(start.palette)->isVisible());
+        EXPECT_EQ(start.prog->fig.fix_cnt[0], 4);
+    }
+}
+
+// A stored size far past the screen: the drawing window opens on the
+// screen with its tool column whole.
+TEST(OnScreen, AStoredSizePastTheScreenOpensTheDrawingWindowOnIt) {
+    ProgramFolder app_dir{"huge"};
+    test::write_lines(app_dir / "Lumarex.ini", {"[General]", "Formwidth=32767", "Formheight=32767"});
+    OnScreenStart start(app_dir);
+    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+    qtbind::FormWindow* win = start.host.window(start.form1);
+    ASSERT_TRUE(win && win->isVisible());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(win->frameGeometry()))
+        << win->frameGeometry().width() << "x" << win->frameGeometry().height();
+    QWidget* fix = win->widget(start.form1.fix_bt);
+    EXPECT_TRUE(area.contains(QRect(fix->mapToGlobal(QPoint(0, 0)), fix->size())));
+}
+
+// A start-up message over the drawing window (its command line names a
+// file that is not there): behind the box the window already shows as it
+// does once the start is done.
+TEST(OnScreen, TheDrawingWindowIsLaidOutBehindItsStartUpMessage) {
+    ProgramFolder app_dir{"missing"};
+    // What the user sees of the drawing window: its shown controls' places
+    // and the colour chosen.
+    const auto look = [](qtbind::QtHost& host, Form1& f) {
+        std::vector<std::string> seen;
+        qtbind::FormWindow* win = host.window(f);
+        if (!win || !win->isVisible()) return seen;
+        for (QWidget* w : win->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->window() != win || !win->control_at(w) || w->objectName().isEmpty()) continue;
+            const QRect r(w->mapTo(win, QPoint(0, 0)), w->size());
+            seen.push_back(w->objectName().toStdString() + " " + std::to_string(r.x()) + "," + std::to_string(r.y()) +
+                           " " + std::to_string(r.width()) + "x" + std::to_string(r.height()));
+        }
+        auto* colours = qobject_cast<QComboBox*>(win->widget(f.ImageCombo1));
+        seen.push_back("colour " + colours->currentText().toStdString());
+        return seen;
+    };
+    qt_app();
+    std::vector<std::string> said, behind;
+    OnScreenStart* started = nullptr;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !started) return;
+        said.push_back(box->text().toStdString());
+        behind = look(started->host, started->form1);
+        box->defaultButton()->click();
+    });
+    user.start(0);
+    // The host is made before the start runs: the timer sees it.
+    struct Early : OnScreenStart {
+        Early(const TempDir& dir, OnScreenStart*& self) : OnScreenStart(dir, "/nonexistent/drawing.lx6", &self) {}
+    };
+    Early early(app_dir, started);
+    user.stop();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("ファイルが見つかりません"), std::string::npos) << said[0];
+    const std::vector<std::string> after = look(early.host, early.form1);
+    ASSERT_FALSE(after.empty());
+    if (!behind.empty()) EXPECT_EQ(behind, after);
+
 }
 
 // ---- The real program ----

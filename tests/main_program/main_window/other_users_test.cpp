@@ -14,6 +14,7 @@
 #include "platform/pictures.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/child_process.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace lmx {
@@ -186,13 +187,15 @@ TEST_F(OtherUsers, SharedProgramFolderGivesEachUserAWorkFolderOfItsOwn) {
     }
 }
 
-// No folder of the user's own can hold the lock: Draxel and Orrick say so
-// and end instead of running unchecked.
-TEST_F(OtherUsers, NoFolderForTheLockStopsTheToolbarAndTheLinkWithAMessage) {
+// The lock cannot be made (another user has taken its name): Draxel and
+// Orrick say so and end instead of running unchecked.
+TEST_F(OtherUsers, ALockThatCannotBeMadeStopsTheToolbarAndTheLinkWithAMessage) {
     for (const char* program : {"Draxel", "Orrick"}) {
         SCOPED_TRACE(program);
         if (!fs::exists(bin / program)) GTEST_SKIP() << program << " not built";
-        auto p = start(kUser, program, {"TMPDIR=" + (root / "missing").string()}, program);
+        test_support::LockNameHeldByOther taken(program, kUser);
+        ASSERT_TRUE(taken.held());
+        auto p = start(kUser, program, {}, program);
         EXPECT_EQ(p->wait(kWaitMs), std::optional<int>(1));
         EXPECT_NE(read_file(output(kUser, program)).find("二重起動を確認できませんでしたので終了します．"), std::string::npos)
             << read_file(output(kUser, program));

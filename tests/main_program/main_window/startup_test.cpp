@@ -4,6 +4,7 @@
 
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/other_user.h"
 #include "tests/support/big_file.h"
 #include "tests/support/scoped_env.h"
 
@@ -236,6 +237,71 @@ TEST_F(StartupTest, UserFolderFailuresShowTheirMessagesAndTitles) {
     }
 }
 
+// A work folder that others can write, or that is another user's, is not
+// used: the user is told which folder and why, and the private default
+// serves; when that is not the user's alone either, the start ends.
+TEST_F(StartupTest, WorkFolderNotTheUsersAloneGivesWayToThePrivateDefault) {
+    write_lines(app / "CADLINK.INI", {"1", kAcad});
+    ScopedEnv data("XDG_DATA_HOME", (user / "data").string());
+    const fs::path own = user / "data" / kUserFolderName;
+    struct Case {
+        const char* name;
+        fs::perms mode;
+        uid_t owner;
+        proc::Distrust why;
+    };
+    const bool root = test_support::can_switch_users();
+    const Case cases[] = {
+        {"open to all, sticky", fs::perms::all | fs::perms::sticky_bit, ::getuid(), proc::Distrust::open_to_others},
+        {"group-writable", fs::perms(02770), ::getuid(), proc::Distrust::open_to_others},
+        {"another user's", fs::perms(0755), root ? test_support::kOtherUser : ::getuid(),
+         root ? proc::Distrust::foreign_owner : proc::Distrust::none},
+    };
+    for (const Case& c : cases) {
+        if (c.why == proc::Distrust::none) continue;
+        SCOPED_TRACE(c.name);
+        const fs::path shared = user / c.name;
+        fs::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), c.owner, c.owner), 0);
+        fs::permissions(shared, c.mode, fs::perm_options::replace);
+        prog = std::make_unique<Program>();
+        forms::ScriptedPrompter fresh;
+        fresh.set_auto_ok(true);
+        StartupPaths paths{app.path().string(), shared.string(), true};
+        ASSERT_EQ(cadlink_init(*prog, fresh, paths, lock), StartStatus::ok);
+        EXPECT_EQ(prog->link.work_dir, own.string() + "/");
+        EXPECT_TRUE(fs::exists(own / "CADLINK.INI"));
+        EXPECT_TRUE(fs::is_empty(shared));
+        ASSERT_EQ(fresh.log().size(), 1u);
+        EXPECT_EQ(fresh.log()[0].message.text, kWorkDirRefusedMsg + shared.string() + "\r\n" +
+                                                   proc::distrust_text(c.why) + "\r\n" + kWorkDirInsteadMsg +
+                                                   own.string());
+        EXPECT_EQ(fresh.log()[0].message.title, kWorkDirTitle);
+    }
+
+    // The private default open to others by the user's own mask is closed.
+    fs::permissions(own, fs::perms(0775), fs::perm_options::replace);
+    prog = std::make_unique<Program>();
+    ASSERT_EQ(init(true, own.string()), StartStatus::ok);
+    EXPECT_EQ(prog->link.work_dir, own.string() + "/");
+    EXPECT_EQ(fs::status(own).permissions(), fs::perms(0755));
+    EXPECT_TRUE(ui.log().empty());
+
+    if (!root) return;
+    // The private default is another user's: nothing serves.
+    ASSERT_EQ(::chown(own.c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+    prog = std::make_unique<Program>();
+    forms::ScriptedPrompter fresh;
+    fresh.set_auto_ok(true);
+    StartupPaths paths{app.path().string(), (user / "open to all, sticky").string(), true};
+    EXPECT_EQ(cadlink_init(*prog, fresh, paths, lock), StartStatus::failed);
+    const std::vector<std::string> told = fresh.messages();
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[1], kWorkDirRefusedMsg + own.string() + "\r\n" +
+                           proc::distrust_text(proc::Distrust::foreign_owner));
+    EXPECT_EQ(told[2], kWorkDirMsg);
+}
+
 // Another copy of the user's runs: the start-up stops at once and leaves the
 // hand-over to the program's start.
 TEST_F(StartupTest, SecondCopyStopsTheStartUpWithoutAMessage) {
@@ -247,12 +313,13 @@ TEST_F(StartupTest, SecondCopyStopsTheStartUpWithoutAMessage) {
     EXPECT_TRUE(prog->link.work_dir.empty());
 }
 
-// No folder of the user's own can hold the lock: the start is refused with
-// a message instead of running unchecked.
+// The lock cannot be made (another user holds its name): the start is
+// refused with a message instead of running unchecked.
 TEST_F(StartupTest, LockThatCannotBeMadeEndsWithAMessage) {
+    if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
     write_lines(app / "CADLINK.INI", {"1", kAcad});
-    ScopedEnv runtime("XDG_RUNTIME_DIR", (user / "missing").string());
-    ScopedEnv tmp("TMPDIR", (user / "missing").string());
+    test_support::LockNameHeldByOther other(kInstanceName);
+    ASSERT_TRUE(other.held());
     ui.set_auto_ok(true);
     EXPECT_EQ(init(), StartStatus::failed);
     ASSERT_EQ(ui.log().size(), 1u);
@@ -294,6 +361,28 @@ TEST(SecondStart, HandsItsFileToTheRunningProgramOrTellsTheUser) {
     EXPECT_EQ(running.prog->fig.fix_cnt[0], 4);
     EXPECT_TRUE(running.form1.visible());
     EXPECT_TRUE(running.messages().empty()) << ::testing::PrintToString(running.messages());
+}
+
+// A handed-over drawing is read as one named at start: lines before its
+// header are passed over, and a failure names the file and why.
+TEST(SecondStart, AHandedOverFileFollowsTheStartsRules) {
+    TempDir app_dir{"hand_rules"};
+    test::put_cadlink(app_dir);
+    test::Started running(app_dir);
+    ASSERT_EQ(running.palette.start_status(), StartStatus::ok);
+    const winbus::WindowCallbacks calls = running.palette.handed_files();
+    const fs::path preamble =
+        fs::path(LMX_SOURCE_DIR) / "tests/main_program/cad_exchange/fixtures/drawing/preamble.lx6";
+    EXPECT_EQ(calls.copy_data(kHandFileCode, preamble.string()), 1);
+    running.app.do_events();
+    EXPECT_TRUE(running.messages().empty()) << ::testing::PrintToString(running.messages());
+    EXPECT_EQ(running.prog->fig.fix_cnt[0], 1);
+
+    const fs::path missing = app_dir / "gone.lx6";
+    EXPECT_EQ(calls.copy_data(kHandFileCode, missing.string()), 1);
+    running.app.do_events();
+    EXPECT_EQ(running.messages(), (std::vector<std::string>{"ファイルが見つかりません：" + missing.string()}));
+    EXPECT_EQ(running.prog->fig.fix_cnt[0], 1);
 }
 
 TEST(CommandLine, SplitsIntoFolderAndFile) {

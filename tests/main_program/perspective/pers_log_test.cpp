@@ -91,9 +91,43 @@ TEST_F(PersLog, RecordsAndBadFiles) {
     EXPECT_EQ(s.pers_target, 6);
     write("short.lxg", "LUMAREX Ver5 PersSetting Data\nz\n7\nabc\n");
     EXPECT_EQ(pers_log_read_file(folder + "short.lxg", s), PersLogRead::short_record);
-    EXPECT_EQ(s.pers_rot, 7);
+    EXPECT_EQ(s.pers_rot, 1);  // a record that cannot be read changes nothing
     EXPECT_EQ(s.pers_dist, 2);
     EXPECT_EQ(pers_log_read_file(folder + "none.lxg", s), PersLogRead::unreadable);
+    // A value beyond what a drawing holds is taken as its default.
+    write("far.lxg", "LUMAREX Ver5 PersSetting Data\nw\n1E+300\n2\n3\n-1E+16\n5\n6\n");
+    EXPECT_EQ(pers_log_read_file(folder + "far.lxg", s), PersLogRead::ok);
+    EXPECT_EQ(s.pers_rot, 45);
+    EXPECT_EQ(s.pers_height, 100);
+    EXPECT_EQ(s.pers_side, 3);
+    EXPECT_DOUBLE_EQ(s.pers_rot_r, deg2rad(45));
+}
+
+// "開く" on a log that cannot be read names the file and the reason; the
+// dialog stays open and the values are as they were.
+TEST_F(PersLog, OpenSaysWhyALogCannotBeRead) {
+    write("word.lxg", "LUMAREX Ver5 PersSetting Data\nc\n 1\n 2\nabc\n 4\n 5\n 6\n");
+    write("cut.lxg", "LUMAREX Ver5 PersSetting Data\nc\n 1\n 2\n");
+    ASSERT_TRUE(test_support::make_sparse_file(folder + "huge.lxg", test_support::kHugeFileSize,
+                                               "LUMAREX Ver5 PersSetting Data\r\nc\r\n 1\r\n"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"word.lxg", folder + "word.lxg の 5 行目が数値ではありません：abc"},
+        {"cut.lxg", "ファイルを読み込めません：" + folder + "cut.lxg\r\n内容が正しくありません。"},
+        {"huge.lxg", "ファイルを読み込めません：" + folder + "huge.lxg\r\nファイルが大きすぎます。"},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
+        set_values(9, 9, 9, 9, 9, 9);
+        auto d = dialog(0);
+        click(*d, name);  // the preview shows nothing
+        script().expect(message);
+        d->BtnOK_Click();
+        EXPECT_EQ(script().pending(), 0);
+        EXPECT_EQ(script().last_message()->icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(d->loaded());
+        EXPECT_EQ(s.pers_rot, 9);
+        EXPECT_EQ(s.pers_dist, 9);
+    }
 }
 
 // A log far larger than its eight lines is refused before it is read.

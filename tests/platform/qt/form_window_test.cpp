@@ -26,6 +26,7 @@
 #include <thread>
 
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "platform/clock.h"
@@ -512,6 +513,61 @@ TEST_F(Bound, CursorsShowOnBlackAndOnWhite) {
           standing_out += std::abs(qGray(shown.pixel(x, y)) - qGray(ground.rgb())) > 128;
       EXPECT_GT(standing_out, 40) << name << " on " << ground.name().toStdString();
     }
+  }
+}
+
+// Tab moves the focus through the form's controls; each control that takes
+// it shows it, as the style draws keyboard focus: its picture with the
+// focus differs from its picture without.
+TEST_F(Bound, TheKeyboardFocusShowsOnEveryControlTabReaches) {
+  using K = forms::ControlKind;
+  const std::set<K> kTakesFocus = {K::CommandButton, K::OptionButton, K::CheckBox,     K::TextBox,
+                                   K::ListBox,       K::FileListBox,  K::DirListBox,   K::ComboBox,
+                                   K::ImageCombo,    K::DriveListBox, K::TabStrip};
+  DemoForm f(app, &log);
+  f.show();
+  FormWindow* win = host.window(f);
+  QApplication::setActiveWindow(win);
+  w<>(win, f.Picture1)->setFocus();
+  QCoreApplication::processEvents();
+  // The control and what lies just round it, as the window shows them.
+  const auto around = [win](QWidget* w) {
+    return win->grab(QRect(w->mapTo(win, QPoint(0, 0)), w->size()).adjusted(-3, -3, 3, 3)).toImage();
+  };
+  struct Stop {
+    std::string name;
+    QWidget* widget;
+    QImage focused;
+  };
+  std::vector<Stop> stops;
+  for (int i = 0; i < 60; ++i) {
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_NE(at, nullptr);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+    QCoreApplication::sendEvent(at, &tab);
+    QCoreApplication::processEvents();
+    QWidget* now = QApplication::focusWidget();
+    forms::Control* c = win->control_at(now);
+    ASSERT_NE(c, nullptr);
+    if (!stops.empty() && now == stops.front().widget) break;
+    if (!kTakesFocus.count(c->kind())) continue;  // canvas, bars: no focus of the style's
+    stops.push_back({c->name(), win->widget(*c), around(win->widget(*c))});
+    if (c->name() == "List1" || c->name() == "fix_bt") {
+      const std::string path = ::testing::TempDir() + "lmx_focus_" + c->name() + ".png";
+      win->grab().save(QString::fromStdString(path));
+      std::cout << "screenshot: " << path << "\n";
+    }
+  }
+  std::set<std::string> names;
+  for (const Stop& s : stops) names.insert(s.name);
+  for (const char* n : {"fix_bt", "BtnZoomA", "OptProj_yz", "OptGon", "proj_chk", "op_size", "Combo1", "ImageCombo1",
+                        "List1", "TabStrip1", "File1", "Dir1"})
+    EXPECT_TRUE(names.count(n)) << n << " is no Tab stop";
+  w<>(win, f.Picture1)->setFocus();
+  QCoreApplication::processEvents();
+  for (const Stop& s : stops) {
+    if (s.widget->hasFocus()) continue;
+    EXPECT_TRUE(around(s.widget) != s.focused) << s.name << " shows no focus";
   }
 }
 

@@ -10,12 +10,17 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
@@ -38,13 +43,19 @@ struct Palette : forms::Form {
   }
 };
 
+// A picture of a window for a look.
+void save_shot(QWidget* w, const std::string& name) {
+  const std::string path = test_support::shot_path("lmx_" + name + ".png");
+  if (w->grab().save(QString::fromStdString(path))) std::cout << "screenshot: " << path << "\n";
+}
+
 TEST_F(Placed, CentredFormsOpenCentredAndOnTheScreen) {
   Palette palette(app);
   palette.show();
   forms::Form select(app, "Select_3V", "３面図の取り込み", {0, 0, 4395, 4440});  // 293 x 296 px
   select.set_start_up_position(forms::StartUpPosition::CenterScreen);
   select.show();
-  QRect want(0, 0, 293, 296);
+  QRect want(QPoint(0, 0), shown(select).size());  // 293 x 296 within its frame
   want.moveCenter(screen().center());
   EXPECT_EQ(shown(select).topLeft(), want.topLeft());
   EXPECT_EQ(select.left(), want.left() * 15);  // the form knows where it is
@@ -68,7 +79,7 @@ TEST_F(Placed, PlacesOffTheScreenGiveWayToTheDesignedPlace) {
   };
   const Case cases[] = {
       {"well on the screen", {250, 150}, {250, 150}},
-      {"a little over the left edge", {-150, 40}, {-150, 40}},
+      {"a little over the left edge", {-150, 40}, {0, 40}},
       {"far to the upper left", {-2000, -2000}, {100, 100}},
       {"far beyond the lower right", {sw * 20, sh * 20}, {100, 100}},
       {"title bar above the screen", {-48, -124}, {100, 100}},
@@ -103,6 +114,81 @@ TEST_F(Placed, TheUsersOwnMovesStand) {
   f.set_caption("LUMAREX6 - 図面");
   EXPECT_EQ(win->pos(), QPoint(screen().width() - 50, 300));
   EXPECT_EQ(f.left(), (screen().width() - 50) * 15);
+}
+
+// A form of buttons laid edge to edge over a picture box, `cols` x `rows`
+// of `cell` twips each.
+struct Tiled : forms::Form {
+  Tiled(forms::Application& app, forms::BorderStyle border, QSize cell, int cols, int rows)
+      : Form(app, "Tiled", "タイル", {0, 0, cell.width() * cols, cell.height() * rows}) {
+    set_border_style(border);
+    set_frame(0, 0);
+    for (int r = 0; r < rows; ++r)
+      for (int k = 0; k < cols; ++k)
+        buttons.push_back(std::make_unique<forms::CommandButton>(
+            *this, "Cmd" + std::to_string(r * cols + k),
+            forms::Rect{k * cell.width(), r * cell.height(), cell.width(), cell.height() / 2}, "ボタン"));
+    canvas.set_top(cell.height() / 2);
+    canvas.set_width(cell.width());
+    canvas.set_height(cell.height() / 2);
+  }
+  std::vector<std::unique_ptr<forms::CommandButton>> buttons;
+  forms::PictureBox canvas{*this, "Picture1", {0, 0, 1, 1}};
+};
+
+// A window larger than its screen, as designed or as its stored size asks:
+// shown within the screen, every control on it whole and clear of the
+// others; a click on the canvas lands where it would at full size.
+TEST_F(Placed, WindowsLargerThanTheScreenFitItWhole) {
+  const QRect area = screen();
+  const int wide = area.width() * 15 / 3, high = area.height() * 15 / 2;  // 3 x 2 cells fill the screen
+  struct Case {
+    const char* what;
+    forms::BorderStyle border;
+    QSize cell;              // twips
+    QSize stored;            // twips set before the show; empty for none
+  };
+  const Case cases[] = {
+      {"a fixed dialog designed larger", forms::BorderStyle::FixedDialog, {wide + 3000, high + 1500}, {}},
+      {"a sizable window designed larger", forms::BorderStyle::Sizable, {wide + 1500, high + 3000}, {}},
+      {"a stored size of 32767 twips", forms::BorderStyle::Sizable, {3000, 2000}, {32767, 32767}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tiled f(app, c.border, c.cell, 3, 2);
+    f.load();
+    if (!c.stored.isEmpty()) f.move({0, 0, c.stored.width(), c.stored.height()});
+    f.show();
+    FormWindow* win = host.window(f);
+    // A window system may frame the window a while after its show.
+    for (int i = 0; i < 200 && !area.contains(win->frameGeometry()); ++i)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QRect outer = win->frameGeometry();
+    EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+    std::vector<QRect> placed;
+    for (const auto& b : f.buttons) {
+      QWidget* w = win->widget(*b);
+      const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+      EXPECT_TRUE(area.contains(r)) << b->name();
+      EXPECT_GT(r.height(), 10) << b->name();
+      for (const QRect& other : placed) EXPECT_FALSE(r.intersects(other)) << b->name();
+      placed.push_back(r);
+    }
+    save_shot(win, "larger_than_the_screen");
+    f.canvas.canvas().scale(-10, 10, 10, -10);
+    QWidget* canvas = win->widget(f.canvas);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(canvas->width() / 2.0, canvas->height() / 2.0),
+                      canvas->mapToGlobal(QPointF(canvas->width() / 2.0, canvas->height() / 2.0)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    std::vector<forms::MouseEvent> down;
+    f.canvas.on_mouse_down = [&](const forms::MouseEvent& e) { down.push_back(e); };
+    QCoreApplication::sendEvent(canvas, &press);
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_NEAR(down[0].x, 0, 0.2);
+    EXPECT_NEAR(down[0].y, 0, 0.2);
+    // A fixed form keeps its own size: the window shows it smaller.
+    if (c.border == forms::BorderStyle::FixedDialog) EXPECT_EQ(f.width(), c.cell.width() * 3);
+  }
 }
 
 TEST(ScreenPlace, TwoScreensSideBySide) {
@@ -149,10 +235,151 @@ TEST_F(Placed, TheCloseBoxAsksTheForm) {
   EXPECT_FALSE(f.loaded());
 }
 
-// A picture of a window for a look.
-void save_shot(QWidget* w, const std::string& name) {
-  const std::string path = test_support::shot_path("lmx_" + name + ".png");
-  if (w->grab().save(QString::fromStdString(path))) std::cout << "screenshot: " << path << "\n";
+// The palette (a tool window) is the only window shown while the program
+// asks something; once the question goes the program runs on with it.
+TEST_F(Placed, TheProgramRunsOnWithThePaletteAloneAfterAQuestion) {
+  struct Case {
+    const char* what;
+    std::function<void(forms::Form& drawing)> before;  // with the drawing window shown
+    std::function<void()> ask;
+  };
+  const auto answer_box = [] {
+    QTimer::singleShot(0, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->buttons().front()->click();
+    });
+  };
+  const Case cases[] = {
+      {"a box after the drawing window was unloaded", [](forms::Form& d) { d.unload(); },
+       [&] {
+         answer_box();
+         app.msg_box("連携プログラム Orrick.exe を起動できませんでした。", forms::MsgButtons::Ok,
+                     forms::MsgIcon::Critical);
+       }},
+      {"a box while the drawing window is hidden", [](forms::Form& d) { d.hide(); },
+       [&] {
+         answer_box();
+         app.msg_box("円に中心線を追加しますか?", forms::MsgButtons::YesNo, forms::MsgIcon::Question);
+       }},
+      {"a file dialog while the drawing window is hidden", [](forms::Form& d) { d.hide(); },
+       [&] {
+         QTimer::singleShot(0, [] {
+           if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) d->reject();
+         });
+         app.prompter().file_dialog(forms::FileRequest{});
+       }},
+      {"a modal dialog while the drawing window is hidden", [](forms::Form& d) { d.hide(); },
+       [&] {
+         forms::Form dialog(app, "Dialog", "中心線の指定", {0, 0, 4680, 1530});
+         QTimer::singleShot(0, [&] { dialog.unload(); });
+         dialog.show_modal();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Palette palette(app);
+    int asked_to_end = 0;
+    palette.on_query_unload = [&](bool& cancel) {
+      ++asked_to_end;
+      cancel = true;
+    };
+    forms::Form drawing(app, "Form1", "LUMAREX6", {0, 720, 6000, 4500});
+    palette.show();
+    drawing.show();
+    test_support::in_program_loop([&] {
+      c.before(drawing);
+      c.ask();
+    });
+    EXPECT_EQ(asked_to_end, 0);
+    EXPECT_TRUE(palette.loaded());
+    EXPECT_TRUE(host.window(palette)->isVisible());
+    palette.on_query_unload = nullptr;
+    palette.unload();
+    drawing.unload();
+  }
+}
+
+// Where a question opens: over its visible owner; with none (the drawing
+// window hidden or gone) on the middle of the palette's screen, clear of
+// the palette wherever the palette stands.
+TEST_F(Placed, QuestionsWithoutAVisibleOwnerOpenMidScreenBesideThePalette) {
+  enum class Ask { box, file, dialog };
+  struct Case {
+    const char* what;
+    Ask ask;
+    bool drawing_shown;
+    QPoint palette_at;  // pixels; a negative coordinate counts from the far edge
+    bool palette_active = false;
+  };
+  const Case cases[] = {
+      {"a box, the palette in the corner", Ask::box, false, {0, 0}},
+      {"a box, the palette mid-screen", Ask::box, false, {-1, -1}},
+      {"a box, the palette mid-screen and active", Ask::box, false, {-1, -1}, true},
+      {"a file dialog, the palette mid-screen", Ask::file, false, {-1, -1}},
+      {"a dialog, the palette mid-screen", Ask::dialog, false, {-1, -1}},
+      {"a dialog, the palette mid-screen and active", Ask::dialog, false, {-1, -1}, true},
+      {"a box over the drawing window", Ask::box, true, {0, 0}},
+  };
+  const QRect area = screen();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Palette palette(app);
+    forms::Form drawing(app, "Form1", "LUMAREX6", {1500, 1500, 6000, 4500});
+    palette.show();
+    drawing.show();
+    const QSize outer = host.window(palette)->frameGeometry().size();
+    QPoint at = c.palette_at;
+    if (at.x() < 0) at = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    palette.move({at.x() * 15, at.y() * 15, palette.width(), palette.height()});
+    if (!c.drawing_shown) drawing.hide();
+    if (c.palette_active) palette.activate();
+    QRect opened;
+    QTimer::singleShot(0, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) return;
+      opened = w->frameGeometry();
+      if (c.palette_active && c.ask == Ask::box) {
+        // The screen as the user sees it.
+        QImage shot(area.size(), QImage::Format_RGB32);
+        shot.fill(QColor(60, 90, 120));
+        QPainter p(&shot);
+        for (QWidget* top : {static_cast<QWidget*>(host.window(palette)), w})
+          p.drawPixmap(top->geometry().topLeft() - area.topLeft(), top->grab());
+        p.end();
+        const std::string path = "/tmp/lmx_box_beside_the_palette.png";
+        if (shot.save(QString::fromStdString(path))) std::cout << "screenshot: " << path << "\n";
+      }
+      if (auto* box = qobject_cast<QMessageBox*>(w)) box->buttons().front()->click();
+      if (auto* d = qobject_cast<QFileDialog*>(w)) d->reject();
+      if (auto* f = dynamic_cast<FormWindow*>(w)) f->form()->unload();
+    });
+    forms::Form dialog(app, "Dialog", "中心線の指定", {0, 0, 4680, 1530});
+    dialog.set_start_up_position(forms::StartUpPosition::CenterOwner);
+    switch (c.ask) {
+      case Ask::box: app.msg_box("円に中心線を追加しますか?", forms::MsgButtons::YesNo); break;
+      case Ask::file: app.prompter().file_dialog(forms::FileRequest{}); break;
+      case Ask::dialog: dialog.show_modal(); break;
+    }
+    ASSERT_FALSE(opened.isNull());
+    const QRect pal = host.window(palette)->frameGeometry();
+    const QRect owner = c.drawing_shown ? host.window(drawing)->frameGeometry() : area;
+    EXPECT_TRUE(area.contains(opened)) << opened.x() << "," << opened.y();
+    if (c.drawing_shown) {
+      EXPECT_LE((opened.center() - owner.center()).manhattanLength(), 4);
+    } else {
+      EXPECT_FALSE(opened.intersects(pal)) << opened.x() << "," << opened.y();
+      // Mid-screen, or just beside a palette that stands there.
+      const QPoint off = opened.center() - area.center();
+      if (c.palette_at.x() >= 0) {
+        EXPECT_LE(off.manhattanLength(), 4);
+      } else {
+        EXPECT_TRUE(std::abs(off.x()) <= (opened.width() + pal.width()) / 2 + 4 &&
+                    std::abs(off.y()) <= (opened.height() + pal.height()) / 2 + 4)
+            << off.x() << "," << off.y();
+      }
+    }
+    drawing.unload();
+    palette.unload();
+  }
 }
 
 // What a message box showed.
