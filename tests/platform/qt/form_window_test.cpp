@@ -553,7 +553,7 @@ TEST_F(Bound, TheKeyboardFocusShowsOnEveryControlTabReaches) {
     if (!kTakesFocus.count(c->kind())) continue;  // canvas, bars: no focus of the style's
     stops.push_back({c->name(), win->widget(*c), around(win->widget(*c))});
     if (c->name() == "List1" || c->name() == "fix_bt") {
-      const std::string path = ::testing::TempDir() + "lmx_focus_" + c->name() + ".png";
+      const std::string path = test_support::shot_path("lmx_focus_" + c->name() + ".png");
       win->grab().save(QString::fromStdString(path));
       std::cout << "screenshot: " << path << "\n";
     }

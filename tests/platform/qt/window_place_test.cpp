@@ -345,7 +345,7 @@ TEST_F(Placed, QuestionsWithoutAVisibleOwnerOpenMidScreenBesideThePalette) {
         for (QWidget* top : {static_cast<QWidget*>(host.window(palette)), w})
           p.drawPixmap(top->geometry().topLeft() - area.topLeft(), top->grab());
         p.end();
-        const std::string path = "/tmp/lmx_box_beside_the_palette.png";
+        const std::string path = test_support::shot_path("lmx_box_beside_the_palette.png");
         if (shot.save(QString::fromStdString(path))) std::cout << "screenshot: " << path << "\n";
       }
       if (auto* box = qobject_cast<QMessageBox*>(w)) box->buttons().front()->click();
