@@ -62,10 +62,12 @@ function(lmx_test name)
   endforeach()
   _lmx_sources(src ${dirs})
   if(src)
-    add_executable(${name} ${src} ${CMAKE_SOURCE_DIR}/tests/support/lock_scope.cpp)
+    add_executable(${name} ${src} ${CMAKE_SOURCE_DIR}/tests/support/lock_scope.cpp
+                   ${CMAKE_SOURCE_DIR}/tests/support/own_runtime_dir.cpp)
     target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name} PRIVATE
-      LMX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LMX_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+      LMX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LMX_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+      LMX_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LMX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
   endif()

@@ -7,7 +7,7 @@ seconds="${1:-20}"
 command -v clang++ >/dev/null || { echo "fuzz: clang++ missing, skipped"; exit 0; }
 ls fuzz/*.cpp >/dev/null 2>&1 || { echo "fuzz: no targets"; exit 0; }
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+cmake --build build-fuzz -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 run_one() {
   exe=$1 seconds=$2

@@ -70,8 +70,9 @@ protected:
         for (const fs::path& top : {data_home(), config_home()}) {
             if (!fs::exists(top)) continue;
             for (const auto& e : fs::recursive_directory_iterator(top)) {
+                // Named below the desktop folder: the folder's own path may hold anything.
                 const std::string name = e.path().string();
-                if (name.find("lumarex") != std::string::npos ||
+                if (e.path().lexically_relative(top).string().find("lumarex") != std::string::npos ||
                     (e.is_regular_file() && read_bytes(e.path()).find("lumarex") != std::string::npos))
                     found.push_back(name);
             }

@@ -15,6 +15,7 @@
 #include "platform/qt/qt_host.h"
 #include "tests/launcher/launcher_test_util.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 
 namespace lmx::launcher::test {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(LauncherTest, WindowsOnScreen) {
     }
     ASSERT_EQ(shots.size(), 6u);
 
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = test_support::shot_path("");
     for (const Shot& s : shots) {
         const std::string file = dir + "launcher_" + s.name + ".png";
         s.image.save(QString::fromStdString(file));

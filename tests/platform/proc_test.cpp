@@ -465,6 +465,7 @@ TEST(Folders, FollowTheEnvironment) {
   }
   {
     ScopedEnv runtime("XDG_RUNTIME_DIR", (dir.path() / "missing").string());
+    ScopedEnv tmp("TMPDIR", dir.path().string());
     const fs::path fallback = runtime_dir();
     EXPECT_TRUE(same_folder(fallback, temp_dir() / ("lmx-" + std::to_string(::getuid()))));
     struct stat st {};

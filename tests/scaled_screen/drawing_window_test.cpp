@@ -15,6 +15,7 @@
 #include "platform/forms/controls.h"
 #include "platform/qt/form_window.h"
 #include "tests/main_program/main_window/on_screen_start.h"
+#include "tests/support/shots.h"
 
 namespace lmx {
 namespace {
@@ -83,7 +84,7 @@ TEST(ScaledScreen, TheProgramsWindowsFitTheScreenWithEveryControlWhole) {
     for (forms::Form* f : {static_cast<forms::Form*>(&start.form1), static_cast<forms::Form*>(&start.palette)})
         if (qtbind::FormWindow* w = start.host.window(*f)) p.drawPixmap(w->geometry().topLeft(), w->grab());
     p.end();
-    const std::string path = ::testing::TempDir() + "lumarex6_scaled_screen.png";
+    const std::string path = test_support::shot_path("lumarex6_scaled_screen.png");
     screen.save(QString::fromStdString(path));
     std::printf("picture: %s\n", path.c_str());
 }

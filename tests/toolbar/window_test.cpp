@@ -12,6 +12,7 @@
 #include "platform/qt/qt_host.h"
 #include "tests/toolbar/toolbar_world.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 
 namespace lmx::draxel {
 namespace {
@@ -51,12 +52,12 @@ TEST(ToolbarWindow, ButtonsHaveTheirPicturesAndTooltips) {
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->isVisible()) << "in the overflow: " << a->objectName().toStdString();
   }
-  const char* path = "/tmp/draxel_toolbar.png";
-  ASSERT_TRUE(win->grab().save(path));
+  const std::string path = test_support::shot_path("draxel_toolbar.png");
+  ASSERT_TRUE(win->grab().save(QString::fromStdString(path)));
   toolbar.BtnHit.click();
   QCoreApplication::processEvents();
-  const char* expanded = "/tmp/draxel_toolbar_expanded.png";
-  ASSERT_TRUE(win->grab().save(expanded));
+  const std::string expanded = test_support::shot_path("draxel_toolbar_expanded.png");
+  ASSERT_TRUE(win->grab().save(QString::fromStdString(expanded)));
   std::cout << "screenshots: " << path << " " << expanded << "\n";
 }
 

@@ -30,6 +30,7 @@
 #include "platform/text.h"
 #include "tests/main_program/cad_exchange/dxf_check.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 
 namespace lmx {
 namespace {
@@ -482,7 +483,7 @@ TEST_F(DrawDlgTest, RealWindowOutputIsReadByAnIndependentReader) {
     prog->settings.out_layer = "アイソメ";
     prog->settings.out_scale_no = 1;
 
-    const std::string shot = (dir.parent_path() / "lmx_draw_dlg.png").string();
+    const std::string shot = test_support::shot_path("lmx_draw_dlg.png");
     bool pressed = false;
     QTimer::singleShot(0, [&] {
         qtbind::FormWindow* w = host.window(dlg);

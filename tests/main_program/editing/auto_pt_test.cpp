@@ -14,6 +14,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 
 namespace lmx {
 namespace {
@@ -205,7 +206,7 @@ TEST_F(AutoPtTest, RealWindowShowsLinesAndOutline) {
     std::vector<Seg> segs = kSplitTriangle;
     segs.push_back({-3, 2, 13, 2});  // a line across
     lines(segs);
-    const std::string shot = (std::filesystem::temp_directory_path() / "lmx_auto_pt.png").string();
+    const std::string shot = test_support::shot_path("lmx_auto_pt.png");
     bool saved = false;
     QTimer::singleShot(0, [&] {
         qtbind::FormWindow* w = host.window(dlg);

@@ -15,6 +15,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 
 namespace lmx {
 namespace {
@@ -253,7 +254,7 @@ TEST_F(PlanViewTest, RealWindowShowsTheFaceAndThePicks) {
     face({{0, 0, 40, 0}, {40, 0, 40, 25}, {40, 25, 0, 25}, {0, 25, 0, 0}, {10, 5, 30, 5}, {30, 5, 30, 20},
           {30, 20, 10, 20}, {10, 20, 10, 5}});
     p->fig.cur_color = 14;
-    const std::string shot = (fs::temp_directory_path() / "lmx_plan_view.png").string();
+    const std::string shot = test_support::shot_path("lmx_plan_view.png");
     bool saved = false;
     QTimer::singleShot(0, [&] {
         qtbind::FormWindow* w = host.window(dlg);

@@ -12,6 +12,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 
 namespace lmx {
 namespace {
@@ -220,7 +221,7 @@ TEST_F(PreDefindTest, RealWindowShowsTheTabsAndThePreview) {
     p->fig.fig_line(1, 4) = 40;
     p->fig.sel_cnt = 2;
 
-    const std::string dir = std::filesystem::temp_directory_path().string();
+    const std::string dir = test_support::shot_path("");
     bool shot = false;
     QTimer::singleShot(0, [&] {
         qtbind::FormWindow* w = host.window(dlg);
@@ -230,13 +231,13 @@ TEST_F(PreDefindTest, RealWindowShowsTheTabsAndThePreview) {
             return;
         }
         QCoreApplication::processEvents();
-        shot = w->grab().save(QString::fromStdString(dir + "/lmx_pre_defind.png"));
+        shot = w->grab().save(QString::fromStdString(dir + "lmx_pre_defind.png"));
         dlg.TabStrip1.user_select(7);
         QCoreApplication::processEvents();
-        w->grab().save(QString::fromStdString(dir + "/lmx_pre_defind_gear.png"));
+        w->grab().save(QString::fromStdString(dir + "lmx_pre_defind_gear.png"));
         dlg.TabStrip1.user_select(2);
         QCoreApplication::processEvents();
-        w->grab().save(QString::fromStdString(dir + "/lmx_pre_defind_array.png"));
+        w->grab().save(QString::fromStdString(dir + "lmx_pre_defind_array.png"));
         dlg.Command1.click();
     });
     dlg.show_modal();

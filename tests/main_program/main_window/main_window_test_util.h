@@ -69,15 +69,12 @@ inline std::vector<std::string> read_lines(const fs::path& path) {
 }
 
 // The lock of the single-instance test lives in a folder of this test
-// program, away from a program that may run on the machine.
+// program, away from a program that may run on the machine; the folder goes
+// when the test program ends.
 inline void private_runtime_dir() {
-    static const std::string dir = [] {
-        const fs::path p = fs::path(::testing::TempDir()) / ("lmx_mw_rt_" + std::to_string(::getpid()));
-        fs::create_directories(p);
-        fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace);
-        return p.string();
-    }();
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    static const TempDir dir("rt");
+    fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
 }
 
 // The program started as the palette's load starts it, in a temporary

@@ -39,6 +39,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/shots.h"
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -80,7 +81,7 @@ TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
         const QImage shot = win->grab().toImage();
         const QImage canvas = win->widget(form1.Picture1)->grab().toImage();
         const QImage menu = host.window(palette)->grab().toImage();
-        const std::string dir = ::testing::TempDir();
+        const std::string dir = test_support::shot_path("");
         shot.save(QString::fromStdString(dir + "lumarex6_form1.png"));
         menu.save(QString::fromStdString(dir + "lumarex6_palette.png"));
         std::printf("pictures: %slumarex6_form1.png, %slumarex6_palette.png\n", dir.c_str(), dir.c_str());
@@ -132,7 +133,7 @@ TEST(OnScreen, ThePaletteWindowIsTheSizeOfItsButtonsInEveryLayout) {
         const QRect buttons = win->widget(frame)->geometry();
         EXPECT_EQ(buttons.topLeft(), QPoint(0, 0)) << c.layout;
         EXPECT_EQ(win->size(), buttons.size()) << c.layout;
-        const std::string path = ::testing::TempDir() + "lumarex6_palette_" + std::to_string(c.layout) + ".png";
+        const std::string path = test_support::shot_path("lumarex6_palette_" + std::to_string(c.layout) + ".png");
         win->grab().save(QString::fromStdString(path));
         std::printf("picture: %s\n", path.c_str());
     }
@@ -208,7 +209,7 @@ TEST(OnScreen, TheThreeViewDialogOpensOnTheMiddleOfTheScreen) {
         if (!win || !win->isVisible()) return;
         look.stop();
         placed = win->frameGeometry();
-        const std::string path = ::testing::TempDir() + "lumarex6_select_3v.png";
+        const std::string path = test_support::shot_path("lumarex6_select_3v.png");
         // The screen as the user sees it: the visible windows, the dialog on top.
         QImage screen(QGuiApplication::primaryScreen()->geometry().size(), QImage::Format_RGB32);
         screen.fill(QColor(60, 90, 120));

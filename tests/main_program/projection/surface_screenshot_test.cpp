@@ -15,6 +15,7 @@
 #include "main_program/projection/grid.h"
 #include "main_program/projection/redraw.h"
 #include "platform/qt/raster_canvas.h"
+#include "tests/support/shots.h"
 
 namespace lmx {
 namespace {
@@ -95,7 +96,7 @@ TEST(SurfaceScreenshot, SquareOnCylinderAndConeWithGrid) {
         }
     }
     painter.end();
-    const std::string path = testing::TempDir() + "surface_screenshot.png";
+    const std::string path = test_support::shot_path("surface_screenshot.png");
     EXPECT_TRUE(sheet.save(QString::fromStdString(path)));
     std::printf("screenshot: %s\n", path.c_str());
 }

@@ -12,6 +12,7 @@
 #include "main_program/program.h"
 #include "main_program/solids/cen_line_dlg.h"
 #include "platform/forms/application.h"
+#include "tests/support/temp_dir.h"
 
 namespace lmx {
 namespace {
@@ -29,7 +30,7 @@ protected:
     }
     // temp.dxf of a fresh exchange folder holding these group lines.
     void pick_file(const std::string& tag, std::initializer_list<const char*> lines) {
-        const auto dir = std::filesystem::temp_directory_path() / ("cen_line_dlg_test_" + tag);
+        const auto dir = work_.path() / ("cen_line_dlg_test_" + tag);
         std::filesystem::create_directories(dir);
         std::ofstream out(dir / "temp.dxf");
         for (const char* l : lines) out << l << "\r\n";
@@ -42,6 +43,7 @@ protected:
         return v;
     }
 
+    test_support::TempDir work_{"cen_line_dlg_test"};  // the exchange folders
     std::unique_ptr<Program> p = std::make_unique<Program>();
     forms::Application app{"Lumarex6"};
     std::vector<std::string> calls;
@@ -81,7 +83,7 @@ TEST_F(CenLineDlgTest, CrossingAxisAsksForTheHalf) {
 }
 
 TEST_F(CenLineDlgTest, SectionPickWithNothingSupportedIsRefused) {
-    const auto dir = std::filesystem::temp_directory_path() / "cen_line_dlg_test";
+    const auto dir = work_.path() / "cen_line_dlg_test";
     std::filesystem::create_directories(dir);
     std::filesystem::remove(dir / "temp.dxf");
     p->link.work_dir = dir.string() + "/";
@@ -98,7 +100,7 @@ TEST_F(CenLineDlgTest, SectionPickWithNothingSupportedIsRefused) {
 }
 
 TEST_F(CenLineDlgTest, SectionPickEnablesTheSectionButtons) {
-    const auto dir = std::filesystem::temp_directory_path() / "cen_line_dlg_test2";
+    const auto dir = work_.path() / "cen_line_dlg_test2";
     std::filesystem::create_directories(dir);
     {
         std::ofstream out(dir / "temp.dxf");

@@ -13,6 +13,7 @@
 #include "platform/forms/forms.h"
 #include "platform/qt/qt_host.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace lmx::qtbind::testing {
 
@@ -31,9 +32,11 @@ struct HostedTest : ::testing::Test {
   QtHost host{app};
 };
 
-// A small picture file for the graphical buttons.
+// A small picture file for the graphical buttons, in a folder removed when
+// the test program ends.
 inline std::string make_icon(const std::string& name, QColor color) {
-  std::string path = "/tmp/lmx_qt_test_" + name + ".png";
+  static const test_support::TempDir icons("lmx_qt_icons");
+  std::string path = (icons.path() / (name + ".png")).string();
   QImage img(20, 20, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
   QPainter p(&img);

@@ -36,6 +36,8 @@
 #include "platform/qt/raster_canvas.h"
 #include "tests/platform/qt/demo_form.h"
 #include "tests/support/child_process.h"
+#include "tests/support/shots.h"
+#include "tests/support/temp_dir.h"
 
 namespace lmx::qtbind {
 namespace {
@@ -551,7 +553,7 @@ TEST_F(Bound, TheKeyboardFocusShowsOnEveryControlTabReaches) {
     if (!kTakesFocus.count(c->kind())) continue;  // canvas, bars: no focus of the style's
     stops.push_back({c->name(), win->widget(*c), around(win->widget(*c))});
     if (c->name() == "List1" || c->name() == "fix_bt") {
-      const std::string path = ::testing::TempDir() + "lmx_focus_" + c->name() + ".png";
+      const std::string path = test_support::shot_path("lmx_focus_" + c->name() + ".png");
       win->grab().save(QString::fromStdString(path));
       std::cout << "screenshot: " << path << "\n";
     }
@@ -577,13 +579,15 @@ TEST_F(Bound, ScreenshotOfTheDemonstrationForm) {
   f.OptProj_xz.set_value(true);
   w<QPushButton>(win, f.OptGon)->click();
   f.hintbox.set_text("ﾏｳｽ右ﾄﾞﾗｯｸﾞでﾘｱﾙﾀｲﾑｽﾞｰﾑ、ﾏｳｽ左ｸﾘｯｸで窓ｽﾞｰﾑができます．");
-  QDir("/tmp").mkpath("lmx_forms_demo/図面/部品");
+  test_support::TempDir demo("lmx_forms_demo");
+  const QString drawings = QString::fromStdString((demo.path() / "図面").string());
+  QDir(drawings).mkpath("部品");
   for (const char* n : {"平面図.lx6", "old.LMX", "memo.txt", "軸受.lx6"}) {
-    QFile file(QString("/tmp/lmx_forms_demo/図面/") + n);
+    QFile file(drawings + "/" + n);
     file.open(QIODevice::WriteOnly);
   }
   f.Dir1.on_change = [&] { f.File1.set_path(f.Dir1.path()); };
-  f.Dir1.set_path("/tmp/lmx_forms_demo/図面");
+  f.Dir1.set_path(drawings.toStdString());
   f.File1.set_list_index(1);
   auto* edit = w<QLineEdit>(win, f.op_size);
   edit->setFocus();
@@ -597,8 +601,8 @@ TEST_F(Bound, ScreenshotOfTheDemonstrationForm) {
   QPixmap shot = win->grab();
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.size(), win->size());
-  const char* path = "/tmp/lmx_forms_demo.png";
-  ASSERT_TRUE(shot.save(path));
+  const std::string path = test_support::shot_path("lmx_forms_demo.png");
+  ASSERT_TRUE(shot.save(QString::fromStdString(path)));
   std::cout << "screenshot: " << path << "\n";
 }
 

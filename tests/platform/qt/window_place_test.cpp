@@ -26,6 +26,7 @@
 #include "platform/qt/qt_host.h"
 #include "platform/qt/screen_place.h"
 #include "tests/platform/qt/demo_form.h"
+#include "tests/support/shots.h"
 
 namespace lmx::qtbind {
 namespace {
@@ -44,7 +45,7 @@ struct Palette : forms::Form {
 
 // A picture of a window for a look.
 void save_shot(QWidget* w, const std::string& name) {
-  const std::string path = "/tmp/lmx_" + name + ".png";
+  const std::string path = test_support::shot_path("lmx_" + name + ".png");
   if (w->grab().save(QString::fromStdString(path))) std::cout << "screenshot: " << path << "\n";
 }
 
@@ -344,7 +345,7 @@ TEST_F(Placed, QuestionsWithoutAVisibleOwnerOpenMidScreenBesideThePalette) {
         for (QWidget* top : {static_cast<QWidget*>(host.window(palette)), w})
           p.drawPixmap(top->geometry().topLeft() - area.topLeft(), top->grab());
         p.end();
-        const std::string path = "/tmp/lmx_box_beside_the_palette.png";
+        const std::string path = test_support::shot_path("lmx_box_beside_the_palette.png");
         if (shot.save(QString::fromStdString(path))) std::cout << "screenshot: " << path << "\n";
       }
       if (auto* box = qobject_cast<QMessageBox*>(w)) box->buttons().front()->click();

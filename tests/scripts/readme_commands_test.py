@@ -1,0 +1,37 @@
+#!/usr/bin/env python3
+"""The README shows the run and the test command as command lines, CI runs
+exactly the README's test command, and the README names the palette's "１面"
+button by the tip the user sees on it (the palette shows pictures only)."""
+import pathlib
+import re
+import unittest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+
+def command_lines(text):
+    """The lines of a file shown as commands: indented four blanks in the
+    README, the lines that are no comment in a script."""
+    return [line.strip() for line in text.splitlines() if line.strip() and not line.lstrip().startswith("#")]
+
+
+class ReadmeCommandsTest(unittest.TestCase):
+    def test_readme_shows_both_commands_and_ci_runs_its_test_command(self):
+        readme = (ROOT / "README.md").read_text(encoding="utf-8").splitlines()
+        shown = [line[4:] for line in readme if line.startswith("    ") and not line.startswith("     ")]
+        self.assertIn("scripts/setup.sh && scripts/start.sh", shown)
+        self.assertIn("scripts/setup.sh && scripts/test.sh", shown)
+        ci = command_lines((ROOT / ".ci" / "run").read_text(encoding="utf-8"))
+        self.assertEqual(ci[-1], "scripts/setup.sh && scripts/test.sh")
+        self.assertTrue(all(line.startswith(("set ", "cd ")) for line in ci[:-1]), ci)
+
+    def test_readme_gives_the_tip_of_the_palettes_one_view_button(self):
+        palette = (ROOT / "main_program" / "main_window" / "palette.cpp").read_text(encoding="utf-8")
+        tip = re.search(r'\{&MainPalette::BtnSelect_new, "１面", "([^"]+)"', palette)
+        self.assertIsNotNone(tip)
+        readme = " ".join((ROOT / "README.md").read_text(encoding="utf-8").split())
+        self.assertIn('its tip reads "%s"' % tip.group(1), readme)
+
+
+if __name__ == "__main__":
+    unittest.main()
