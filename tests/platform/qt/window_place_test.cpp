@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -291,6 +292,64 @@ TEST_F(Placed, TheProgramRunsOnWithThePaletteAloneAfterAQuestion) {
     EXPECT_EQ(asked_to_end, 0);
     EXPECT_TRUE(palette.loaded());
     EXPECT_TRUE(host.window(palette)->isVisible());
+    palette.on_query_unload = nullptr;
+    palette.unload();
+    drawing.unload();
+  }
+}
+
+// A box closed by a key sent to its window while the drawing window is
+// hidden and the palette alone is shown (the import's limit box), then a
+// fix past the limit: its box is shown and waits for its answer.
+TEST_F(Placed, ABoxAfterOneClosedByAKeyWaitsForItsAnswer) {
+  const char* const import_limit = "選択図形が最大値 10000 を超えました\r幾つかの図形は無視されました。";
+  const char* const fix_limit = "確定図形が最大値 10000 を超えました\r幾つかの図形は無視されました。";
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+    SCOPED_TRACE(key);
+    Palette palette(app);
+    int asked_to_end = 0;
+    palette.on_query_unload = [&](bool& cancel) {
+      ++asked_to_end;
+      cancel = true;
+    };
+    forms::Form drawing(app, "Form1", "LUMAREX6", {0, 720, 6000, 4500});
+    palette.show();
+    drawing.show();
+    forms::MsgResult first = forms::MsgResult::Cancel, second = forms::MsgResult::Cancel;
+    int rounds_seen = 0;  // event rounds the fix's box stood active with its text
+    test_support::in_program_loop([&] {
+      drawing.hide();
+      // The key as the window system delivers it: a press and a release at
+      // the box's window.
+      QTimer::singleShot(0, [key] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->windowHandle()) return;
+        const QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Space ? " " : "\x1b";
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(box->windowHandle(), &press);
+        QCoreApplication::sendEvent(box->windowHandle(), &release);
+      });
+      first = app.msg_box(import_limit, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+      drawing.show();
+      // The fix on the next face.
+      std::function<void()> watch = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->text().startsWith("確定図形が最大値")) return;
+        if (++rounds_seen < 10) {
+          QTimer::singleShot(0, watch);
+          return;
+        }
+        box->buttons().front()->click();
+      };
+      QTimer::singleShot(0, watch);
+      second = app.msg_box(fix_limit, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+    });
+    EXPECT_EQ(first, forms::MsgResult::Ok);
+    EXPECT_EQ(rounds_seen, 10);
+    EXPECT_EQ(second, forms::MsgResult::Ok);
+    EXPECT_EQ(asked_to_end, 0);
+    EXPECT_TRUE(palette.loaded());
     palette.on_query_unload = nullptr;
     palette.unload();
     drawing.unload();
