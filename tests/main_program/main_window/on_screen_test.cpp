@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,10 +15,12 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdlib>
 
 #include "main_program/cad_exchange/draw_dlg.h"
+#include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/file_io_dlg.h"
 #include "main_program/cad_exchange/link_requests.h"
 #include <signal.h>
@@ -25,6 +28,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -34,6 +38,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "platform/winbus.h"
+#include "tests/main_program/cad_exchange/dxf_test_util.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/main_program/main_window/on_screen_start.h"
 #include "tests/support/child_process.h"
@@ -340,6 +345,72 @@ TEST(OnScreen, AFailedHandOffLeavesTheProgramRunning) {
         EXPECT_TRUE(start.palette.loaded());
         EXPECT_TRUE(start.host.window(start.palette) && start.host.window(start.palette)->isVisible());
         EXPECT_EQ(start.prog->fig.fix_cnt[0], 4);
+    }
+}
+
+// The user imports more than 10000 lines (the drawing window hidden while
+// the CAD program is asked, the palette alone shown), closes the import's
+// limit box with a key, fixes them on one face and again on the next: the
+// second fix's limit box is shown and waits for its answer.
+TEST(OnScreen, AFixPastTheLimitAfterAnImportLimitBoxClosedByAKeySaysSo) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        ProgramFolder app_dir{"limit"};
+        OnScreenStart start(app_dir, "");
+        ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+        Program& p = *start.prog;
+        Form1& f = start.form1;
+        {
+            std::string body;
+            for (int i = 0; i < 10005; ++i) body += dxf::testutil::line_ent(i, 0, i, 1);
+            std::ofstream(exchange_file(p.link.work_dir, kTempDxf), std::ios::binary) << dxf::testutil::entities(body);
+        }
+        p.link.pick_str = "0,0,0";
+        // The user: a key for the import's box, a look at every other box
+        // for some rounds of events before its OK.
+        std::vector<std::string> said;
+        int rounds_seen = 0;  // event rounds the box in front stood active
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            const std::string text = box->text().toStdString();
+            if (text.starts_with("選択図形")) {
+                said.push_back(text);
+                // The key as the window system delivers it to the box's window.
+                const QString typed = key == Qt::Key_Return ? "\r" : " ";
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+                QCoreApplication::sendEvent(box->windowHandle(), &press);
+                QCoreApplication::sendEvent(box->windowHandle(), &release);
+            } else if (++rounds_seen == 10) {
+                said.push_back(text);
+                rounds_seen = 0;
+                box->defaultButton()->click();
+            }
+        });
+        user.start(0);
+        std::size_t before_second = 0;
+        int layer = -1;
+        in_program_loop([&] {
+            f.hide();  // as "１面" does while the CAD program is asked
+            start.palette.links().select_new_T();
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            f.OptProj_yz.user_click();
+            f.fix_bt.user_click();
+            layer = p.fig.cur_layer;
+            before_second = said.size();
+            f.OptProj_xz.user_click();
+            f.fix_bt.user_click();
+        });
+        user.stop();
+        ASSERT_EQ(before_second, 1u);  // the import's box; the first fix fills the layer
+        EXPECT_TRUE(said.front().starts_with("選択図形")) << said.front();
+        ASSERT_EQ(said.size(), 2u);
+        EXPECT_EQ(said.back(), "確定図形が最大値 10000 を超えました\r幾つかの図形は無視されました。");
+        ASSERT_TRUE(layer >= 0 && layer < kLayers);
+        EXPECT_EQ(p.fig.fix_cnt[static_cast<std::size_t>(layer)], 10000);
+        EXPECT_TRUE(start.palette.loaded());
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -237,11 +238,50 @@ TEST_F(Placed, TheCloseBoxAsksTheForm) {
 
 // The palette (a tool window) is the only window shown while the program
 // asks something; once the question goes the program runs on with it.
+// Boxes closed by a key (a press and a release at the box's window, as the
+// window system delivers them) while `drawing` is hidden, each followed,
+// `drawing` shown, by a box that must stand in front for some rounds of
+// events until it is answered.
+void boxes_after_a_key(forms::Application& app, forms::Form& drawing) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+    SCOPED_TRACE(key);
+    drawing.hide();
+    QTimer::singleShot(0, [key] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->windowHandle()) return;
+      const QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Space ? " " : "\x1b";
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+      QCoreApplication::sendEvent(box->windowHandle(), &press);
+      QCoreApplication::sendEvent(box->windowHandle(), &release);
+    });
+    EXPECT_EQ(app.msg_box("選択図形が最大値 10000 を超えました\r幾つかの図形は無視されました。", forms::MsgButtons::Ok,
+                          forms::MsgIcon::Critical),
+              forms::MsgResult::Ok);
+    drawing.show();
+    int rounds_seen = 0;  // event rounds the second box stood in front
+    std::function<void()> watch = [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->text().startsWith("確定図形が最大値")) return;
+      if (++rounds_seen < 10) {
+        QTimer::singleShot(0, watch);
+        return;
+      }
+      box->buttons().front()->click();
+    };
+    QTimer::singleShot(0, watch);
+    EXPECT_EQ(app.msg_box("確定図形が最大値 10000 を超えました\r幾つかの図形は無視されました。", forms::MsgButtons::Ok,
+                          forms::MsgIcon::Critical),
+              forms::MsgResult::Ok);
+    EXPECT_EQ(rounds_seen, 10);
+  }
+}
+
 TEST_F(Placed, TheProgramRunsOnWithThePaletteAloneAfterAQuestion) {
   struct Case {
     const char* what;
     std::function<void(forms::Form& drawing)> before;  // with the drawing window shown
-    std::function<void()> ask;
+    std::function<void(forms::Form& drawing)> ask;
   };
   const auto answer_box = [] {
     QTimer::singleShot(0, [] {
@@ -250,29 +290,33 @@ TEST_F(Placed, TheProgramRunsOnWithThePaletteAloneAfterAQuestion) {
   };
   const Case cases[] = {
       {"a box after the drawing window was unloaded", [](forms::Form& d) { d.unload(); },
-       [&] {
+       [&](forms::Form&) {
          answer_box();
          app.msg_box("連携プログラム Orrick.exe を起動できませんでした。", forms::MsgButtons::Ok,
                      forms::MsgIcon::Critical);
        }},
       {"a box while the drawing window is hidden", [](forms::Form& d) { d.hide(); },
-       [&] {
+       [&](forms::Form&) {
          answer_box();
          app.msg_box("円に中心線を追加しますか?", forms::MsgButtons::YesNo, forms::MsgIcon::Question);
        }},
       {"a file dialog while the drawing window is hidden", [](forms::Form& d) { d.hide(); },
-       [&] {
+       [&](forms::Form&) {
          QTimer::singleShot(0, [] {
            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) d->reject();
          });
          app.prompter().file_dialog(forms::FileRequest{});
        }},
       {"a modal dialog while the drawing window is hidden", [](forms::Form& d) { d.hide(); },
-       [&] {
+       [&](forms::Form&) {
          forms::Form dialog(app, "Dialog", "中心線の指定", {0, 0, 4680, 1530});
          QTimer::singleShot(0, [&] { dialog.unload(); });
          dialog.show_modal();
        }},
+      // The import's limit box closed by a key, then the drawing window
+      // shown and a fix past the limit: its box waits for its answer.
+      {"a box closed by a key while the drawing window is hidden, then another", [](forms::Form& d) { d.hide(); },
+       [&](forms::Form& d) { boxes_after_a_key(app, d); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,7 +331,7 @@ TEST_F(Placed, TheProgramRunsOnWithThePaletteAloneAfterAQuestion) {
     drawing.show();
     test_support::in_program_loop([&] {
       c.before(drawing);
-      c.ask();
+      c.ask(drawing);
     });
     EXPECT_EQ(asked_to_end, 0);
     EXPECT_TRUE(palette.loaded());
