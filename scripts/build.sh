@@ -3,5 +3,7 @@
 # targets named ("programs": the programs and the stand-ins).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Compiler cache entries are shared between checkouts in other folders.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" ${1:+--target "$@"}

@@ -3,6 +3,8 @@
 # as many at once as there are cores, each from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Compiler cache entries are shared between checkouts in other folders.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 seconds="${1:-20}"
 command -v clang++ >/dev/null || { echo "fuzz: clang++ missing, skipped"; exit 0; }
 ls fuzz/*.cpp >/dev/null 2>&1 || { echo "fuzz: no targets"; exit 0; }
