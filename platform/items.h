@@ -87,9 +87,6 @@ class ItemWriter {
     bad_line_ = 0;
   }
 
-  // The first line given a number that is not finite (from 1); 0 for none.
-  int bad_number_line() const { return bad_line_; }
-
   // Saves the text as CP932 with CR LF line ends, atomically. Refused, with
   // nothing written, when a number is not finite.
   bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
