@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "main_program/main_window/form1.h"
@@ -42,9 +44,15 @@ public:
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
+    // A program a test started as another user may still be ending and
+    // writing into the folder: the removal is tried until nothing is left.
     ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
+        for (int tries = 0; tries < 100; ++tries) {
+            std::error_code ec;
+            fs::remove_all(path_, ec);
+            if (!fs::exists(path_, ec)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     const fs::path& path() const { return path_; }
     std::string str() const { return path_.string() + "/"; }
