@@ -186,8 +186,8 @@ bool copy_program_files(const std::string& app_dir, const std::string& work_dir,
         } else {
             const fs::path f = file_in_folder(app_dir, name);
             std::error_code ec;
-            const proc::Distrust d = fs::is_symlink(f, ec) || fs::is_regular_file(f, ec) ? proc::file_trust(f, false)
-                                                                                         : proc::Distrust::missing;
+            const proc::Verdict d = fs::is_symlink(f, ec) || fs::is_regular_file(f, ec) ? proc::file_trust(f, false)
+                                                                                        : proc::Distrust::missing;
             if (d == proc::Distrust::none)
                 from = f;
             else if (d != proc::Distrust::missing)

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 
 extern char** environ;
 
@@ -83,13 +85,20 @@ struct StartFailure {
   ::_exit(127);
 }
 
-void close_other_fds(int keep) {
+// Closes every descriptor from 3 on but `a` and `b` (-1: none).
+void close_other_fds(int a, int b) {
+  if (a > b) std::swap(a, b);
+  unsigned from = 3;
   bool ok = true;
-  if (keep > 3) ok = ::close_range(3, static_cast<unsigned>(keep - 1), 0) == 0;
-  if (ok) ok = ::close_range(static_cast<unsigned>(keep >= 3 ? keep + 1 : 3), ~0U, 0) == 0;
+  for (int keep : {a, b}) {
+    if (keep < static_cast<int>(from)) continue;
+    if (keep > static_cast<int>(from)) ok = ok && ::close_range(from, static_cast<unsigned>(keep - 1), 0) == 0;
+    from = static_cast<unsigned>(keep) + 1;
+  }
+  ok = ok && ::close_range(from, ~0U, 0) == 0;
   if (!ok) {
     for (int fd = 3; fd < 4096; ++fd)
-      if (fd != keep) ::close(fd);
+      if (fd != a && fd != b) ::close(fd);
   }
 }
 
@@ -168,16 +177,6 @@ int held_descriptor(const fs::path& p) {
 }
 
 bool trusted_owner(uid_t uid) { return uid == ::getuid() || uid == 0; }
-
-fs::path folder_of(const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); }
-
-// A folder in which nobody but this user and root can put another file
-// under a name of ours: theirs, and closed to others or sticky.
-bool closed_folder(const fs::path& dir) {
-  struct stat st {};
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && trusted_owner(st.st_uid) &&
-         ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX) != 0);
-}
 
 std::string home_dir() {
   std::string home = env_value("HOME");
@@ -276,11 +275,18 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
     set_error(error, "no program named");
     return false;
   }
-  if (!is_executable_file(exe)) {
-    set_error(error, exe.string() + ": not an executable file");
+  Verdict v;
+  const int program = open_trusted_file(exe, true, &v);
+  if (program < 0) {
+    set_error(error, exe.string() + ": " + (v == Distrust::not_file ? "not an executable file" : distrust_text(v)));
     return false;
   }
-  if (!working_dir.empty() && !fs::is_directory(working_dir)) {
+  struct Program {
+    int fd;
+    ~Program() { ::close(fd); }
+  } held_program{program};
+  const int held_dir = working_dir.empty() ? -1 : text::held_folder(working_dir);
+  if (!working_dir.empty() && held_dir < 0 && !fs::is_directory(working_dir)) {
     set_error(error, working_dir.string() + ": no such folder");
     return false;
   }
@@ -328,9 +334,13 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
     if (pid < 0) report_and_exit(pipe_fds[1], 1, errno);
     if (pid == 0) {
       reset_signals();
-      if (!dir.empty() && ::chdir(dir.c_str()) != 0) report_and_exit(pipe_fds[1], 2, errno);
-      close_other_fds(pipe_fds[1]);
-      ::execve(argv[0], argv.data(), environ);
+      if (held_dir >= 0 ? ::fchdir(held_dir) != 0 : !dir.empty() && ::chdir(dir.c_str()) != 0)
+        report_and_exit(pipe_fds[1], 2, errno);
+      close_other_fds(pipe_fds[1], program);
+      ::syscall(SYS_execveat, program, "", argv.data(), environ, AT_EMPTY_PATH);
+      // A script's interpreter cannot read it through a descriptor closed
+      // on exec: it is run by the name that was checked.
+      if (errno == ENOENT) ::execve(argv[0], argv.data(), environ);
       report_and_exit(pipe_fds[1], 3, errno);
     }
     [[maybe_unused]] ssize_t n = ::write(pid_fds[1], &pid, sizeof pid);
@@ -445,37 +455,257 @@ std::optional<fs::path> find_on_path(std::string_view name) {
   return std::nullopt;
 }
 
-std::string distrust_text(Distrust d) {
-  switch (d) {
+std::string distrust_text(const Verdict& v) {
+  const bool middle = !v.at.empty();
+  std::string text;
+  switch (v.why) {
     case Distrust::none: return {};
-    case Distrust::missing: return "見つかりません。";
-    case Distrust::not_folder: return "フォルダではありません。";
-    case Distrust::not_file: return "実行できる通常のファイルではありません。";
-    case Distrust::foreign_link: return "他のユーザーが作ったリンクです。";
-    case Distrust::foreign_owner: return "他のユーザーのものです。";
-    case Distrust::open_to_others: return "他のユーザーも書き込めます。";
-    case Distrust::in_open_folder: return "他のユーザーも書き込めるフォルダにあります。";
+    case Distrust::missing: text = "見つかりません。"; break;
+    case Distrust::not_folder: text = "フォルダではありません。"; break;
+    case Distrust::not_file: text = "実行できる通常のファイルではありません。"; break;
+    case Distrust::foreign_link:
+      text = middle ? "途中に他のユーザーが作ったリンクがあります。" : "他のユーザーが作ったリンクです。";
+      break;
+    case Distrust::foreign_owner:
+      text = middle ? "途中に他のユーザーのものがあります。" : "他のユーザーのものです。";
+      break;
+    case Distrust::open_to_others: text = "他のユーザーも書き込めます。"; break;
+    case Distrust::in_open_folder: text = "他のユーザーも書き込めるフォルダにあります。"; break;
   }
+  std::string said = v.at.string();
+  if (!v.writers.empty()) said += (said.empty() ? "" : "：") + v.writers;
+  return said.empty() ? text : text + "（" + said + "）";
+}
+
+std::string distrust_message(const fs::path& p, const Verdict& v) { return p.string() + "\r\n" + distrust_text(v); }
+
+namespace {
+
+std::mutex user_db_mutex;
+
+std::string user_name(uid_t uid) {
+  struct passwd pw {};
+  struct passwd* result = nullptr;
+  std::vector<char> buf(16384);
+  if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &result) == 0 && result) return pw.pw_name;
+  return std::to_string(uid);
+}
+
+// Who but `owner` is in the group: "" when the owner is its one member.
+std::string group_writers(gid_t gid, uid_t owner) {
+  struct group gr {};
+  struct group* found = nullptr;
+  std::vector<char> buf(16384);
+  int rc;
+  while ((rc = ::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found)) == ERANGE && buf.size() < (1u << 24))
+    buf.resize(buf.size() * 2);
+  if (rc != 0 || !found) return "グループ " + std::to_string(gid);
+  const std::string owner_name = user_name(owner);
+  std::vector<std::string> others;
+  bool owner_in = false;
+  {
+    std::lock_guard lock(user_db_mutex);
+    ::setpwent();
+    struct passwd pw {};
+    struct passwd* entry = nullptr;
+    std::vector<char> pbuf(16384);
+    while (::getpwent_r(&pw, pbuf.data(), pbuf.size(), &entry) == 0 && entry) {
+      if (pw.pw_gid != gid) continue;
+      if (pw.pw_uid == owner)
+        owner_in = true;
+      else
+        others.emplace_back(pw.pw_name);
+    }
+    ::endpwent();
+  }
+  for (char** m = gr.gr_mem; m && *m; ++m) {
+    if (*m == owner_name)
+      owner_in = true;
+    else if (std::find(others.begin(), others.end(), *m) == others.end())
+      others.emplace_back(*m);
+  }
+  if (owner_in && others.empty()) return {};
+  std::string text = std::string("グループ ") + gr.gr_name;
+  for (std::size_t i = 0; i < others.size(); ++i) text += (i == 0 ? "（" : "、") + others[i];
+  return others.empty() ? text : text + "）";
+}
+
+}  // namespace
+
+std::string other_writers(mode_t mode, uid_t owner, gid_t group) {
+  if (mode & S_IWOTH) return "すべてのユーザー";
+  if (mode & S_IWGRP) return group_writers(group, owner);
   return {};
 }
 
-std::string distrust_message(const fs::path& p, Distrust d) { return p.string() + "\r\n" + distrust_text(d); }
+namespace {
 
-Distrust file_trust(const fs::path& p, bool executable) {
-  struct stat st {};
-  if (::lstat(p.c_str(), &st) != 0) return Distrust::missing;
-  fs::path file = p;
-  if (S_ISLNK(st.st_mode)) {
-    if (!trusted_owner(st.st_uid)) return Distrust::foreign_link;
-    char real[PATH_MAX];
-    if (!::realpath(p.c_str(), real) || ::stat(real, &st) != 0) return Distrust::missing;
-    file = real;
+// Links followed on one way at most, as the system itself allows.
+constexpr int kMaxLinks = 40;
+
+enum class Want { folder, file, program };
+
+// Opens `p` walking from "/" as file_trust() tells; -1 with the reason in
+// `v` when the way or the end is refused. A folder comes back opened for
+// reading, a file with O_PATH.
+int open_walked(const fs::path& p, Want want, Verdict& v) {
+  v = Verdict();
+  std::error_code ec;
+  const fs::path whole = p.is_absolute() ? p : fs::absolute(p, ec);
+  // The path as named, to tell its own last entry from one a link led to.
+  fs::path named = whole.lexically_normal();
+  if (!named.has_filename() && named.has_relative_path()) named = named.parent_path();
+  if (ec || whole.empty()) {
+    v = Distrust::missing;
+    return -1;
   }
-  if (!S_ISREG(st.st_mode) || (executable && ::access(file.c_str(), X_OK) != 0)) return Distrust::not_file;
-  if (!trusted_owner(st.st_uid)) return Distrust::foreign_owner;
-  if ((st.st_mode & 022) != 0) return Distrust::open_to_others;
-  if (!closed_folder(folder_of(p)) || !closed_folder(folder_of(file))) return Distrust::in_open_folder;
-  return Distrust::none;
+  struct Step {
+    int fd;
+    fs::path path;
+    bool sticky_open;  // sticky and writable by others: its entries must be ours
+  };
+  std::vector<Step> way;
+  const auto unwind = [&](std::size_t keep) {
+    while (way.size() > keep) {
+      ::close(way.back().fd);
+      way.pop_back();
+    }
+  };
+  const auto refuse = [&](Verdict why) {
+    unwind(0);
+    v = std::move(why);
+    return -1;
+  };
+  const auto folder_verdict = [&](const struct stat& st, const fs::path& at, bool last, bool& sticky_open) {
+    Verdict f;
+    if (!trusted_owner(st.st_uid) || (last && want == Want::folder && st.st_uid != ::getuid())) {
+      f.why = Distrust::foreign_owner;
+    } else if (std::string w = other_writers(st.st_mode, st.st_uid, st.st_gid); !w.empty()) {
+      if (!last && (st.st_mode & S_ISVTX)) {
+        sticky_open = true;
+        return f;
+      }
+      f.why = last ? Distrust::open_to_others : Distrust::in_open_folder;
+      f.writers = std::move(w);
+    }
+    if (!last && f.why != Distrust::none) f.at = at;
+    return f;
+  };
+
+  const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat st {};
+  if (root < 0 || ::fstat(root, &st) != 0) {
+    if (root >= 0) ::close(root);
+    v = Distrust::missing;
+    return -1;
+  }
+  way.push_back({root, "/", false});
+  {
+    bool sticky = false;
+    Verdict f = folder_verdict(st, "/", false, sticky);
+    way.back().sticky_open = sticky;
+    if (!f.ok()) return refuse(f);
+  }
+  std::vector<std::string> todo;  // the names still to walk, the next one last
+  for (const fs::path& part : whole.relative_path()) todo.insert(todo.begin(), part.string());
+  int links = 0;
+  while (!todo.empty()) {
+    const std::string name = todo.back();
+    todo.pop_back();
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (way.size() > 1) unwind(way.size() - 1);
+      continue;
+    }
+    const bool last =
+        std::all_of(todo.begin(), todo.end(), [](const std::string& n) { return n.empty() || n == "."; });
+    const Step& here = way.back();
+    const fs::path at = here.path / name;
+    const int fd = ::openat(here.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return refuse(errno == ENOENT || errno == ENOTDIR ? Distrust::missing : Distrust::not_folder);
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return refuse(Distrust::missing);
+    }
+    const bool link = S_ISLNK(st.st_mode);
+    if (!trusted_owner(st.st_uid) && (link || here.sticky_open)) {
+      ::close(fd);
+      Verdict f = link ? Distrust::foreign_link : Distrust::foreign_owner;
+      if (!last || (link && at != named)) f.at = at;
+      return refuse(f);
+    }
+    if (link) {
+      char target[PATH_MAX];
+      const ssize_t n = ::readlinkat(fd, "", target, sizeof target - 1);
+      ::close(fd);
+      if (n <= 0 || ++links > kMaxLinks) return refuse(Distrust::missing);
+      const fs::path to(std::string(target, static_cast<std::size_t>(n)));
+      if (to.is_absolute()) unwind(1);
+      std::vector<std::string> parts;
+      for (const fs::path& part : to.relative_path()) parts.push_back(part.string());
+      // A link at the end of a folder's way leads to a folder: "x/" walks as "x".
+      todo.insert(todo.end(), parts.rbegin(), parts.rend());
+      continue;
+    }
+    if (S_ISDIR(st.st_mode) && (!last || want == Want::folder)) {
+      bool sticky = false;
+      Verdict f = folder_verdict(st, at, last, sticky);
+      if (!f.ok()) {
+        ::close(fd);
+        return refuse(f);
+      }
+      way.push_back({fd, at, sticky});
+      continue;
+    }
+    if (!last) {
+      ::close(fd);
+      return refuse(Distrust::missing);
+    }
+    if (want == Want::folder) {
+      ::close(fd);
+      return refuse(Distrust::not_folder);
+    }
+    const bool runnable = want != Want::program || ::faccessat(here.fd, name.c_str(), X_OK, 0) == 0;
+    Verdict f;
+    if (!S_ISREG(st.st_mode) || !runnable)
+      f = Distrust::not_file;
+    else if (!trusted_owner(st.st_uid))
+      f = Distrust::foreign_owner;
+    else if (std::string w = other_writers(st.st_mode, st.st_uid, st.st_gid); !w.empty())
+      f.why = Distrust::open_to_others, f.writers = std::move(w);
+    if (!f.ok()) {
+      ::close(fd);
+      return refuse(f);
+    }
+    unwind(0);
+    return fd;
+  }
+  // The way ended in a folder: judged again as its end (one reached by a
+  // ".." or "/" was judged as a folder on the way).
+  if (want != Want::folder) return refuse(Distrust::not_file);
+  bool sticky = false;
+  if (::fstat(way.back().fd, &st) != 0) return refuse(Distrust::missing);
+  if (Verdict f = folder_verdict(st, way.back().path, true, sticky); !f.ok()) return refuse(f);
+  const int dir = ::openat(way.back().fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  unwind(0);
+  if (dir < 0) v = Distrust::missing;
+  return dir;
+}
+
+}  // namespace
+
+int open_trusted_file(const fs::path& p, bool executable, Verdict* why) {
+  Verdict v;
+  const int fd = open_walked(p, executable ? Want::program : Want::file, v);
+  if (why) *why = v;
+  return fd;
+}
+
+Verdict file_trust(const fs::path& p, bool executable) {
+  Verdict v;
+  const int fd = open_trusted_file(p, executable, &v);
+  if (fd >= 0) ::close(fd);
+  return v;
 }
 
 std::optional<fs::path> resolve_program(const fs::path& folder, std::string_view windows_name, std::string* refused) {
@@ -504,8 +734,8 @@ std::optional<fs::path> resolve_program(const fs::path& folder, std::string_view
   std::sort(found.begin(), found.end());
   std::optional<std::string> first_refused;
   for (const auto& [rank, entry] : found) {
-    const Distrust d = file_trust(folder / entry);
-    if (d == Distrust::none) return folder / entry;
+    const Verdict d = file_trust(folder / entry);
+    if (d.ok()) return folder / entry;
     if (!first_refused) first_refused = distrust_message(folder / entry, d);
   }
   if (first_refused && refused) *refused = *first_refused;
@@ -632,20 +862,22 @@ bool is_own_folder(const fs::path& p, bool follow_link) {
   struct stat st {};
   const int held = held_descriptor(p);
   const int got = held >= 0 ? ::fstat(held, &st) : follow_link ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
-  return got == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 022) == 0;
+  return got == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         other_writers(st.st_mode, st.st_uid, st.st_gid).empty();
 }
 
-Distrust work_folder_trust(const fs::path& p) {
-  struct stat st {};
-  if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? Distrust::missing : Distrust::not_folder;
-  if (S_ISLNK(st.st_mode)) {
-    if (!trusted_owner(st.st_uid)) return Distrust::foreign_link;
-    if (::stat(p.c_str(), &st) != 0) return Distrust::missing;
-  }
-  if (!S_ISDIR(st.st_mode)) return Distrust::not_folder;
-  if (st.st_uid != ::getuid()) return Distrust::foreign_owner;
-  if ((st.st_mode & 022) != 0) return Distrust::open_to_others;
-  return Distrust::none;
+Verdict work_folder_trust(const fs::path& p) {
+  Verdict v;
+  const int fd = open_walked(p, Want::folder, v);
+  if (fd >= 0) ::close(fd);
+  return v;
+}
+
+Verdict hold_work_folder(const fs::path& p) {
+  Verdict v;
+  const int fd = open_walked(p, Want::folder, v);
+  if (fd >= 0) text::hold_folder(p, fd);
+  return v;
 }
 
 namespace {

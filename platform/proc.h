@@ -44,7 +44,13 @@ class Started {
 // for it, no zombie is left, and a caller's own child handling is not
 // touched. The program inherits the environment and the standard streams,
 // nothing else. Returns false with a reason when the program could not be
-// started (missing, not executable, working folder missing). With `started`
+// started (missing, not executable, working folder missing) or when
+// file_trust() refuses it. The file checked is the file run: it is opened
+// once and run from that descriptor, so a name swapped meanwhile changes
+// nothing. A "#!" script is run by its name (its interpreter must read it
+// by one); nobody else can change what that name leads to, every folder on
+// its way being closed to others. A working folder held by
+// hold_work_folder() is entered through its descriptor. With `started`
 // the program is watched through it (left watching nothing when the system
 // cannot watch it).
 bool start_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
@@ -74,18 +80,48 @@ enum class Distrust {
   open_to_others,   // another user can write it
   in_open_folder,   // it lies in a folder another user can write (not sticky)
 };
-// The reason in the words of the programs' messages.
-std::string distrust_text(Distrust d);
-// "<path>" and the reason on a line of its own.
-std::string distrust_message(const std::filesystem::path& p, Distrust d);
 
+// A judgement of a path: why it is refused, and where on its way.
+struct Verdict {
+  Verdict(Distrust d = Distrust::none) : why(d) {}  // NOLINT: a plain reason is a verdict
+  Distrust why;
+  // The link or folder on the way that is refused, when it is not the path
+  // itself (a link or folder in the middle).
+  std::filesystem::path at;
+  // Who else can write what is refused: "すべてのユーザー", "グループ team（bob、carol）".
+  std::string writers;
+  bool ok() const { return why == Distrust::none; }
+  friend bool operator==(const Verdict& v, Distrust d) { return v.why == d; }
+};
+
+// The reason in the words of the programs' messages, with the entry on the
+// way and who else can write it in brackets.
+std::string distrust_text(const Verdict& v);
+// "<path>" and the reason on a line of its own.
+std::string distrust_message(const std::filesystem::path& p, const Verdict& v);
+
+// Who other than the owner can write a file or folder of this mode, owner
+// and group: empty when nobody can. A group counts as its owner's own when
+// the owner is its one member: nobody else has it as primary group and its
+// member list holds the owner at most. A group the system does not know,
+// or one without members, is taken as others.
+std::string other_writers(mode_t mode, uid_t owner, gid_t group);
+
+// The whole way to a path is looked at, from "/": every folder on it must be
+// this user's or root's and closed to others, or sticky (and then the next
+// entry must be this user's or root's); every link on it must be this
+// user's or root's, and the path it holds is walked the same way. Each
+// entry is opened relative to the folder before it and looked at through
+// its descriptor, so what was looked at is what the descriptor holds.
+//
 // Whether a file may be run or copied as one of the user's programs: a
-// regular file owned by this user or root that nobody else can write, in a
-// folder owned by this user or root that nobody else can write (or a sticky
-// one); a symbolic link counts only when it is this user's or root's, and
-// then its folder and the file it leads to (with its folder) are looked at.
-// With `executable` it must also be executable.
-Distrust file_trust(const std::filesystem::path& p, bool executable = true);
+// regular file owned by this user or root that nobody else can write, on a
+// way as above. With `executable` it must also be executable.
+Verdict file_trust(const std::filesystem::path& p, bool executable = true);
+
+// The file file_trust() takes, opened with O_PATH (close-on-exec); -1 with
+// the reason otherwise.
+int open_trusted_file(const std::filesystem::path& p, bool executable, Verdict* why = nullptr);
 
 // Finds the executable file in `folder` that a Windows program name such as
 // "Orrick.exe" stands for: letter case is ignored and the ".exe" ending may be
@@ -140,14 +176,20 @@ std::filesystem::path user_data_dir(std::string_view app);
 // $TMPDIR when it is an absolute path, else /tmp. No trailing separator.
 std::filesystem::path temp_dir();
 
-// A folder owned by this user that nobody else can write; with follow_link
+// A folder owned by this user that nobody else can write (other_writers());
+// with follow_link
 // false a link is none.
 bool is_own_folder(const std::filesystem::path& p, bool follow_link = true);
 
 // Whether `p` may serve as the user's work folder: a folder owned by this
-// user that nobody else can write, reached through no link but one of this
-// user's or root's own.
-Distrust work_folder_trust(const std::filesystem::path& p);
+// user that nobody else can write, on a way as file_trust() asks.
+Verdict work_folder_trust(const std::filesystem::path& p);
+
+// work_folder_trust(), and when the folder is taken it is held open from
+// then on: the file readers and writers of lmx::text open the files named
+// in it relative to the folder that was checked (text::hold_folder), and
+// programs started in it are started in that folder.
+Verdict hold_work_folder(const std::filesystem::path& p);
 
 // $XDG_RUNTIME_DIR when it is a folder of this user (not a link) that nobody
 // else can write and this user can; else a folder of this user under

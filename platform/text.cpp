@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <cstdio>  // renameat2
 #include <cstring>
+#include <climits>
 #include <ctime>
+#include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -320,6 +324,34 @@ ReadFault fault_of_errno(int e) {
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The folders held by hold_folder(): name as given (without a trailing
+// separator) and descriptor.
+std::mutex held_mutex;
+std::vector<std::pair<std::string, int>>& held() {
+  static std::vector<std::pair<std::string, int>> folders;
+  return folders;
+}
+
+std::string folder_key(const std::filesystem::path& folder) {
+  std::string key = folder.lexically_normal().string();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
+// Where a path is opened: relative to a held folder, or by its name.
+struct Place {
+  int at = AT_FDCWD;
+  std::string name;
+};
+
+Place place_of(const std::filesystem::path& path) {
+  if (path.has_filename() && path.has_parent_path()) {
+    const int fd = held_folder(path.parent_path());
+    if (fd >= 0) return {fd, path.filename().string()};
+  }
+  return {AT_FDCWD, path.string()};
+}
+
 constexpr const char* kForeignLinkText = "reached through a link another user made to a file not his";
 
 struct Opened {
@@ -336,10 +368,13 @@ struct Opened {
 // after the open, so a link put in its place meanwhile is not taken for what
 // was looked at.
 Opened open_for_reading(const std::filesystem::path& path, struct stat& st) {
+  const Place place = place_of(path);
+  const int at = place.at;
+  const char* const name = place.name.c_str();
   for (int attempt = 0; attempt < 3; ++attempt) {
     struct stat before {}, after {};
-    const bool named = ::lstat(path.c_str(), &before) == 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const bool named = ::fstatat(at, name, &before, AT_SYMLINK_NOFOLLOW) == 0;
+    const int fd = ::openat(at, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return {-1, errno, false};
     if (::fstat(fd, &st) != 0) {
       const int e = errno;
@@ -347,7 +382,7 @@ Opened open_for_reading(const std::filesystem::path& path, struct stat& st) {
       return {-1, e, false};
     }
     const bool link = named && S_ISLNK(before.st_mode);
-    if (named && ::lstat(path.c_str(), &after) == 0 && same_inode(before, after) && (link || same_inode(before, st))) {
+    if (named && ::fstatat(at, name, &after, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(before, after) && (link || same_inode(before, st))) {
       if (link && before.st_uid != ::getuid() && before.st_uid != 0 && before.st_uid != st.st_uid) {
         ::close(fd);
         return {-1, 0, true};
@@ -418,6 +453,29 @@ bool read_regular(const std::filesystem::path& path, std::string& bytes_out, std
 }
 
 }  // namespace
+
+void hold_folder(const std::filesystem::path& folder, int fd) {
+  const std::string key = folder_key(folder);
+  std::lock_guard lock(held_mutex);
+  auto& folders = held();
+  // A held folder removed since is let go.
+  std::erase_if(folders, [&](const std::pair<std::string, int>& h) {
+    struct stat st {};
+    const bool gone = h.first == key || ::fstat(h.second, &st) != 0 || st.st_nlink == 0;
+    if (gone) ::close(h.second);
+    return gone;
+  });
+  folders.emplace_back(key, fd);
+}
+
+int held_folder(const std::filesystem::path& folder) {
+  if (folder.empty()) return -1;
+  const std::string key = folder_key(folder);
+  std::lock_guard lock(held_mutex);
+  for (const auto& [name, fd] : held())
+    if (name == key) return fd;
+  return -1;
+}
 
 bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error, ReadFault* fault,
                 std::uintmax_t max_size) {
@@ -508,26 +566,36 @@ void ignore_file_size_signal() {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether `path` still names the file open as `fd`.
-bool names_file(const fs::path& path, int fd) {
+// Whether `name` (relative to `at`) still names the file open as `fd`.
+bool names_file(int at, const std::string& name, int fd) {
   struct stat open_st {}, named {};
-  return ::fstat(fd, &open_st) == 0 && ::lstat(path.c_str(), &named) == 0 && same_file(open_st, named);
+  return ::fstat(fd, &open_st) == 0 && ::fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         same_file(open_st, named);
 }
 
-// Removes the temporaries of `name` in `dir` that interrupted writes left.
-// A write at work holds a lock on its temporary, so that one stays.
-void remove_leftovers(const fs::path& dir, std::string_view name) {
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& tmp = it->path();
+// Removes the temporaries of `name` in the folder `dir` (relative to `at`)
+// that interrupted writes left. A write at work holds a lock on its
+// temporary, so that one stays.
+void remove_leftovers(int at, const std::string& dir, std::string_view name) {
+  const int dfd = ::openat(at, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  DIR* d = ::fdopendir(dfd);
+  if (!d) {
+    ::close(dfd);
+    return;
+  }
+  while (const dirent* e = ::readdir(d)) {
+    const std::string tmp = e->d_name;
     struct stat st {};
-    if (!is_temporary_name(tmp.filename().string(), name) || ::lstat(tmp.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!is_temporary_name(tmp, name) || ::fstatat(dfd, tmp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
       continue;
-    const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::openat(dfd, tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(tmp, fd)) ::unlink(tmp.c_str());
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(dfd, tmp, fd)) ::unlinkat(dfd, tmp.c_str(), 0);
     ::close(fd);
   }
+  ::closedir(d);
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -565,7 +633,11 @@ class Replacement {
   bool lock();
   void discard();
 
-  fs::path target_, path_, tmp_;
+  fs::path target_, path_;
+  // The file and its temporary: names relative to `at_` (a held folder),
+  // or paths.
+  int at_ = AT_FDCWD;
+  std::string name_, tmp_;
   std::optional<mode_t> old_mode_;
   int fd_ = -1, lock_fd_ = -1;
 };
@@ -573,18 +645,22 @@ class Replacement {
 bool Replacement::begin(const fs::path& target, bool follow_link, std::string* error) {
   ignore_file_size_signal();
   target_ = path_ = target;
-  std::error_code ec;
   struct stat link_st {};
-  if (follow_link && ::lstat(path_.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+  const Place named = place_of(target);
+  if (follow_link && ::fstatat(named.at, named.name.c_str(), &link_st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(link_st.st_mode)) {
     // Only a link of this user's or root's is followed: the rename would
     // replace whatever file another user's link leads to.
     if (link_st.st_uid != ::getuid() && link_st.st_uid != 0) {
       set_error(error, target.string() + ": a link another user made");
       return false;
     }
-    fs::path resolved = fs::read_symlink(path_, ec);
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlinkat(named.at, named.name.c_str(), buf, sizeof buf);
+    const fs::path resolved(n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string());
     struct stat again {};
-    if (ec || ::lstat(path_.c_str(), &again) != 0 || !same_file(link_st, again)) {
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf ||
+        ::fstatat(named.at, named.name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(link_st, again)) {
       set_error(error, target.string() + ": the link changed while it was read");
       return false;
     }
@@ -596,9 +672,15 @@ bool Replacement::begin(const fs::path& target, bool follow_link, std::string* e
     return false;
   }
   const fs::path dir = path_.has_parent_path() ? path_.parent_path() : fs::path(".");
+  // In a held folder every name is taken relative to its descriptor.
+  const Place place = place_of(path_);
+  at_ = place.at;
+  name_ = place.name;
+  const std::string in = at_ == AT_FDCWD ? dir.string() : std::string(".");
+  const auto at_name = [&](const std::string& entry) { return at_ == AT_FDCWD ? (dir / entry).string() : entry; };
   struct stat old_st {};
-  if (::stat(path_.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) old_mode_ = old_st.st_mode & 07777;
-  remove_leftovers(dir, name);
+  if (::fstatat(at_, name_.c_str(), &old_st, 0) == 0 && S_ISREG(old_st.st_mode)) old_mode_ = old_st.st_mode & 07777;
+  remove_leftovers(at_, in, name);
 
   static std::atomic<unsigned> counter{0};
   int e = 0;
@@ -607,8 +689,8 @@ bool Replacement::begin(const fs::path& target, bool follow_link, std::string* e
     const unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u ^
                          static_cast<unsigned>(std::time(nullptr)) ^ (counter++ * 40503u);
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", mix);
-    tmp_ = dir / ("." + name + suffix);
-    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    tmp_ = at_name("." + name + suffix);
+    fd_ = ::openat(at_, tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) {
       e = errno;
       if (e != EEXIST) break;
@@ -630,11 +712,11 @@ bool Replacement::begin(const fs::path& target, bool follow_link, std::string* e
 // that cannot be opened for reading, or on a file system without locks,
 // stays unlocked: no clean-up can open or lock it either.
 bool Replacement::lock() {
-  lock_fd_ = ::open(tmp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  lock_fd_ = ::openat(at_, tmp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (lock_fd_ < 0) return errno != ENOENT;
   const bool held = ::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0;
-  if ((held || errno != EWOULDBLOCK) && names_file(tmp_, fd_)) return true;
-  if (names_file(tmp_, fd_)) ::unlink(tmp_.c_str());
+  if ((held || errno != EWOULDBLOCK) && names_file(at_, tmp_, fd_)) return true;
+  if (names_file(at_, tmp_, fd_)) ::unlinkat(at_, tmp_.c_str(), 0);
   ::close(lock_fd_);
   lock_fd_ = -1;
   return false;
@@ -642,7 +724,7 @@ bool Replacement::lock() {
 
 void Replacement::discard() {
   if (fd_ >= 0) ::close(fd_);
-  if (!tmp_.empty()) ::unlink(tmp_.c_str());
+  if (!tmp_.empty()) ::unlinkat(at_, tmp_.c_str(), 0);
   if (lock_fd_ >= 0) ::close(lock_fd_);
   fd_ = lock_fd_ = -1;
   tmp_.clear();
@@ -664,8 +746,9 @@ bool Replacement::commit(Sync sync, std::string* error) {
   // first, waiting as a flush would. Unflushed, the two names are swapped
   // instead (the target is never missing) and the old file then removed.
   const bool swapped = sync == Sync::unsynced && old_mode_ &&
-                       ::renameat2(AT_FDCWD, tmp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0;
-  if (!swapped && ::rename(tmp_.c_str(), path_.c_str()) != 0) return fail("cannot replace the file", errno, error);
+                       ::renameat2(at_, tmp_.c_str(), at_, name_.c_str(), RENAME_EXCHANGE) == 0;
+  if (!swapped && ::renameat(at_, tmp_.c_str(), at_, name_.c_str()) != 0)
+    return fail("cannot replace the file", errno, error);
   if (!swapped) tmp_.clear();
   discard();  // the old file under the temporary name, and the lock
   return true;

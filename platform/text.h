@@ -75,6 +75,16 @@ inline constexpr std::uintmax_t kNoSizeLimit = std::numeric_limits<std::uintmax_
 // 4096 bytes).
 inline constexpr std::uintmax_t kSettingsFileMax = std::uintmax_t{1} << 20;
 
+// A folder checked once and held open from then on (`fd`, a descriptor of
+// it, is the folder's now): the readers and writers below open a file named
+// directly in `folder` relative to that descriptor, so the file lands in the
+// folder that was checked even when the folder's name, or a name on its
+// way, has since been given to something else. The paths in messages stay
+// as named. Holding the same folder name again replaces the old descriptor.
+void hold_folder(const std::filesystem::path& folder, int fd);
+// The descriptor `folder` is held by; -1 when it is not held.
+int held_folder(const std::filesystem::path& folder);
+
 // The single door of every file reader: reads a whole regular file and
 // returns its raw bytes. Opening never blocks (a named pipe or device is
 // refused, not waited on); anything but a regular file is ReadFault::not_regular.

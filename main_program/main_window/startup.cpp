@@ -80,27 +80,28 @@ void make_work_folder(const fs::path& dir) {
     ::mkdir(dir.c_str(), 0755);
 }
 
-proc::Distrust work_folder_made(const fs::path& dir) {
+// Made when missing, and held from now on when it is taken.
+proc::Verdict work_folder_made(const fs::path& dir) {
     make_work_folder(dir);
-    return proc::work_folder_trust(dir);
+    return proc::hold_work_folder(dir);
 }
 
 }  // namespace
 
 std::string settle_work_folder(const std::string& wanted, forms::Prompter& ui) {
     const fs::path dir(wanted);
-    const proc::Distrust d = work_folder_made(dir);
+    const proc::Verdict d = work_folder_made(dir);
     if (d == proc::Distrust::none) return wanted;
     // A folder that cannot be made is a failure of its own.
     if (d == proc::Distrust::missing || d == proc::Distrust::not_folder) return {};
 
     const fs::path fallback = proc::user_data_dir(kUserFolderName);
-    proc::Distrust f = work_folder_made(fallback);
+    proc::Verdict f = work_folder_made(fallback);
     // The private default made open to others by the user's own mask is closed.
     struct stat st {};
     if (f == proc::Distrust::open_to_others && ::stat(fallback.c_str(), &st) == 0 &&
         ::chmod(fallback.c_str(), st.st_mode & 07755) == 0)
-        f = proc::work_folder_trust(fallback);
+        f = proc::hold_work_folder(fallback);
     std::error_code ec;
     const bool is_fallback = fs::equivalent(dir, fallback, ec);
     if (f == proc::Distrust::none && is_fallback) return wanted;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <tuple>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,7 +147,7 @@ TEST(ResolveProgram, TakesOnlyTheUsersOrRootsOwnPrograms) {
        "Orrick", ""},
       {"only another user's", {{"ORRICK.EXE", kOther, 0755}}, 01777, std::nullopt, "他のユーザーのものです。"},
       {"writable by others", {{"Orrick", me, 0777}}, 0755, std::nullopt, "他のユーザーも書き込めます。"},
-      {"writable by the group", {{"Orrick", me, 0775}}, 0755, std::nullopt, "他のユーザーも書き込めます。"},
+      {"writable by the user's private group", {{"Orrick", me, 0775}}, 0755, "Orrick", ""},
       {"in a folder others can write", {{"Orrick", me, 0755}}, 0777, std::nullopt,
        "他のユーザーも書き込めるフォルダにあります。"},
       {"in a sticky folder", {{"Orrick", me, 0755}}, 01777, "Orrick", ""},
@@ -195,6 +197,139 @@ TEST(ResolveProgram, TakesOnlyTheUsersOrRootsOwnPrograms) {
   ASSERT_EQ(::lchown((work / "Quenby").c_str(), kOther, kOther), 0);
   EXPECT_EQ(file_trust(work / "Quenby"), Distrust::foreign_link);
   EXPECT_FALSE(resolve_program(work, "Quenby.exe"));
+}
+
+// A user whose group holds nobody else (root's here) may have files and
+// folders his group can write; a group that holds another user, one the
+// system does not know, and "others" may not. The message names who else
+// can write.
+TEST(FileTrust, TheOwnersPrivateGroupCountsAsHis) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "handing files to other groups needs root";
+  const uid_t me = ::getuid();
+  const gid_t own = ::getgid();
+  // A group another user has as his primary group, and one that lists
+  // another user as a member, when the system has them.
+  std::optional<std::pair<gid_t, std::string>> primary, listed;
+  ::setpwent();
+  while (const passwd* pw = ::getpwent())
+    if (!primary && pw->pw_uid != me && pw->pw_gid != own) primary = {pw->pw_gid, pw->pw_name};
+  ::endpwent();
+  ::setgrent();
+  while (const group* gr = ::getgrent())
+    if (!listed && gr->gr_gid != own && gr->gr_mem && gr->gr_mem[0]) listed = {gr->gr_gid, gr->gr_mem[0]};
+  ::endgrent();
+
+  struct Case {
+    const char* name;
+    std::optional<gid_t> group;  // none: no such group on this system
+    mode_t file_mode, folder_mode;
+    Distrust why;
+    std::string writers;  // a part of the writers named
+  };
+  const std::vector<Case> cases = {
+      {"the owner's private group", own, 0775, 0775, Distrust::none, ""},
+      {"everybody", own, 0757, 0755, Distrust::open_to_others, "すべてのユーザー"},
+      {"a group another user has as his own", primary ? std::optional(primary->first) : std::nullopt, 0775, 0755,
+       Distrust::open_to_others, primary ? primary->second : ""},
+      {"a group listing another user", listed ? std::optional(listed->first) : std::nullopt, 0775, 0755,
+       Distrust::open_to_others, listed ? listed->second : ""},
+      {"a group the system does not know", test_support::kOtherUser, 0775, 0755, Distrust::open_to_others,
+       "グループ " + std::to_string(test_support::kOtherUser)},
+      {"a folder another user's group can write", test_support::kOtherUser, 0755, 0775, Distrust::in_open_folder,
+       "グループ " + std::to_string(test_support::kOtherUser)},
+  };
+  for (const Case& c : cases) {
+    if (!c.group) continue;
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path folder = dir.path() / "app";
+    fs::create_directory(folder);
+    write_file(folder / "Orrick", "#!/bin/sh\n", true);
+    const bool folder_shared = c.why == Distrust::in_open_folder;
+    ASSERT_EQ(::chown((folder / "Orrick").c_str(), me, folder_shared ? own : *c.group), 0);
+    ASSERT_EQ(::chown(folder.c_str(), me, folder_shared ? *c.group : own), 0);
+    ASSERT_EQ(::chmod((folder / "Orrick").c_str(), c.file_mode), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+    const Verdict v = file_trust(folder / "Orrick");
+    EXPECT_EQ(v.why, c.why) << distrust_text(v);
+    EXPECT_NE(v.writers.find(c.writers), std::string::npos) << v.writers;
+    std::string why;
+    EXPECT_EQ(resolve_program(folder, "Orrick.exe", &why).has_value(), c.why == Distrust::none) << why;
+    if (c.why != Distrust::none) {
+      EXPECT_NE(why.find(c.writers), std::string::npos) << why;
+    }
+    // The folder as a work folder: the same rule.
+    const Verdict w = work_folder_trust(folder);
+    EXPECT_EQ(w.ok(), !folder_shared) << distrust_text(w);
+  }
+}
+
+// Every folder and link on the way from "/" is looked at: another user's
+// link or folder anywhere on it, or a folder others can write that is not
+// sticky, refuses the path; a sticky folder passes when the next entry is
+// the user's or root's.
+TEST(FileTrust, TheWholeWayIsLookedAt) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "handing files to another user needs root";
+  constexpr uid_t kOther = test_support::kOtherUser;
+  TempDir dir;
+  const fs::path base = dir.path();
+  const fs::path mine = base / "mine";
+  fs::create_directories(mine / "work");
+  write_file(mine / "Orrick", "#!/bin/sh\n", true);
+  const fs::path sticky = base / "sticky";
+  fs::create_directory(sticky);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const fs::path open = base / "open";
+  fs::create_directory(open);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const fs::path his = base / "his";
+  fs::create_directory(his);
+  ASSERT_TRUE(test_support::give_to(his, kOther, 0755));
+  // Links to the user's folder: his in a sticky folder, the user's own.
+  fs::create_directory_symlink(mine, sticky / "his_link");
+  ASSERT_EQ(::lchown((sticky / "his_link").c_str(), kOther, kOther), 0);
+  fs::create_directory_symlink(mine, sticky / "my_link");
+  fs::create_directory_symlink(sticky / "his_link", base / "to_his_link");
+  fs::create_directory_symlink("sticky/my_link/../mine", base / "relative");
+  // Folders on the way: the user's in his, in an open folder, in the sticky one.
+  fs::create_directories(his / "in" / "work");
+  write_file(his / "in" / "Orrick", "#!/bin/sh\n", true);
+  fs::create_directories(open / "in" / "work");
+  write_file(open / "in" / "Orrick", "#!/bin/sh\n", true);
+  fs::create_directories(sticky / "in" / "work");
+  write_file(sticky / "in" / "Orrick", "#!/bin/sh\n", true);
+  fs::create_directories(sticky / "his_in" / "work");
+  write_file(sticky / "his_in" / "Orrick", "#!/bin/sh\n", true);
+  ASSERT_EQ(::chown((sticky / "his_in").c_str(), kOther, kOther), 0);
+
+  struct Case {
+    fs::path way;  // holds "Orrick" and "work"
+    Distrust why;
+    fs::path at;  // the entry refused on the way
+  };
+  const std::vector<Case> cases = {
+      {mine, Distrust::none, {}},
+      {sticky / "my_link", Distrust::none, {}},
+      {base / "relative", Distrust::none, {}},
+      {sticky / "in", Distrust::none, {}},
+      {sticky / "his_link", Distrust::foreign_link, sticky / "his_link"},
+      {base / "to_his_link", Distrust::foreign_link, sticky / "his_link"},
+      {his / "in", Distrust::foreign_owner, his},
+      {open / "in", Distrust::in_open_folder, open},
+      {sticky / "his_in", Distrust::foreign_owner, sticky / "his_in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way.string());
+    const Verdict program = file_trust(c.way / "Orrick");
+    EXPECT_EQ(program.why, c.why) << distrust_text(program);
+    EXPECT_EQ(program.at, c.at);
+    const Verdict folder = work_folder_trust(c.way / "work");
+    EXPECT_EQ(folder.why, c.why) << distrust_text(folder);
+    EXPECT_EQ(folder.at, c.at);
+    if (!c.at.empty()) {
+      EXPECT_NE(distrust_text(program).find(c.at.string()), std::string::npos) << distrust_text(program);
+    }
+  }
 }
 
 TEST(StartProgram, RunsDetachedWithArgumentsAsGivenAndNoShell) {

@@ -248,21 +248,26 @@ TEST_F(StartupTest, WorkFolderNotTheUsersAloneGivesWayToThePrivateDefault) {
         const char* name;
         fs::perms mode;
         uid_t owner;
+        gid_t group;
         proc::Distrust why;
+        std::string writers;
     };
     const bool root = test_support::can_switch_users();
+    const uid_t other = test_support::kOtherUser;
     const Case cases[] = {
-        {"open to all, sticky", fs::perms::all | fs::perms::sticky_bit, ::getuid(), proc::Distrust::open_to_others},
-        {"group-writable", fs::perms(02770), ::getuid(), proc::Distrust::open_to_others},
-        {"another user's", fs::perms(0755), root ? test_support::kOtherUser : ::getuid(),
-         root ? proc::Distrust::foreign_owner : proc::Distrust::none},
+        {"open to all, sticky", fs::perms::all | fs::perms::sticky_bit, ::getuid(), ::getgid(),
+         proc::Distrust::open_to_others, "すべてのユーザー"},
+        {"writable by another user's group", fs::perms(02770), ::getuid(), root ? other : ::getgid(),
+         root ? proc::Distrust::open_to_others : proc::Distrust::none, "グループ " + std::to_string(other)},
+        {"another user's", fs::perms(0755), root ? other : ::getuid(), root ? other : ::getgid(),
+         root ? proc::Distrust::foreign_owner : proc::Distrust::none, ""},
     };
     for (const Case& c : cases) {
         if (c.why == proc::Distrust::none) continue;
         SCOPED_TRACE(c.name);
         const fs::path shared = user / c.name;
         fs::create_directory(shared);
-        ASSERT_EQ(::chown(shared.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.owner, c.group), 0);
         fs::permissions(shared, c.mode, fs::perm_options::replace);
         prog = std::make_unique<Program>();
         forms::ScriptedPrompter fresh;
@@ -273,19 +278,32 @@ TEST_F(StartupTest, WorkFolderNotTheUsersAloneGivesWayToThePrivateDefault) {
         EXPECT_TRUE(fs::exists(own / "CADLINK.INI"));
         EXPECT_TRUE(fs::is_empty(shared));
         ASSERT_EQ(fresh.log().size(), 1u);
+        proc::Verdict why(c.why);
+        why.writers = c.writers;
         EXPECT_EQ(fresh.log()[0].message.text, kWorkDirRefusedMsg + shared.string() + "\r\n" +
-                                                   proc::distrust_text(c.why) + "\r\n" + kWorkDirInsteadMsg +
+                                                   proc::distrust_text(why) + "\r\n" + kWorkDirInsteadMsg +
                                                    own.string());
         EXPECT_EQ(fresh.log()[0].message.title, kWorkDirTitle);
     }
 
     // The private default open to others by the user's own mask is closed.
-    fs::permissions(own, fs::perms(0775), fs::perm_options::replace);
+    fs::permissions(own, fs::perms(0777), fs::perm_options::replace);
     prog = std::make_unique<Program>();
     ASSERT_EQ(init(true, own.string()), StartStatus::ok);
     EXPECT_EQ(prog->link.work_dir, own.string() + "/");
     EXPECT_EQ(fs::status(own).permissions(), fs::perms(0755));
     EXPECT_TRUE(ui.log().empty());
+
+    // Writable by the user's private group (umask 002): his own, used as it is.
+    if (root) {
+        fs::permissions(own, fs::perms(0775), fs::perm_options::replace);
+        prog = std::make_unique<Program>();
+        ASSERT_EQ(init(true, own.string()), StartStatus::ok);
+        EXPECT_EQ(prog->link.work_dir, own.string() + "/");
+        EXPECT_EQ(fs::status(own).permissions(), fs::perms(0775));
+        EXPECT_TRUE(ui.log().empty());
+        fs::permissions(own, fs::perms(0755), fs::perm_options::replace);
+    }
 
     if (!root) return;
     // The private default is another user's: nothing serves.
@@ -300,6 +318,33 @@ TEST_F(StartupTest, WorkFolderNotTheUsersAloneGivesWayToThePrivateDefault) {
     EXPECT_EQ(told[1], kWorkDirRefusedMsg + own.string() + "\r\n" +
                            proc::distrust_text(proc::Distrust::foreign_owner));
     EXPECT_EQ(told[2], kWorkDirMsg);
+}
+
+// A forced work folder reached through another user's link in the middle
+// of its path is refused, the link named; his re-pointing it later cannot
+// bring the program's files into his folder.
+TEST_F(StartupTest, AWorkFolderReachedThroughAnotherUsersLinkIsRefused) {
+    if (!test_support::can_switch_users()) GTEST_SKIP() << "handing a link to another user needs root";
+    write_lines(app / "CADLINK.INI", {"1", kAcad});
+    ScopedEnv data("XDG_DATA_HOME", (user / "data").string());
+    const fs::path own = user / "data" / kUserFolderName;
+    const fs::path mine = user / "mine", sticky = user / "sticky";
+    fs::create_directories(mine / "LUMAREX6");
+    fs::create_directory(sticky);
+    fs::permissions(sticky, fs::perms(01777), fs::perm_options::replace);
+    fs::create_directory_symlink(mine, sticky / "link");
+    ASSERT_EQ(::lchown((sticky / "link").c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+    const fs::path forced = sticky / "link" / "LUMAREX6";
+
+    ui.set_auto_ok(true);
+    ASSERT_EQ(init(true, forced.string()), StartStatus::ok);
+    EXPECT_EQ(prog->link.work_dir, own.string() + "/");
+    EXPECT_TRUE(fs::is_empty(mine / "LUMAREX6"));
+    ASSERT_EQ(ui.log().size(), 1u);
+    EXPECT_EQ(ui.log()[0].message.text, kWorkDirRefusedMsg + forced.string() +
+                                            "\r\n途中に他のユーザーが作ったリンクがあります。（" +
+                                            (sticky / "link").string() + "）\r\n" + kWorkDirInsteadMsg +
+                                            own.string());
 }
 
 // Another copy of the user's runs: the start-up stops at once and leaves the
