@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "tests/support/other_user.h"
 #include "tests/support/scoped_env.h"
 
@@ -700,6 +701,35 @@ TEST(RuntimeDir, SubfoldersAreTheUsersOwnAndClosed) {
 // What is made in the runtime folder after it was looked at lands in the
 // folder that was looked at, even when its name has since been given to a
 // link to another folder.
+// The work folder taken is held: its name given to another folder later,
+// the program's files are still written and read in the folder that was
+// checked, and programs started in it start there, while messages name it
+// as the user named it.
+TEST(WorkFolder, WhatIsMadeInItLandsInTheFolderThatWasChecked) {
+  TempDir dir;
+  const fs::path work = dir.path() / "work", moved = dir.path() / "moved";
+  fs::create_directory(work);
+  ASSERT_TRUE(hold_work_folder(work).ok());
+  fs::rename(work, moved);
+  fs::create_directory(work);
+
+  std::string error;
+  ASSERT_TRUE(text::write_bytes_atomic(work / "LMX_PARA.DAT", "held", &error)) << error;
+  EXPECT_EQ(read_file(moved / "LMX_PARA.DAT"), "held");
+  EXPECT_FALSE(fs::exists(work / "LMX_PARA.DAT"));
+  std::string bytes;
+  ASSERT_TRUE(text::read_bytes(work / "LMX_PARA.DAT", bytes, &error)) << error;
+  EXPECT_EQ(bytes, "held");
+  ASSERT_TRUE(text::copy_file_atomic(moved / "LMX_PARA.DAT", work / "copy", &error)) << error;
+  EXPECT_TRUE(fs::exists(moved / "copy"));
+  EXPECT_FALSE(text::read_bytes(work / "missing", bytes, &error));
+  EXPECT_NE(error.find((work / "missing").string()), std::string::npos) << error;
+
+  ASSERT_TRUE(start_program("/bin/sh", {"-c", "pwd -P > here.part && mv here.part here"}, work, &error)) << error;
+  ASSERT_TRUE(wait_for_file(moved / "here"));
+  EXPECT_EQ(read_file(moved / "here"), moved.string() + "\n");
+}
+
 TEST(RuntimeDir, WhatIsMadeInItLandsInTheFolderThatWasChecked) {
   TempDir dir;
   const fs::path tmp = dir.path() / "tmp";

@@ -563,23 +563,29 @@ TEST(WindowBus, AFolderNotTheUsersOwnGivesWayToThePrivateDefault) {
     return a == b || fs::equivalent(a, b, ec);
   };
   const uid_t me = ::geteuid();
+  const gid_t mine = ::getegid();
+  const uid_t other = test_support::kOtherUser;
   const struct {
     const char* name;
     uid_t owner;
+    gid_t group;
     mode_t mode;
     bool taken;
+    bool as_root;  // the user's group is his private one (root's), or another user's
   } cases[] = {
-      {"own", me, 0700, true},
-      {"readable", me, 0755, true},
-      {"group-writable", me, 0770, false},
-      {"shared", me, 01777, false},
-      {"other-users", test_support::kOtherUser, 0700, false},
+      {"own", me, mine, 0700, true, false},
+      {"readable", me, mine, 0755, true, false},
+      {"writable by the user's private group", me, mine, 0770, true, true},
+      {"writable by another user's group", me, other, 0770, false, true},
+      {"shared", me, mine, 01777, false, false},
+      {"other-users", other, other, 0700, false, true},
   };
   for (const auto& c : cases) {
-    if (c.owner != me && !test_support::can_switch_users()) continue;
+    if (c.as_root && !test_support::can_switch_users()) continue;
     const fs::path folder = dir.path() / c.name;
     fs::create_directory(folder);
-    ASSERT_TRUE(test_support::give_to(folder, c.owner, c.mode));
+    ASSERT_EQ(::chown(folder.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
     test_support::ScopedEnv bus("LMX_WINBUS", folder.string());
     EXPECT_TRUE(same(bus_dir(), c.taken ? folder : fallback)) << c.name << ": " << bus_dir();
     if (!c.taken) {
