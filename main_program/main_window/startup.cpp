@@ -71,13 +71,17 @@ StartStatus use_user_folder(Program& p, forms::Prompter& ui, const StartupPaths&
     return StartStatus::ok;
 }
 
-// Makes the folder when nothing has its name: its parents as the user's
-// mask makes them, itself closed to writing by others.
+// Makes the folder when nothing has its name, with the parents it lacks,
+// all closed to writing by others whatever the user's mask: a folder on its
+// way that others could write would make it refused.
 void make_work_folder(const fs::path& dir) {
     std::error_code ec;
     if (fs::symlink_status(dir, ec).type() != fs::file_type::not_found) return;
-    if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
-    ::mkdir(dir.c_str(), 0755);
+    fs::path made;
+    for (const fs::path& part : dir) {
+        made /= part;
+        if (fs::symlink_status(made, ec).type() == fs::file_type::not_found) ::mkdir(made.c_str(), 0755);
+    }
 }
 
 // Made when missing, and held from now on when it is taken.
