@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   lmx::qtbind::QtHost host(app);
   lmx::winbus::BusClient windows;
 
-  lmx::draxel::Draxel toolbar(app, windows, lmx::proc::program_dir(), lmx::pictures::folder());
+  lmx::draxel::Draxel toolbar(app, windows, lmx::proc::start_dir(), lmx::pictures::folder());
   // The end rules end the program at once: no unload runs.
   toolbar.on_end = [] { QCoreApplication::exit(0); };
   toolbar.on_beep = [] { QApplication::beep(); };

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     lmx::winbus::BusClient windows;
-    const std::int16_t result = lmx::orrick::run({windows, prompter, lmx::proc::program_dir()});
+    const std::int16_t result = lmx::orrick::run({windows, prompter, lmx::proc::start_dir()});
     return result < 0 ? 1 : 0;
   });
 }

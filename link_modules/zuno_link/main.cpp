@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   return lmx::qtbind::run_with_prompter(
       argc, argv, "Quenby", [](lmx::forms::Prompter& prompter, lmx::qtbind::MessagePump pump) {
         lmx::winbus::BusClient windows;
-        const lmx::quenby::Environment env{windows, prompter, lmx::proc::program_dir(),
+        const lmx::quenby::Environment env{windows, prompter, lmx::proc::start_dir(),
                                            lmx::quenby::rpc_factory(lmx::winbus::bus_dir()), std::move(pump)};
         const std::int16_t result = lmx::quenby::run(env);
         return result < 0 ? 1 : 0;

@@ -187,15 +187,14 @@ TEST_F(OtherUsers, SharedProgramFolderGivesEachUserAWorkFolderOfItsOwn) {
     }
 }
 
-// The lock cannot be made (another user has taken its name): Draxel and
-// Orrick say so and end instead of running unchecked.
+// The lock cannot be made (the account's folder is open to others): Draxel
+// and Orrick say so and end instead of running unchecked.
 TEST_F(OtherUsers, ALockThatCannotBeMadeStopsTheToolbarAndTheLinkWithAMessage) {
     for (const char* program : {"Draxel", "Orrick"}) {
         SCOPED_TRACE(program);
         if (!fs::exists(bin / program)) GTEST_SKIP() << program << " not built";
-        test_support::LockNameHeldByOther taken(program, kUser);
-        ASSERT_TRUE(taken.held());
-        auto p = start(kUser, program, {}, program);
+        const test_support::UnusableLockFolder nowhere;
+        auto p = start(kUser, program, {nowhere.env()}, program);
         EXPECT_EQ(p->wait(kWaitMs), std::optional<int>(1));
         EXPECT_NE(read_file(output(kUser, program)).find("二重起動を確認できませんでしたので終了します．"), std::string::npos)
             << read_file(output(kUser, program));

@@ -313,18 +313,17 @@ TEST_F(StartupTest, SecondCopyStopsTheStartUpWithoutAMessage) {
     EXPECT_TRUE(prog->link.work_dir.empty());
 }
 
-// The lock cannot be made (another user holds its name): the start is
-// refused with a message instead of running unchecked.
+// The lock cannot be made (the account's folder is open to others): the
+// start is refused with a message naming the folder instead of running
+// unchecked.
 TEST_F(StartupTest, LockThatCannotBeMadeEndsWithAMessage) {
-    if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
     write_lines(app / "CADLINK.INI", {"1", kAcad});
-    test_support::LockNameHeldByOther other(kInstanceName);
-    ASSERT_TRUE(other.held());
+    test_support::UnusableLockFolder nowhere;
     ui.set_auto_ok(true);
     EXPECT_EQ(init(), StartStatus::failed);
     ASSERT_EQ(ui.log().size(), 1u);
-    EXPECT_EQ(ui.log()[0].message.text.rfind("二重起動を確認できませんでしたので終了します．\n", 0), 0u)
-        << ui.log()[0].message.text;
+    EXPECT_EQ(ui.log()[0].message.text, "二重起動を確認できませんでしたので終了します．\n次のフォルダはロックの置き場所に使えません：" +
+                                            nowhere.path().string() + "\r\n他のユーザーも書き込めます。");
     EXPECT_EQ(ui.log()[0].message.icon, forms::MsgIcon::Critical);
     EXPECT_TRUE(prog->link.work_dir.empty());
 }
