@@ -828,6 +828,44 @@ fs::path runtime_dir() {
   return fd < 0 ? fs::path() : held_path(fd, by_name);
 }
 
+namespace {
+
+// Why the folder `p` is no runtime folder: it must be a folder of this user,
+// not a link, with none of the `closed` mode bits, that the user can write.
+std::string runtime_folder_reason(const fs::path& p, mode_t closed) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? distrust_text(Distrust::missing) : std::strerror(errno);
+  if (S_ISLNK(st.st_mode))
+    return trusted_owner(st.st_uid) ? "リンクです。" : distrust_text(Distrust::foreign_link);
+  if (!S_ISDIR(st.st_mode)) return distrust_text(Distrust::not_folder);
+  if (st.st_uid != ::getuid()) return distrust_text(Distrust::foreign_owner);
+  if ((st.st_mode & closed & 022) != 0) return distrust_text(Distrust::open_to_others);
+  if ((st.st_mode & closed) != 0) return "他のユーザーも読めます。";
+  if (::access(p.c_str(), W_OK | X_OK) != 0) return "書き込めません。";
+  return "使えません。";
+}
+
+}  // namespace
+
+std::string runtime_dir_refusal() {
+  if (!runtime_dir().empty()) return {};
+  std::string text = "実行時フォルダがないため、ボタンの絵とプログラムどうしの連絡が使えません。";
+  const std::string xdg = env_value("XDG_RUNTIME_DIR");
+  if (xdg.empty() || xdg[0] != '/')
+    text += "\r\nXDG_RUNTIME_DIR が設定されていません。";
+  else
+    text += "\r\n" + xdg + "\r\n" + runtime_folder_reason(xdg, 022);
+  struct stat st {};
+  const fs::path tmp = temp_dir();
+  const fs::path base = tmp / ("lmx-" + std::to_string(::getuid()));
+  if (::stat(tmp.c_str(), &st) != 0)
+    text += "\r\n" + tmp.string() + "\r\n" + distrust_text(Distrust::missing);
+  else
+    text += "\r\n" + base.string() + "\r\n" + runtime_folder_reason(base, 077) + "\r\n（" +
+            base.filename().string() + "-1 から -15 も使えません。）";
+  return text;
+}
+
 fs::path runtime_subdir(std::string_view name) {
   fs::path by_name;
   const int base = runtime_fd(by_name);

@@ -181,6 +181,12 @@ Distrust work_folder_trust(const std::filesystem::path& p);
 // when its name has since been given to something else.
 std::filesystem::path runtime_dir();
 
+// Why there is no runtime folder, for the user: the folders looked at
+// ($XDG_RUNTIME_DIR when set, the first fallback folder, or the temporary
+// folder when it is missing) with the reason each was passed over, after a
+// line that says what is lost. Empty when runtime_dir() has a folder.
+std::string runtime_dir_refusal();
+
 // The folder `name` in runtime_dir() for files of the programs' own: made
 // with mode 0700 when missing, taken only when it is a folder of this user
 // (never through a link) and closed to others when it was not. Made and

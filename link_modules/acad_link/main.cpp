@@ -1,6 +1,7 @@
 // Orrick: started by the main program from its work folder, without
 // arguments, for one request.
 #include <cstdint>
+#include <string>
 
 #include "link_modules/acad_link/orrick.h"
 #include "platform/proc.h"
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
       prompter.msg_box(lock.failure_message(), lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Critical);
       return 1;
     }
+    // Without a bus AutoCAD cannot be found: the cause is said first.
+    if (const std::string why = lmx::winbus::bus_dir().empty() ? lmx::proc::runtime_dir_refusal() : "";
+        !why.empty())
+      prompter.msg_box(why, lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Exclamation);
     lmx::winbus::BusClient windows;
     const std::int16_t result = lmx::orrick::run({windows, prompter, lmx::proc::start_dir()});
     return result < 0 ? 1 : 0;

@@ -722,6 +722,62 @@ TEST(RuntimeDir, SubfoldersAreTheUsersOwnAndClosed) {
   EXPECT_TRUE(lock.acquire("Orrick")) << lock.error();
 }
 
+// Without a runtime folder the user is told which folders were looked at
+// and why each was passed over.
+TEST(RuntimeDir, WhyThereIsNoneIsSaid) {
+  const bool root = test_support::can_switch_users();
+  TempDir dir;
+  const std::string mine = "lmx-" + std::to_string(::getuid());
+  const auto fallbacks = [&](const std::function<void(const fs::path&)>& make) {
+    const fs::path tmp = dir.path() / ("tmp" + std::to_string(std::rand()));
+    fs::create_directory(tmp);
+    for (int i = 0; i < 16; ++i) make(tmp / (i == 0 ? mine : mine + "-" + std::to_string(i)));
+    return tmp;
+  };
+  const fs::path open = dir.path() / "open";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::all, fs::perm_options::replace);
+  struct Case {
+    const char* name;
+    std::optional<std::string> xdg;
+    fs::path tmp;
+    std::string said;  // after the first line
+  };
+  const std::string lost = "実行時フォルダがないため、ボタンの絵とプログラムどうしの連絡が使えません。\r\n";
+  const std::string unset = "XDG_RUNTIME_DIR が設定されていません。\r\n";
+  const auto tail = [&](const fs::path& tmp, const std::string& reason) {
+    return (tmp / mine).string() + "\r\n" + reason + "\r\n（" + mine + "-1 から -15 も使えません。）";
+  };
+  std::vector<Case> cases;
+  {
+    const fs::path tmp = fallbacks([](const fs::path& p) { std::ofstream(p) << ""; });
+    cases.push_back({"no runtime folder set, files in the way", std::nullopt, tmp,
+                     unset + tail(tmp, distrust_text(Distrust::not_folder))});
+    cases.push_back({"one open to others set", open.string(), tmp,
+                     open.string() + "\r\n" + distrust_text(Distrust::open_to_others) + "\r\n" +
+                         tail(tmp, distrust_text(Distrust::not_folder))});
+  }
+  cases.push_back({"the temporary folder missing", std::nullopt, dir.path() / "missing",
+                   unset + (dir.path() / "missing").string() + "\r\n" + distrust_text(Distrust::missing)});
+  if (root) {
+    const fs::path tmp = fallbacks([](const fs::path& p) {
+      fs::create_directory(p);
+      EXPECT_EQ(::chown(p.c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+    });
+    cases.push_back({"the fallback folders another user's", std::nullopt, tmp,
+                     unset + tail(tmp, distrust_text(Distrust::foreign_owner))});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", c.xdg);
+    ScopedEnv tmp("TMPDIR", c.tmp.string());
+    EXPECT_EQ(runtime_dir(), fs::path());
+    EXPECT_EQ(runtime_dir_refusal(), lost + c.said);
+  }
+  ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+  EXPECT_EQ(runtime_dir_refusal(), "");
+}
+
 // What is made in the runtime folder after it was looked at lands in the
 // folder that was looked at, even when its name has since been given to a
 // link to another folder.
