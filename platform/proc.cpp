@@ -178,15 +178,21 @@ bool closed_folder(const fs::path& dir) {
          ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX) != 0);
 }
 
+// The home folder in the account entry of this user; empty when none.
+fs::path account_home() {
+  struct passwd pw {};
+  struct passwd* p = nullptr;
+  std::vector<char> buf(4096);
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &p) != 0 || !p || !pw.pw_dir || pw.pw_dir[0] != '/')
+    return {};
+  return pw.pw_dir;
+}
+
 std::string home_dir() {
   std::string home = env_value("HOME");
   if (!home.empty()) return home;
-  struct passwd pw {};
-  struct passwd* result = nullptr;
-  char buf[4096];
-  if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir)
-    return result->pw_dir;
-  return "/";
+  const fs::path account = account_home();
+  return account.empty() ? "/" : account.string();
 }
 
 std::string first_argument() {
@@ -577,16 +583,6 @@ std::string lock_folder_refused(const fs::path& where, const std::string& reason
   return "次のフォルダはロックの置き場所に使えません：" + where.string() + "\r\n" + reason;
 }
 
-// The home folder in the account entry of this user; empty when none.
-fs::path account_home() {
-  struct passwd pw {};
-  struct passwd* p = nullptr;
-  std::vector<char> buf(4096);
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &p) != 0 || !p || !pw.pw_dir || pw.pw_dir[0] != '/')
-    return {};
-  return pw.pw_dir;
-}
-
 }  // namespace
 
 fs::path lock_folder(int* fd_out, std::string* why) {
@@ -602,13 +598,7 @@ fs::path lock_folder(int* fd_out, std::string* why) {
                                              ? std::vector<std::string>{std::to_string(uid)}
                                              : std::vector<std::string>{".local", "share", "LUMAREX6", "lock"};
   fs::path want = base.lexically_normal();
-  for (const std::string& part : below) {
-    want /= part;
-    if (::mkdir(want.c_str(), 0700) != 0 && errno != EEXIST) {
-      set_error(why, lock_folder_refused(want, std::string("作れません：") + std::strerror(errno)));
-      return {};
-    }
-  }
+  for (const std::string& part : below) want /= part;
   // A link on the way counts only when it is root's or the user's and lies
   // in a folder nobody else can change; the folders it leads to are checked
   // below, the link itself is not opened again.
@@ -623,6 +613,14 @@ fs::path lock_folder(int* fd_out, std::string* why) {
       d = Distrust::in_open_folder;
     if (d != Distrust::none) {
       set_error(why, lock_folder_refused(at, distrust_text(d)));
+      return {};
+    }
+  }
+  fs::path made = base.lexically_normal();
+  for (const std::string& part : below) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+      set_error(why, lock_folder_refused(made, std::string("作れません：") + std::strerror(errno)));
       return {};
     }
   }

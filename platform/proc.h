@@ -134,19 +134,19 @@ class InstanceLock {
   std::string error_;
 };
 
-// The folder that holds the user's locks: LUMAREX6/lock in the data folder
-// under the home folder of the user's account entry ($HOME and the XDG
-// variables do not count, so every start agrees). Missing folders on the way
-// are made (mode 0700). It is taken only when every folder on the way is
-// root's or the user's and no other user can write it (or it is sticky),
-// the lock folder itself the user's and closed to group and others (a group
-// of the user alone counts as the user's); links on the way must be root's
-// or the user's. Opened without following links; `fd` gets the descriptor
-// (the caller closes it). Otherwise -1, with `why` the folder and the reason
-// in the words of the programs' messages.
-// $LMX_LOCK_SCOPE, when it is an absolute path, stands for the account's
-// folder: the lock folder is then <scope>/<uid> (tests keep their locks
-// apart with it).
+// The folder that holds the user's locks: .local/share/LUMAREX6/lock in the
+// home folder of the user's account entry ($HOME and the XDG variables do
+// not count, so every start agrees). Missing folders on the way are made
+// (mode 0700). It is taken only when every folder on the way is root's or
+// the user's and no other user can write it (or it is sticky), and links on
+// the way are root's or the user's; the lock folder itself must be the
+// user's, and is closed to group and others when it is not (a group of the
+// user alone counts as the user's). Opened without following links; `fd`
+// gets its descriptor (the caller closes it). Otherwise the path is empty,
+// `fd` -1 and `why` names the folder and the reason in the words of the
+// programs' messages.
+// $LMX_LOCK_SCOPE, when it is an absolute path, stands for the home folder
+// and the lock folder is <scope>/<uid> (tests keep their locks apart so).
 std::filesystem::path lock_folder(int* fd = nullptr, std::string* why = nullptr);
 
 // $XDG_DATA_HOME, or ~/.local/share; $XDG_CONFIG_HOME, or ~/.config (the

@@ -37,9 +37,7 @@ int main(int argc, char** argv) {
   toolbar.show();
   // Without a runtime folder the buttons show no pictures and AutoCAD is
   // not found: the user is told why.
-  if (lmx::pictures::folder().empty() || lmx::winbus::bus_dir().empty())
-    if (const std::string why = lmx::proc::runtime_dir_refusal(); !why.empty())
-      app.prompter().msg_box(why, lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Exclamation);
+  lmx::qtbind::tell_missing_runtime_dir(app.prompter(), "Draxel", true);
   // The buttons show their 16-pixel pictures only, so all 17 fit the window.
   if (auto* window = host.window(toolbar)) {
     if (auto* bar = window->findChild<QToolBar*>()) {

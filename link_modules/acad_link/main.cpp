@@ -1,7 +1,6 @@
 // Orrick: started by the main program from its work folder, without
 // arguments, for one request.
 #include <cstdint>
-#include <string>
 
 #include "link_modules/acad_link/orrick.h"
 #include "platform/proc.h"
@@ -20,9 +19,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     // Without a bus AutoCAD cannot be found: the cause is said first.
-    if (const std::string why = lmx::winbus::bus_dir().empty() ? lmx::proc::runtime_dir_refusal() : "";
-        !why.empty())
-      prompter.msg_box(why, lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Exclamation);
+    lmx::qtbind::tell_missing_runtime_dir(prompter, "Orrick", false);
     lmx::winbus::BusClient windows;
     const std::int16_t result = lmx::orrick::run({windows, prompter, lmx::proc::start_dir()});
     return result < 0 ? 1 : 0;

@@ -1,7 +1,6 @@
 // Quenby: started by the main program from its work folder, without
 // arguments, for one request.
 #include <cstdint>
-#include <string>
 #include <utility>
 
 #include "link_modules/zuno_link/quenby.h"
@@ -14,9 +13,7 @@ int main(int argc, char** argv) {
   return lmx::qtbind::run_with_prompter(
       argc, argv, "Quenby", [](lmx::forms::Prompter& prompter, lmx::qtbind::MessagePump pump) {
         // Without a bus the CAD cannot be found: the cause is said first.
-        if (const std::string why = lmx::winbus::bus_dir().empty() ? lmx::proc::runtime_dir_refusal() : "";
-            !why.empty())
-          prompter.msg_box(why, lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Exclamation);
+        lmx::qtbind::tell_missing_runtime_dir(prompter, "Quenby", false);
         lmx::winbus::BusClient windows;
         const lmx::quenby::Environment env{windows, prompter, lmx::proc::start_dir(),
                                            lmx::quenby::rpc_factory(lmx::winbus::bus_dir()), std::move(pump)};

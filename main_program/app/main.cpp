@@ -13,7 +13,6 @@
 #include "main_program/program.h"
 #include "platform/forms/application.h"
 #include "platform/forms/console_prompter.h"
-#include "platform/pictures.h"
 #include "platform/proc.h"
 #include "platform/qt/program_prompter.h"
 #include "platform/qt/qt_host.h"
@@ -58,14 +57,7 @@ int main(int argc, char** argv) {
     palette.show();
     // Without a runtime folder the palette shows text for its pictures and a
     // second start cannot hand its drawing over: the user is told why.
-    if (lmx::pictures::folder().empty() || lmx::winbus::bus_dir().empty()) {
-        if (const std::string why = lmx::proc::runtime_dir_refusal(); !why.empty()) {
-            lmx::forms::ConsolePrompter console;
-            console.set_default_title(app.title());
-            (lmx::qtbind::has_display() ? app.prompter() : console)
-                .msg_box(why, lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Exclamation);
-        }
-    }
+    lmx::qtbind::tell_missing_runtime_dir(app.prompter(), app.title(), true);
     // A drawing opened while the program runs arrives at the palette's
     // window on the bus.
     lmx::winbus::BusHost bus;
