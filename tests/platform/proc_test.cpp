@@ -513,6 +513,20 @@ TEST(LockFolder, IsTheUsersOwnOrSaysWhyNot) {
          return p;
        },
        "foreign link/" + uid + "\r\n" + distrust_text(Distrust::foreign_link), true},
+      {"writable by a group of the user alone",
+       [&] {
+         const fs::path p = folder("private group", 0775);
+         EXPECT_EQ(::chown(p.c_str(), ::getuid(), 0), 0);  // root's group lists nobody
+         return p;
+       },
+       {}, true},
+      {"writable by a group of others",
+       [&] {
+         const fs::path p = folder("team group", 0775);
+         EXPECT_EQ(::chown(p.c_str(), ::getuid(), 4244), 0);
+         return p;
+       },
+       "team group\r\n" + open, true},
       {"on the way a folder of another user",
        [&] {
          folder("team", 0777, kOther);
