@@ -20,11 +20,9 @@
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,15 +176,21 @@ int held_descriptor(const fs::path& p) {
 
 bool trusted_owner(uid_t uid) { return uid == ::getuid() || uid == 0; }
 
+// The home folder in the account entry of this user; empty when none.
+fs::path account_home() {
+  struct passwd pw {};
+  struct passwd* p = nullptr;
+  std::vector<char> buf(4096);
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &p) != 0 || !p || !pw.pw_dir || pw.pw_dir[0] != '/')
+    return {};
+  return pw.pw_dir;
+}
+
 std::string home_dir() {
   std::string home = env_value("HOME");
   if (!home.empty()) return home;
-  struct passwd pw {};
-  struct passwd* result = nullptr;
-  char buf[4096];
-  if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir)
-    return result->pw_dir;
-  return "/";
+  const fs::path account = account_home();
+  return account.empty() ? "/" : account.string();
 }
 
 std::string first_argument() {
@@ -205,14 +209,19 @@ bool same_file(const fs::path& a, const fs::path& b) {
 fs::path find_program_dir() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  const std::string arg0 = first_argument();
-  if (arg0.find('/') != std::string::npos) {
-    fs::path started = fs::absolute(arg0, ec);
-    if (!ec && (exe.empty() || same_file(started, exe)))
-      return started.lexically_normal().parent_path();
-  }
   if (!exe.empty()) return exe.parent_path();
   return fs::current_path(ec);
+}
+
+fs::path find_start_dir() {
+  std::error_code ec;
+  const std::string arg0 = first_argument();
+  if (arg0.find('/') != std::string::npos) {
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    fs::path started = fs::absolute(arg0, ec);
+    if (!ec && (exe.empty() || same_file(started, exe))) return started.lexically_normal().parent_path();
+  }
+  return program_dir();
 }
 
 // Reads exactly `size` bytes; false at the end of the stream before that.
@@ -742,29 +751,140 @@ std::optional<fs::path> resolve_program(const fs::path& folder, std::string_view
   return std::nullopt;
 }
 
-InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);
+namespace {
+
+// Nobody but root and this user can write the folder `st` describes: it is
+// theirs and closed to others (a group of its owner alone counts as the
+// owner); with `sticky_ok` a sticky folder counts too.
+Distrust closed_to_others(const struct stat& st, bool sticky_ok) {
+  if (!S_ISDIR(st.st_mode)) return Distrust::not_folder;
+  if (!trusted_owner(st.st_uid)) return Distrust::foreign_owner;
+  if (sticky_ok && (st.st_mode & S_ISVTX) != 0) return Distrust::none;
+  return other_writers(st.st_mode, st.st_uid, st.st_gid).empty() ? Distrust::none : Distrust::open_to_others;
 }
 
-std::string InstanceLock::address(std::string_view name, uid_t uid) {
-  // The name becomes part of the address: anything but letters, digits, '.',
-  // '-' and '_' is replaced.
-  std::string file;
-  for (char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.';
-    file += plain ? c : '_';
+// The folder `path` (absolute, with no link in it) opened from "/" one
+// folder at a time without following a link, each folder on the way closed
+// to other users or sticky; -1 with the reason and the folder it concerns.
+int open_closed_path(const fs::path& path, Distrust& why, fs::path& where) {
+  int fd = open_folder(AT_FDCWD, "/");
+  where = "/";
+  for (const fs::path& part : path.relative_path()) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      why = Distrust::missing;
+      break;
+    }
+    why = closed_to_others(st, true);
+    if (why != Distrust::none) break;
+    const int next = open_folder(fd, part.c_str());
+    const int e = errno;
+    ::close(fd);
+    fd = next;
+    where /= part;
+    if (fd < 0) why = e == ENOENT ? Distrust::missing : e == ELOOP ? Distrust::foreign_link : Distrust::not_folder;
   }
-  std::string addr = std::string(1, '\0') + "lmx-lock-" + std::to_string(uid) + "-";
+  if (why != Distrust::none && fd >= 0) ::close(fd);
+  return why == Distrust::none ? fd : -1;
+}
+
+std::string lock_folder_refused(const fs::path& where, const std::string& reason) {
+  return "次のフォルダはロックの置き場所に使えません：" + where.string() + "\r\n" + reason;
+}
+
+}  // namespace
+
+fs::path lock_folder(int* fd_out, std::string* why) {
+  if (fd_out) *fd_out = -1;
+  const uid_t uid = ::getuid();
   const std::string scope = env_value("LMX_LOCK_SCOPE");
-  if (!scope.empty()) {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : scope) h = (h ^ c) * 1099511628211ull;
-    char hex[20];
-    std::snprintf(hex, sizeof hex, "%016llx-", static_cast<unsigned long long>(h));
-    addr += hex;
+  fs::path base = !scope.empty() && scope[0] == '/' ? fs::path(scope) : account_home();
+  if (base.empty()) {
+    set_error(why, "ユーザー " + std::to_string(uid) + " のアカウントにはホームフォルダがありません。");
+    return {};
   }
-  return (addr + file).substr(0, sizeof(sockaddr_un::sun_path));
+  const std::vector<std::string> below = base == fs::path(scope)
+                                             ? std::vector<std::string>{std::to_string(uid)}
+                                             : std::vector<std::string>{".local", "share", "LUMAREX6", "lock"};
+  fs::path want = base.lexically_normal();
+  for (const std::string& part : below) want /= part;
+  // A link on the way counts only when it is root's or the user's and lies
+  // in a folder nobody else can change; the folders it leads to are checked
+  // below, the link itself is not opened again.
+  fs::path at = "/";
+  for (const fs::path& part : want.relative_path()) {
+    at /= part;
+    struct stat st {}, dir {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+    Distrust d = trusted_owner(st.st_uid) ? Distrust::none : Distrust::foreign_link;
+    if (d == Distrust::none && (::stat(at.parent_path().c_str(), &dir) != 0 ||
+                                closed_to_others(dir, true) != Distrust::none))
+      d = Distrust::in_open_folder;
+    if (d != Distrust::none) {
+      set_error(why, lock_folder_refused(at, distrust_text(d)));
+      return {};
+    }
+  }
+  fs::path made = base.lexically_normal();
+  for (const std::string& part : below) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+      set_error(why, lock_folder_refused(made, std::string("作れません：") + std::strerror(errno)));
+      return {};
+    }
+  }
+  char real[PATH_MAX];
+  if (!::realpath(want.c_str(), real)) {
+    set_error(why, lock_folder_refused(want, distrust_text(Distrust::missing)));
+    return {};
+  }
+  Distrust d = Distrust::none;
+  fs::path where;
+  const int fd = open_closed_path(real, d, where);
+  if (fd < 0) {
+    set_error(why, lock_folder_refused(where, distrust_text(d)));
+    return {};
+  }
+  // The lock folder is the user's and closed to everybody else: in a folder
+  // nobody else can change, one of the user's that is open was made so by
+  // the user, and is closed.
+  struct stat st {};
+  d = ::fstat(fd, &st) != 0 ? Distrust::missing : st.st_uid != uid ? Distrust::foreign_owner : Distrust::none;
+  if (d == Distrust::none && closed_to_others(st, false) != Distrust::none && ::fchmod(fd, 0700) != 0)
+    d = Distrust::open_to_others;
+  if (d != Distrust::none) {
+    ::close(fd);
+    set_error(why, lock_folder_refused(real, distrust_text(d)));
+    return {};
+  }
+  if (fd_out)
+    *fd_out = fd;
+  else
+    ::close(fd);
+  return want;
+}
+
+fs::path file_in_folder(const fs::path& folder, std::string_view name) {
+  const fs::path dir = folder.empty() ? fs::path(".") : folder;
+  struct stat dir_st {};
+  const bool have_dir = ::stat(dir.c_str(), &dir_st) == 0;
+  const auto counts = [&](const std::string& entry) {
+    struct stat st {};
+    return ::lstat((dir / entry).c_str(), &st) == 0 &&
+           (trusted_owner(st.st_uid) || (have_dir && st.st_uid == dir_st.st_uid));
+  };
+  const std::string exact(name);
+  if (counts(exact)) return folder / exact;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry != exact && iequals(entry, exact) && counts(entry)) return folder / entry;
+  }
+  return folder / exact;
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool InstanceLock::acquire(std::string_view name) {
@@ -774,58 +894,39 @@ bool InstanceLock::acquire(std::string_view name) {
     error_ = "empty lock name";
     return false;
   }
-  const std::string addr = address(name, ::getuid());
-  std::string shown = addr;
-  shown[0] = '@';
-  sockaddr_un sa{};
-  sa.sun_family = AF_UNIX;
-  std::memcpy(sa.sun_path, addr.data(), addr.size());
-  const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + addr.size());
-  const auto* sp = reinterpret_cast<const sockaddr*>(&sa);
-
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    error_ = std::string("socket: ") + std::strerror(errno);
+  // Anything but letters, digits, '.', '-' and '_' in the name is replaced.
+  std::string file;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.';
+    file += plain ? c : '_';
+  }
+  file += ".lock";
+  int dir = -1;
+  const fs::path folder = lock_folder(&dir, &error_);
+  if (dir < 0) return false;
+  const int fd = ::openat(dir, file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int open_errno = errno;
+  ::close(dir);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+    const std::string reason = fd < 0 && open_errno != ELOOP ? std::strerror(open_errno)
+                               : fd >= 0 && S_ISREG(st.st_mode) ? distrust_text(Distrust::foreign_owner)
+                                                                : std::string("通常のファイルではありません。");
+    if (fd >= 0) ::close(fd);
+    error_ = "次のファイルはロックに使えません：" + (folder / file).string() + "\r\n" + reason;
     return false;
   }
-  if (::bind(fd, sp, len) == 0 && ::listen(fd, SOMAXCONN) == 0) {
+  int rc;
+  while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (rc == 0) {
     fd_ = fd;
     return true;
   }
   const int e = errno;
   ::close(fd);
-  if (e != EADDRINUSE) {
-    error_ = shown + ": " + std::strerror(e);
-    return false;
-  }
-  // Held: by another copy of this user's, or by something of another user
-  // that has taken the name. The holder's listening socket tells which.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (probe < 0) {
-      error_ = std::string("socket: ") + std::strerror(errno);
-      return false;
-    }
-    const int rc = ::connect(probe, sp, len);
-    const int ce = errno;
-    ucred peer{};
-    socklen_t peer_len = sizeof peer;
-    const bool known = rc == 0 && ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &peer_len) == 0;
-    ::close(probe);
-    if (known) {
-      if (peer.uid == ::getuid()) return false;
-      error_ = shown + ": held by another user (" + std::to_string(peer.uid) + ")";
-      return false;
-    }
-    // A holder between taking the name and listening refuses for a moment.
-    if (rc != 0 && ce != ECONNREFUSED) {
-      error_ = shown + ": held, its holder does not answer: " + std::strerror(ce);
-      return false;
-    }
-    const timespec pause{0, 1000000};
-    ::nanosleep(&pause, nullptr);
-  }
-  error_ = shown + ": held by a socket that takes no connection";
+  if (e != EWOULDBLOCK) error_ = (folder / file).string() + ": " + std::strerror(e);
   return false;
 }
 
@@ -936,6 +1037,44 @@ fs::path runtime_dir() {
   return fd < 0 ? fs::path() : held_path(fd, by_name);
 }
 
+namespace {
+
+// Why the folder `p` is no runtime folder: it must be a folder of this user,
+// not a link, with none of the `closed` mode bits, that the user can write.
+std::string runtime_folder_reason(const fs::path& p, mode_t closed) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? distrust_text(Distrust::missing) : std::strerror(errno);
+  if (S_ISLNK(st.st_mode))
+    return trusted_owner(st.st_uid) ? "リンクです。" : distrust_text(Distrust::foreign_link);
+  if (!S_ISDIR(st.st_mode)) return distrust_text(Distrust::not_folder);
+  if (st.st_uid != ::getuid()) return distrust_text(Distrust::foreign_owner);
+  if ((st.st_mode & closed & 022) != 0) return distrust_text(Distrust::open_to_others);
+  if ((st.st_mode & closed) != 0) return "他のユーザーも読めます。";
+  if (::access(p.c_str(), W_OK | X_OK) != 0) return "書き込めません。";
+  return "使えません。";
+}
+
+}  // namespace
+
+std::string runtime_dir_refusal() {
+  if (!runtime_dir().empty()) return {};
+  std::string text = "実行時フォルダがないため、ボタンの絵とプログラムどうしの連絡が使えません。";
+  const std::string xdg = env_value("XDG_RUNTIME_DIR");
+  if (xdg.empty() || xdg[0] != '/')
+    text += "\r\nXDG_RUNTIME_DIR が設定されていません。";
+  else
+    text += "\r\n" + xdg + "\r\n" + runtime_folder_reason(xdg, 022);
+  struct stat st {};
+  const fs::path tmp = temp_dir();
+  const fs::path base = tmp / ("lmx-" + std::to_string(::getuid()));
+  if (::stat(tmp.c_str(), &st) != 0)
+    text += "\r\n" + tmp.string() + "\r\n" + distrust_text(Distrust::missing);
+  else
+    text += "\r\n" + base.string() + "\r\n" + runtime_folder_reason(base, 077) + "\r\n（" +
+            base.filename().string() + "-1 から -15 も使えません。）";
+  return text;
+}
+
 fs::path runtime_subdir(std::string_view name) {
   fs::path by_name;
   const int base = runtime_fd(by_name);
@@ -958,6 +1097,11 @@ fs::path runtime_subdir(std::string_view name) {
 
 fs::path program_dir() {
   static const fs::path dir = find_program_dir();
+  return dir;
+}
+
+fs::path start_dir() {
+  static const fs::path dir = find_start_dir();
   return dir;
 }
 

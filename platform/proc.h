@@ -135,13 +135,20 @@ std::optional<std::filesystem::path> resolve_program(const std::filesystem::path
                                                      std::string_view windows_name,
                                                      std::string* refused = nullptr);
 
-// Lock that lets one copy of a program run at a time for each user.
-// acquire() binds a socket in the abstract namespace under a name made of
-// the user's id and `name` (and $LMX_LOCK_SCOPE, which tests use to keep
-// their programs apart), so every start of the user finds the same lock
-// whatever folders it settles on. It stays held until the object is
+// The file `name` in `folder` as Windows finds it, without regard to the
+// case of the letters A-Z: the exact name first, then a name that differs
+// in case only. Only a file of this user, of root or of the folder's owner
+// counts, so that a name another user added to a folder others can write
+// is passed over. Without such a file, folder/name.
+std::filesystem::path file_in_folder(const std::filesystem::path& folder, std::string_view name);
+
+// Lock that lets one copy of a program run at a time for each user: an
+// exclusive lock on the file <name>.lock in lock_folder(), a folder that only
+// the user can write and that every start of the user finds, whatever its
+// environment. Nobody else can take, fill or answer for it, and a start that
+// finds it held leaves nothing behind. It stays held until the object is
 // destroyed or the process ends (also when it crashes). Programs started by
-// the holder do not inherit it. A name another user holds is not taken.
+// the holder do not inherit it.
 class InstanceLock {
  public:
   InstanceLock() = default;
@@ -150,10 +157,8 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   // True when this object holds the lock now. False when another copy holds
-  // it, or when the lock file cannot be made (error() tells why).
+  // it, or when the lock cannot be made (error() tells why).
   bool acquire(std::string_view name);
-  // The socket address of the lock `name` of `uid` (abstract: a leading NUL).
-  static std::string address(std::string_view name, uid_t uid);
   bool held() const { return fd_ >= 0; }
   const std::string& error() const { return error_; }
   // What the user is told when the lock cannot be made: the program ends
@@ -164,6 +169,21 @@ class InstanceLock {
   int fd_ = -1;
   std::string error_;
 };
+
+// The folder that holds the user's locks: .local/share/LUMAREX6/lock in the
+// home folder of the user's account entry ($HOME and the XDG variables do
+// not count, so every start agrees). Missing folders on the way are made
+// (mode 0700). It is taken only when every folder on the way is root's or
+// the user's and no other user can write it (or it is sticky), and links on
+// the way are root's or the user's; the lock folder itself must be the
+// user's, and is closed to group and others when it is not (a group of the
+// user alone counts as the user's). Opened without following links; `fd`
+// gets its descriptor (the caller closes it). Otherwise the path is empty,
+// `fd` -1 and `why` names the folder and the reason in the words of the
+// programs' messages.
+// $LMX_LOCK_SCOPE, when it is an absolute path, stands for the home folder
+// and the lock folder is <scope>/<uid> (tests keep their locks apart so).
+std::filesystem::path lock_folder(int* fd = nullptr, std::string* why = nullptr);
 
 // $XDG_DATA_HOME, or ~/.local/share; $XDG_CONFIG_HOME, or ~/.config (the
 // variables count only when they hold absolute paths). Not created here.
@@ -203,6 +223,12 @@ Verdict hold_work_folder(const std::filesystem::path& p);
 // when its name has since been given to something else.
 std::filesystem::path runtime_dir();
 
+// Why there is no runtime folder, for the user: the folders looked at
+// ($XDG_RUNTIME_DIR when set, the first fallback folder, or the temporary
+// folder when it is missing) with the reason each was passed over, after a
+// line that says what is lost. Empty when runtime_dir() has a folder.
+std::string runtime_dir_refusal();
+
 // The folder `name` in runtime_dir() for files of the programs' own: made
 // with mode 0700 when missing, taken only when it is a folder of this user
 // (never through a link) and closed to others when it was not. Made and
@@ -210,10 +236,15 @@ std::filesystem::path runtime_dir();
 // descriptor of its own as runtime_dir() is. Empty when there is none.
 std::filesystem::path runtime_subdir(std::string_view name);
 
-// Folder of the running program. When the program was started through a
-// path (argv[0] holds a "/") that names the running program file, its folder
-// is taken as written, so a program started through a link in a work folder
-// sees that work folder; otherwise the folder of /proc/self/exe.
+// Folder of the running program file (/proc/self/exe), where its own files
+// lie, however it was started: through a link, by a full path or through
+// $PATH.
 std::filesystem::path program_dir();
+
+// Folder of the path the program was started by, when that path (argv[0]
+// holding a "/") names the running program file; else program_dir(). The
+// link programs are started from the work folder by a path there, which may
+// be a link to the installed program: that folder holds their requests.
+std::filesystem::path start_dir();
 
 }  // namespace lmx::proc

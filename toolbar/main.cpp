@@ -30,11 +30,14 @@ int main(int argc, char** argv) {
   lmx::qtbind::QtHost host(app);
   lmx::winbus::BusClient windows;
 
-  lmx::draxel::Draxel toolbar(app, windows, lmx::proc::program_dir(), lmx::pictures::folder());
+  lmx::draxel::Draxel toolbar(app, windows, lmx::proc::start_dir(), lmx::pictures::folder());
   // The end rules end the program at once: no unload runs.
   toolbar.on_end = [] { QCoreApplication::exit(0); };
   toolbar.on_beep = [] { QApplication::beep(); };
   toolbar.show();
+  // Without a runtime folder the buttons show no pictures and AutoCAD is
+  // not found: the user is told why.
+  lmx::qtbind::tell_missing_runtime_dir(app.prompter(), "Draxel", true);
   // The buttons show their 16-pixel pictures only, so all 17 fit the window.
   if (auto* window = host.window(toolbar)) {
     if (auto* bar = window->findChild<QToolBar*>()) {

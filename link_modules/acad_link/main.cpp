@@ -18,8 +18,10 @@ int main(int argc, char** argv) {
       prompter.msg_box(lock.failure_message(), lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Critical);
       return 1;
     }
+    // Without a bus AutoCAD cannot be found: the cause is said first.
+    lmx::qtbind::tell_missing_runtime_dir(prompter, "Orrick", false);
     lmx::winbus::BusClient windows;
-    const std::int16_t result = lmx::orrick::run({windows, prompter, lmx::proc::program_dir()});
+    const std::int16_t result = lmx::orrick::run({windows, prompter, lmx::proc::start_dir()});
     return result < 0 ? 1 : 0;
   });
 }

@@ -12,8 +12,10 @@
 int main(int argc, char** argv) {
   return lmx::qtbind::run_with_prompter(
       argc, argv, "Quenby", [](lmx::forms::Prompter& prompter, lmx::qtbind::MessagePump pump) {
+        // Without a bus the CAD cannot be found: the cause is said first.
+        lmx::qtbind::tell_missing_runtime_dir(prompter, "Quenby", false);
         lmx::winbus::BusClient windows;
-        const lmx::quenby::Environment env{windows, prompter, lmx::proc::program_dir(),
+        const lmx::quenby::Environment env{windows, prompter, lmx::proc::start_dir(),
                                            lmx::quenby::rpc_factory(lmx::winbus::bus_dir()), std::move(pump)};
         const std::int16_t result = lmx::quenby::run(env);
         return result < 0 ? 1 : 0;

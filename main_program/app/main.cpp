@@ -13,6 +13,7 @@
 #include "main_program/program.h"
 #include "platform/forms/application.h"
 #include "platform/forms/console_prompter.h"
+#include "platform/proc.h"
 #include "platform/qt/program_prompter.h"
 #include "platform/qt/qt_host.h"
 #include "platform/winbus.h"
@@ -39,14 +40,24 @@ int main(int argc, char** argv) {
         // message goes to the console.
         lmx::forms::ConsolePrompter console;
         console.set_default_title(app.title());
+        lmx::forms::Prompter& ui = lmx::qtbind::has_display() ? app.prompter() : console;
+        // Without a bus the running program cannot be reached: the cause is said.
+        if (!file.empty() && lmx::winbus::bus_dir().empty()) {
+            ui.msg_box(lmx::kHandOverFailedMsg + file + "\r\n" + lmx::proc::runtime_dir_refusal(),
+                       lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Exclamation);
+            return 0;
+        }
         lmx::winbus::BusClient windows;
-        lmx::hand_to_running_program(windows, lmx::qtbind::has_display() ? app.prompter() : console, file);
+        lmx::hand_to_running_program(windows, ui, file);
         return 0;
     }
     case lmx::StartStatus::failed: return 1;
     case lmx::StartStatus::ok: break;
     }
     palette.show();
+    // Without a runtime folder the palette shows text for its pictures and a
+    // second start cannot hand its drawing over: the user is told why.
+    lmx::qtbind::tell_missing_runtime_dir(app.prompter(), app.title(), true);
     // A drawing opened while the program runs arrives at the palette's
     // window on the bus.
     lmx::winbus::BusHost bus;

@@ -8,6 +8,7 @@
 #include "main_program/projection/geometry.h"
 #include "platform/forms/application.h"
 #include "platform/items.h"
+#include "platform/proc.h"
 #include "platform/vbfmt.h"
 
 namespace lmx {
@@ -29,12 +30,6 @@ constexpr AnglePreset kPresets[5] = {
 };
 constexpr int kUserAngles = 5;
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The number in a text box, when the whole text is one.
 std::optional<double> number_in(const forms::TextBox& box) {
     if (!vb::is_numeric(box.text())) return std::nullopt;
@@ -48,15 +43,7 @@ void select_index(forms::ControlArray<T>& options, int index) {
 
 }  // namespace
 
-fs::path find_file_nocase(const std::string& dir, const std::string& name) {
-    std::error_code ec;
-    const std::string want = lower(name);
-    for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (lower(it->path().filename().string()) == want) return it->path();
-    }
-    return fs::path(dir + name);
-}
+fs::path find_file_nocase(const std::string& dir, const std::string& name) { return proc::file_in_folder(dir, name); }
 
 IllustList read_illust_list(const fs::path& path, text::ReadFault* fault) {
     IllustList list;

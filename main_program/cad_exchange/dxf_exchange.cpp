@@ -9,6 +9,7 @@
 #include "main_program/cad_exchange/dxf_writer.h"
 #include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/prompter.h"
+#include "platform/proc.h"
 #include "platform/text.h"
 
 namespace lmx {
@@ -129,13 +130,7 @@ bool same_exchange_name(std::string_view a, std::string_view b) {
 }
 
 std::filesystem::path exchange_file(const std::string& work_dir, std::string_view name) {
-    const std::filesystem::path dir(work_dir);
-    const std::filesystem::path exact = dir / std::string(name);
-    std::error_code ec;
-    if (std::filesystem::exists(exact, ec)) return exact;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (same_exchange_name(it->path().filename().string(), name)) return it->path();
-    return exact;
+    return proc::file_in_folder(work_dir, name);
 }
 
 dxf::ReadStatus dxfin(Exchange p, forms::Prompter& ui) {

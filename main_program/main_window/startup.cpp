@@ -16,12 +16,6 @@ namespace lmx {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 std::string env_value(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
@@ -126,13 +120,7 @@ std::string with_separator(std::string dir) {
 }
 
 fs::path file_in_folder(const std::string& folder, std::string_view name) {
-    const std::string want = lower(name);
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (lower(it->path().filename().string()) == want) return it->path();
-    }
-    return fs::path(folder) / std::string(name);
+    return proc::file_in_folder(folder, name);
 }
 
 StartupPaths startup_paths_from_env() {

@@ -15,6 +15,11 @@ using MessagePump = std::function<void()>;
 // Whether a display is there for Qt's windows (DISPLAY or WAYLAND_DISPLAY).
 bool has_display();
 
+// Tells the user why there is no runtime folder when the program lacks
+// what lives there: the window bus, and with `pictures` its drawn pictures.
+// Through `ui` with a display, else on the console (titled `program`).
+void tell_missing_runtime_dir(forms::Prompter& ui, const std::string& program, bool pictures);
+
 // Runs `body` with the program's prompter (its default title `program`) and
 // returns what it returns. `argc` must outlive the call.
 int run_with_prompter(int& argc, char** argv, const std::string& program,

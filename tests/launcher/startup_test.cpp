@@ -69,11 +69,10 @@ TEST_F(LauncherTest, SecondCopyNoLockAndRootFolderEnd) {
         EXPECT_TRUE(launcher->ended());
         EXPECT_EQ(script().log().size(), 1u);
     }
-    if (test_support::can_switch_users()) {
-        // The lock cannot be made (another user holds its name): told, and
-        // the start ends with a failure status.
-        test_support::LockNameHeldByOther other(launcher->instance_name);
-        ASSERT_TRUE(other.held());
+    {
+        // The lock cannot be made (the account's folder is open to others):
+        // told, and the start ends with a failure status.
+        test_support::UnusableLockFolder nowhere;
         launcher.reset();
         app.reset();
         make();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -25,12 +26,13 @@ namespace lmx::proc {
 namespace {
 namespace fs = std::filesystem;
 
-// Started again as a child of the tests below: writes program_dir() to the
-// file named by the environment and ends before the tests run.
+// Started again as a child of the tests below: writes program_dir() and
+// start_dir() to the file named by the environment and ends before the
+// tests run.
 [[maybe_unused]] const bool child_mode = [] {
   const char* out = std::getenv("LMX_PROC_TEST_PROGRAM_DIR_OUT");
   if (!out) return false;
-  std::ofstream(std::string(out) + ".part") << program_dir().string();
+  std::ofstream(std::string(out) + ".part") << program_dir().string() << '\n' << start_dir().string() << '\n';
   std::rename((std::string(out) + ".part").c_str(), out);
   std::_Exit(0);
 }();
@@ -481,9 +483,19 @@ TEST(RunProgram, AProgramThatDoesNotEndIsStoppedAtTheBound) {
   EXPECT_TRUE(ended(child));
 }
 
-// The holder and the second process settle on different runtime folders:
-// every start of the user finds the same lock all the same.
-TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
+// The sockets among the open files of the process `pid`.
+int sockets_of(pid_t pid) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    n += fs::read_symlink(e.path(), ec).string().starts_with("socket:");
+  return n;
+}
+
+// The holder and the second process settle on different runtime, home and
+// temporary folders: every start of the user finds the same lock all the
+// same. The holder keeps nothing a second start could queue on.
+TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEndsWhateverItsFolders) {
   TempDir dir;
   ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   ScopedEnv tmp("TMPDIR", dir.path().string());
@@ -495,7 +507,8 @@ TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   if (child == 0) {
     ::close(ready[0]);
     ::close(release[1]);
-    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "XDG_DATA_HOME", "TMPDIR"})
+      ::setenv(name, (dir.path() / name).c_str(), 1);
     InstanceLock lock;
     const char ok = lock.acquire("Orrick") ? 'y' : 'n';
     [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
@@ -509,10 +522,15 @@ TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   ASSERT_EQ(::read(ready[0], &got, 1), 1);
   EXPECT_EQ(got, 'y');
 
-  InstanceLock second;
-  EXPECT_FALSE(second.acquire("Orrick"));
-  EXPECT_FALSE(second.held());
-  EXPECT_TRUE(second.error().empty()) << second.error();
+  const int sockets_before = sockets_of(::getpid());
+  for (int i = 0; i < 5; ++i) {
+    InstanceLock second;
+    EXPECT_FALSE(second.acquire("Orrick"));
+    EXPECT_FALSE(second.held());
+    EXPECT_TRUE(second.error().empty()) << second.error();
+  }
+  EXPECT_EQ(sockets_of(child), 0);
+  EXPECT_EQ(sockets_of(::getpid()), sockets_before);
   InstanceLock other_name;
   EXPECT_TRUE(other_name.acquire("Draxel"));
 
@@ -520,6 +538,7 @@ TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ::close(ready[0]);
+  InstanceLock second;
   EXPECT_TRUE(second.acquire("Orrick"));
   EXPECT_TRUE(second.held());
   // A second lock in the same process is refused too.
@@ -527,15 +546,170 @@ TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   EXPECT_FALSE(third.acquire("Orrick"));
 }
 
-// A lock name another user holds is no copy of the user's: the user is told.
-TEST(InstanceLock, ANameAnotherUserHoldsIsNotTakenForACopy) {
+// Another user can neither take the user's lock (its old socket name bound
+// first, the lock file or folder made or locked), nor fill it, nor answer
+// for it: the user's start takes it, and the user's second start is still
+// told of its own copy only.
+TEST(InstanceLock, AnotherUserCanNeitherTakeNorFillNorAnswerForIt) {
   if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
-  test_support::LockNameHeldByOther other("Lumarex6");
-  ASSERT_TRUE(other.held());
+  std::string why;
+  const fs::path folder = lock_folder(nullptr, &why);
+  ASSERT_FALSE(folder.empty()) << why;
+  test_support::LockTriedByOther other("Lumarex6", folder);
+  ASSERT_TRUE(other.done());
+  EXPECT_EQ(other.file_moves(), 0);
   InstanceLock lock;
-  EXPECT_FALSE(lock.acquire("Lumarex6"));
-  EXPECT_NE(lock.error().find("another user"), std::string::npos) << lock.error();
-  EXPECT_TRUE(lock.acquire("Orrick"));
+  EXPECT_TRUE(lock.acquire("Lumarex6")) << lock.error();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstanceLock second;
+    ::_exit(!second.acquire("Lumarex6") && second.error().empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Runs `body` as the user `uid` in a child process; its exit status.
+int as_user(uid_t uid, const std::function<bool()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool ok = ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0 && body();
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The lock folder is the user's own, reached through folders nobody else
+// can change; otherwise the start is told which folder and why. The account
+// folder ($LMX_LOCK_SCOPE here) holds it as <uid>.
+TEST(LockFolder, IsTheUsersOwnOrSaysWhyNot) {
+  const bool root = test_support::can_switch_users();
+  constexpr uid_t kOther = test_support::kOtherUser;
+  const std::string uid = std::to_string(::getuid());
+  TempDir dir;
+  const auto mode = [](const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  const auto folder = [&](const std::string& name, mode_t m, uid_t owner = ::getuid()) {
+    const fs::path p = dir.path() / name;
+    fs::create_directories(p);
+    EXPECT_EQ(::chown(p.c_str(), owner, owner), 0);
+    EXPECT_EQ(::chmod(p.c_str(), m), 0);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::function<fs::path()> make;  // the account folder
+    std::string refusal;             // the folder named and the reason; empty: taken
+    bool needs_root = false;
+  };
+  const std::string open = distrust_text(Distrust::open_to_others);
+  const std::vector<Case> cases = {
+      {"private", [&] { return folder("private", 0700); }, {}},
+      {"sticky, open to all", [&] { return folder("sticky", 01777); }, {}},
+      {"its lock folder open, closed on the way",
+       [&] {
+         const fs::path p = folder("open lock", 0755);
+         folder("open lock/" + uid, 0777);
+         return p;
+       },
+       {}},
+      {"open to all", [&] { return folder("open", 0777); }, "open\r\n" + open},
+      {"a link of the user's to a private folder",
+       [&] {
+         const fs::path p = folder("own link", 0755);
+         fs::create_directory_symlink(folder("elsewhere", 0700), p / uid);
+         return p;
+       },
+       {}},
+      {"a link of the user's to a folder of the user's open to all",
+       [&] {
+         const fs::path p = folder("link to open", 0755);
+         fs::create_directory_symlink(folder("open target", 0777), p / uid);
+         return p;
+       },
+       {}},
+      {"the lock folder another user's",
+       [&] {
+         const fs::path p = folder("taken", 01777);
+         folder("taken/" + uid, 0700, kOther);
+         return p;
+       },
+       "taken/" + uid + "\r\n" + distrust_text(Distrust::foreign_owner), true},
+      {"a link another user made",
+       [&] {
+         const fs::path p = folder("foreign link", 01777);
+         EXPECT_EQ(::symlink(folder("mine", 0700).c_str(), (p / uid).c_str()), 0);
+         EXPECT_EQ(::lchown((p / uid).c_str(), kOther, kOther), 0);
+         return p;
+       },
+       "foreign link/" + uid + "\r\n" + distrust_text(Distrust::foreign_link), true},
+      {"writable by a group of the user alone",
+       [&] {
+         const fs::path p = folder("private group", 0775);
+         EXPECT_EQ(::chown(p.c_str(), ::getuid(), 0), 0);  // root's group lists nobody
+         return p;
+       },
+       {}, true},
+      {"writable by a group of others",
+       [&] {
+         const fs::path p = folder("team group", 0775);
+         EXPECT_EQ(::chown(p.c_str(), ::getuid(), 4244), 0);
+         return p;
+       },
+       "team group\r\n" + open, true},
+      {"on the way a folder of another user",
+       [&] {
+         folder("team", 0777, kOther);
+         return folder("team/home", 0755);
+       },
+       "team\r\n" + distrust_text(Distrust::foreign_owner), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && !root) continue;
+    ScopedEnv scope("LMX_LOCK_SCOPE", c.make().string());
+    int fd = -1;
+    std::string why;
+    const fs::path got = lock_folder(&fd, &why);
+    InstanceLock lock;
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(same_folder(got, fs::path(::getenv("LMX_LOCK_SCOPE")) / uid)) << why;
+      ASSERT_GE(fd, 0);
+      struct stat st {};
+      ASSERT_EQ(::fstat(fd, &st), 0);
+      EXPECT_EQ(st.st_uid, ::getuid());
+      EXPECT_EQ(st.st_mode & 022, 0u);
+      ::close(fd);
+      EXPECT_TRUE(lock.acquire("Orrick")) << lock.error();
+    } else {
+      EXPECT_EQ(got, fs::path());
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(why, "次のフォルダはロックの置き場所に使えません：" + (dir.path() / c.refusal).string());
+      EXPECT_FALSE(lock.acquire("Orrick"));
+      EXPECT_EQ(lock.error(), why);
+      EXPECT_EQ(lock.failure_message(), "二重起動を確認できませんでしたので終了します．\n" + why);
+    }
+  }
+  EXPECT_EQ(mode(dir.path() / "open lock" / uid), 0700u);
+  EXPECT_EQ(mode(dir.path() / "open target"), 0700u);
+  EXPECT_EQ(mode(dir.path() / "private" / uid), 0700u);
+
+  // An account without a home folder: nowhere to keep the lock, and said so.
+  if (!root) return;
+  ScopedEnv no_scope("LMX_LOCK_SCOPE", std::nullopt);
+  EXPECT_EQ(as_user(kOther,
+                    [&] {
+                      InstanceLock lock;
+                      return !lock.acquire("Orrick") && lock.error() == "ユーザー " + std::to_string(kOther) +
+                                                                            " のアカウントにはホームフォルダがありません。";
+                    }),
+            0);
 }
 
 // A program started by the holder must not keep the lock after the holder
@@ -670,7 +844,7 @@ TEST(RuntimeDir, IsAlwaysAFolderOfTheUsersOwn) {
 // The programs' own folders in the runtime folder: made closed to others,
 // closed when they were open, refused when something else has the name; and
 // without any folder of the user's own there is none, while the lock, which
-// lives in no folder, is still taken.
+// lives in the user's lock folder, is still taken.
 TEST(RuntimeDir, SubfoldersAreTheUsersOwnAndClosed) {
   TempDir dir;
   ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
@@ -696,6 +870,62 @@ TEST(RuntimeDir, SubfoldersAreTheUsersOwnAndClosed) {
   EXPECT_EQ(runtime_subdir("lmx-made"), fs::path());
   InstanceLock lock;
   EXPECT_TRUE(lock.acquire("Orrick")) << lock.error();
+}
+
+// Without a runtime folder the user is told which folders were looked at
+// and why each was passed over.
+TEST(RuntimeDir, WhyThereIsNoneIsSaid) {
+  const bool root = test_support::can_switch_users();
+  TempDir dir;
+  const std::string mine = "lmx-" + std::to_string(::getuid());
+  const auto fallbacks = [&](const std::function<void(const fs::path&)>& make) {
+    const fs::path tmp = dir.path() / ("tmp" + std::to_string(std::rand()));
+    fs::create_directory(tmp);
+    for (int i = 0; i < 16; ++i) make(tmp / (i == 0 ? mine : mine + "-" + std::to_string(i)));
+    return tmp;
+  };
+  const fs::path open = dir.path() / "open";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::all, fs::perm_options::replace);
+  struct Case {
+    const char* name;
+    std::optional<std::string> xdg;
+    fs::path tmp;
+    std::string said;  // after the first line
+  };
+  const std::string lost = "実行時フォルダがないため、ボタンの絵とプログラムどうしの連絡が使えません。\r\n";
+  const std::string unset = "XDG_RUNTIME_DIR が設定されていません。\r\n";
+  const auto tail = [&](const fs::path& tmp, const std::string& reason) {
+    return (tmp / mine).string() + "\r\n" + reason + "\r\n（" + mine + "-1 から -15 も使えません。）";
+  };
+  std::vector<Case> cases;
+  {
+    const fs::path tmp = fallbacks([](const fs::path& p) { std::ofstream(p) << ""; });
+    cases.push_back({"no runtime folder set, files in the way", std::nullopt, tmp,
+                     unset + tail(tmp, distrust_text(Distrust::not_folder))});
+    cases.push_back({"one open to others set", open.string(), tmp,
+                     open.string() + "\r\n" + distrust_text(Distrust::open_to_others) + "\r\n" +
+                         tail(tmp, distrust_text(Distrust::not_folder))});
+  }
+  cases.push_back({"the temporary folder missing", std::nullopt, dir.path() / "missing",
+                   unset + (dir.path() / "missing").string() + "\r\n" + distrust_text(Distrust::missing)});
+  if (root) {
+    const fs::path tmp = fallbacks([](const fs::path& p) {
+      fs::create_directory(p);
+      EXPECT_EQ(::chown(p.c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+    });
+    cases.push_back({"the fallback folders another user's", std::nullopt, tmp,
+                     unset + tail(tmp, distrust_text(Distrust::foreign_owner))});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", c.xdg);
+    ScopedEnv tmp("TMPDIR", c.tmp.string());
+    EXPECT_EQ(runtime_dir(), fs::path());
+    EXPECT_EQ(runtime_dir_refusal(), lost + c.said);
+  }
+  ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+  EXPECT_EQ(runtime_dir_refusal(), "");
 }
 
 // What is made in the runtime folder after it was looked at lands in the
@@ -754,22 +984,45 @@ TEST(RuntimeDir, WhatIsMadeInItLandsInTheFolderThatWasChecked) {
   EXPECT_FALSE(fs::exists(elsewhere / "note"));
 }
 
-TEST(ProgramDir, IsTheFolderTheProgramWasStartedFrom) {
+// The program folder is where the program file lies, however it was
+// started; the start folder is that of the path it was started by.
+TEST(ProgramDir, IsTheProgramFilesFolderAndTheStartFolderThatOfTheLink) {
   const fs::path exe = fs::read_symlink("/proc/self/exe");
   EXPECT_TRUE(fs::equivalent(program_dir(), exe.parent_path()));
+  EXPECT_TRUE(fs::equivalent(start_dir(), exe.parent_path()));
 
-  // Started through a link in another folder, the program sees that folder.
   TempDir dir;
   const fs::path link = dir.path() / "Orrick";
   fs::create_symlink(exe, link);
-  const fs::path out = dir.path() / "program_dir.txt";
-  {
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path& out)> start;
+    fs::path started_from;
+  };
+  const Case cases[] = {
+      {"by the link's full path",
+       [&](const fs::path&) { return start_program(link, {}, "/"); }, dir.path()},
+      {"by name through PATH",
+       [&](const fs::path&) {
+         ScopedEnv path("PATH", dir.path().string() + ":/usr/bin:/bin");
+         return start_program("/bin/sh", {"-c", "exec Orrick"}, "/");
+       },
+       exe.parent_path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir.path() / "program_dir.txt";
     ScopedEnv child("LMX_PROC_TEST_PROGRAM_DIR_OUT", out.string());
-    std::string error;
-    ASSERT_TRUE(start_program(link, {}, "/", &error)) << error;
+    ASSERT_TRUE(c.start(out));
+    ASSERT_TRUE(wait_for_file(out));
+    std::istringstream lines(read_file(out));
+    std::string program, started;
+    std::getline(lines, program);
+    std::getline(lines, started);
+    EXPECT_TRUE(fs::equivalent(program, exe.parent_path())) << program;
+    EXPECT_TRUE(fs::equivalent(started, c.started_from)) << started;
+    fs::remove(out);
   }
-  ASSERT_TRUE(wait_for_file(out));
-  EXPECT_EQ(read_file(out), dir.path().string());
 }
 
 }  // namespace

@@ -78,8 +78,9 @@ class StartScriptTest(unittest.TestCase):
         self.fake = base / "fake"
         self.tmp = base / "temp dir"  # the TMPDIR the script is given
         self.elsewhere = base / "elsewhere"
+        self.locks = base / "locks"  # the programs' locks, kept out of the user's home
         for d in (self.root / "scripts", self.root / "build" / "bin", self.root / "testing" / "acad_standin",
-                  self.fake, self.tmp, self.elsewhere):
+                  self.fake, self.tmp, self.elsewhere, self.locks):
             d.mkdir(parents=True)
         shutil.copy(SOURCE / "scripts" / "start.sh", self.root / "scripts")
         self.write_script(self.root / "scripts" / "build.sh",
@@ -107,7 +108,7 @@ class StartScriptTest(unittest.TestCase):
 
     def start(self, args=(), mode="quit", display=None):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
-        env.update(TMPDIR=str(self.tmp), FAKE_DIR=str(self.fake), FAKE_MODE=mode,
+        env.update(TMPDIR=str(self.tmp), FAKE_DIR=str(self.fake), FAKE_MODE=mode, LMX_LOCK_SCOPE=str(self.locks),
                    FAKE_SAMPLE=str(SOURCE / "testing/acad_standin/round_trip/sample_part.dxf"))
         env.pop("QT_QPA_PLATFORM", None)
         if display:

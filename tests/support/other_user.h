@@ -3,6 +3,8 @@
 // runs as root); the tests skip themselves otherwise.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,12 +12,17 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/proc.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace lmx::test_support {
 
@@ -35,13 +42,36 @@ inline std::vector<std::string> as_user(uid_t uid, const std::filesystem::path& 
   return out;
 }
 
-// The single-instance lock `name` of the user `owner` taken by a process of
-// another user (kOtherUser, or kOtherUser + 1 when that is the owner) until
-// the object goes; held() is false when that could not be done.
-class LockNameHeldByOther {
+// A folder where the user's locks cannot be kept: $LMX_LOCK_SCOPE, which
+// stands for the account's home, names a folder everybody can write (not
+// sticky), as a home folder open to others would be. The old scope comes
+// back when the object goes.
+class UnusableLockFolder {
  public:
-  explicit LockNameHeldByOther(const std::string& name, uid_t owner = ::getuid()) {
-    const std::string addr = proc::InstanceLock::address(name, owner);
+  UnusableLockFolder() : dir_("lmx-open-home"), scope_("LMX_LOCK_SCOPE", dir_.path().string()) {
+    ::chmod(dir_.path().c_str(), 0777);
+  }
+  const std::filesystem::path& path() const { return dir_.path(); }
+  // The setting for a program started with an environment of its own.
+  std::string env() const { return "LMX_LOCK_SCOPE=" + dir_.path().string(); }
+
+ private:
+  TempDir dir_;
+  ScopedEnv scope_;
+};
+
+// A process of another user (kOtherUser, or kOtherUser + 1 when that is the
+// owner) that does to the lock `name` of `owner` whatever it can, until the
+// object goes: it binds and fills the socket name the lock had in the
+// abstract namespace (refusing every connection), and tries to make, open and
+// lock the lock file and to make the lock folder in `folder`, the owner's
+// lock folder. attempts() says how far it got: its socket taken, and how
+// many of the file and folder moves succeeded.
+class LockTriedByOther {
+ public:
+  LockTriedByOther(const std::string& name, const std::filesystem::path& folder, uid_t owner = ::getuid()) {
+    const std::string addr = old_address(name, owner);
+    const std::string file = (folder / (name + ".lock")).string();
     const uid_t holder = owner == kOtherUser ? kOtherUser + 1 : kOtherUser;
     int ready[2];
     if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
@@ -49,39 +79,65 @@ class LockNameHeldByOther {
     if (pid_ == 0) {
       ::close(ready[0]);
       ::close(release_[1]);
-      char ok = 'n';
+      char report[2] = {'n', 0};
       sockaddr_un sa{};
       sa.sun_family = AF_UNIX;
       std::memcpy(sa.sun_path, addr.data(), addr.size());
+      const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + addr.size());
       const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      if (::setresgid(holder, holder, holder) == 0 && ::setresuid(holder, holder, holder) == 0 &&
-          ::bind(fd, reinterpret_cast<const sockaddr*>(&sa),
-                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + addr.size())) == 0 &&
-          ::listen(fd, 4) == 0)
-        ok = 'y';
-      [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
+      if (::setresgid(holder, holder, holder) == 0 && ::setresuid(holder, holder, holder) == 0) {
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), len) == 0 && ::listen(fd, 4) == 0) {
+          report[0] = 'y';
+          for (int i = 0; i < 64; ++i)  // a queue that holds no more
+            ::connect(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0), reinterpret_cast<const sockaddr*>(&sa), len);
+        }
+        const int mine = ::open(file.c_str(), O_RDWR | O_CREAT, 0666);
+        report[1] += mine >= 0;
+        report[1] += mine >= 0 && ::flock(mine, LOCK_EX | LOCK_NB) == 0;
+        report[1] += ::mkdir(folder.c_str(), 0777) == 0;
+        report[1] += ::mkdir((folder / "x").c_str(), 0777) == 0;
+      }
+      [[maybe_unused]] ssize_t n = ::write(ready[1], report, 2);
       char c;
       n = ::read(release_[0], &c, 1);  // until the test lets go
       ::_exit(0);
     }
     ::close(ready[1]);
     ::close(release_[0]);
-    char got = 'n';
-    held_ = pid_ > 0 && ::read(ready[0], &got, 1) == 1 && got == 'y';
+    if (pid_ > 0 && ::read(ready[0], report_, 2) == 2) done_ = true;
     ::close(ready[0]);
   }
-  ~LockNameHeldByOther() {
+  ~LockTriedByOther() {
     if (release_[1] >= 0) ::close(release_[1]);
     if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
   }
-  LockNameHeldByOther(const LockNameHeldByOther&) = delete;
-  LockNameHeldByOther& operator=(const LockNameHeldByOther&) = delete;
-  bool held() const { return held_; }
+  LockTriedByOther(const LockTriedByOther&) = delete;
+  LockTriedByOther& operator=(const LockTriedByOther&) = delete;
+  // Whether the process ran its moves; whether it holds the old socket name;
+  // how many file and folder moves succeeded.
+  bool done() const { return done_; }
+  bool holds_socket_name() const { return report_[0] == 'y'; }
+  int file_moves() const { return report_[1]; }
 
  private:
+  // The name the lock had as a socket: "lmx-lock-<uid>-" in the abstract
+  // namespace, a hash of $LMX_LOCK_SCOPE when set, and the lock's name.
+  static std::string old_address(const std::string& name, uid_t uid) {
+    std::string addr = std::string(1, '\0') + "lmx-lock-" + std::to_string(uid) + "-";
+    if (const char* scope = ::getenv("LMX_LOCK_SCOPE"); scope && *scope) {
+      std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+      for (const char* c = scope; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+      char hex[20];
+      std::snprintf(hex, sizeof hex, "%016llx-", static_cast<unsigned long long>(h));
+      addr += hex;
+    }
+    return (addr + name).substr(0, sizeof(sockaddr_un::sun_path));
+  }
+
   pid_t pid_ = -1;
   int release_[2] = {-1, -1};
-  bool held_ = false;
+  char report_[2] = {'n', 0};
+  bool done_ = false;
 };
 
 // Makes `path` belong to `uid` with the permission bits `mode`.

@@ -1,39 +1,11 @@
 // Every test program runs with a runtime folder of its own, as a desktop
-// session gives one: the locks, the drawn pictures and the window bus of the
-// programs it runs and starts go there, and not into the user's runtime
-// folder or a fallback folder in $TMPDIR. The folder goes when the program
-// ends.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
-#include <system_error>
+// session gives one: the drawn pictures and the window bus of the programs
+// it runs and starts go there, and not into the user's runtime folder or a
+// fallback folder in $TMPDIR. The folder goes when the program ends.
+#include "tests/support/env_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class OwnRuntimeDir {
- public:
-  OwnRuntimeDir() {
-    std::string tmpl = (fs::temp_directory_path() / "lmx_test_runtime-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) return;  // mode 0700
-    path_ = tmpl;
-    ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-  }
-  ~OwnRuntimeDir() {
-    // Only the test program that made it: a forked child leaves it alone.
-    if (path_.empty() || ::getpid() != owner_) return;
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-
- private:
-  fs::path path_;
-  pid_t owner_ = ::getpid();
-};
-
-const OwnRuntimeDir own_runtime_dir;
+const lmx::test_support::EnvFolder own_runtime_dir("XDG_RUNTIME_DIR", "lmx_test_runtime", 0700, false);
 
 }  // namespace

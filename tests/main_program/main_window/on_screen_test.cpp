@@ -506,5 +506,24 @@ TEST(OnScreen, ASecondStartHandsItsDrawingToTheRunningProgram) {
     EXPECT_TRUE(running.host.window(running.form1)->isVisible());
 }
 
+// Started through a link in another folder, by the link's full path, the
+// program takes its own folder's CAD list and comes up; its work copy
+// holds that list.
+TEST(OnScreen, AProgramStartedThroughALinkReadsItsOwnCadList) {
+    const fs::path exe = fs::path(LMX_BIN_DIR) / "Lumarex6";
+    if (!fs::exists(exe) || !fs::exists(exe.parent_path() / "CADLINK.INI")) GTEST_SKIP() << "Lumarex6 not built";
+    TempDir links{"links"};
+    TempDir work{"linked_work"};
+    fs::create_symlink(exe, links.path() / "Lumarex6");
+    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                          "LUMAREX_APP_DIR=", "LUMAREX_WORK_DIR=" + work.path().string()};
+    const fs::path out = links.path() / "out.txt";
+    ChildProcess linked(links.path() / "Lumarex6", {}, work.path(), env, out);
+    EXPECT_TRUE(eventually([&] { return fs::exists(work / "LUMAREX6.MNU") || linked.wait(0).has_value(); }, 60000));
+    EXPECT_TRUE(fs::exists(work / "LUMAREX6.MNU")) << test_support::read_file(out);
+    EXPECT_EQ(test_support::read_file(work / "CADLINK.INI"), test_support::read_file(exe.parent_path() / "CADLINK.INI"));
+    linked.stop();
+}
+
 }  // namespace
 }  // namespace lmx

@@ -154,6 +154,34 @@ TEST_F(OtherUsers, UnwritableRuntimeFolderStillKeepsOneProgram) {
     EXPECT_EQ(owner(own_picture), kUser);
 }
 
+// No runtime folder of the user's own (none set, the fallback folders made
+// by another user): the program comes up and says why its pictures and the
+// hand-over are missing, and a second start with a drawing says why it
+// cannot hand it over.
+TEST_F(OtherUsers, NoRuntimeFolderOfTheUsersOwnIsSaid) {
+    const std::string mine = "lmx-" + std::to_string(kUser);
+    for (int i = 0; i < 16; ++i)
+        own_dir(root / "tmp" / (i == 0 ? mine : mine + "-" + std::to_string(i)), fs::perms::owner_all, kOther);
+    const std::string why = "実行時フォルダがないため、ボタンの絵とプログラムどうしの連絡が使えません。\r\n"
+                            "XDG_RUNTIME_DIR が設定されていません。\r\n" +
+                            (root / "tmp" / mine).string() + "\r\n他のユーザーのものです。";
+    auto first = start(kUser, "Lumarex6", {}, "first");
+    ASSERT_TRUE(came_up(*first, work(kUser) / "LUMAREX6.MNU")) << read_file(output(kUser, "first"));
+    EXPECT_TRUE(eventually([&] { return read_file(output(kUser, "first")).find(why) != std::string::npos; }, kWaitMs))
+        << read_file(output(kUser, "first"));
+
+    const fs::path drawing = home(kUser) / "drawing.lx6";
+    fs::copy_file(test::fixture("ver6.lx6"), drawing);
+    ASSERT_EQ(::chown(drawing.c_str(), kUser, kUser), 0);
+    auto second = start(kUser, "Lumarex6", {}, "second", {drawing.string()});
+    EXPECT_EQ(second->wait(kWaitMs), std::optional<int>(0));
+    const std::string said = read_file(output(kUser, "second"));
+    EXPECT_NE(said.find(std::string(kHandOverFailedMsg) + drawing.string() + "\r\n" + why), std::string::npos) << said;
+    EXPECT_FALSE(first->wait(0).has_value());
+    first->stop();
+    fs::remove_all(work(kUser));
+}
+
 // Two users start a program from one program folder that everybody can
 // write: each works in a folder of its own, and the program folder's
 // CADLINK.INI stays the one that was put there.
@@ -187,15 +215,14 @@ TEST_F(OtherUsers, SharedProgramFolderGivesEachUserAWorkFolderOfItsOwn) {
     }
 }
 
-// The lock cannot be made (another user has taken its name): Draxel and
-// Orrick say so and end instead of running unchecked.
+// The lock cannot be made (the account's folder is open to others): Draxel
+// and Orrick say so and end instead of running unchecked.
 TEST_F(OtherUsers, ALockThatCannotBeMadeStopsTheToolbarAndTheLinkWithAMessage) {
     for (const char* program : {"Draxel", "Orrick"}) {
         SCOPED_TRACE(program);
         if (!fs::exists(bin / program)) GTEST_SKIP() << program << " not built";
-        test_support::LockNameHeldByOther taken(program, kUser);
-        ASSERT_TRUE(taken.held());
-        auto p = start(kUser, program, {}, program);
+        const test_support::UnusableLockFolder nowhere;
+        auto p = start(kUser, program, {nowhere.env()}, program);
         EXPECT_EQ(p->wait(kWaitMs), std::optional<int>(1));
         EXPECT_NE(read_file(output(kUser, program)).find("二重起動を確認できませんでしたので終了します．"), std::string::npos)
             << read_file(output(kUser, program));

@@ -347,6 +347,47 @@ TEST_F(StartupTest, AWorkFolderReachedThroughAnotherUsersLinkIsRefused) {
                                             own.string());
 }
 
+// In a program folder others can add to (sticky, open to all), the CAD list
+// is the user's CADLINK.INI under its exact name, or the user's under
+// another case; a list another user added under another case is never read
+// nor written back.
+TEST_F(StartupTest, ACadListAnotherUserAddedIsNeitherReadNorWritten) {
+    if (!test_support::can_switch_users()) GTEST_SKIP() << "files of another user need root";
+    const std::string his = R"("Other","Other.exe","o.bmp","Draxel.exe","d.bmp")";
+    struct Case {
+        const char* name;
+        const char* users;  // nullptr: none
+        bool taken;
+    };
+    for (const Case c : {Case{"the user's exact name", "CADLINK.INI", true},
+                         Case{"the user's in another case", "cadlink.ini", true}, Case{"none of the user's", nullptr, false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir shared{"shared_app"};
+        fs::permissions(shared.path(), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+        for (const char* name : {"CAdlInk.InI", "Cadlink.Ini", "CADLINK.ini"}) {
+            write_lines(shared / name, {"1", his});
+            ASSERT_TRUE(test_support::give_to(shared / name, test_support::kOtherUser, 0644));
+        }
+        if (c.users) write_lines(shared / c.users, {"1", kAcad});
+        prog = std::make_unique<Program>();
+        forms::ScriptedPrompter fresh;
+        fresh.set_auto_ok(true);
+        proc::InstanceLock own;
+        StartupPaths paths{shared.path().string(), (user / "LUMAREX6").string(), false};
+        EXPECT_EQ(cadlink_init(*prog, fresh, paths, own), c.taken ? StartStatus::ok : StartStatus::failed);
+        if (c.taken) {
+            EXPECT_EQ(prog->link.cad_name, "AutoCAD");
+            EXPECT_EQ(read_lines(shared / c.users), (std::vector<std::string>{"1", kAcad}));
+        } else {
+            ASSERT_FALSE(fresh.log().empty());
+            EXPECT_EQ(fresh.log()[0].message.text, kNoCadLinkMsg);
+        }
+        for (const char* name : {"CAdlInk.InI", "Cadlink.Ini", "CADLINK.ini"})
+            EXPECT_EQ(read_lines(shared / name), (std::vector<std::string>{"1", his}));
+        fs::remove_all(user / "LUMAREX6");
+    }
+}
+
 // Another copy of the user's runs: the start-up stops at once and leaves the
 // hand-over to the program's start.
 TEST_F(StartupTest, SecondCopyStopsTheStartUpWithoutAMessage) {
@@ -358,18 +399,17 @@ TEST_F(StartupTest, SecondCopyStopsTheStartUpWithoutAMessage) {
     EXPECT_TRUE(prog->link.work_dir.empty());
 }
 
-// The lock cannot be made (another user holds its name): the start is
-// refused with a message instead of running unchecked.
+// The lock cannot be made (the account's folder is open to others): the
+// start is refused with a message naming the folder instead of running
+// unchecked.
 TEST_F(StartupTest, LockThatCannotBeMadeEndsWithAMessage) {
-    if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
     write_lines(app / "CADLINK.INI", {"1", kAcad});
-    test_support::LockNameHeldByOther other(kInstanceName);
-    ASSERT_TRUE(other.held());
+    test_support::UnusableLockFolder nowhere;
     ui.set_auto_ok(true);
     EXPECT_EQ(init(), StartStatus::failed);
     ASSERT_EQ(ui.log().size(), 1u);
-    EXPECT_EQ(ui.log()[0].message.text.rfind("二重起動を確認できませんでしたので終了します．\n", 0), 0u)
-        << ui.log()[0].message.text;
+    EXPECT_EQ(ui.log()[0].message.text, "二重起動を確認できませんでしたので終了します．\n次のフォルダはロックの置き場所に使えません：" +
+                                            nowhere.path().string() + "\r\n他のユーザーも書き込めます。");
     EXPECT_EQ(ui.log()[0].message.icon, forms::MsgIcon::Critical);
     EXPECT_TRUE(prog->link.work_dir.empty());
 }
