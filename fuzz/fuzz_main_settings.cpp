@@ -66,7 +66,8 @@ void check_menu_ranges(const Program& p, const PalettePlace& place) {
     fuzz::check(within(s.cen_pt_size, 0, 2) && within(s.center_add, 0, 2), "centre options 0..2");
     const std::array<double, 6> pers = {p.pers.pers_rot,    p.pers.pers_dist,     p.pers.pers_side,
                                         p.pers.pers_height, p.pers.pers_view_ang, p.pers.pers_target};
-    for (std::size_t k = 0; k < 6; ++k) fuzz::check(pers_value_ok(k, pers[k]), "perspective values the dialog takes");
+    for (std::size_t k = 0; k < 6; ++k)
+        fuzz::check(pers_value_ok(k, pers[k]), "perspective values the dialog takes");
 }
 
 void menu_defaults(std::string_view text) {

@@ -254,11 +254,11 @@ void config_dlg::y_org_ang_Change() {
 void config_dlg::Option1_Click(int index) { pend_cen_size = static_cast<std::int16_t>(index); }
 
 void config_dlg::Text1_Change() {
-    if (auto v = number_in(Text1); v && *v > 0) prog_.settings.snap_tol = *v;
+    if (auto v = forms::box_value(Text1, ranges::kTolerance)) prog_.settings.snap_tol = *v;
 }
 
 void config_dlg::TxtIsomGosa_Change() {
-    if (auto v = number_in(TxtIsomGosa); v && *v > 0) prog_.settings.isom_tol = *v;
+    if (auto v = forms::box_value(TxtIsomGosa, ranges::kTolerance)) prog_.settings.isom_tol = *v;
 }
 
 void config_dlg::ChkHideExt_Click() {

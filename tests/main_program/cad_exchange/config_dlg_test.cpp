@@ -74,6 +74,24 @@ protected:
             EXPECT_EQ(log[before + i].message.icon, messages[i].second) << messages[i].first;
         return !dlg.loaded();
     }
+    // Every setting the dialog edits is as it was.
+    void expect_settings(const MenuSettings& before) const {
+        const MenuSettings& s = prog->settings;
+        EXPECT_EQ(s.snap_tol, before.snap_tol);
+        EXPECT_EQ(s.isom_tol, before.isom_tol);
+        EXPECT_EQ(s.hide_ext_off, before.hide_ext_off);
+        EXPECT_EQ(s.file_io_std, before.file_io_std);
+        EXPECT_EQ(s.cir_div, before.cir_div);
+        EXPECT_EQ(s.dev_tyuu_num, before.dev_tyuu_num);
+        EXPECT_EQ(s.arc_dev_on, before.arc_dev_on);
+        EXPECT_EQ(s.arc_dev_num, before.arc_dev_num);
+        EXPECT_EQ(s.lim_ang, before.lim_ang);
+        EXPECT_EQ(s.lim_rad, before.lim_rad);
+        EXPECT_EQ(s.lim_len, before.lim_len);
+        EXPECT_EQ(s.org_ang_no, before.org_ang_no);
+        EXPECT_EQ(s.cen_pt_size, before.cen_pt_size);
+        EXPECT_EQ(s.center_add, before.center_add);
+    }
     void user_angles(const std::string& x, const std::string& y) {
         dlg.orijinal_angle(5).set_value(true);
         dlg.x_org_ang.set_text(x);
@@ -269,14 +287,7 @@ TEST_F(ConfigDlgTest, EveryBoxIsTakenAsItShowsOrRefused) {
             {{c.refusal, MsgIcon::Critical}}));
         EXPECT_TRUE(box.has_focus());
         dlg.cansel.click();
-        const MenuSettings& s = prog->settings;
-        EXPECT_EQ(s.snap_tol, before.snap_tol);
-        EXPECT_EQ(s.isom_tol, before.isom_tol);
-        EXPECT_EQ(s.lim_rad, before.lim_rad);
-        EXPECT_EQ(s.lim_len, before.lim_len);
-        EXPECT_EQ(s.arc_dev_num, before.arc_dev_num);
-        EXPECT_EQ(s.cir_div, before.cir_div);
-        EXPECT_EQ(s.dev_tyuu_num, before.dev_tyuu_num);
+        expect_settings(before);
     }
     EXPECT_EQ(win.menu_writes, 0);
 
@@ -317,16 +328,8 @@ TEST_F(ConfigDlgTest, CancelLeavesEverySettingAsItWas) {
     dlg.cansel.click();
 
     EXPECT_FALSE(dlg.loaded());
+    expect_settings(before);
     const MenuSettings& s = prog->settings;
-    EXPECT_EQ(s.snap_tol, before.snap_tol);
-    EXPECT_EQ(s.isom_tol, before.isom_tol);
-    EXPECT_EQ(s.hide_ext_off, before.hide_ext_off);
-    EXPECT_EQ(s.file_io_std, before.file_io_std);
-    EXPECT_EQ(s.cir_div, before.cir_div);
-    EXPECT_EQ(s.arc_dev_on, before.arc_dev_on);
-    EXPECT_EQ(s.org_ang_no, before.org_ang_no);
-    EXPECT_EQ(s.cen_pt_size, before.cen_pt_size);
-    EXPECT_EQ(s.center_add, before.center_add);
     EXPECT_EQ(prog->axis.org_ang_x, 30);
     EXPECT_EQ(win.menu_writes, 0);
     EXPECT_EQ(win.label3, "基準軸の角度 Y=30 X=30");
