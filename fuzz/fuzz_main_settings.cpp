@@ -9,6 +9,7 @@
 #include "main_program/cad_exchange/config_dlg.h"
 #include "main_program/main_window/menu_defaults.h"
 #include "main_program/main_window/startup.h"
+#include "main_program/projection/value_ranges.h"
 #include "platform/forms/types.h"
 
 using namespace lmx;
@@ -44,27 +45,29 @@ void check_menu_ranges(const Program& p, const PalettePlace& place) {
     fuzz::check(within(s.org_ang_no, 0, 5), "axis preset 0..5");
     fuzz::check(p.axis.org_ang_x > 0 && p.axis.org_ang_y > 0 && p.axis.org_ang_x + p.axis.org_ang_y < 90,
                 "axis angles above 0, their sum below 90");
-    fuzz::check(s.cir_div >= 4 && s.dev_tyuu_num >= 4, "4 chords or more");
-    fuzz::check(s.snap_tol > 0 && std::isfinite(s.snap_tol) && s.isom_tol > 0 && std::isfinite(s.isom_tol),
+    fuzz::check(ranges::kChords.contains(s.cir_div) && ranges::kChords.contains(s.dev_tyuu_num), "4 chords or more");
+    fuzz::check(ranges::kTolerance.contains(s.snap_tol) && ranges::kTolerance.contains(s.isom_tol),
                 "tolerances above 0");
     fuzz::check(within(s.arc_dev_on, 0, 1), "arc rule 0 or 1");
-    fuzz::check(std::isfinite(s.lim_ang) && (s.arc_dev_on == 0 || (s.lim_ang >= 0 && s.lim_ang < 360)),
+    fuzz::check(ranges::kArcChords.contains(s.arc_dev_num), "arc chords 1 or more");
+    fuzz::check(std::isfinite(s.lim_ang) && (s.arc_dev_on == 0 || ranges::kArcAngle.contains(s.lim_ang)),
                 "centre angle 0..360 while the rule is on");
-    fuzz::check(std::isfinite(s.lim_rad) && std::isfinite(s.lim_len), "arc limits are numbers");
+    fuzz::check(ranges::kArcSize.contains(s.lim_rad) && ranges::kArcSize.contains(s.lim_len), "arc limits");
     fuzz::check(within(s.isom_mode_run, 0, 2) && within(s.isom_mode, 0, 2), "strictness 0..2");
     fuzz::check(within(s.hide_ext_off, 0, 1) && within(s.file_io_std, 0, 1) && within(s.pline_all, 0, 1),
                 "switches 0 or 1");
     fuzz::check(within(s.out_layer_no, 0, 8) && within(s.out_scale_no, 0, 3) && !s.out_layer.empty(), "output options");
-    fuzz::check(s.out_scale_mul > 0.001 && s.out_scale_mul < 1000, "multiplier inside 0.001..1000");
-    fuzz::check(within(s.pl_width_val, 0, kDrawingValueLimit), "polyline width 0 or more");
-    fuzz::check(within(p.proj.op_depth, 0, kDrawingValueLimit), "extrude depth 0 or more");
+    fuzz::check(ranges::kOutScaleMul.contains(s.out_scale_mul), "multiplier inside 0.001..1000");
+    fuzz::check(ranges::kPolylineWidth.contains(s.pl_width_val), "polyline width 0 or more");
+    fuzz::check(ranges::kExtrudeDepth.contains(p.proj.op_depth), "extrude depth 0 or more");
     fuzz::check(within(p.fig.cur_layer, 0, kLayers - 1) && within(p.fig.cur_color, 0, 15), "layer and colour");
     fuzz::check(within(p.mode.act_plane, 1, 3) && within(p.proj.fig_ang_no, 1, 4), "face and figure angle");
     fuzz::check(within(s.autopt_h, 0, twips) && within(s.autopt_w, 0, twips), "outline dialog size");
     fuzz::check(within(s.cen_pt_size, 0, 2) && within(s.center_add, 0, 2), "centre options 0..2");
     const std::array<double, 6> pers = {p.pers.pers_rot,    p.pers.pers_dist,     p.pers.pers_side,
                                         p.pers.pers_height, p.pers.pers_view_ang, p.pers.pers_target};
-    for (double v : pers) fuzz::check(pers_value_ok(v), "perspective values within a drawing's bound");
+    for (std::size_t k = 0; k < 6; ++k)
+        fuzz::check(pers_value_ok(k, pers[k]), "perspective values the dialog takes");
 }
 
 void menu_defaults(std::string_view text) {

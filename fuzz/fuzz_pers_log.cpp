@@ -1,5 +1,6 @@
 // Fuzzes the perspective-settings log reader: every value it takes lies
 // within a drawing's bound, and written again reads back the same.
+#include <array>
 #include <memory>
 
 #include "fuzz_util.h"
@@ -12,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static auto prog = std::make_unique<Program>();
     PersState& s = prog->pers;
     const PersLogRead got = pers_log_read_file(fuzz::as_file(fuzz::as_text(data, size), "in.lxg").string(), s);
-    for (const double* v : s.stored_values()) fuzz::check(pers_value_ok(*v), "values within a drawing's bound");
+    const std::array<double*, 6> values = s.stored_values();
+    for (std::size_t k = 0; k < 6; ++k) fuzz::check(pers_value_ok(k, *values[k]), "values the dialog takes");
     if (got != PersLogRead::ok) return 0;
 
     const std::string path = (fuzz::scratch() / "again.lxg").string();

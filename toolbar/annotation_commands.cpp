@@ -122,19 +122,25 @@ void Draxel::dim_step(const std::string& t) {
 }
 
 bool Draxel::balloon_checks() {
-  const double h = vb::val(TxtH.text()), r = vb::val(TxtR.text()), k = vb::val(TxtBai.text());
-  const char* message = nullptr;
-  if (TxtM.text().empty())
-    message = "記入文字がありません";
-  else if (h <= 0)
-    message = "文字高さが０かマイナスになっています";
-  else if (h > r)
-    message = "バルーン径が文字高さより小さくなっています";
-  else if (k <= 0)
-    message = "倍率が０かマイナスになっています";
-  if (!message) return true;
-  app().msg_box(message, MsgButtons::Ok, MsgIcon::Exclamation, kBalloonTitle);
-  return false;
+  const auto refuse = [this](const char* message) {
+    app().msg_box(message, MsgButtons::Ok, MsgIcon::Exclamation, kBalloonTitle);
+    return false;
+  };
+  // A box's own message where it has one, else the one rule's.
+  const auto take = [this](forms::TextBox& box, const forms::Label& name, const ValueRange& range,
+                           const char* not_above_0 = nullptr) {
+    const bool at_most_0 = vb::is_numeric(box.text()) && vb::val(box.text()) <= 0;
+    const forms::Refusal how{at_most_0 && not_above_0 ? not_above_0 : "", kBalloonTitle, MsgIcon::Exclamation};
+    return forms::take_value(box, name.caption(), range, how);
+  };
+  if (TxtM.text().empty()) return refuse("記入文字がありません");
+  const auto h = take(TxtH, Label5, kToolSize, "文字高さが０かマイナスになっています");
+  if (!h) return false;
+  const auto r = take(TxtR, Label2, kToolSize);
+  if (!r) return false;
+  if (*h > *r) return refuse("バルーン径が文字高さより小さくなっています");
+  return take(TxtBai, Label6, kToolSize, "倍率が０かマイナスになっています") && take(TxtL, Label4, kToolLength) &&
+         take(TxtA, Label1, kToolLength);
 }
 
 void Draxel::balloon_draw() {

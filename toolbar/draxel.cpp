@@ -287,7 +287,10 @@ void Draxel::Toolbar1_ButtonClick(const std::string& key) {
     return;
   }
   if (key == "balloon" && !balloon_checks()) return;
-  if (key == "draftline") hide();
+  if (key == "draftline") {
+    if (!forms::take_value(TxtDL, Label7.caption(), kToolLength, {{}, kCaption, MsgIcon::Exclamation})) return;
+    hide();
+  }
   if (key == "zukei1") zukei_kind = 1;
   if (key == "zukei2") zukei_kind = 2;
   if (key == "zukei3") zukei_kind = 3;
@@ -303,7 +306,15 @@ void Draxel::Toolbar1_ButtonClick(const std::string& key) {
 void Draxel::command_tick(Command c) {
   if (ended_) return;
   if (!common_start(c)) return;
-  if (util_state >= 1) command_step(c, drv.acad_cmdline);
+  if (util_state >= 1) {
+    try {
+      command_step(c, drv.acad_cmdline);
+    } catch (const NotFinite&) {
+      // A value past every number: the line was not typed, the command ends.
+      stop(c, -4);
+      beep();
+    }
+  }
   if (!ended_) app().do_events();
 }
 

@@ -14,7 +14,10 @@
 #include "link_modules/acad_driver/acad_driver.h"
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/link_params.h"
+#include "main_program/projection/figure_tables.h"
 #include "platform/forms/forms.h"
+#include "platform/forms/value_box.h"
+#include "platform/value_range.h"
 #include "platform/winbus.h"
 #include "toolbar/draxel_cmd.h"
 
@@ -23,6 +26,10 @@ namespace lmx::draxel {
 inline constexpr const char* kCaption = "作図ﾕｰﾃｨﾘﾃｨ";
 inline constexpr const char* kNoAcadMessage = "起動しているAutoCADが見つかりません.";
 inline constexpr const char* kBalloonTitle = "バルーン記入";
+// The ranges of the value boxes: a size above 0, a length or an angle, each
+// within what a drawing holds.
+inline constexpr ValueRange kToolSize{0, kDrawingValueLimit, true, false};
+inline constexpr ValueRange kToolLength{-kDrawingValueLimit, kDrawingValueLimit};
 // The window's height with the balloon settings shown, twips.
 inline constexpr int kExpandedHeight = 2085;
 

@@ -119,8 +119,13 @@ struct Fixed6 {
   std::string whole, decimals;
 };
 
+double finite(double v) {
+  if (!std::isfinite(v)) throw NotFinite();
+  return v;
+}
+
 Fixed6 fixed6(double v) {
-  std::string s = vb::fixed(v, 6);
+  std::string s = vb::fixed(finite(v), 6);
   Fixed6 f;
   if (!s.empty() && s[0] == '-') {
     f.negative = true;
@@ -136,7 +141,7 @@ Fixed6 fixed6(double v) {
 
 }  // namespace
 
-std::string num(double v) { return vb::plain(v); }
+std::string num(double v) { return vb::plain(finite(v)); }
 
 std::string fmt_hash6(double v) {
   const Fixed6 f = fixed6(v);

@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,12 @@ struct Vec {
 Vec dir(double deg);
 
 // ---- number texts of typed lines ------------------------------------------
+// A value that is no finite number is never typed: each form below throws
+// NotFinite for it, before the line that would hold it is typed.
+
+struct NotFinite : std::domain_error {
+  NotFinite() : std::domain_error("a value that is no finite number") {}
+};
 
 // Plain number form: ".25", "-3", "1E-05".
 std::string num(double v);

@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "main_program/projection/geometry.h"
+#include "main_program/projection/value_ranges.h"
 #include "platform/forms/application.h"
+#include "platform/forms/value_box.h"
 #include "platform/items.h"
 #include "platform/proc.h"
 #include "platform/vbfmt.h"
@@ -35,6 +37,11 @@ std::optional<double> number_in(const forms::TextBox& box) {
     if (!vb::is_numeric(box.text())) return std::nullopt;
     return vb::val(box.text());
 }
+
+// A user's axis angle: above 0 and below 90.
+constexpr ValueRange kAxisAngle{0, 90, true, true};
+// The centre angle while the arc rule is off: any value a drawing holds.
+constexpr ValueRange kAnyNumber{-kDrawingValueLimit, kDrawingValueLimit};
 
 template <class T>
 void select_index(forms::ControlArray<T>& options, int index) {
@@ -234,11 +241,11 @@ void config_dlg::y_org_ang_Change() {
 void config_dlg::Option1_Click(int index) { pend_cen_size = static_cast<std::int16_t>(index); }
 
 void config_dlg::Text1_Change() {
-    if (auto v = number_in(Text1); v && *v > 0) prog_.settings.snap_tol = *v;
+    if (auto v = forms::box_value(Text1, ranges::kTolerance)) prog_.settings.snap_tol = *v;
 }
 
 void config_dlg::TxtIsomGosa_Change() {
-    if (auto v = number_in(TxtIsomGosa); v && *v > 0) prog_.settings.isom_tol = *v;
+    if (auto v = forms::box_value(TxtIsomGosa, ranges::kTolerance)) prog_.settings.isom_tol = *v;
 }
 
 void config_dlg::ChkHideExt_Click() {
@@ -258,32 +265,68 @@ void config_dlg::advise(const std::string& text) {
     app().prompter().msg_box(text, MsgButtons::Ok, MsgIcon::Information);
 }
 
-void config_dlg::ok_Click() {
+bool config_dlg::boxes_taken() {
     const bool user_angles = pend_ang_no == kUserAngles;
-    const bool arc_rule = ArcDevChk.value() == 1;
-    if (user_angles && (!number_in(x_org_ang) || !number_in(y_org_ang))) {
-        refuse("基準角度を入れてください。");
-        return;
-    }
-    const auto outside = [](double a) { return !(a > 0.0) || !(a < 90.0); };
-    if (user_angles && (outside(pend_ang_x) || outside(pend_ang_y))) {
-        refuse("基準角度 XY は、０より大きく９０未満の値を入力してください。");
-        return;
-    }
-    if (user_angles && pend_ang_x + pend_ang_y >= 90.0) {
-        refuse("基準角度 XY の和が９０度を超えてはいけません。");
-        return;
+    const auto refuse_box = [this](forms::TextBox& box, const char* text) {
+        refuse(text);
+        box.set_focus();
+        return false;
+    };
+    if (user_angles) {
+        for (forms::TextBox* box : {&x_org_ang, &y_org_ang})
+            if (!number_in(*box)) return refuse_box(*box, "基準角度を入れてください。");
+        const forms::Refusal outside{"基準角度 XY は、０より大きく９０未満の値を入力してください。"};
+        for (forms::TextBox* box : {&x_org_ang, &y_org_ang})
+            if (!forms::take_value(*box, "", kAxisAngle, outside)) return false;
+        pend_ang_x = *number_in(x_org_ang);
+        pend_ang_y = *number_in(y_org_ang);
+        if (pend_ang_x + pend_ang_y >= 90.0)
+            return refuse_box(x_org_ang, "基準角度 XY の和が９０度を超えてはいけません。");
     }
     // Counts that a 16-bit setting cannot hold are refused like those below 4.
-    const auto bad_count = [](double n) { return n < 4.0 || n >= 32768.0; };
-    if (bad_count(pend_dev) || bad_count(pend_dev_tyuu)) {
-        refuse("直線補完の分割数には、４以上の整数を入力してください");
-        return;
-    }
-    if (arc_rule && (pend_lim_ang < 0.0 || pend_lim_ang >= 360.0)) {
-        refuse("直線補完の円弧の中心角は、０以上３６０未満の角度を入力");
-        return;
-    }
+    const forms::Refusal count{"直線補完の分割数には、４以上の整数を入力してください"};
+    for (forms::TextBox* box : {&dev, &dev_tyuu})
+        if (!forms::take_value(*box, "", ranges::kChords, count)) return false;
+    pend_dev = *number_in(dev);
+    pend_dev_tyuu = *number_in(dev_tyuu);
+
+    // While the rule is off its boxes are disabled: one that holds no value
+    // of its range leaves its setting as it is, and the centre angle needs
+    // only to be a number.
+    const bool arc_rule = ArcDevChk.value() == 1;
+    MenuSettings& s = prog_.settings;
+    const auto arc_box = [&](forms::TextBox& box, const char* name, const ValueRange& range, double held,
+                             const forms::Refusal& how = {}) -> std::optional<double> {
+        if (!arc_rule) return forms::box_value(box, range).value_or(held);
+        return forms::take_value(box, name, range, how);
+    };
+    const auto arc_num = arc_box(ArcDevTxt, "円弧の分割数", ranges::kArcChords, s.arc_dev_num);
+    if (!arc_num) return false;
+    const auto lim_ang = arc_box(LimAngTxt, "", arc_rule ? ranges::kArcAngle : kAnyNumber, s.lim_ang,
+                                 {"直線補完の円弧の中心角は、０以上３６０未満の角度を入力"});
+    if (!lim_ang) return false;
+    const auto lim_rad = arc_box(LimRadTxt, "円弧の半径", ranges::kArcSize, s.lim_rad);
+    if (!lim_rad) return false;
+    const auto lim_len = arc_box(LimLenTxt, "円弧長", ranges::kArcSize, s.lim_len);
+    if (!lim_len) return false;
+    pend_arc_num = static_cast<std::int16_t>(*arc_num);
+    pend_lim_ang = *lim_ang;
+    pend_lim_rad = *lim_rad;
+    pend_lim_len = *lim_len;
+
+    // Stored at once while typed; taken again as the boxes stand.
+    const auto snap = forms::take_value(Text1, "強制補正する最小サイズ", ranges::kTolerance);
+    if (!snap) return false;
+    const auto isom = forms::take_value(TxtIsomGosa, "三面図間で同一とする座標誤差範囲", ranges::kTolerance);
+    if (!isom) return false;
+    s.snap_tol = *snap;
+    s.isom_tol = *isom;
+    return true;
+}
+
+void config_dlg::ok_Click() {
+    if (!boxes_taken()) return;
+    const bool arc_rule = ArcDevChk.value() == 1;
 
     if (pend_dev >= 100.0 || pend_dev_tyuu >= 100.0)
         advise("一般的には、直線補完で１００以上の値はお勧めできません。ご注意下さい。");

@@ -8,8 +8,10 @@
 #include "main_program/cad_exchange/illust_draw.h"
 #include "main_program/cad_exchange/link_params.h"
 #include "main_program/cad_exchange/link_requests.h"
+#include "main_program/projection/value_ranges.h"
 #include "platform/clock.h"
 #include "platform/forms/application.h"
+#include "platform/forms/value_box.h"
 #include "platform/text.h"
 #include "platform/vbfmt.h"
 #include "platform/winbus.h"
@@ -35,11 +37,6 @@ const char* const kScaleCaptions[4] = {
     "縮尺１ に対する                   倍",
     "縮尺0.816... に対する             倍",
 };
-
-std::optional<double> number_in(const forms::TextBox& box) {
-    if (!vb::is_numeric(box.text())) return std::nullopt;
-    return vb::val(box.text());
-}
 
 template <class T>
 void select_index(forms::ControlArray<T>& options, int index) {
@@ -165,17 +162,8 @@ void draw_dlg::scale_op_Click(int index) {
     out_scale_no_sel = static_cast<std::int16_t>(index);
 }
 
-namespace {
-
-bool multiplier_in_range(const forms::TextBox& box) {
-    const std::optional<double> v = number_in(box);
-    return v && *v > 0.001 && *v < 1000.0;
-}
-
-}  // namespace
-
 void draw_dlg::multiplier_typed(const forms::TextBox& box) {
-    if (multiplier_in_range(box)) out_scale_mul_sel = *number_in(box);
+    if (const auto v = forms::box_value(box, ranges::kOutScaleMul)) out_scale_mul_sel = *v;
 }
 
 forms::TextBox* draw_dlg::chosen_multiplier_box() {
@@ -194,8 +182,7 @@ void draw_dlg::pline_draw_Click() {
 }
 
 void draw_dlg::pl_width_Change() {
-    const auto v = number_in(pl_width);
-    if (v && *v >= 0.0 && *v <= std::numeric_limits<float>::max())
+    if (const auto v = forms::box_value(pl_width, ranges::kPolylineWidth))
         prog_.settings.pl_width_val = static_cast<float>(*v);
 }
 
@@ -205,9 +192,14 @@ void draw_dlg::refuse(std::string_view text) {
 
 bool draw_dlg::output() {
     MenuSettings& s = prog_.settings;
-    if (pline_draw.value() == 1 && s.pl_width_val < 0.0f) {
-        refuse(kMsgBadWidth);
-        return false;
+    // Each keystroke inside a box's range was taken; a box that shows no
+    // such number would give another value than the one shown.
+    if (pline_draw.value() == 1) {
+        const bool negative = vb::is_numeric(pl_width.text()) && vb::val(pl_width.text()) < 0.0;
+        const forms::Refusal how{negative ? std::string(kMsgBadWidth) : std::string()};
+        const std::optional<double> width = forms::take_value(pl_width, kWidthName, ranges::kPolylineWidth, how);
+        if (!width) return false;
+        s.pl_width_val = static_cast<float>(*width);
     }
     // A name the link cannot carry unchanged is refused before anything is
     // committed, so it never reaches the settings file either.
@@ -215,12 +207,10 @@ bool draw_dlg::output() {
         refuse(kMsgBadLayerName);
         return false;
     }
-    // Each keystroke inside the range was taken; a box that shows no such
-    // number would give a multiplier other than the one shown.
-    if (forms::TextBox* box = chosen_multiplier_box(); box && !multiplier_in_range(*box)) {
-        refuse(kMsgBadMultiplier);
-        box->set_focus();
-        return false;
+    if (forms::TextBox* box = chosen_multiplier_box()) {
+        const std::optional<double> mul = forms::take_value(*box, kMultiplierName, ranges::kOutScaleMul);
+        if (!mul) return false;
+        out_scale_mul_sel = *mul;
     }
 
     s.out_scale_no = out_scale_no_sel;

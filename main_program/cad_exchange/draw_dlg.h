@@ -19,8 +19,9 @@ namespace lmx {
 
 inline constexpr std::string_view kMsgBadWidth = "ポリラインの線幅が無効です。\r０以上の値を指定してください。";
 inline constexpr std::string_view kMsgNoLayerName = "画層名を指定してください";
-inline constexpr std::string_view kMsgBadMultiplier =
-    "倍率が無効です。\r0.001 より大きく 1000 より小さい値を指定してください。";
+// The names the output dialog's value boxes go by in its messages.
+inline constexpr std::string_view kMultiplierName = "倍率";
+inline constexpr std::string_view kWidthName = "ポリラインの線幅";
 inline constexpr std::string_view kMsgBadLayerName =
     "画層名に使用できない文字が含まれています。\r"
     "カンマ、ダブルクォート、空白、制御文字、Shift-JISにない文字は使えません。";

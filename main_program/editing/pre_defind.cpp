@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "main_program/editing/edit_window.h"
 #include "main_program/projection/redraw.h"
 #include "platform/forms/application.h"
+#include "platform/forms/value_box.h"
 #include "platform/vbfmt.h"
 
 namespace lmx {
@@ -111,26 +115,47 @@ const char* const kGearMessage = "歯の高さに対して直径が小さすぎ�
 const char* const kKeyMessage = "キーの幅に対して直径が小さすぎます";
 const char* const kTooManyMessage = "選択図形が多すぎます。";
 
-bool in_range(Range r, double x) {
+const ValueRange& value_range(Range r) {
+    static constexpr ValueRange kLength{-kMaxLength, kMaxLength};
+    static constexpr ValueRange kCopies{1, 10};
+    static constexpr ValueRange kArrayCopies{1, 20};
+    static constexpr ValueRange kAny{-kDrawingValueLimit, kDrawingValueLimit};
+    static constexpr ValueRange kAngle{0, 360, true, true};
+    static constexpr ValueRange kTeeth{8, 60};
+    static constexpr ValueRange kPositive{0, kMaxLength, true, false};
     switch (r) {
-        case Range::Length: return x >= -kMaxLength && x <= kMaxLength;
-        case Range::Copies: return x >= 1 && x <= 10;
-        case Range::ArrayCopies: return x >= 1 && x <= 20;
-        case Range::Any: return true;
-        case Range::Angle: return x > 0 && x < 360;
-        case Range::Teeth: return x >= 8 && x <= 60;
-        case Range::Positive: return x > 0 && x <= kMaxLength;
+        case Range::Length: return kLength;
+        case Range::Copies: return kCopies;
+        case Range::ArrayCopies: return kArrayCopies;
+        case Range::Any: return kAny;
+        case Range::Angle: return kAngle;
+        case Range::Teeth: return kTeeth;
+        case Range::Positive: return kPositive;
     }
-    return false;
+    return kAny;
 }
 
 // The number a box holds when it is one within `r`.
 bool number_of(const forms::TextBox& box, Range r, double& out) {
-    if (!vb::is_numeric(box.text())) return false;
-    const double x = vb::val(box.text());
-    if (!in_range(r, x)) return false;
-    out = x;
-    return true;
+    const std::optional<double> x = forms::box_value(box, value_range(r));
+    if (x) out = *x;
+    return x.has_value();
+}
+
+// The name a box goes by in a message: its row's label, or for a box that
+// shares its row the label's word over it.
+std::string box_name(const BoxDef& d) {
+    static const std::pair<const char*, const char*> kShared[] = {
+        {"rec_xcopy", "ｺﾋﾟｰ数：Ｘ"}, {"rec_ycopy", "ｺﾋﾟｰ数：Ｙ"}, {"rec_xdist", "間隔：Ｘ"}, {"rec_ydist", "間隔：Ｙ"},
+        {"cir_ncopy", "ｺﾋﾟｰ数"},     {"cir_rcopy", "配列半径"},   {"gia_n1", "歯数"},       {"gia_h1", "歯の高さ"},
+        {"key_b1", "ｷｰの幅"},        {"key_h1", "ｷｰの高さ"},
+    };
+    for (const auto& [name, words] : kShared)
+        if (std::string_view(d.name) == name) return words;
+    std::string s;
+    for (const char* c = d.label; c && *c; ++c)
+        if (*c != ' ') s += *c;
+    return s;
 }
 
 // Frame-relative places of a box and of its row's label.
@@ -323,7 +348,27 @@ bool pre_defind::add_pre_fig() {
     return true;
 }
 
+bool pre_defind::tab_boxes_taken() {
+    const int tab = std::clamp(TabStrip1.selected() - 1, 0, kShapeTabs - 1);
+    for (int b = 0; b < kBoxCount; ++b) {
+        const BoxDef& d = kBoxes[b];
+        if (d.tab != tab) continue;
+        const std::optional<double> x = forms::take_value(box(b), box_name(d), value_range(d.range));
+        if (!x) return false;
+        // A number the proportions refused is not in the preview.
+        std::int16_t n = 0;
+        const bool in_preview = d.value ? val.*d.value == *x : vb::cint(*x, n) && val.*d.count == n;
+        if (!in_preview && !cross_test(b, *x)) {
+            box(b).set_focus();
+            return false;
+        }
+    }
+    return true;
+}
+
 void pre_defind::Command2_Click() {
+    // The preview shows the boxes as they stand, or the add is refused.
+    if (!tab_boxes_taken()) return;
     FigureTables& f = prog_.fig;
     const bool added = add_pre_fig();
     f.pre_cnt = 0;

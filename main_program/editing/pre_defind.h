@@ -72,6 +72,9 @@ public:
 private:
     void back_steps();
     bool cross_test(int box, double number);
+    // Each box of the shown tab holds a number of its range, the one the
+    // preview was built with; else the first that does not is refused.
+    bool tab_boxes_taken();
     void refuse(const std::string& text);
 
     Editing prog_;

@@ -1,6 +1,7 @@
 // Form1: the value fields, the layer and colour lists, the layer display
 // boxes and the picks of values from the CAD program.
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -10,7 +11,9 @@
 #include "main_program/main_window/palette.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/projection/grid.h"
+#include "main_program/projection/value_ranges.h"
 #include "main_program/solids/solids_entry.h"
+#include "platform/forms/value_box.h"
 #include "platform/vbfmt.h"
 
 namespace lmx {
@@ -26,9 +29,9 @@ constexpr std::int16_t kPickOpDepth = 9;
 
 // A field's number: numeric as a whole and -1000000 < v < 1000000.
 bool field_value(const forms::TextBox& field, double& v) {
-    if (!vb::is_numeric(field.text())) return false;
-    v = vb::val(field.text());
-    return v > -1000000.0 && v < 1000000.0;
+    const std::optional<double> got = forms::box_value(field, ranges::kFieldValue);
+    if (got) v = *got;
+    return got.has_value();
 }
 
 }  // namespace
@@ -60,7 +63,7 @@ void Form1::en_rad_size_Change() {
 void Form1::sui_ang_size_Change() {
     if (!vb::is_numeric(sui_ang_size.text())) return;
     const double v = vb::val(sui_ang_size.text());
-    if (v >= -89.9 && v <= 89.9) {
+    if (ranges::kConeSlope.contains(v)) {
         prog.proj.cone_ang = deg2rad(v);
         proj_xyz_Click(rd());
     } else {
@@ -80,6 +83,8 @@ void Form1::op_size_Change() {
                           forms::MsgButtons::Ok, forms::MsgIcon::Critical);
             return;
         }
+        // A depth past what a drawing holds is not taken, as the settings file would not take it back.
+        if (!ranges::kExtrudeDepth.contains(v)) return;
         prog.proj.op_depth = v;
         redraw_ext(rd());
     });

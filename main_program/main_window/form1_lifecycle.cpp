@@ -14,7 +14,9 @@
 #include "main_program/projection/axis_map.h"
 #include "main_program/projection/face_box.h"
 #include "main_program/projection/geometry.h"
+#include "main_program/projection/value_ranges.h"
 #include "main_program/projection/view_fit.h"
+#include "platform/forms/value_box.h"
 #include "platform/vbfmt.h"
 
 namespace fs = std::filesystem;
@@ -36,11 +38,11 @@ constexpr ColourItem kColourItems[16] = {
     {"Col4", "濃いシアン", 4},   {"Col3", "濃い緑", 3},       {"Col2", "濃い青", 2},       {"Col1", "黒", 1},
 };
 
-// The number a field holds, when it holds one as a whole.
-bool field_number(const forms::TextBox& field, double& out) {
-    if (!vb::is_numeric(field.text())) return false;
-    out = vb::val(field.text());
-    return true;
+// The number a field holds, when it holds one as a whole within its range.
+bool field_number(const forms::TextBox& field, const ValueRange& range, double& out) {
+    const std::optional<double> v = forms::box_value(field, range);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 }  // namespace
@@ -164,16 +166,17 @@ void Form1::Form_Activate() {
     }
 
     double v = 0.0;
-    if (field_number(en_rad_size, v)) p.proj.cyl_rad = v;
-    if (field_number(sui_ang_size, v)) p.proj.cone_ang = deg2rad(v);
-    if (field_number(op_size, v)) p.proj.op_depth = v;
+    if (field_number(en_rad_size, ranges::kFieldValue, v)) p.proj.cyl_rad = v;
+    if (field_number(sui_ang_size, ranges::kConeSlope, v)) p.proj.cone_ang = deg2rad(v);
+    if (field_number(op_size, ranges::kExtrudeDepth, v)) p.proj.op_depth = v;
 
     if (p.pers.pers_mode == 1) {
         p.proj.plane_depth = 0.0;
-        if (off_chk_P.value() == 1 && field_number(depth_b_P, v)) p.proj.plane_depth = v;
+        if (off_chk_P.value() == 1 && field_number(depth_b_P, ranges::kFieldValue, v)) p.proj.plane_depth = v;
     } else {
         p.proj.plane_depth = 0.0;
-        if ((off_chk.value() == 1 || poff_chk.value() == 1) && field_number(depth_b, v)) p.proj.plane_depth = v;
+        if ((off_chk.value() == 1 || poff_chk.value() == 1) && field_number(depth_b, ranges::kFieldValue, v))
+            p.proj.plane_depth = v;
     }
 
     if (p.three.edge3d_cnt == 0) {
@@ -192,8 +195,10 @@ void Form1::read_menu_defaults_at_activation(const MenuLines& f, double& left, d
     const auto tick = [&](forms::CheckBox& box, int line) {
         if (const auto v = f.tick(line)) box.set_value(*v);
     };
-    const auto text = [&](forms::TextBox& field, int line) {
-        if (const auto t = f.text(line)) field.set_text(*t);
+    // A field's line that is no number within the field's range leaves the
+    // field as it is, as typing it would.
+    const auto text = [&](forms::TextBox& field, int line, const ValueRange& range) {
+        if (const auto t = f.field(line, range)) field.set_text(*t);
     };
     for (int line = 6; line <= 55; ++line) {
         if (apply_setting_line(p, f, line)) {
@@ -219,11 +224,11 @@ void Form1::read_menu_defaults_at_activation(const MenuLines& f, double& left, d
             if (v && p.fig.wk_cnt > 0) (this->*kBoxes[line - 30]).set_value(*v);
             break;
         }
-        case 35: text(depth_b, line); break;
-        case 36: text(en_rad_size, line); break;
-        case 37: text(sui_ang_size, line); break;
+        case 35: text(depth_b, line, ranges::kFieldValue); break;
+        case 36: text(en_rad_size, line, ranges::kFieldValue); break;
+        case 37: text(sui_ang_size, line, ranges::kConeSlope); break;
         case 38:
-            if (const auto v = f.depth(38)) {
+            if (const auto v = f.in_range(38, ranges::kExtrudeDepth)) {
                 p.proj.op_depth = *v;
                 op_size.set_text(vb::cstr(*v));
             }
@@ -232,9 +237,9 @@ void Form1::read_menu_defaults_at_activation(const MenuLines& f, double& left, d
         case 41:
         case 42:
         case 43: tick(dlayer(line - 40), line); break;
-        case 44: text(y_sl_ang, line); break;
-        case 45: text(z_sl_ang, line); break;
-        case 46: text(x_sl_ang, line); break;
+        case 44: text(y_sl_ang, line, ranges::kFaceAngle); break;
+        case 45: text(z_sl_ang, line, ranges::kFaceAngle); break;
+        case 46: text(x_sl_ang, line, ranges::kFaceAngle); break;
         case 52: tick(WorkPlane_off, line); break;
         case 53: tick(OtherView_off, line); break;
         default: break;

@@ -68,7 +68,8 @@ bool Form1::rub_rec(double xs, double ys, double xe, double ye) {
         const auto LE = [&](int k) { return to_point(xe, ye, vx[k], vy[k]); };
         const Guide VS = vertical(xs, ys), VE = vertical(xe, ye);
         const Guide HS = horizontal(xs, ys), HE = horizontal(xe, ye);
-        const bool rot = ps.pers_rot_r != 0.0, rot_c = ps.pers_rot_c != 0.0, view = ps.pers_view_ang_r != 0.0;
+        const PersState::Turn turn = ps.turn();
+        const bool rot = turn.rot, rot_c = turn.rot_c, view = ps.pers_view_ang_r != 0.0;
         // The two vanishing points of the face's sides.
         const auto both_l = [&](int i, int j) {
             c1 = cross(LS(i), LE(j));

@@ -6,6 +6,7 @@
 #include "main_program/projection/axis_map.h"
 #include "main_program/projection/figure_tables.h"
 #include "main_program/projection/geometry.h"
+#include "main_program/projection/value_ranges.h"
 #include "platform/forms/types.h"
 #include "platform/items.h"
 #include "platform/profile.h"
@@ -171,9 +172,10 @@ void take_in_range(T& target, const std::optional<V>& v, double lo, double hi) {
     if (v && *v >= lo && *v <= hi) target = static_cast<T>(*v);
 }
 
-// A value that must lie above a bound (a tolerance above 0).
-void take_above(double& target, const std::optional<double>& v, double lo) {
-    if (v && *v > lo) target = *v;
+// A value in the range its box takes.
+template <class T, class V>
+void take_in_range(T& target, const std::optional<V>& v, const ValueRange& range) {
+    if (v && range.contains(*v)) target = static_cast<T>(*v);
 }
 
 }  // namespace
@@ -235,21 +237,21 @@ bool apply_setting_line(Program& p, const MenuLines& f, int line) {
             p.axis.org_ang_y = kDefaultAxisAngle;
         }
         return true;
-    case 9: take_in_range(s.cir_div, f.int16(line), kMinChords, 32767); return true;
-    case 10: take_in_range(s.dev_tyuu_num, f.int16(line), kMinChords, 32767); return true;
-    case 11: take_above(s.snap_tol, f.number(line), 0.0); return true;
+    case 9: take_in_range(s.cir_div, f.number(line), ranges::kChords); return true;
+    case 10: take_in_range(s.dev_tyuu_num, f.number(line), ranges::kChords); return true;
+    case 11: take_in_range(s.snap_tol, f.number(line), ranges::kTolerance); return true;
     case 12: take_in_range(s.arc_dev_on, f.int16(line), 0, 1); return true;
-    case 13: take(s.arc_dev_num, f.int16(line)); return true;
+    case 13: take_in_range(s.arc_dev_num, f.number(line), ranges::kArcChords); return true;
     case 14:
         // The dialog checks the centre angle only while the rule is on.
         if (s.arc_dev_on == 1)
-            take_in_range(s.lim_ang, f.number(line), 0.0, std::nextafter(360.0, 0.0));
+            take_in_range(s.lim_ang, f.number(line), ranges::kArcAngle);
         else
             take(s.lim_ang, f.number(line));
         return true;
-    case 15: take(s.lim_rad, f.number(line)); return true;
-    case 16: take(s.lim_len, f.number(line)); return true;
-    case 17: take_above(s.isom_tol, f.number(line), 0.0); return true;
+    case 15: take_in_range(s.lim_rad, f.number(line), ranges::kArcSize); return true;
+    case 16: take_in_range(s.lim_len, f.number(line), ranges::kArcSize); return true;
+    case 17: take_in_range(s.isom_tol, f.number(line), ranges::kTolerance); return true;
     case 18: take_in_range(s.isom_mode_run, f.int16(line), 0, 2); return true;
     case 19: take_in_range(s.hide_ext_off, f.int16(line), 0, 1); return true;
     case 20: take_in_range(s.file_io_std, f.int16(line), 0, 1); return true;
@@ -259,12 +261,8 @@ bool apply_setting_line(Program& p, const MenuLines& f, int line) {
         if (const std::optional<std::string> t = f.text(line); t && !t->empty()) s.out_layer = *t;
         return true;
     case 23: take_in_range(s.out_scale_no, f.int16(line), 0, 3); return true;
-    case 24: {
-        const std::optional<double> v = f.number(line);
-        if (v && *v > kOutScaleMulMin && *v < kOutScaleMulMax) s.out_scale_mul = *v;
-        return true;
-    }
-    case 25: take_in_range(s.pl_width_val, f.single(line), 0.0, kDrawingValueLimit); return true;
+    case 24: take_in_range(s.out_scale_mul, f.number(line), ranges::kOutScaleMul); return true;
+    case 25: take_in_range(s.pl_width_val, f.single(line), ranges::kPolylineWidth); return true;
     case 26: take_in_range(s.pline_all, f.int16(line), 0, 1); return true;
     case 29: take(p.xchg.dlg_dir, f.text(line)); return true;
     case 39: take_in_range(p.fig.cur_layer, f.int16(line), 0, kLayers - 1); return true;
@@ -291,10 +289,16 @@ std::optional<int> MenuLines::tick(int line) const {
     return *v;
 }
 
-std::optional<double> MenuLines::depth(int line) const {
+std::optional<double> MenuLines::in_range(int line, const ValueRange& range) const {
     const std::optional<double> v = number(line);
-    if (!v || *v < 0.0 || !drawing_value_ok(*v)) return std::nullopt;
+    if (!v || !range.contains(*v)) return std::nullopt;
     return v;
+}
+
+std::optional<std::string> MenuLines::field(int line, const ValueRange& range) const {
+    const std::optional<std::string> t = text(line);
+    if (!t || !vb::is_numeric(*t) || !range.contains(vb::val(*t))) return std::nullopt;
+    return t;
 }
 
 void read_menu_defaults_at_start(Program& p, const MenuLines& f, PalettePlace& palette) {
@@ -306,10 +310,10 @@ void read_menu_defaults_at_start(Program& p, const MenuLines& f, PalettePlace& p
     p.settings.isom_mode = p.settings.isom_mode_run;
     // Lines 30..37, 40..46, 52 and 53 belong to the window's controls: the
     // window's load resets them, so the start-up passes them over.
-    take(p.proj.op_depth, f.depth(38));
+    take(p.proj.op_depth, f.in_range(38, ranges::kExtrudeDepth));
     const std::array<double*, 6> values = p.pers.stored_values();
     for (std::size_t k = 0; k < 6; ++k)
-        if (const std::optional<double> v = f.number(56 + static_cast<int>(k)); v && pers_value_ok(*v)) *values[k] = *v;
+        if (const std::optional<double> v = f.number(56 + static_cast<int>(k)); v && pers_value_ok(k, *v)) *values[k] = *v;
     p.pers.pers_rot_r = deg2rad(p.pers.pers_rot);
     p.pers.pers_view_ang_r = deg2rad(p.pers.pers_view_ang);
     take(p.link.form1_left, f.place(28));

@@ -24,6 +24,7 @@
 #include "main_program/program.h"
 #include "platform/forms/prompter.h"
 #include "platform/text.h"
+#include "platform/value_range.h"
 
 namespace lmx {
 
@@ -33,11 +34,6 @@ inline constexpr int kMenuLines = 61;
 inline constexpr const char* kLumarexIni = "Lumarex.ini";
 inline constexpr int kSearchMaxLimit = 1000;
 inline constexpr double kDefaultAxisAngle = 30.0;
-// The fewest chords of a full circle the settings dialog takes.
-inline constexpr int kMinChords = 4;
-// The output multiplier lies strictly between these.
-inline constexpr double kOutScaleMulMin = 0.001;
-inline constexpr double kOutScaleMulMax = 1000.0;
 
 // The palette's left, top, width and height, twips (lines 2..5).
 struct PalettePlace {
@@ -99,8 +95,10 @@ public:
     std::optional<float> place(int line, bool size = false) const;
     // A check box's tick: 0 or 1.
     std::optional<int> tick(int line) const;
-    // A depth of the extrude and hollow field: 0 or more.
-    std::optional<double> depth(int line) const;
+    // A number within the range.
+    std::optional<double> in_range(int line, const ValueRange& range) const;
+    // A field's text that is, as a whole, a number within the range.
+    std::optional<std::string> field(int line, const ValueRange& range) const;
 
 private:
     std::vector<std::string> lines_;
@@ -112,11 +110,9 @@ void set_menu_default_values(Program& p);
 
 // Lines that both readers apply alike to program values: 6..26, 29, 39,
 // 47..51, 54, 55. Returns false for any other line. A line that is missing,
-// damaged or outside the range its dialog allows (preset 0..5, chords 4 or
-// more, tolerances above 0, options within their choices, a layer name not
-// empty, the centre angle 0..360 while the arc rule is on, the multiplier
-// 0.001..1000, sizes 0 or more) leaves its value, so at start-up the value
-// keeps its default. Line 8 checks the axis angles as a pair: a pair the
+// damaged or outside the range its box takes (the ranges of value_ranges.h;
+// preset 0..5, options within their choices, a layer name not empty) leaves
+// its value, so at start-up the value keeps its default. Line 8 checks the axis angles as a pair: a pair the
 // dialog would refuse gives both their default 30.
 bool apply_setting_line(Program& p, const MenuLines& f, int line);
 

@@ -56,10 +56,11 @@ PersLogRead pers_log_read_file(const std::string& path, PersState& s, std::strin
             if (!vb::is_numeric(*item))
                 return unreadable(PersLogRead::short_record,
                                   file_line_place(path, line) + "が数値ではありません：" + text::excerpt(*item));
-            // A value beyond what a drawing holds is none the dialog wrote:
-            // it is taken as its default.
+            // A value the dialog does not take is none it wrote: it is taken
+            // as its default.
             const double v = vb::val(*item);
-            record[static_cast<std::size_t>(k)] = pers_value_ok(v) ? v : kPersDefaults[static_cast<std::size_t>(k)];
+            const auto at = static_cast<std::size_t>(k);
+            record[at] = pers_value_ok(at, v) ? v : kPersDefaults[at];
         }
         for (std::size_t k = 0; k < 6; ++k) *values[k] = record[k];
         s.pers_rot_r = deg2rad(s.pers_rot);

@@ -30,7 +30,8 @@ enum class PersLogRead { ok, unreadable, not_log, short_record };
 // header stops the reading with not_log; values read before stay. A record
 // that ends early or holds a value that is not a number stops with
 // short_record; it changes nothing, the records before it stay taken. A
-// value beyond a drawing's bound is taken as its default. For a file that
+// value the settings dialog does not take (beyond a drawing's bound, a sight
+// angle not between -90 and 90) is taken as its default. For a file that
 // cannot be read and for short_record, `why` gets the message naming the
 // file and the reason.
 PersLogRead pers_log_read_file(const std::string& path, PersState& s, std::string* why = nullptr);

@@ -1,11 +1,13 @@
 #include "main_program/perspective/pers_setting.h"
 
+#include <array>
 #include <cmath>
 
 #include "main_program/perspective/pers_log.h"
 #include "main_program/perspective/pers_model.h"
 #include "main_program/perspective/pers_transform.h"
 #include "main_program/projection/geometry.h"
+#include "platform/forms/value_box.h"
 #include "platform/vbfmt.h"
 
 namespace lmx {
@@ -16,6 +18,14 @@ using forms::Color;
 
 void call(const std::function<void()>& f) {
     if (f) f();
+}
+
+// The boxes 1..6 by the names of their labels, and their values' places in
+// the stored order.
+const char* const kBoxNames[7] = {"", "回転角度", "距離", "高さ", "横の位置", "視線角度", "ターゲット距離"};
+std::size_t stored_index(int box) {
+    constexpr std::size_t kStored[7] = {0, 0, 1, 3, 2, 4, 5};
+    return kStored[box];
 }
 
 }  // namespace
@@ -143,21 +153,23 @@ void PersSetting::pers_refresh() {
     if (Check1.value() == 1) pers_draw_views();
 }
 
-void PersSetting::pers_prepare() {
+void PersSetting::read_boxes() {
     PersState& s = prog_.pers;
-    // A box that holds no number keeps its parameter's last value.
-    auto read = [](const forms::TextBox& t, double& v) {
-        if (vb::is_numeric(t.text())) v = vb::val(t.text());
-    };
-    read(Text1, s.pers_rot);
+    // A box that holds no number of its value's range keeps its parameter's
+    // last value.
+    const std::array<double*, 6> values = s.stored_values();
+    for (int k = 1; k <= 6; ++k) {
+        const std::size_t at = stored_index(k);
+        if (const auto v = forms::box_value(box(k), pers_value_range(at))) *values[at] = *v;
+    }
     s.pers_rot_r = deg2rad(s.pers_rot);
     s.pers_rot_c = deg2rad(90.0) - s.pers_rot_r;
-    read(Text2, s.pers_dist);
-    read(Text3, s.pers_height);
-    read(Text4, s.pers_side);
-    read(Text5, s.pers_view_ang);
     s.pers_view_ang_r = deg2rad(s.pers_view_ang);
-    read(Text6, s.pers_target);
+}
+
+void PersSetting::pers_prepare() {
+    PersState& s = prog_.pers;
+    read_boxes();
     if (s.pers_rebuild == 1) {
         pers_model_prepare(prog_);
         const double b = s.pers_model_size;
@@ -273,7 +285,17 @@ void PersSetting::LogOpen_Click() {
 
 void PersSetting::LogSave_Click() { run_log_dialog(1); }
 
+bool PersSetting::boxes_taken() {
+    for (int k = 1; k <= 6; ++k)
+        if (!forms::take_value(box(k), kBoxNames[k], pers_value_range(stored_index(k)))) return false;
+    read_boxes();
+    return true;
+}
+
 void PersSetting::Command2_Click() {
+    // The parameter set holds the values of the last refresh; a box that
+    // shows another value is refused, the boxes as they stand are taken.
+    if (!boxes_taken()) return;
     prog_.pers.pers_mode = 1;
     prog_.view.v3_changed = 1;
     unload();

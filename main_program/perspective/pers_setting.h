@@ -107,6 +107,11 @@ private:
     // A log dialog shown modally; true when its OK took a file, whose folder
     // is then the remembered one.
     bool run_log_dialog(std::int16_t mode);
+    // The six boxes at OK: true with the parameter set taken from them, else
+    // the first box that holds no value of its range refused and focused.
+    bool boxes_taken();
+    // The boxes into the parameter set, each that holds a value of its range.
+    void read_boxes();
 
     Exchange prog_;
     PersSettingPort port_;

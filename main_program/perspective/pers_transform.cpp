@@ -43,7 +43,8 @@ void Culc_VP(PersState& pers) {
         n = t * std::fabs(1.0 / std::tan(a)) * (a > 0.0 ? -1.0 : 1.0);
         e = std::fabs(t / std::cos(a));
     }
-    if (r != 0.0 && rc != 0.0) {
+    const PersState::Turn turn = s.turn();
+    if (turn.rot && turn.rot_c) {
         if (a == 0.0) {
             s.vp_code = 12;
             s.vp1_x = -t * std::tan(r);

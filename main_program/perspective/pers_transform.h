@@ -7,7 +7,10 @@
 namespace lmx {
 
 // Vanishing points vp1..vp3 and vp_code from the turn, tilt and target
-// distance (vp_code 1, 12, 13 or 123; points it does not name are kept).
+// distance (vp_code 1, 12, 13 or 123; points it does not name are kept). A
+// turn by a whole multiple of 90 degrees has the one central vanishing
+// point of a turn by 0 or 90 (PersState::turn); the tilt lies strictly
+// between -90 and 90, as every reader and the settings dialog keep it.
 void Culc_VP(PersState& pers);
 
 // Image of the frame point (u, v, w) into pers_pt_res[1], [2]. A point at

@@ -1,4 +1,5 @@
 // The plan and side pictures of PersSetting: redraws, hot handles and drags.
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <initializer_list>
@@ -145,7 +146,11 @@ void PersSetting::Picture4_MouseMove(float x, float y) {
         const double hd = x == static_cast<float>(d)
                               ? (y < h ? 90.0 : -90.0)
                               : rad2deg(ang_slope((h - y) / (d - x), x - d)) - 180.0;
-        Text5.set_text(-90.0 <= hd && hd <= 90.0 ? floor_text(hd) : hd >= -180.0 ? "-89" : "89");
+        // Straight up or down is no sight angle the dialog takes: the drag
+        // stops a degree short of it.
+        Text5.set_text(-90.0 <= hd && hd <= 90.0 ? vb::cstr(std::clamp(std::floor(hd), -89.0, 89.0))
+                       : hd >= -180.0            ? "-89"
+                                                 : "89");
         if (static_cast<float>(hd) != drag_last_x) {
             drag_last_x = static_cast<float>(hd);
             pers_refresh();

@@ -9,14 +9,20 @@
 #include <string>
 
 #include "main_program/projection/figure_tables.h"
+#include "main_program/projection/value_ranges.h"
 
 namespace lmx {
 
 // The six stored values' defaults, in their stored order: pers_rot,
 // pers_dist, pers_side, pers_height, pers_view_ang, pers_target.
 inline constexpr std::array<double, 6> kPersDefaults = {45.0, 100.0, 0.0, 100.0, 20.0, 100.0};
-// A stored value the settings dialog could have taken: one a drawing holds.
-inline bool pers_value_ok(double v) { return drawing_value_ok(v); }
+// The stored value k (in stored order) is one the settings dialog takes:
+// one a drawing holds, the sight angle short of looking straight up or down.
+inline constexpr std::size_t kPersTiltIndex = 4;
+inline const ValueRange& pers_value_range(std::size_t k) {
+    return k == kPersTiltIndex ? ranges::kPersTilt : ranges::kPersValue;
+}
+inline bool pers_value_ok(std::size_t k, double v) { return pers_value_range(k).contains(v); }
 
 struct PersState {
     PersState() {
@@ -80,6 +86,21 @@ struct PersState {
     // (off_chk_P) and "投影されたﾃﾞｰﾀ" (proj_chk_P). Unbound, both read unticked.
     std::function<bool()> off_chk_P;
     std::function<bool()> proj_chk_P;
+
+    // Whether the turn leaves a horizontal axis of the model across the
+    // sight line (`rot`: not turned by 0) and the other one (`rot_c`: not
+    // turned by 90). A turn by a whole multiple of 90 degrees counts as the
+    // one of 0 or 90 that it matches: its tangents are no numbers to divide by.
+    struct Turn {
+        bool rot;
+        bool rot_c;
+    };
+    Turn turn() const {
+        const double q = std::fmod(pers_rot, 180.0);
+        if (q == 0.0) return {false, true};
+        if (std::fabs(q) == 90.0) return {true, false};
+        return {pers_rot_r != 0.0, pers_rot_c != 0.0};
+    }
 
     template <class F>
     void for_each_table(F&& f) {

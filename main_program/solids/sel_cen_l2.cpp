@@ -3,9 +3,16 @@
 #include "main_program/cad_exchange/link_params.h"
 #include "main_program/projection/geometry.h"
 #include "platform/forms/application.h"
+#include "platform/forms/value_box.h"
 #include "platform/vbfmt.h"
 
 namespace lmx {
+
+namespace {
+
+constexpr ValueRange kCentreAngle{0, 360};
+
+}  // namespace
 
 sel_cen_l2::sel_cen_l2(forms::Application& app, Exchange prog, SelCenCalls calls)
     : Form(app, "sel_cen_l2", "中心線の指定", {0, 0, 4680, 1530}), prog_(prog), calls_(std::move(calls)) {
@@ -30,7 +37,7 @@ void sel_cen_l2::Form_Load() {
 void sel_cen_l2::angle_Change() {
     if (!vb::is_numeric(angle.text())) return;
     const double v = vb::val(angle.text());
-    if (v >= 0 && v <= 360) {
+    if (kCentreAngle.contains(v)) {
         cen_ang = deg2rad(v);
     } else {
         cen_ang = -1;
@@ -44,10 +51,10 @@ void sel_cen_l2::angle_GotFocus() {
 }
 
 void sel_cen_l2::Command1_Click() {
-    if (cen_ang == -1) {
-        app().msg_box("角度を指定してください", forms::MsgButtons::Ok, forms::MsgIcon::Critical);
-        return;
-    }
+    // The angle the box shows; any other text asks for an angle.
+    const std::optional<double> v = forms::take_value(angle, "", kCentreAngle, {"角度を指定してください"});
+    if (!v) return;
+    cen_ang = deg2rad(*v);
     auto& a = prog_.solids.cen_axis;
     a[1] = 0;
     a[2] = 0;

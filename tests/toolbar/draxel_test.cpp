@@ -284,6 +284,34 @@ TEST(ToolbarLines, CrossLinesDrawTwoCentredLines) {
   EXPECT_EQ(w.form->util_state, -3);
 }
 
+// A value past every number is never typed: the line that would hold it is
+// not typed and the command ends; a draft-line length that is no number in
+// its range is refused at the button.
+TEST(ToolbarLines, AValueThatIsNoFiniteNumberIsNeverTyped) {
+  ToolbarWorld w;
+  w.load();
+  w.start("line1");
+  const Lines out = w.sketch(dxf_lwpolyline({{-1.7e308, 0}, {1.7e308, 0}}), 1);
+  for (const std::string& line : out) {
+    EXPECT_EQ(line.find("INF"), std::string::npos) << line;
+    EXPECT_EQ(line.find("NAN"), std::string::npos) << line;
+    EXPECT_EQ(line.find("_PLINE NON"), std::string::npos) << line;
+  }
+  EXPECT_FALSE(w.form->Tmr_IsomLine_2P.enabled());
+
+  for (const char* length : {"1e400", "abc", ""}) {
+    ToolbarWorld d;
+    d.load();
+    d.form->TxtDL.set_text(length);
+    d.app.script().expect("下書き線長さが無効です。\r-1E+15 以上 1E+15 以下の値を指定してください。");
+    d.press("draftline");
+    EXPECT_EQ(d.app.script().pending(), 0);
+    EXPECT_TRUE(d.form->visible());
+    EXPECT_FALSE(d.form->Tmr_DraftLine.enabled());
+    EXPECT_TRUE(d.form->TxtDL.has_focus());
+  }
+}
+
 TEST(ToolbarLines, DraftLinesAreMovedIntoPlaceAndACancelErasesTheSet) {
   ToolbarWorld w;
   w.load();
@@ -496,20 +524,36 @@ TEST(ToolbarBalloon, LeaderSnapsTo15DegreesWithArrowCircleAndText) {
             esc("_CIRCLE NON 3.,0 8 _TEXT J M NON 3.,0 8  2"));
 }
 
+// Each box as it shows: a box of its own message keeps it; any other text
+// that is no number in the box's range is refused naming the box and the
+// range, whatever the other boxes hold, and nothing runs.
 TEST(ToolbarBalloon, ChecksAtTheClickAndTheIncrement) {
+  const std::string size = "が無効です。\r0 より大きく 1E+15 以下の値を指定してください。";
+  const std::string length = "が無効です。\r-1E+15 以上 1E+15 以下の値を指定してください。";
   struct Case {
-    const char *text, *height, *diameter, *scale, *message;
-  } cases[] = {{"", "4", "8", "1", "記入文字がありません"},
-               {"1", "0", "8", "1", "文字高さが０かマイナスになっています"},
-               {"1", "9", "8", "1", "バルーン径が文字高さより小さくなっています"},
-               {"1", "4", "8", "0", "倍率が０かマイナスになっています"}};
+    const char *text, *height, *diameter, *scale, *arrow, *opening;
+    std::string message;
+  } cases[] = {{"", "4", "8", "1", "3", "30", "記入文字がありません"},
+               {"1", "0", "8", "1", "3", "30", "文字高さが０かマイナスになっています"},
+               {"1", "9", "8", "1", "3", "30", "バルーン径が文字高さより小さくなっています"},
+               {"1", "4", "8", "0", "3", "30", "倍率が０かマイナスになっています"},
+               {"1", "4", "1e200", "1", "3", "30", "ﾊﾞﾙｰﾝ径" + size},
+               {"1", "1e200", "1e200", "1", "3", "30", "文字高さ" + size},
+               {"1", "4", "8", "1e200", "3", "30", "倍率" + size},
+               {"1", "4", "abc", "1", "3", "30", "ﾊﾞﾙｰﾝ径" + size},
+               {"1", "4x", "8", "1", "3", "30", "文字高さ" + size},
+               {"1", "4", "8", "1", "1e400", "30", "矢印長さ" + length},
+               {"1", "4", "8", "1", "3", "", "矢印開き角" + length}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
     ToolbarWorld w;
     w.load();
     w.form->TxtM.set_text(c.text);
     w.form->TxtH.set_text(c.height);
     w.form->TxtR.set_text(c.diameter);
     w.form->TxtBai.set_text(c.scale);
+    w.form->TxtL.set_text(c.arrow);
+    w.form->TxtA.set_text(c.opening);
     w.app.script().expect(c.message);
     w.press("balloon");
     EXPECT_EQ(w.app.script().last_message()->title, "バルーン記入");

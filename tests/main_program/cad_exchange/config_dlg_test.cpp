@@ -26,6 +26,7 @@ const std::string kArcAngle = "直線補完の円弧の中心角は、０以上�
 const std::string kOver100 = "一般的には、直線補完で１００以上の値はお勧めできません。ご注意下さい。";
 const std::string kDiffer = "一般的には、直線補完での２つの分割数が異なることはお勧めできません。ご注意下さい。";
 const std::string kArcOver100 = "円弧の直線補完で１００以上の値はお勧めできません。ご注意下さい。";
+const std::string kArcCount = "円弧の分割数が無効です。\r1 以上 32767 以下の整数を指定してください。";
 
 struct Window : DrawingWindowPort {
     explicit Window(forms::Application& a) : a(a) {}
@@ -72,6 +73,24 @@ protected:
         for (std::size_t i = 0; i < messages.size() && before + i < log.size(); ++i)
             EXPECT_EQ(log[before + i].message.icon, messages[i].second) << messages[i].first;
         return !dlg.loaded();
+    }
+    // Every setting the dialog edits is as it was.
+    void expect_settings(const MenuSettings& before) const {
+        const MenuSettings& s = prog->settings;
+        EXPECT_EQ(s.snap_tol, before.snap_tol);
+        EXPECT_EQ(s.isom_tol, before.isom_tol);
+        EXPECT_EQ(s.hide_ext_off, before.hide_ext_off);
+        EXPECT_EQ(s.file_io_std, before.file_io_std);
+        EXPECT_EQ(s.cir_div, before.cir_div);
+        EXPECT_EQ(s.dev_tyuu_num, before.dev_tyuu_num);
+        EXPECT_EQ(s.arc_dev_on, before.arc_dev_on);
+        EXPECT_EQ(s.arc_dev_num, before.arc_dev_num);
+        EXPECT_EQ(s.lim_ang, before.lim_ang);
+        EXPECT_EQ(s.lim_rad, before.lim_rad);
+        EXPECT_EQ(s.lim_len, before.lim_len);
+        EXPECT_EQ(s.org_ang_no, before.org_ang_no);
+        EXPECT_EQ(s.cen_pt_size, before.cen_pt_size);
+        EXPECT_EQ(s.center_add, before.center_add);
     }
     void user_angles(const std::string& x, const std::string& y) {
         dlg.orijinal_angle(5).set_value(true);
@@ -141,11 +160,13 @@ TEST_F(ConfigDlgTest, ChordCountsAreCheckedAndWarnedAbout) {
         {"3.5", "36", {{kCount, MsgIcon::Critical}}, false, 36, 36},
         {"36", "2", {{kCount, MsgIcon::Critical}}, false, 36, 36},
         {"40000", "36", {{kCount, MsgIcon::Critical}}, false, 36, 36},
-        {"4.7", "4", {}, true, 4, 4},
-        {"36", "36.9", {}, true, 36, 36},
+        // What is stored is what the boxes show: a count that is no whole
+        // number, or no number, is refused too.
+        {"4.7", "4", {{kCount, MsgIcon::Critical}}, false, 36, 36},
+        {"36", "36.9", {{kCount, MsgIcon::Critical}}, false, 36, 36},
         {"100", "36", {{kOver100, MsgIcon::Information}}, true, 100, 36},
         {"36", "32", {{kDiffer, MsgIcon::Information}}, true, 36, 32},
-        {"36", "abc", {{kDiffer, MsgIcon::Information}}, true, 36, 32},  // no number: the last one stays
+        {"36", "abc", {{kCount, MsgIcon::Critical}}, false, 36, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dev + "/" + c.dev_tyuu);
@@ -174,9 +195,10 @@ TEST_F(ConfigDlgTest, ArcRuleValues) {
     const Case cases[] = {
         {true, "12", "360", {{kArcAngle, MsgIcon::Critical}}, false, 12, 45},
         {true, "12", "-1", {{kArcAngle, MsgIcon::Critical}}, false, 12, 45},
-        {true, "2.5", "0", {}, true, 2, 0},
-        {true, "0", "30", {}, true, 0, 30},
-        {true, "-3", "30", {}, true, -3, 30},
+        {true, "2.5", "0", {{kArcCount, MsgIcon::Critical}}, false, 12, 45},
+        {true, "0", "30", {{kArcCount, MsgIcon::Critical}}, false, 12, 45},
+        {true, "-3", "30", {{kArcCount, MsgIcon::Critical}}, false, 12, 45},
+        {true, "2", "0", {}, true, 2, 0},
         {true, "150", "30", {{kArcOver100, MsgIcon::Information}}, true, 150, 30},
         {false, "150", "360", {}, true, 150, 360},
     };
@@ -229,6 +251,61 @@ TEST_F(ConfigDlgTest, TickingTheArcRuleStoresWhatTheBoxesShow) {
     EXPECT_EQ(s.lim_len, 10);
 }
 
+// Every value box at OK: a text that is not, as a whole, a number in the
+// range of its value is refused with a message naming the box and the
+// range, the box focused, nothing stored; typed key by key, a box whose
+// prefix was a number ("1e40" on the way to "1e400") stores nothing either.
+TEST_F(ConfigDlgTest, EveryBoxIsTakenAsItShowsOrRefused) {
+    const std::string snap = "強制補正する最小サイズが無効です。\r0 より大きく 1E+15 以下の値を指定してください。";
+    const std::string isom =
+        "三面図間で同一とする座標誤差範囲が無効です。\r0 より大きく 1E+15 以下の値を指定してください。";
+    const std::string radius = "円弧の半径が無効です。\r0 以上 1E+15 以下の値を指定してください。";
+    const std::string length = "円弧長が無効です。\r0 以上 1E+15 以下の値を指定してください。";
+    struct Case {
+        forms::TextBox config_dlg::*box;
+        std::string text, refusal;
+    };
+    const Case cases[] = {
+        {&config_dlg::Text1, "1e400", snap},          {&config_dlg::Text1, "-5", snap},
+        {&config_dlg::Text1, "abc", snap},            {&config_dlg::Text1, "1e40", snap},
+        {&config_dlg::TxtIsomGosa, "0", isom},        {&config_dlg::TxtIsomGosa, "1e400", isom},
+        {&config_dlg::LimRadTxt, "1e400", radius},    {&config_dlg::LimRadTxt, "-5", radius},
+        {&config_dlg::LimLenTxt, "abc", length},      {&config_dlg::ArcDevTxt, "1e400", kArcCount},
+        {&config_dlg::LimAngTxt, "abc", kArcAngle},   {&config_dlg::dev, "1e400", kCount},
+        {&config_dlg::dev_tyuu, "-5", kCount},
+    };
+    const MenuSettings before = prog->settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        forms::TextBox& box = dlg.*c.box;
+        EXPECT_FALSE(ok_with(
+            [&] {
+                dlg.show();
+                box.set_text("");
+                for (const char ch : c.text) box.set_text(box.text() + ch);  // key by key
+            },
+            {{c.refusal, MsgIcon::Critical}}));
+        EXPECT_TRUE(box.has_focus());
+        dlg.cansel.click();
+        expect_settings(before);
+    }
+    EXPECT_EQ(win.menu_writes, 0);
+
+    // The boxes as they show, stored exactly.
+    EXPECT_TRUE(ok_with(
+        [&] {
+            dlg.Text1.set_text("1E+15");
+            dlg.TxtIsomGosa.set_text(" 0.25 ");
+            dlg.LimRadTxt.set_text("0");
+            dlg.LimLenTxt.set_text("1E+15");
+        },
+        {}));
+    EXPECT_EQ(prog->settings.snap_tol, 1e15);
+    EXPECT_EQ(prog->settings.isom_tol, 0.25);
+    EXPECT_EQ(prog->settings.lim_rad, 0);
+    EXPECT_EQ(prog->settings.lim_len, 1e15);
+}
+
 TEST_F(ConfigDlgTest, CancelLeavesEverySettingAsItWas) {
     const MenuSettings before = prog->settings;
     dlg.load();
@@ -251,16 +328,8 @@ TEST_F(ConfigDlgTest, CancelLeavesEverySettingAsItWas) {
     dlg.cansel.click();
 
     EXPECT_FALSE(dlg.loaded());
+    expect_settings(before);
     const MenuSettings& s = prog->settings;
-    EXPECT_EQ(s.snap_tol, before.snap_tol);
-    EXPECT_EQ(s.isom_tol, before.isom_tol);
-    EXPECT_EQ(s.hide_ext_off, before.hide_ext_off);
-    EXPECT_EQ(s.file_io_std, before.file_io_std);
-    EXPECT_EQ(s.cir_div, before.cir_div);
-    EXPECT_EQ(s.arc_dev_on, before.arc_dev_on);
-    EXPECT_EQ(s.org_ang_no, before.org_ang_no);
-    EXPECT_EQ(s.cen_pt_size, before.cen_pt_size);
-    EXPECT_EQ(s.center_add, before.center_add);
     EXPECT_EQ(prog->axis.org_ang_x, 30);
     EXPECT_EQ(win.menu_writes, 0);
     EXPECT_EQ(win.label3, "基準軸の角度 Y=30 X=30");

@@ -21,6 +21,7 @@
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/link_params.h"
 #include "main_program/cad_exchange/link_requests.h"
+#include "main_program/main_window/menu_defaults.h"
 #include "main_program/program.h"
 #include "platform/clock.h"
 #include "platform/forms/application.h"
@@ -216,13 +217,15 @@ TEST_F(DrawDlgTest, MultiplierTakesOnlyValuesStrictlyBetweenItsBounds) {
         dlg.scale1.set_text(text);
         EXPECT_EQ(dlg.out_scale_mul_sel, want) << text;
     }
-    // Both boxes share the value: the last accepted from either is used.
+    // Both boxes share the value while typed; the output takes the chosen
+    // option's box as it shows, not the last value typed into the other.
     dlg.scale08.set_text("4");
+    EXPECT_EQ(dlg.out_scale_mul_sel, 4);
     dlg.scale_op(2).set_value(true);
     fix_line(0, 0, 0, 1, 0);
     dlg.Command1.click();
-    EXPECT_EQ(prog->settings.out_scale_mul, 4);
-    EXPECT_EQ(prog->edit.ebuf(0, 3), 4);
+    EXPECT_EQ(prog->settings.out_scale_mul, 999.9);
+    EXPECT_EQ(prog->edit.ebuf(0, 3), 999.9);
 }
 
 // Typed key by key, "5000" passes "500" on its way; the output refuses what
@@ -240,7 +243,7 @@ TEST_F(DrawDlgTest, AMultiplierBoxOutsideTheRangeIsRefusedAtOutput) {
                 forms::TextBox& box = option == 2 ? dlg.scale1 : dlg.scale08;
                 box.set_text("");
                 for (const char c : std::string(text)) box.set_text(box.text() + c);  // key by key
-                app.script().expect(std::string(kMsgBadMultiplier));
+                app.script().expect("倍率が無効です。\r0.001 より大きく 1000 より小さい値を指定してください。");
                 (illustrator ? dlg.Command2 : dlg.Command1).click();
                 EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
                 EXPECT_TRUE(dlg.loaded());
@@ -259,6 +262,53 @@ TEST_F(DrawDlgTest, AMultiplierBoxOutsideTheRangeIsRefusedAtOutput) {
     EXPECT_EQ(app.script().pending(), 0);
     EXPECT_FALSE(fs::exists(dir / "rudwick_temp.dxf"));
     EXPECT_EQ(illust_sent, 0);
+}
+
+// The width box is taken as it shows, typed key by key, when every line
+// becomes a polyline: a text that is no width is refused with the box's
+// range (a negative one with the box's own message), the box focused and
+// nothing written; a width taken comes back from the settings file.
+TEST_F(DrawDlgTest, AWidthBoxIsTakenAsItShowsOrRefused) {
+    fix_line(0, 0, 0, 1, 0);
+    const std::string range = "ポリラインの線幅が無効です。\r0 以上 1E+15 以下の値を指定してください。";
+    struct Case {
+        std::string text, refusal;
+        float stored;
+    };
+    const Case cases[] = {
+        {"1e400", range, 0}, {"1e20", range, 0}, {"abc", range, 0}, {"", range, 0},
+        {"-5", std::string(kMsgBadWidth), 0},   {"1E+15", "", 1e15f}, {"0", "", 0}, {"2.5", "", 2.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        dlg.show();
+        dlg.pline_draw.set_value(1);
+        dlg.pl_width.set_text("");
+        for (const char ch : c.text) dlg.pl_width.set_text(dlg.pl_width.text() + ch);  // key by key
+        const int sent = dxfin_sent;
+        if (!c.refusal.empty()) app.script().expect(c.refusal);
+        dlg.Command1.click();
+        EXPECT_EQ(app.script().pending(), 0);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
+            EXPECT_TRUE(dlg.loaded());
+            EXPECT_TRUE(dlg.pl_width.has_focus());
+            EXPECT_EQ(dxfin_sent, sent);
+            EXPECT_FALSE(fs::exists(dir / "tempout.dxf"));
+            dlg.unload();
+            continue;
+        }
+        EXPECT_EQ(dxfin_sent, sent + 1);
+        EXPECT_EQ(prog->settings.pl_width_val, c.stored);
+        // What the next start reads back.
+        const MenuLines file = MenuLines::from_text(format_menu_defaults(*prog, {}, {}));
+        auto next = std::make_unique<Program>();
+        set_menu_default_values(*next);
+        PalettePlace place;
+        read_menu_defaults_at_start(*next, file, place);
+        EXPECT_EQ(next->settings.pl_width_val, c.stored);
+        fs::remove(dir / "tempout.dxf");
+    }
 }
 
 TEST_F(DrawDlgTest, RefusalsKeepTheDialogOpenAndWriteNothing) {

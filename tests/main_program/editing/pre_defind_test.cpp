@@ -151,6 +151,43 @@ TEST_F(PreDefindTest, AddAppendsThePreviewOnceWithItsCircleRecords) {
     EXPECT_EQ(p->fig.proj_cnt, 0);  // unchanged before "< 戻る"
 }
 
+// "追 加" adds what the shown tab's boxes show: a box that holds no number of
+// its range is refused naming it and the range, one whose number the
+// proportions refused gets their message again; the box is focused and
+// nothing is added.
+TEST_F(PreDefindTest, AddTakesTheBoxesAsTheyShowOrRefuses) {
+    struct Case {
+        int tab;
+        forms::TextBox* pre_defind::*box;
+        const char* text;
+        std::string refusal;
+    };
+    const std::string length = "が無効です。\r-1000000 以上 1000000 以下の値を指定してください。";
+    const Case cases[] = {
+        {0, &pre_defind::rec_b1, "abc", "底辺の長さ：Ｘ" + length},
+        {0, &pre_defind::rec_h1, "1e400", "高さ：Ｙ" + length},
+        {1, &pre_defind::rec_xcopy, "11", "ｺﾋﾟｰ数：Ｘが無効です。\r1 以上 10 以下の値を指定してください。"},
+        {3, &pre_defind::cir_rcopy, "1e300", "配列半径が無効です。\r-1E+15 以上 1E+15 以下の値を指定してください。"},
+        {4, &pre_defind::arc_inc_ang, "360", "中心角：θが無効です。\r0 より大きく 360 より小さい値を指定してください。"},
+        {6, &pre_defind::gia_dia, "4", "歯の高さに対して直径が小さすぎます"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        dlg.show();
+        tab(c.tab);
+        forms::TextBox& box = *(dlg.*c.box);
+        if (c.tab == 6) script().expect(c.refusal);  // typed, then refused at the add again
+        box.set_text(c.text);
+        script().expect(c.refusal);
+        dlg.Command2.click();
+        EXPECT_EQ(script().pending(), 0);
+        EXPECT_EQ(script().last_message()->icon, forms::MsgIcon::Critical);
+        EXPECT_TRUE(box.has_focus());
+        EXPECT_EQ(p->fig.sel_cnt, 0);
+        dlg.unload();
+    }
+}
+
 TEST_F(PreDefindTest, TooManySourceLinesRefuseTheAdd) {
     source_lines(9990);
     dlg.show();

@@ -201,6 +201,53 @@ TEST_F(StartedTest, ActivationRestoresTheStoredFieldsAndValues) {
     EXPECT_DOUBLE_EQ(p.proj.pi_val, 4.0 * std::atan(1.0));
 }
 
+// Lines of the drawing window's fields changed while the program runs are
+// taken at activation only when they hold a number within the field's
+// range, as typing would take them: nothing outside it reaches the program,
+// no range message pops up, the field keeps its text.
+TEST_F(StartedTest, ActivationTakesTheFieldLinesWithinTheFieldRanges) {
+    Started s(app_dir);
+    Program& p = *s.prog;
+    s.form1.show_at_remembered();
+    const double cyl = p.proj.cyl_rad, cone = p.proj.cone_ang, depth = p.proj.op_depth;
+    struct Case {
+        int line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {36, "1e300"}, {36, " 1E+06"}, {36, "abc"},  // cylinder radius: |v| < 1E+06
+        {37, "1000"},  {37, "90"},     {37, "abc"},  // cone slope: -89.9 .. 89.9
+        {35, "-1e7"},  {38, " 1E+20"},               // offset and extrude depth
+        {44, "abc"},   {45, "abc"},    {46, "91"},   {45, "1e400"},  // face angles: -90 .. 90
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + ":" + c.text);
+        s.form1.hide();
+        set_mnu_line(c.line, c.text);
+        s.form1.show_at_remembered();
+        EXPECT_TRUE(s.messages().empty());
+        EXPECT_EQ(p.proj.cyl_rad, cyl);
+        EXPECT_EQ(p.proj.cone_ang, cone);
+        EXPECT_EQ(p.proj.op_depth, depth);
+        EXPECT_EQ(s.form1.depth_b.text(), "50");
+        EXPECT_EQ(s.form1.en_rad_size.text(), "50");
+        EXPECT_EQ(s.form1.sui_ang_size.text(), "50");
+        EXPECT_EQ(s.form1.op_size.text(), "50");
+        for (const forms::TextBox* f : {&s.form1.y_sl_ang, &s.form1.z_sl_ang, &s.form1.x_sl_ang})
+            EXPECT_EQ(f->text(), "0");
+    }
+    // Within the ranges they are taken.
+    s.form1.hide();
+    set_mnu_line(36, "999999.5");
+    set_mnu_line(37, "-89.9");
+    set_mnu_line(45, "-90");
+    s.form1.show_at_remembered();
+    EXPECT_TRUE(s.messages().empty());
+    EXPECT_EQ(p.proj.cyl_rad, 999999.5);
+    EXPECT_DOUBLE_EQ(p.proj.cone_ang, deg2rad(-89.9));
+    EXPECT_EQ(s.form1.z_sl_ang.text(), "-90");
+}
+
 TEST_F(StartedTest, ActivationPlacesTheWindowOnTheScreen) {
     Started s(app_dir);
     s.app.set_screen_size(19200, 14400);

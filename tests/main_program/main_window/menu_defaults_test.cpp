@@ -162,6 +162,9 @@ TEST_F(MenuFileTest, ValuesOutsideTheirRangeKeepTheirDefaults) {
         {38, "-5"}, {38, " 1E+20"},                       // extrude depth
         {49, "-1"}, {50, " 99999999"}, {54, " 3"}, {55, "-1"},
         {56, " 1E+300"}, {61, "-1E+16"},                  // perspective values
+        {60, " 90"}, {60, "-90"}, {60, " 180"},            // sight angle strictly between -90 and 90
+        {9, " 4.5"}, {11, " 1E+40"}, {17, " 1E+16"},       // what the settings dialog refuses
+        {13, " 0"}, {13, "-3"}, {15, "-5"}, {16, " 1E+20"},
     };
     auto p = std::make_unique<Program>();
     for (const Case& c : cases) {

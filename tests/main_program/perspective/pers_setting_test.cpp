@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "main_program/perspective/pers_log.h"
 #include "main_program/perspective/pers_redraw.h"
+#include "main_program/perspective/pers_transform.h"
 #include "main_program/program.h"
 #include "main_program/projection/geometry.h"
 #include "platform/forms/application.h"
@@ -138,6 +141,59 @@ TEST_F(Setting, ASecondSessionRebuildsTheInactiveFacesFromItsModel) {
     ASSERT_EQ(s.pers_line_cnt[1], s.pers_wire_cnt[1]);
     for (int i = 0; i < s.pers_wire_cnt[1]; ++i)
         for (int c = 1; c <= 6; ++c) EXPECT_EQ(s.pers_line[1](i, c), s.pers_wire[1](i, c)) << i << "," << c;
+}
+
+// A box that is no value of its range is refused at OK, the box focused and
+// perspective mode not entered: the sight angle must lie strictly between
+// -90 and 90 (straight down the picture plane lies flat), every other value
+// within a drawing's bound. Every turn and sight angle OK takes gives
+// vanishing points and a picture within that bound; a turn by a whole
+// multiple of 90 degrees has the one central vanishing point of 0 and 90.
+TEST_F(Setting, EveryTurnAndSightAngleTheOkTakesGivesAFinitePicture) {
+    const std::string tilt = "視線角度が無効です。\r-90 より大きく 90 より小さい値を指定してください。";
+    const std::string dist = "距離が無効です。\r-1E+15 以上 1E+15 以下の値を指定してください。";
+    struct Case {
+        std::string rot, tilt, dist, refusal;
+        int vp_code;
+    };
+    const Case cases[] = {
+        {"30", "90", "100", tilt, 0},     {"30", "-90", "100", tilt, 0},   {"30", "90.5", "100", tilt, 0},
+        {"30", "180", "100", tilt, 0},    {"30", "270", "100", tilt, 0},   {"30", "1e400", "100", tilt, 0},
+        {"30", "20", "1e20", dist, 0},    {"30", "20", "abc", dist, 0},
+        {"30", "89.9", "100", "", 123},   {"30", "-89.9", "100", "", 123}, {"30", "89.99999", "100", "", 123},
+        {"30", "0", "100", "", 12},       {"0", "20", "100", "", 13},      {"90", "20", "100", "", 13},
+        {"180", "20", "100", "", 13},     {"270", "20", "100", "", 13},    {"-90", "20", "100", "", 13},
+        {"450", "-20", "100", "", 13},    {"360", "0", "100", "", 1},      {"180", "0", "100", "", 1},
+        {"135", "20", "100", "", 123},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rot + "/" + c.tilt + "/" + c.dist);
+        s.pers_mode = 0;
+        d->show();
+        d->Text1.set_text(c.rot);
+        d->Text5.set_text(c.tilt);
+        d->Text2.set_text(c.dist);
+        if (!c.refusal.empty()) app.script().expect(c.refusal);
+        d->Command2_Click();
+        EXPECT_EQ(app.script().pending(), 0);
+        if (!c.refusal.empty()) {
+            EXPECT_TRUE(d->loaded());
+            EXPECT_EQ(s.pers_mode, 0);
+            EXPECT_TRUE((c.refusal == tilt ? d->Text5 : d->Text2).has_focus());
+            EXPECT_TRUE(s.pers_view_ang > -90 && s.pers_view_ang < 90 && std::fabs(s.pers_dist) <= 1e15);
+            d->unload();
+            continue;
+        }
+        EXPECT_EQ(s.pers_mode, 1);
+        EXPECT_EQ(s.vp_code, c.vp_code);
+        for (double v : {s.vp1_x, s.vp1_y, s.vp2_x, s.vp2_y, s.vp3_x, s.vp3_y}) EXPECT_TRUE(drawing_value_ok(v)) << v;
+        // A line on the left face and one on the top face.
+        for (const std::array<double, 6>& l : {std::array<double, 6>{0, 0, 0, 0, 40, 30},
+                                                std::array<double, 6>{0, 0, 0, 40, 20, 0}}) {
+            pers_seg(*prog, l[0], l[1], l[2], l[3], l[4], l[5]);
+            for (int k = 1; k <= 4; ++k) EXPECT_TRUE(std::isfinite(s.pers_seg_res[k])) << s.pers_seg_res[k];
+        }
+    }
 }
 
 TEST_F(Setting, PlanDrags) {

@@ -47,6 +47,20 @@ TEST_F(SelCenTest, BadAnglesAreRefused) {
     EXPECT_EQ(app.script().pending(), 0);
     EXPECT_TRUE(dlg.loaded());
     EXPECT_EQ(redraws, 0);
+
+    // The box as it shows: a text that is no angle, typed after one, is no
+    // angle at the button either.
+    dlg.show();
+    for (const char* text : {"abc", "", "1e400"}) {
+        dlg.angle.set_text("45");
+        dlg.angle.set_text(text);
+        app.script().expect("角度を指定してください");
+        dlg.Command1.click();
+        EXPECT_EQ(app.script().pending(), 0) << text;
+        EXPECT_TRUE(dlg.loaded());
+        EXPECT_TRUE(dlg.angle.has_focus());
+    }
+    EXPECT_EQ(redraws, 0);
 }
 
 TEST_F(SelCenTest, TwoPickedPointsRelativeToTheBasePoint) {

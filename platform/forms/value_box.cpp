@@ -1,0 +1,27 @@
+#include "platform/forms/value_box.h"
+
+#include "platform/forms/application.h"
+#include "platform/vbfmt.h"
+
+namespace lmx::forms {
+
+std::optional<double> box_value(const TextBox& box, const ValueRange& range) {
+  if (!vb::is_numeric(box.text())) return std::nullopt;
+  const double v = vb::val(box.text());
+  if (!range.contains(v)) return std::nullopt;
+  return v;
+}
+
+std::string bad_value_message(std::string_view name, const ValueRange& range) {
+  return std::string(name) + "が無効です。\r" + range.words() + "を指定してください。";
+}
+
+std::optional<double> take_value(TextBox& box, std::string_view name, const ValueRange& range, const Refusal& how) {
+  if (const std::optional<double> v = box_value(box, range)) return v;
+  box.app().msg_box(how.message.empty() ? bad_value_message(name, range) : how.message, MsgButtons::Ok, how.icon,
+                    how.title);
+  box.set_focus();
+  return std::nullopt;
+}
+
+}  // namespace lmx::forms

@@ -1,0 +1,40 @@
+// The one rule for a box that holds a number: at the button that takes the
+// values, a box whose whole text is not a number in the range of its value
+// is refused with a message naming the box and the range, and focused;
+// what is taken is the number the box shows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/forms/controls.h"
+#include "platform/forms/prompter.h"
+#include "platform/value_range.h"
+
+namespace lmx::forms {
+
+// The box's number when its whole text, blanks around it aside, is one
+// within the range.
+std::optional<double> box_value(const TextBox& box, const ValueRange& range);
+
+// "<name>が無効です。\r<the range in words>を指定してください。"
+std::string bad_value_message(std::string_view name, const ValueRange& range);
+
+// How a refusal is shown: the box's own message when it has one, the title
+// of the box (empty: the program's) and the icon.
+struct Refusal {
+  Refusal(std::string message = {}, std::string title = {}, MsgIcon icon = MsgIcon::Critical)
+      : message(std::move(message)), title(std::move(title)), icon(icon) {}
+  std::string message;
+  std::string title;
+  MsgIcon icon;
+};
+
+// The box's number, or nullopt once the box has been refused: the message
+// shown (bad_value_message unless `how` gives one) and the box focused.
+std::optional<double> take_value(TextBox& box, std::string_view name, const ValueRange& range,
+                                 const Refusal& how = {});
+
+}  // namespace lmx::forms
