@@ -176,9 +176,20 @@ int DrawingData::error_code() const {
     }
 }
 
+namespace {
+
+// Where the line after the one starting at `from` starts, by split_lines' ends.
+std::size_t next_line_start(std::string_view text, std::size_t from) {
+    const std::size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) return text.size();
+    return end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+}
+
+}  // namespace
+
 DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
     DrawingData d;
-    const std::vector<std::string> lines = text::split_lines(text);
+    std::vector<std::string> lines = text::split_lines(text);
     std::size_t at = 0;
     if (rule == HeaderRule::skip_preamble) {
         while (at < lines.size() && lines[at].find("LUMAREX") == std::string::npos) ++at;
@@ -191,7 +202,23 @@ DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
     if (!h) return failed(DrawingStatus::unknown_header, static_cast<int>(at) + 1, d.header, d.header);
     d.values = h->values;
     ++at;
-    if (h->comment && at < lines.size()) d.comment = lines[at++];
+    if (h->comment && at < lines.size()) {
+        // The comment line ends at its LF: a lone CR (from another editor)
+        // stays in the comment and the lines after it keep their places.
+        std::size_t from = 0;
+        for (std::size_t n = 0; n < at; ++n) from = next_line_start(text, from);
+        const std::size_t lf = text.find('\n', from);
+        std::string_view comment = text.substr(from, lf == std::string_view::npos ? lf : lf - from);
+        if (comment.ends_with('\r')) comment.remove_suffix(1);
+        d.comment = comment;
+        std::size_t kept = 0;  // the lines the other rule made of it
+        for (std::size_t pos = from; pos < text.size() && (lf == std::string_view::npos || pos <= lf);
+             pos = next_line_start(text, pos))
+            ++kept;
+        if (kept > 1) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                                  lines.begin() + static_cast<std::ptrdiff_t>(at + kept - 1));
+        ++at;
+    }
 
     const bool whole_last_line = text.ends_with('\n') || text.ends_with('\r');
     std::array<int, kLayers> kept{};
@@ -277,6 +304,10 @@ std::string value_beyond_limit_text(const fs::path& path, long line, std::string
     return file_line_place(path, line) + "の値が扱える範囲を超えています：" + text::excerpt(text);
 }
 
+std::string cannot_read_text(const fs::path& path, text::ReadFault fault) {
+    return "ファイルを読み込めません：" + text::excerpt(path.string(), 200) + "\r\n" + text::read_fault_text(fault);
+}
+
 std::string start_file_failure_text(const DrawingData& d, const fs::path& path) {
     const std::string name = text::excerpt(path.string(), 200);
     const std::string at = file_line_place(path, d.line);
@@ -284,8 +315,7 @@ std::string start_file_failure_text(const DrawingData& d, const fs::path& path) 
     switch (d.status) {
     case DrawingStatus::missing: return "ファイルが見つかりません：" + name;
     case DrawingStatus::unreadable:
-        return "ファイルを読み込めません：" + name +
-               (d.fault == text::ReadFault::none ? "" : "\r\n" + text::read_fault_text(d.fault));
+        return d.fault == text::ReadFault::none ? "ファイルを読み込めません：" + name : cannot_read_text(path, d.fault);
     case DrawingStatus::not_lumarex: return "LUMAREXのデータファイルではありません：" + name;
     case DrawingStatus::unknown_header:
         return "このバージョンのLUMAREXデータファイルは読み込めません：" + text::excerpt(d.header);
@@ -334,7 +364,7 @@ std::optional<fs::path> choose_drawing_file(Exchange prog, DrawingWindowPort& w,
     prog.xchg.dlg_mode = save ? 1 : 0;
     FileIO dlg(app, prog);
     dlg.show_modal();
-    if (!chooser_took_file(prog, dlg.ok_dir, [&w] { w.Wrt_MenuDefault(); })) return std::nullopt;
+    if (!chooser_took_file(prog, app.prompter(), dlg.ok_dir, [&w] { w.Wrt_MenuDefault(); })) return std::nullopt;
     return fs::path(prog.xchg.dlg_dir + prog.xchg.dlg_file);
 }
 
@@ -389,12 +419,13 @@ void open_chosen_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const f
     forms::Prompter& prompter = w.app().prompter();
     if (!make_undo(prog, prompter)) return;
     const DrawingData data = read_drawing_file(path, rule);
-    // A value out of range and a file too large are named with their file,
-    // as is every failure of a file read by the start's rule; other failures
-    // give the open command's code, the file and why.
+    // A value out of range and a file that is missing or cannot be read are
+    // named with their file and why, as is every failure of a file read by
+    // the start's rule; other failures give the open command's code, the
+    // file and why.
     const bool named = (rule == HeaderRule::skip_preamble && !data.ok()) ||
-                       data.status == DrawingStatus::out_of_range ||
-                       (data.status == DrawingStatus::unreadable && data.fault == text::ReadFault::too_large);
+                       data.status == DrawingStatus::out_of_range || data.status == DrawingStatus::missing ||
+                       data.status == DrawingStatus::unreadable;
     if (named) {
         message(prompter, start_file_failure_text(data, path), MsgIcon::Critical);
         return;

@@ -146,6 +146,8 @@ int append_drawing(FigureTables& fig, const DrawingData& data);
 // (and of a value out of range or a file too large for the open command).
 // Text of the file is quoted as a short one-line excerpt.
 std::string start_file_failure_text(const DrawingData& data, const std::filesystem::path& path);
+// "ファイルを読み込めません：<path>" and why on a line of its own.
+std::string cannot_read_text(const std::filesystem::path& path, text::ReadFault fault);
 
 // Where a reader's message points: "<file> の <line> 行目".
 std::string file_line_place(const std::filesystem::path& path, long line);

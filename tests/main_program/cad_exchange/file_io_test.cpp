@@ -10,6 +10,7 @@
 #include "main_program/program.h"
 #include "platform/forms/application.h"
 #include "platform/text.h"
+#include "tests/support/other_user.h"
 
 namespace lmx {
 namespace {
@@ -86,7 +87,7 @@ TEST_F(FileIOTest, OpenModeListsDataFilesAndShowsTheirComments) {
 
     click(*d, "with_comment.lx6");
     EXPECT_EQ(d->TxtFile.text(), "with_comment.lx6");
-    EXPECT_EQ(d->TxtCom.text(), "部品A");  // a comment holding a comma shows its first part
+    EXPECT_EQ(d->TxtCom.text(), "部品A, 第2版");  // the comment line whole
     EXPECT_EQ(prog->xchg.dlg_dir, folder);
     // The preview of (0,0)-(10,0): half size 6 around (5,0), y up.
     forms::RecordingCanvas* c = d->PicPrev.recording();
@@ -142,6 +143,36 @@ TEST_F(FileIOTest, ADrawingWithAForeignCommentIsOpened) {
     EXPECT_EQ(prog->xchg.dlg_dir + prog->xchg.dlg_file, folder + "utf8.lx6");
     EXPECT_EQ(script().pending(), 0);
     EXPECT_TRUE(script().log().empty());
+}
+
+// A file that cannot be read is named with why, not called no drawing; a
+// comment is its whole line, a lone CR in it (another editor's) included.
+TEST_F(FileIOTest, TheChooserTellsWhatIsWrongWithAFileAndReadsTheCommentWhole) {
+    write("locked.lx6", "LUMAREX Ver6.0\nc\nM=0\n");
+    ASSERT_TRUE(test_support::make_unreadable(dir / "locked.lx6"));
+    auto d = dialog(0);
+    click(*d, "locked.lx6");
+    script().expect(cannot_read_text(dir / "locked.lx6", text::ReadFault::denied));
+    d->BtnOK.click();
+    EXPECT_TRUE(d->loaded());
+    EXPECT_EQ(script().pending(), 0);
+    d->btnCancel.click();
+
+    ASSERT_TRUE(text::write_bytes_atomic(dir / "cr.lx6", "LUMAREX Ver6.0\r\n部品\rB\r\nM=0\r\n"
+                                                         " 0\r\n 0\r\n 0\r\n 10\r\n 0\r\n 0\r\n 12\r\n"));
+    d = dialog(1);  // picked again in the save dialog
+    click(*d, "with_comment.lx6");
+    EXPECT_EQ(d->TxtCom.text(), "部品A, 第2版");
+    click(*d, "cr.lx6");
+    EXPECT_EQ(d->TxtCom.text(), "部品\rB");
+    d->btnCancel.click();
+
+    const DrawingData data = read_drawing_file(dir / "cr.lx6", HeaderRule::first_line);
+    EXPECT_EQ(data.status, DrawingStatus::ok);
+    EXPECT_EQ(data.comment, "部品\rB");
+    ASSERT_EQ(data.figures.size(), 1u);
+    EXPECT_EQ(data.figures[0].v[3], 10);
+    EXPECT_EQ(script().pending(), 0);
 }
 
 TEST_F(FileIOTest, SaveModeAsksOnceForADrawingAndTwiceForAnyOtherFile) {
