@@ -203,11 +203,13 @@ DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
     d.values = h->values;
     ++at;
     if (h->comment && at < lines.size()) {
-        // The comment line ends at its LF: a lone CR (from another editor)
-        // stays in the comment and the lines after it keep their places.
+        // In a file whose lines end in LF the comment line ends at its LF: a
+        // lone CR (from another editor) stays in the comment and the lines
+        // after it keep their places.
         std::size_t from = 0;
         for (std::size_t n = 0; n < at; ++n) from = next_line_start(text, from);
-        const std::size_t lf = text.find('\n', from);
+        const bool lf_ends = from > 0 && text[from - 1] == '\n';
+        const std::size_t lf = lf_ends ? text.find('\n', from) : text.find_first_of("\r\n", from);
         std::string_view comment = text.substr(from, lf == std::string_view::npos ? lf : lf - from);
         if (comment.ends_with('\r')) comment.remove_suffix(1);
         d.comment = comment;
@@ -419,13 +421,12 @@ void open_chosen_file(const RedrawOf<Exchange>& r, DrawingWindowPort& w, const f
     forms::Prompter& prompter = w.app().prompter();
     if (!make_undo(prog, prompter)) return;
     const DrawingData data = read_drawing_file(path, rule);
-    // A value out of range and a file that is missing or cannot be read are
-    // named with their file and why, as is every failure of a file read by
-    // the start's rule; other failures give the open command's code, the
-    // file and why.
+    // A value out of range and a file too large are named with their file,
+    // as is every failure of a file read by the start's rule; other failures
+    // give the open command's code, the file and why.
     const bool named = (rule == HeaderRule::skip_preamble && !data.ok()) ||
-                       data.status == DrawingStatus::out_of_range || data.status == DrawingStatus::missing ||
-                       data.status == DrawingStatus::unreadable;
+                       data.status == DrawingStatus::out_of_range ||
+                       (data.status == DrawingStatus::unreadable && data.fault == text::ReadFault::too_large);
     if (named) {
         message(prompter, start_file_failure_text(data, path), MsgIcon::Critical);
         return;

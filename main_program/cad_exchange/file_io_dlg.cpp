@@ -56,7 +56,8 @@ std::optional<std::array<std::string, 2>> head_items_of(const std::string& path,
     if (!text::read_head(path, kHead, bytes, nullptr, fault)) return std::nullopt;
     if (bytes.size() == kHead) bytes.resize(bytes.find_last_of("\r\n") + 1);  // whole lines (none: nothing)
     // Read as the drawing reader reads it: a comment that is no CP932 text is
-    // shown replaced, and the comment is its whole line, up to its LF.
+    // shown replaced, and the comment is its whole line, as the drawing
+    // reader takes it.
     const std::string utf8 = text::cp932_to_utf8_lenient(bytes);
     const std::string_view t = utf8;
     const std::size_t end = t.find_first_of("\r\n");
@@ -64,7 +65,7 @@ std::optional<std::array<std::string, 2>> head_items_of(const std::string& path,
     items[0] = items::ItemReader::from_text(std::string(t.substr(0, end))).next_item().value_or("");
     if (end == std::string_view::npos) return items;
     const std::size_t from = end + (t.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    const std::size_t lf = t.find('\n', from);
+    const std::size_t lf = t[from - 1] == '\n' ? t.find('\n', from) : t.find_first_of("\r\n", from);
     std::string_view comment = t.substr(from, lf == std::string_view::npos ? lf : lf - from);
     if (comment.ends_with('\r')) comment.remove_suffix(1);
     items[1] = comment;

@@ -206,7 +206,7 @@ TEST_F(AssociationTest, TheChoiceHoldsHoweverTheLauncherEnds) {
     EXPECT_EQ(read_lines(app_dir / "LMX6.MNU").at(3), " 0");
 
     launcher.reset();
-    app.reset();
+    LauncherTest::app.reset();
     L = &start();
     EXPECT_EQ(L->st.ext_assoc_on, 0);
     EXPECT_FALSE(has(".lx6"));
@@ -217,7 +217,7 @@ TEST_F(AssociationTest, TheChoiceHoldsHoweverTheLauncherEnds) {
     write_lines(app_dir / "UPDATE.INI", {" 1", " 0", "2024/01/01"});
     put_program(app_dir / "Tovey");
     launcher.reset();
-    app.reset();
+    LauncherTest::app.reset();
     make();
     expect_splash();
     script().run_form("update", [this](forms::Form&) { launcher->update.BtnUpDate.click(); });

@@ -158,18 +158,18 @@ TEST_F(FileIOTest, TheChooserTellsWhatIsWrongWithAFileAndReadsTheCommentWhole) {
     EXPECT_EQ(script().pending(), 0);
     d->btnCancel.click();
 
-    ASSERT_TRUE(text::write_bytes_atomic(dir / "cr.lx6", "LUMAREX Ver6.0\r\n部品\rB\r\nM=0\r\n"
+    ASSERT_TRUE(text::write_bytes_atomic(dir / "cr.lx6", "LUMAREX Ver6.0\r\npart\rB\r\nM=0\r\n"
                                                          " 0\r\n 0\r\n 0\r\n 10\r\n 0\r\n 0\r\n 12\r\n"));
     d = dialog(1);  // picked again in the save dialog
     click(*d, "with_comment.lx6");
     EXPECT_EQ(d->TxtCom.text(), "部品A, 第2版");
     click(*d, "cr.lx6");
-    EXPECT_EQ(d->TxtCom.text(), "部品\rB");
+    EXPECT_EQ(d->TxtCom.text(), "part\rB");
     d->btnCancel.click();
 
     const DrawingData data = read_drawing_file(dir / "cr.lx6", HeaderRule::first_line);
     EXPECT_EQ(data.status, DrawingStatus::ok);
-    EXPECT_EQ(data.comment, "部品\rB");
+    EXPECT_EQ(data.comment, "part\rB");
     ASSERT_EQ(data.figures.size(), 1u);
     EXPECT_EQ(data.figures[0].v[3], 10);
     EXPECT_EQ(script().pending(), 0);
@@ -246,17 +246,20 @@ TEST_F(FileIOTest, SaveModeRefusesNamesOutsideTheFolderAndUnstorableComments) {
     EXPECT_EQ(prog->xchg.dlg_file, "");
 }
 
+// The drawing window as the open command sees it.
+struct OpenWindow : DrawingWindowPort {
+    explicit OpenWindow(forms::Application& a) : a(a) {}
+    forms::Application& app() override { return a; }
+    void tick_dlayer(int) override {}
+    void set_Label3(const std::string&) override {}
+    void Wrt_MenuDefault() override {}
+    forms::Application& a;
+};
+
 TEST_F(FileIOTest, TheOpenCommandTakesTheFileChosenInFileIO) {
     forms::RecordingCanvas canvas;
     PlainRedrawWindow rw;
-    struct Window : DrawingWindowPort {
-        explicit Window(forms::Application& a) : a(a) {}
-        forms::Application& app() override { return a; }
-        void tick_dlayer(int) override {}
-        void set_Label3(const std::string&) override {}
-        void Wrt_MenuDefault() override {}
-        forms::Application& a;
-    } win(app);
+    OpenWindow win(app);
     prog->link.work_dir = folder;
     RedrawOf<Exchange> r{*prog, canvas, rw};
 
@@ -275,6 +278,32 @@ TEST_F(FileIOTest, TheOpenCommandTakesTheFileChosenInFileIO) {
     open_fiX(r, win);
     EXPECT_EQ(prog->fig.fix_cnt[0], 1);
     EXPECT_EQ(script().pending(), 0);
+}
+
+// A folder the settings file cannot hold serves for the run; the user is
+// told once that it will not be remembered.
+TEST_F(FileIOTest, AFolderTheSettingsCannotHoldIsUsedAndToldOnce) {
+    forms::RecordingCanvas canvas;
+    PlainRedrawWindow rw;
+    OpenWindow win(app);
+    prog->link.work_dir = folder;
+    RedrawOf<Exchange> r{*prog, canvas, rw};
+    const std::string cafe = folder + "café/";
+    fs::create_directories(cafe);
+    write("café/a.lx6", "LUMAREX Ver6.0\nc\nM=0\n 0\n 0\n 0\n 10\n 0\n 0\n 12\nM=1\nM=2\nM=3\n");
+    prog->xchg.dlg_dir = cafe;
+    for (int i = 0; i < 2; ++i) {
+        script().run_form("FileIO", [this](forms::Form& f) {
+            auto& d = static_cast<FileIO&>(f);
+            click(d, "a.lx6");
+            d.BtnOK.click();
+        });
+        if (i == 0) script().expect(kDirNotKeptMsg + cafe);
+        open_fiX(r, win);
+        EXPECT_EQ(prog->xchg.dlg_dir, cafe);
+        EXPECT_EQ(script().pending(), 0);
+    }
+    EXPECT_EQ(prog->fig.fix_cnt[0], 2);
 }
 
 }  // namespace

@@ -278,8 +278,8 @@ TEST_F(LinkRequestsTest, ErrorStopsThePollAndForgetsTheRequest) {
 // (the link program's ERROR) says why, and the window comes back.
 TEST_F(LinkRequestsTest, AnErrorOnAWorkFolderTheCadCannotBeToldSaysWhy) {
     const std::string cafe = wf.dir() + "café/";
-    fs::create_directories(cafe);
-    fs::copy_file(wf.path() / "Orrick", fs::path(cafe) / "Orrick");
+    std::filesystem::create_directories(cafe);
+    std::filesystem::copy_file(wf.path() / "Orrick", std::filesystem::path(cafe) / "Orrick");
     p->link.work_dir = cafe;
     link.select_new();
     ASSERT_TRUE(win.poll_on());
