@@ -187,6 +187,14 @@ std::size_t next_line_start(std::string_view text, std::size_t from) {
 
 }  // namespace
 
+std::string_view comment_line(std::string_view text, std::size_t from) {
+    const bool lf_ends = from > 0 && text[from - 1] == '\n';
+    const std::size_t end = lf_ends ? text.find('\n', from) : text.find_first_of("\r\n", from);
+    std::string_view line = text.substr(from, end == std::string_view::npos ? end : end - from);
+    if (lf_ends && line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
 DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
     DrawingData d;
     std::vector<std::string> lines = text::split_lines(text);
@@ -203,20 +211,14 @@ DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
     d.values = h->values;
     ++at;
     if (h->comment && at < lines.size()) {
-        // In a file whose lines end in LF the comment line ends at its LF: a
-        // lone CR (from another editor) stays in the comment and the lines
-        // after it keep their places.
         std::size_t from = 0;
         for (std::size_t n = 0; n < at; ++n) from = next_line_start(text, from);
-        const bool lf_ends = from > 0 && text[from - 1] == '\n';
-        const std::size_t lf = lf_ends ? text.find('\n', from) : text.find_first_of("\r\n", from);
-        std::string_view comment = text.substr(from, lf == std::string_view::npos ? lf : lf - from);
-        if (comment.ends_with('\r')) comment.remove_suffix(1);
+        const std::string_view comment = comment_line(text, from);
         d.comment = comment;
-        std::size_t kept = 0;  // the lines the other rule made of it
-        for (std::size_t pos = from; pos < text.size() && (lf == std::string_view::npos || pos <= lf);
-             pos = next_line_start(text, pos))
-            ++kept;
+        // The lines the line-end rule made of it are one.
+        const std::size_t lf = from + comment.size();
+        std::size_t kept = 0;
+        for (std::size_t pos = from; pos < text.size() && pos <= lf; pos = next_line_start(text, pos)) ++kept;
         if (kept > 1) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at),
                                   lines.begin() + static_cast<std::ptrdiff_t>(at + kept - 1));
         ++at;

@@ -64,11 +64,7 @@ std::optional<std::array<std::string, 2>> head_items_of(const std::string& path,
     std::array<std::string, 2> items;
     items[0] = items::ItemReader::from_text(std::string(t.substr(0, end))).next_item().value_or("");
     if (end == std::string_view::npos) return items;
-    const std::size_t from = end + (t.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    const std::size_t lf = t[from - 1] == '\n' ? t.find('\n', from) : t.find_first_of("\r\n", from);
-    std::string_view comment = t.substr(from, lf == std::string_view::npos ? lf : lf - from);
-    if (comment.ends_with('\r')) comment.remove_suffix(1);
-    items[1] = comment;
+    items[1] = comment_line(t, end + (t.compare(end, 2, "\r\n") == 0 ? 2 : 1));
     return items;
 }
 
