@@ -256,12 +256,19 @@ struct OpenWindow : DrawingWindowPort {
     forms::Application& a;
 };
 
-TEST_F(FileIOTest, TheOpenCommandTakesTheFileChosenInFileIO) {
+// The drawing window's open command.
+struct OpenCommand {
+    OpenCommand(Program& p, forms::Application& a) : win(a), r{p, canvas, rw} {}
+    void run() { open_fiX(r, win); }
     forms::RecordingCanvas canvas;
     PlainRedrawWindow rw;
-    OpenWindow win(app);
+    OpenWindow win;
+    RedrawOf<Exchange> r;
+};
+
+TEST_F(FileIOTest, TheOpenCommandTakesTheFileChosenInFileIO) {
+    OpenCommand open(*prog, app);
     prog->link.work_dir = folder;
-    RedrawOf<Exchange> r{*prog, canvas, rw};
 
     script().run_form("FileIO", [this](forms::Form& f) {
         auto& d = static_cast<FileIO&>(f);
@@ -269,13 +276,13 @@ TEST_F(FileIOTest, TheOpenCommandTakesTheFileChosenInFileIO) {
         click(d, "with_comment.lx6");
         d.BtnOK.click();
     });
-    open_fiX(r, win);
+    open.run();
     EXPECT_EQ(prog->fig.fix_cnt[0], 1);
     EXPECT_EQ(prog->fig.fix_dat[0](0, 3), 10);
 
     // Cancel in FileIO ends the command.
     script().run_form("FileIO", [](forms::Form& f) { static_cast<FileIO&>(f).btnCancel.click(); });
-    open_fiX(r, win);
+    open.run();
     EXPECT_EQ(prog->fig.fix_cnt[0], 1);
     EXPECT_EQ(script().pending(), 0);
 }
@@ -283,11 +290,8 @@ TEST_F(FileIOTest, TheOpenCommandTakesTheFileChosenInFileIO) {
 // A folder the settings file cannot hold serves for the run; the user is
 // told once that it will not be remembered.
 TEST_F(FileIOTest, AFolderTheSettingsCannotHoldIsUsedAndToldOnce) {
-    forms::RecordingCanvas canvas;
-    PlainRedrawWindow rw;
-    OpenWindow win(app);
+    OpenCommand open(*prog, app);
     prog->link.work_dir = folder;
-    RedrawOf<Exchange> r{*prog, canvas, rw};
     const std::string cafe = folder + "café/";
     fs::create_directories(cafe);
     write("café/a.lx6", "LUMAREX Ver6.0\nc\nM=0\n 0\n 0\n 0\n 10\n 0\n 0\n 12\nM=1\nM=2\nM=3\n");
@@ -299,7 +303,7 @@ TEST_F(FileIOTest, AFolderTheSettingsCannotHoldIsUsedAndToldOnce) {
             d.BtnOK.click();
         });
         if (i == 0) script().expect(kDirNotKeptMsg + cafe);
-        open_fiX(r, win);
+        open.run();
         EXPECT_EQ(prog->xchg.dlg_dir, cafe);
         EXPECT_EQ(script().pending(), 0);
     }
