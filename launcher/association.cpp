@@ -185,15 +185,18 @@ fs::path main_program(const std::string& app_dir, std::string* refused) {
 }  // namespace
 
 std::string desktop_exec_line(const fs::path& program) {
-    // The path in double quotes, where ", `, $ and \ take a backslash; a
-    // literal % is doubled; then the value's own escapes.
-    std::string quoted = "\"";
-    for (const char c : program.string()) {
+    // A path holding a reserved character goes in double quotes, where ",
+    // `, $ and \ take a backslash; others stand bare, as the generic openers
+    // read them. A literal % is doubled; then the value's own escapes.
+    const std::string path = program.string();
+    const bool quote = path.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
+    std::string quoted = quote ? "\"" : "";
+    for (const char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
         quoted += c;
         if (c == '%') quoted += '%';
     }
-    quoted += "\" %f";
+    quoted += quote ? "\" %f" : " %f";
     // Some desktops look for the program before they undo "%%": such a
     // path is handed to env as its argument.
     if (program.string().find('%') != std::string::npos) quoted = "env " + quoted;

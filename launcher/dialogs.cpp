@@ -228,6 +228,9 @@ void ExtConnect::BtnKanren_Click() {
     L.st.ext_assoc_on = static_cast<std::int16_t>(ChkExtConnect.value());
     if (const std::string refused = L.assoc.apply(L.st.ext_assoc_on, L.st.app_dir); !refused.empty())
         app().prompter().msg_box(kNotAssociatedMsg + refused, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
+    if (!L.menu.keep_association_choice())
+        app().prompter().msg_box(text::unwritable_file_message(file_in_folder(L.st.work_dir, kMenuFile)),
+                                 forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
     unload();
 }
 

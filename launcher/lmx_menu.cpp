@@ -107,11 +107,27 @@ void LmxMenu::Form_Load() {
 
     s.work_dir = s.app_dir;
     if (!program_folder_start()) user_folder_start();
-    // The association follows the user's choice, read from the work folder's
-    // copy of LMX6.MNU where there is one.
-    if (L.ended()) return;
-    if (const std::string refused = L.assoc.apply(s.ext_assoc_on, s.app_dir); !refused.empty())
-        ui.msg_box(kNotAssociatedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+// The association follows the user's choice, read from the work folder's
+// copy of LMX6.MNU where there is one: applied once the work folder is
+// settled, before anything that may end the start.
+void LmxMenu::apply_association() {
+    const std::string refused = L.assoc.apply(L.st.ext_assoc_on, L.st.app_dir);
+    if (!refused.empty() && refused != refused_told_)
+        app().prompter().msg_box(kNotAssociatedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
+    refused_told_ = refused;
+}
+
+bool LmxMenu::keep_association_choice() {
+    const fs::path mnu = file_in_folder(L.st.work_dir, kMenuFile);
+    MenuSettings m{static_cast<float>(left()), static_cast<float>(top()), ChkEnd.value(), L.st.ext_assoc_on,
+                   ChkIconMenu.value()};
+    text::ReadFault fault = text::ReadFault::none;
+    // The file's other values stay as they were kept.
+    if (!read_menu_settings(mnu, m, &fault) && fault != text::ReadFault::missing) return false;
+    m.ext_assoc_on = L.st.ext_assoc_on;
+    return write_menu_settings(mnu, m, nullptr, &fault);
 }
 
 bool LmxMenu::program_folder_start() {
@@ -121,13 +137,14 @@ bool LmxMenu::program_folder_start() {
         s.vista_flag = -1;
         return false;
     }
-    if (L.paths.force_user) return false;
+    if (L.paths.force_user || !program_folder_for_cad(s.app_dir, L.paths.user_dir, app().prompter())) return false;
     // Rewriting the list is also the test that the program folder is writable.
     if (!write_cad_list(file_in_folder(s.app_dir, kCadLinkIni), cad_list)) return false;
 
     s.work_redirect = 0;
     const fs::path version = file_in_folder(s.app_dir, kVersionFile);
     if (!is_file(version) && !write_version_file(version)) return false;
+    apply_association();
     return update_schedule();
 }
 
@@ -164,7 +181,9 @@ bool LmxMenu::update_schedule() {
 
 void LmxMenu::user_folder_start() {
     if (L.ended()) return;
-    if (!user_folder_steps() && !L.ended()) {
+    if (user_folder_steps()) {
+        apply_association();
+    } else if (!L.ended()) {
         app().prompter().msg_box(kWorkDirMsg, MsgButtons::Ok, MsgIcon::Exclamation, kWorkDirTitle);
         L.end_program();
     }
@@ -201,7 +220,7 @@ bool LmxMenu::user_folder_steps() {
         fs::create_directories(f, ec);
         if (ec || !fs::is_directory(f, ec)) return false;
     }
-    const std::string settled = settle_work_folder(folders.back(), ui);
+    const std::string settled = work_folder_for_cad(settle_work_folder(folders.back(), ui), ui);
     if (settled.empty()) return false;
     s.work_dir = with_separator(settled);
 

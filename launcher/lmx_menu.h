@@ -57,7 +57,13 @@ public:
     void BtnTutori_Click();
     void BtnVersion_Click();
 
+    // Stores the association flag in the work folder's LMX6.MNU at once, the
+    // file's other values unchanged, so the choice holds however the
+    // launcher ends. False when it could not be stored.
+    bool keep_association_choice();
+
 private:
+    void apply_association();
     bool make_buttons();
     // Start-up in the program folder (false: go to the per-user folder).
     bool program_folder_start();
@@ -83,6 +89,8 @@ private:
     // The CAD list came from a file that could be read: only such a list is
     // written to the work folder.
     bool cad_list_read_ = false;
+    // The program last named as not associated, said once.
+    std::string refused_told_;
 };
 
 }  // namespace lmx::launcher

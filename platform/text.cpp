@@ -888,8 +888,8 @@ std::string write_failure_detail(const std::filesystem::path& path, std::string_
   return out;
 }
 
-std::string unwritable_file_message(const std::filesystem::path& path) {
-  return "設定ファイルに書き込めませんでした：" + excerpt(path.string(), 200);
+std::string unwritable_file_message(const std::filesystem::path& path, std::string_view error) {
+  return "設定ファイルに書き込めませんでした：" + write_failure_detail(path, error);
 }
 
 }  // namespace lmx::text

@@ -159,7 +159,8 @@ bool write_settings_file(const std::filesystem::path& path, std::string_view utf
 std::string write_failure_detail(const std::filesystem::path& path, std::string_view error);
 
 // The message of a settings file that could not be written:
-// "設定ファイルに書き込めませんでした：<path>".
-std::string unwritable_file_message(const std::filesystem::path& path);
+// "設定ファイルに書き込めませんでした：<path>", and the writer's reason when
+// it gave one.
+std::string unwritable_file_message(const std::filesystem::path& path, std::string_view error = {});
 
 }  // namespace lmx::text

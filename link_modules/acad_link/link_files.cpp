@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "main_program/cad_exchange/link_params.h"
+
 namespace lmx::orrick {
 namespace fs = std::filesystem;
 
@@ -18,8 +20,7 @@ bool remove_link_files(const std::string& link_dir, std::string_view name) {
 
 std::optional<std::string> typed_path(const std::string& link_dir, std::string_view name) {
   std::string path = link_dir + std::string(name);
-  for (unsigned char c : path)
-    if (c < 0x20 || c == 0x7F || c == '"') return std::nullopt;
+  if (!cad_path_fault(path).empty()) return std::nullopt;
   if (path.find(' ') != std::string::npos) path = '"' + path + '"';
   return path;
 }

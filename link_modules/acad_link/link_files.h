@@ -47,8 +47,8 @@ bool remove_link_files(const std::string& link_dir, std::string_view name);
 
 // A file of the link folder as it is typed into AutoCAD: in double quotes
 // when the path holds a blank (a blank would end the input there). nullopt
-// when the path cannot be typed at all (a double quote or a control
-// character in it).
+// when the path cannot be typed at all (a character AutoCAD cannot receive:
+// lmx::cad_path_fault).
 std::optional<std::string> typed_path(const std::string& link_dir, std::string_view name);
 
 }  // namespace lmx::orrick

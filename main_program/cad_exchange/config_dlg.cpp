@@ -52,6 +52,16 @@ void select_index(forms::ControlArray<T>& options, int index) {
 
 fs::path find_file_nocase(const std::string& dir, const std::string& name) { return proc::file_in_folder(dir, name); }
 
+fs::path illust_list_file(const LinkState& link, bool for_writing) {
+    // The writer's spelling; the readers take any letter case.
+    const std::string name = for_writing ? "LMX_Ill.ini" : "LMX_Ill.INI";
+    if (link.work_dir.empty() || link.work_dir == link.app_dir) return find_file_nocase(link.app_dir, name);
+    const fs::path own = find_file_nocase(link.work_dir, name);
+    std::error_code ec;
+    if (for_writing || fs::symlink_status(own, ec).type() != fs::file_type::not_found) return own;
+    return find_file_nocase(link.app_dir, name);
+}
+
 IllustList read_illust_list(const fs::path& path, text::ReadFault* fault) {
     IllustList list;
     std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
@@ -68,13 +78,14 @@ IllustList read_illust_list(const fs::path& path, text::ReadFault* fault) {
     return list;
 }
 
-bool write_illust_list(const fs::path& path, const IllustList& list, int chosen) {
+bool write_illust_list(const fs::path& path, const IllustList& list, int chosen, std::string* error,
+                       text::ReadFault* fault) {
     items::ItemWriter w;
     w.write_items({chosen});
     w.write_items({chosen});
     for (int row = 1; row <= list.illust_cnt; ++row)
         w.write_items({list.illust_names[row], list.illust_exes[row]});
-    return w.save_settings(path);
+    return w.save_settings(path, error, fault);
 }
 
 config_dlg::config_dlg(forms::Application& app, Exchange prog, DrawingWindowPort& win)
@@ -136,7 +147,7 @@ void config_dlg::Form_Load() {
     MenuSettings& s = prog_.settings;
     at_open_ = {s.snap_tol, s.isom_tol, s.hide_ext_off, s.file_io_std};
 
-    const fs::path ini = find_file_nocase(prog_.link.app_dir, "LMX_Ill.INI");
+    const fs::path ini = illust_list_file(prog_.link);
     text::ReadFault fault = text::ReadFault::none;
     illust = read_illust_list(ini, &fault);
     if (fault != text::ReadFault::none && fault != text::ReadFault::missing)
@@ -356,7 +367,13 @@ void config_dlg::ok_Click() {
     const int chosen = combIllust.list_index();
     illust_name = chosen >= 1 ? illust.illust_names[chosen] : std::string();
     illust_exe = chosen >= 1 ? illust.illust_exes[chosen] : std::string();
-    write_illust_list(find_file_nocase(prog_.link.app_dir, "LMX_Ill.ini"), illust, chosen);
+    // A file left unreadable was named at load; any other failure is told.
+    const fs::path ini = illust_list_file(prog_.link, true);
+    std::string why;
+    text::ReadFault kept = text::ReadFault::none;
+    if (!write_illust_list(ini, illust, chosen, &why, &kept) && kept == text::ReadFault::none)
+        app().prompter().msg_box(text::unwritable_file_message(ini, why) + "\r\n" + kIllustNotKeptMsg,
+                                 forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
 
     OptCenterAdd.for_each([&s](int k, forms::OptionButton& o) {
         if (o.value()) s.center_add = static_cast<std::int16_t>(k);

@@ -35,13 +35,19 @@ struct IllustList {
 // The file in `dir`, found whatever the letter case of its name; `dir`/name
 // when there is none.
 std::filesystem::path find_file_nocase(const std::string& dir, const std::string& name);
+// Where LMX_Ill.ini is kept: the program folder when it is the work folder;
+// otherwise the user's work folder, which is read first (the program
+// folder's copy is read while the user has none).
+std::filesystem::path illust_list_file(const LinkState& link, bool for_writing = false);
 // Reads LMX_Ill.ini as the settings dialog does (at most 10 module rows);
 // an empty list when the file is missing or cannot be read (`fault` tells
 // which).
 IllustList read_illust_list(const std::filesystem::path& path, text::ReadFault* fault = nullptr);
 // Writes the chosen row on lines 1 and 2 and the module rows after them;
 // never over a file that exists and cannot be read.
-bool write_illust_list(const std::filesystem::path& path, const IllustList& list, int chosen);
+bool write_illust_list(const std::filesystem::path& path, const IllustList& list, int chosen,
+                       std::string* error = nullptr, text::ReadFault* fault = nullptr);
+inline constexpr const char* kIllustNotKeptMsg = "選択したIllustrator作図モジュールは記憶されませんでした。";
 
 class config_dlg : public forms::Form {
 public:

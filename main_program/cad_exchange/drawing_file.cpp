@@ -176,9 +176,28 @@ int DrawingData::error_code() const {
     }
 }
 
+namespace {
+
+// Where the line after the one starting at `from` starts, by split_lines' ends.
+std::size_t next_line_start(std::string_view text, std::size_t from) {
+    const std::size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) return text.size();
+    return end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+}
+
+}  // namespace
+
+std::string_view comment_line(std::string_view text, std::size_t from) {
+    const bool lf_ends = from > 0 && text[from - 1] == '\n';
+    const std::size_t end = lf_ends ? text.find('\n', from) : text.find_first_of("\r\n", from);
+    std::string_view line = text.substr(from, end == std::string_view::npos ? end : end - from);
+    if (lf_ends && line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
 DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
     DrawingData d;
-    const std::vector<std::string> lines = text::split_lines(text);
+    std::vector<std::string> lines = text::split_lines(text);
     std::size_t at = 0;
     if (rule == HeaderRule::skip_preamble) {
         while (at < lines.size() && lines[at].find("LUMAREX") == std::string::npos) ++at;
@@ -191,7 +210,19 @@ DrawingData parse_drawing(std::string_view text, HeaderRule rule) {
     if (!h) return failed(DrawingStatus::unknown_header, static_cast<int>(at) + 1, d.header, d.header);
     d.values = h->values;
     ++at;
-    if (h->comment && at < lines.size()) d.comment = lines[at++];
+    if (h->comment && at < lines.size()) {
+        std::size_t from = 0;
+        for (std::size_t n = 0; n < at; ++n) from = next_line_start(text, from);
+        const std::string_view comment = comment_line(text, from);
+        d.comment = comment;
+        // The lines the line-end rule made of it are one.
+        const std::size_t lf = from + comment.size();
+        std::size_t kept = 0;
+        for (std::size_t pos = from; pos < text.size() && pos <= lf; pos = next_line_start(text, pos)) ++kept;
+        if (kept > 1) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                                  lines.begin() + static_cast<std::ptrdiff_t>(at + kept - 1));
+        ++at;
+    }
 
     const bool whole_last_line = text.ends_with('\n') || text.ends_with('\r');
     std::array<int, kLayers> kept{};
@@ -277,6 +308,10 @@ std::string value_beyond_limit_text(const fs::path& path, long line, std::string
     return file_line_place(path, line) + "の値が扱える範囲を超えています：" + text::excerpt(text);
 }
 
+std::string cannot_read_text(const fs::path& path, text::ReadFault fault) {
+    return "ファイルを読み込めません：" + text::excerpt(path.string(), 200) + "\r\n" + text::read_fault_text(fault);
+}
+
 std::string start_file_failure_text(const DrawingData& d, const fs::path& path) {
     const std::string name = text::excerpt(path.string(), 200);
     const std::string at = file_line_place(path, d.line);
@@ -284,8 +319,7 @@ std::string start_file_failure_text(const DrawingData& d, const fs::path& path) 
     switch (d.status) {
     case DrawingStatus::missing: return "ファイルが見つかりません：" + name;
     case DrawingStatus::unreadable:
-        return "ファイルを読み込めません：" + name +
-               (d.fault == text::ReadFault::none ? "" : "\r\n" + text::read_fault_text(d.fault));
+        return d.fault == text::ReadFault::none ? "ファイルを読み込めません：" + name : cannot_read_text(path, d.fault);
     case DrawingStatus::not_lumarex: return "LUMAREXのデータファイルではありません：" + name;
     case DrawingStatus::unknown_header:
         return "このバージョンのLUMAREXデータファイルは読み込めません：" + text::excerpt(d.header);
@@ -334,7 +368,7 @@ std::optional<fs::path> choose_drawing_file(Exchange prog, DrawingWindowPort& w,
     prog.xchg.dlg_mode = save ? 1 : 0;
     FileIO dlg(app, prog);
     dlg.show_modal();
-    if (!chooser_took_file(prog, dlg.ok_dir, [&w] { w.Wrt_MenuDefault(); })) return std::nullopt;
+    if (!chooser_took_file(prog, app.prompter(), dlg.ok_dir, [&w] { w.Wrt_MenuDefault(); })) return std::nullopt;
     return fs::path(prog.xchg.dlg_dir + prog.xchg.dlg_file);
 }
 

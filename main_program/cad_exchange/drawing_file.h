@@ -146,6 +146,12 @@ int append_drawing(FigureTables& fig, const DrawingData& data);
 // (and of a value out of range or a file too large for the open command).
 // Text of the file is quoted as a short one-line excerpt.
 std::string start_file_failure_text(const DrawingData& data, const std::filesystem::path& path);
+// The comment line that starts at `from`, as the readers take it: where the
+// line before it ended in LF, it runs to its own LF, so a lone CR (another
+// editor's) stays in it; otherwise to the next line end.
+std::string_view comment_line(std::string_view text, std::size_t from);
+// "ファイルを読み込めません：<path>" and why on a line of its own.
+std::string cannot_read_text(const std::filesystem::path& path, text::ReadFault fault);
 
 // Where a reader's message points: "<file> の <line> 行目".
 std::string file_line_place(const std::filesystem::path& path, long line);

@@ -48,17 +48,23 @@ std::optional<PreviewView> preview_view(const std::vector<std::array<double, kRo
     return PreviewView{(min_x + max_x) / 2.0, (min_y + max_y) / 2.0, 0.6 * m};
 }
 
-std::optional<std::array<std::string, 2>> head_items_of(const std::string& path) {
+std::optional<std::array<std::string, 2>> head_items_of(const std::string& path, text::ReadFault* fault) {
     // The first lines only (the header and a comment of at most
     // kDrawingCommentMax bytes): a file of any size costs no more than that.
     constexpr std::size_t kHead = 4 * kDrawingCommentMax;
     std::string bytes;
-    if (!text::read_head(path, kHead, bytes)) return std::nullopt;
+    if (!text::read_head(path, kHead, bytes, nullptr, fault)) return std::nullopt;
     if (bytes.size() == kHead) bytes.resize(bytes.find_last_of("\r\n") + 1);  // whole lines (none: nothing)
-    // Read as the drawing reader reads it: a comment that is no CP932 text is shown replaced.
-    items::ItemReader r = items::ItemReader::from_text(text::cp932_to_utf8_lenient(bytes));
+    // Read as the drawing reader reads it: a comment that is no CP932 text is
+    // shown replaced, and the comment is its whole line, as the drawing
+    // reader takes it.
+    const std::string utf8 = text::cp932_to_utf8_lenient(bytes);
+    const std::string_view t = utf8;
+    const std::size_t end = t.find_first_of("\r\n");
     std::array<std::string, 2> items;
-    for (std::string& item : items) item = r.next_item().value_or("");
+    items[0] = items::ItemReader::from_text(std::string(t.substr(0, end))).next_item().value_or("");
+    if (end == std::string_view::npos) return items;
+    items[1] = comment_line(t, end + (t.compare(end, 2, "\r\n") == 0 ? 2 : 1));
     return items;
 }
 
@@ -91,8 +97,6 @@ std::string FileChooser::folder() const {
     if (dir.empty() || dir.back() != '/') dir += '/';
     return dir;
 }
-
-bool FileChooser::chosen_is_file() const { return is_file(chosen_path()); }
 
 MsgResult FileChooser::ask(const std::string& text, MsgButtons buttons, MsgIcon icon) {
     return form.app().prompter().msg_box(text, buttons, icon, form.caption());
@@ -158,7 +162,14 @@ bool FileChooser::accept_name() {
 
 bool FileChooser::accept_open() {
     const std::string path = chosen_path();
-    if (is_file(path) && !lumarex_file(path)) {
+    if (!is_file(path)) return true;
+    text::ReadFault fault = text::ReadFault::none;
+    const auto head = head_items_of(path, &fault);
+    if (!head) {
+        ask(cannot_read_text(path, fault), MsgButtons::Ok, MsgIcon::Exclamation);
+        return false;
+    }
+    if (!is_lumarex((*head)[0])) {
         ask("選択したファイルはLUMAREXのデータファイルではありません．", MsgButtons::Ok,
             MsgIcon::Exclamation);
         return false;
@@ -192,10 +203,15 @@ void FileChooser::close_chosen() {
     form.unload();
 }
 
-bool chooser_took_file(Exchange prog, const std::string& ok_dir, const std::function<void()>& remember) {
+bool chooser_took_file(Exchange prog, forms::Prompter& ui, const std::string& ok_dir,
+                       const std::function<void()>& remember) {
     if (ok_dir.empty()) return false;
     prog.xchg.dlg_dir = ok_dir;
     if (remember) remember();
+    if (!items::storable(ok_dir) && !prog.xchg.dlg_dir_unkept_told) {
+        prog.xchg.dlg_dir_unkept_told = true;
+        ui.msg_box(kDirNotKeptMsg + text::excerpt(ok_dir, 200), MsgButtons::Ok, MsgIcon::Information);
+    }
     return true;
 }
 

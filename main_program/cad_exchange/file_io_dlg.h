@@ -14,6 +14,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/forms/prompter.h"
+#include "platform/text.h"
 
 namespace lmx {
 
@@ -24,9 +25,10 @@ struct PreviewView {
 };
 std::optional<PreviewView> preview_view(const std::vector<std::array<double, kRowCols>>& rows);
 
-// The first Input item and the one after it of a file (empty texts for what
-// the file does not hold); nullopt when the file cannot be read.
-std::optional<std::array<std::string, 2>> head_items_of(const std::string& path);
+// The first Input item of a file and its second line whole, the comment
+// (empty texts for what the file does not hold); nullopt when the file cannot
+// be read (`fault` tells why).
+std::optional<std::array<std::string, 2>> head_items_of(const std::string& path, text::ReadFault* fault = nullptr);
 
 // The chooser logic of the data file dialogs laid out as FileIO (drive, folder
 // and file lists, file name and comment boxes), working on dlg_dir, dlg_file
@@ -48,7 +50,6 @@ struct FileChooser {
     bool save_mode() const { return prog.xchg.dlg_mode == 1; }
     std::string folder() const;  // the file list's folder with a trailing separator
     std::string chosen_path() const { return prog.xchg.dlg_dir + prog.xchg.dlg_file; }
-    bool chosen_is_file() const;
     forms::MsgResult ask(const std::string& text, forms::MsgButtons buttons, forms::MsgIcon icon);
 
     // Load: the name and comment boxes locked when opening; the lists on dlg_dir.
@@ -78,7 +79,12 @@ struct FileChooser {
 // After a chooser was shown modally: true when its OK took a file. dlg_dir
 // becomes the folder OK took again (the owner's activation at the dialog's
 // close may have read the remembered one back), and `remember` stores it.
-bool chooser_took_file(Exchange prog, const std::string& ok_dir, const std::function<void()>& remember);
+// A folder the settings file cannot hold is kept for the run; the user is
+// told once that it will not be remembered.
+bool chooser_took_file(Exchange prog, forms::Prompter& ui, const std::string& ok_dir,
+                       const std::function<void()>& remember);
+inline constexpr const char* kDirNotKeptMsg =
+    "次のフォルダ名には設定ファイルに保存できない文字が含まれているため、次回の起動時には記憶されていません：";
 
 class FileIO : public forms::Form {
 public:

@@ -57,7 +57,7 @@ std::string illust_module_program(std::string_view illust_exe) {
 IllustResult illust_draw(const LinkState& link, forms::Prompter& ui, winbus::WindowSystem& windows,
                          const ProgramStarter& start) {
     IllustModule module;
-    const fs::path ini = find_file_nocase(link.app_dir, "LMX_Ill.INI");
+    const fs::path ini = illust_list_file(link);
     std::error_code ec;
     if (fs::exists(ini, ec)) {
         if (!items::ItemReader::open(ini, nullptr, nullptr, text::kSettingsFileMax))

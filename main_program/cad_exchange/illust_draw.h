@@ -56,7 +56,7 @@ enum class IllustResult {
     failed,          // "作図に失敗しました。"
 };
 
-// Reads app_dir & "LMX_Ill.INI", looks for Illustrator with an open
+// Reads LMX_Ill.INI (illust_list_file), looks for Illustrator with an open
 // document and starts the chosen module from the work folder, without
 // arguments, through `start` (lmx::proc::start_program when empty). Every
 // outcome but `started` is told to the user through `ui`.

@@ -1,11 +1,13 @@
 #include "main_program/cad_exchange/link_params.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
 
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "platform/items.h"
+#include "platform/text.h"
 #include "platform/vbfmt.h"
 
 namespace lmx {
@@ -14,6 +16,13 @@ namespace {
 
 bool save(const std::string& work_dir, const items::ItemWriter& w, std::string* error = nullptr) {
     return w.save(link_para_file(work_dir), error);
+}
+
+// Bytes of the UTF-8 character at `pos` by its lead byte (1 for a stray byte).
+std::size_t char_bytes(std::string_view s, std::size_t pos) {
+    const unsigned char b = static_cast<unsigned char>(s[pos]);
+    const std::size_t n = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    return std::min(n, s.size() - pos);
 }
 
 }  // namespace
@@ -41,6 +50,20 @@ bool write_utl_request(const std::string& work_dir, double ang_x, double ang_y, 
     w.print_num(ang_x);
     w.print_num(ang_y);
     return save(work_dir, w, error);
+}
+
+std::string cad_path_fault(std::string_view path) {
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        const std::size_t len = char_bytes(path, pos);
+        const std::string_view c = path.substr(pos, len);
+        const unsigned char b = static_cast<unsigned char>(c.front());
+        if (len == 1 && (b < 0x20 || b == 0x7F)) return "CADプログラムに渡せない制御文字が含まれています。";
+        if (c == "\"" || !text::utf8_to_cp932(c))
+            return "CADプログラムに渡せない文字が含まれています：" + text::excerpt(c);
+        pos += len;
+    }
+    return {};
 }
 
 std::string link_dir_of(const std::filesystem::path& program_dir) {

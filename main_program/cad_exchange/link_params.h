@@ -90,6 +90,14 @@ bool write_point_answer(const std::string& work_dir, std::string_view point);
 bool write_distance_answer(const std::string& work_dir, double distance);
 bool write_error_answer(const std::string& work_dir, std::int16_t code);
 
+// Why the CAD program cannot be told a path of the work folder: the first
+// character it cannot receive (one the exchange's code page lacks, a double
+// quote, a control character), named in the words the messages use; empty
+// when it can.
+std::string cad_path_fault(std::string_view path);
+// What a request that failed on such a work folder says.
+inline constexpr const char* kWorkDirNotForCadMsg = "作業フォルダをCADプログラムに渡せないため、処理できませんでした：";
+
 // A layer name that may be typed at the CAD's layer prompt as it is: not
 // empty, no blank or control character, none of the characters AutoCAD does
 // not allow in layer names (< > / \ " : ; ? * | = , and the back quote), and

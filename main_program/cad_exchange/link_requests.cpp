@@ -10,6 +10,7 @@
 #include "platform/forms/application.h"
 #include "platform/forms/prompter.h"
 #include "platform/proc.h"
+#include "platform/text.h"
 
 namespace lmx {
 
@@ -271,7 +272,12 @@ void LinkRequests::Timer1_Timer() {
             default: w_.run_completion(step); break;
             }
         } else if (answer.status == kAnsError) {
-            // A late answer must not run the completion of this request.
+            // A late answer must not run the completion of this request. A
+            // work folder the CAD program cannot be told is why, and is said.
+            if (const std::string why = cad_path_fault(link.work_dir); !why.empty()) {
+                abandon_request(kWorkDirNotForCadMsg + text::excerpt(link.work_dir, 200) + "\r\n" + why);
+                return;
+            }
             w_.set_poll(false);
             link.link_step = 0;
         } else if (gone) {

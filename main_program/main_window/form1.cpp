@@ -160,7 +160,6 @@ void Form1::fill_design_lists() {
     BtnAutoIsomCancel.set_visible(false);
     BtnAutoIsomCancel.set_back_color(forms::Color::rgb(255, 192, 192));
     ProgressBar1.set_visible(false);
-    Picture_Circle.set_visible(false);
     TabStrip1.set_visible(false);
     Toolbar3.set_visible(false);
     for (forms::Image* img : {&Image1, &Image2, &Image3, &Image4, &Image5, &Image6, &Image8}) img->set_visible(false);

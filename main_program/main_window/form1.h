@@ -311,7 +311,9 @@ public:
     void Init_3ViewLoad();
     void tmeth_ctrl_on();
     void tmeth_ctrl_set();
-    // clear_undo, then BtnUndo and BtnRedo enabled by their counts.
+    // BtnUndo and BtnRedo enabled by the snapshot counts.
+    void undo_buttons_follow();
+    // clear_undo, then the buttons follow.
     void clear_undo();
     // What the settings file keeps of the controls.
     MenuControls menu_controls() const;

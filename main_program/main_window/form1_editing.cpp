@@ -44,7 +44,10 @@ void Form1::bind_editing() {
         if (auto_pt_dlg_ && auto_pt_dlg_->loaded()) auto_pt_dlg_->unload();
     };
     menu_hooks.auto_pt = [this] { auto_pt_dlg().show_modal(); };
-    menu_hooks.PlanView = [this] { plan_view_dlg().show_modal(); };
+    menu_hooks.PlanView = [this] {
+        plan_view_dlg().show_modal();
+        undo_buttons_follow();  // its fix took a snapshot
+    };
     menu_hooks.pre_defind = [this] { pre_defind_dlg().show_modal(); };
 }
 

@@ -342,9 +342,10 @@ void Form1::show_at_remembered() {
 
 void Form1::clear_undo() {
     lmx::clear_undo(prog);
-    BtnUndo.set_enabled(prog.edit.undo_cnt > 0);
-    BtnRedo.set_enabled(prog.edit.redo_cnt > 0);
+    undo_buttons_follow();
 }
+
+void Form1::undo_buttons_follow() { undo_btn_state(prog.edit, edit_port_); }
 
 // ---- Control states after loading source figures ----
 

@@ -65,6 +65,7 @@ void Form1::BtnNew_Click() {
 
 void Form1::BtnOpen_Click() {
     open_fiX(rd(), port_);
+    undo_buttons_follow();  // a failed open keeps its snapshot
     focus_canvas();
 }
 
@@ -72,6 +73,7 @@ void Form1::open_handed_file(const std::string& path) {
     show_at_remembered();
     Wrt_MenuDefault();
     open_chosen_file(rd(), port_, path, HeaderRule::skip_preamble);
+    undo_buttons_follow();
     focus_canvas();
 }
 
@@ -294,10 +296,12 @@ void Form1::cmd_fix_mirror() {
         fix_mirror(rd(), app().prompter());
     else
         ChkFmirror.set_value(0);
+    undo_buttons_follow();
 }
 
 void Form1::cmd_fix_rotate() {
     if (prog.edit.fix_exist == 1) fix_rotate30(rd(), app().prompter());
+    undo_buttons_follow();
 }
 
 void Form1::grid_on() {

@@ -264,7 +264,13 @@ bool apply_setting_line(Program& p, const MenuLines& f, int line) {
     case 24: take_in_range(s.out_scale_mul, f.number(line), ranges::kOutScaleMul); return true;
     case 25: take_in_range(s.pl_width_val, f.single(line), ranges::kPolylineWidth); return true;
     case 26: take_in_range(s.pline_all, f.int16(line), 0, 1); return true;
-    case 29: take(p.xchg.dlg_dir, f.text(line)); return true;
+    case 29:
+        // A NUL names no folder. An empty line, written for a folder the file
+        // cannot hold, leaves that folder for the rest of the run.
+        if (const std::optional<std::string> t = f.text(line);
+            t && t->find('\0') == std::string::npos && (!t->empty() || items::storable(p.xchg.dlg_dir)))
+            p.xchg.dlg_dir = *t;
+        return true;
     case 39: take_in_range(p.fig.cur_layer, f.int16(line), 0, kLayers - 1); return true;
     case 47: take_in_range(p.mode.act_plane, f.int16(line), 1, 3); return true;
     case 48: take_in_range(p.proj.fig_ang_no, f.int16(line), 1, 4); return true;

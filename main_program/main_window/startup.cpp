@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "main_program/cad_exchange/link_params.h"
 #include "platform/items.h"
 #include "platform/text.h"
 
@@ -49,7 +50,7 @@ StartStatus use_user_folder(Program& p, forms::Prompter& ui, const StartupPaths&
         ui.msg_box(kNoTempMsg, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation, kNoTempTitle);
         return StartStatus::failed;
     }
-    const std::string settled = settle_work_folder(paths.user_dir, ui);
+    const std::string settled = work_folder_for_cad(settle_work_folder(paths.user_dir, ui), ui);
     if (settled.empty()) return work_dir_failed(ui);
     p.link.work_dir = with_separator(settled);
 
@@ -112,6 +113,37 @@ std::string settle_work_folder(const std::string& wanted, forms::Prompter& ui) {
         ui.msg_box(kWorkDirRefusedMsg + fallback.string() + "\r\n" + proc::distrust_text(f), forms::MsgButtons::Ok,
                    forms::MsgIcon::Exclamation, kWorkDirTitle);
     return {};
+}
+
+namespace {
+
+void tell_not_for_cad(const std::string& folder, const std::string& why, const std::string& instead,
+                      forms::Prompter& ui) {
+    ui.msg_box(kWorkDirRefusedMsg + folder + "\r\n" + why + "\r\n" + kWorkDirInsteadMsg + instead,
+               forms::MsgButtons::Ok, forms::MsgIcon::Exclamation, kWorkDirTitle);
+}
+
+}  // namespace
+
+bool program_folder_for_cad(const std::string& folder, const std::string& instead, forms::Prompter& ui) {
+    const std::string why = cad_path_fault(folder);
+    if (why.empty()) return true;
+    tell_not_for_cad(folder, why, instead, ui);
+    return false;
+}
+
+std::string work_folder_for_cad(const std::string& settled, forms::Prompter& ui) {
+    const std::string why = cad_path_fault(settled);
+    if (settled.empty() || why.empty()) return settled;
+    const fs::path fallback = proc::user_data_dir(kUserFolderName);
+    std::error_code ec;
+    if (fs::equivalent(settled, fallback, ec)) {
+        ui.msg_box(kWorkDirNoCadMsg + settled + "\r\n" + why, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation,
+                   kWorkDirTitle);
+        return settled;
+    }
+    tell_not_for_cad(settled, why, fallback.string(), ui);
+    return work_folder_for_cad(settle_work_folder(fallback.string(), ui), ui);
 }
 
 std::string with_separator(std::string dir) {
@@ -217,7 +249,8 @@ StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& pa
     }
 
     link.work_dir = link.app_dir;
-    if (!paths.force_user && write_cadlink(ini, link)) return StartStatus::ok;
+    if (!paths.force_user && program_folder_for_cad(link.app_dir, paths.user_dir, ui) && write_cadlink(ini, link))
+        return StartStatus::ok;
     return use_user_folder(p, ui, paths);
 }
 

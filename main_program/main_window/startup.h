@@ -70,6 +70,16 @@ StartupPaths startup_paths_from_env();
 // `wanted` cannot be made (no message then).
 std::string settle_work_folder(const std::string& wanted, forms::Prompter& ui);
 
+// A work folder the CAD program cannot be told (cad_path_fault): when it is
+// the program folder, the user is told which folder and why, with `instead`
+// named in its place, and false is returned.
+bool program_folder_for_cad(const std::string& folder, const std::string& instead, forms::Prompter& ui);
+// The same for a settled work folder: the private default is settled in its
+// place (empty when that fails). The private default itself is kept, the
+// user told that the CAD program cannot be reached through it.
+std::string work_folder_for_cad(const std::string& settled, forms::Prompter& ui);
+inline constexpr const char* kWorkDirNoCadMsg = "次の作業フォルダはCADプログラムに渡せないため、CADとの連携はできません：";
+
 // ---- CADLINK.INI ----
 
 // Fills the cache (cadlink_sel, rows 1..100, rows beyond them) from the file;

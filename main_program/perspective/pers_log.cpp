@@ -38,8 +38,7 @@ PersLogRead pers_log_read_file(const std::string& path, PersState& s, std::strin
     text::ReadFault fault = text::ReadFault::none;
     std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, &fault, text::kSettingsFileMax);
     if (!r)
-        return unreadable(PersLogRead::unreadable, "ファイルを読み込めません：" + text::excerpt(path, 200) + "\r\n" +
-                                                       text::read_fault_text(fault));
+        return unreadable(PersLogRead::unreadable, cannot_read_text(path, fault));
     const std::array<double*, 6> values = s.stored_values();
     while (!r->eof()) {
         if (r->next_line().value_or("") != kPersLogHeader) return PersLogRead::not_log;
@@ -50,9 +49,8 @@ PersLogRead pers_log_read_file(const std::string& path, PersState& s, std::strin
             const int line = r->line();
             const std::optional<std::string> item = has_comment ? r->next_item() : std::nullopt;
             if (!item)
-                return unreadable(PersLogRead::short_record, "ファイルを読み込めません：" +
-                                                                 text::excerpt(path, 200) + "\r\n" +
-                                                                 text::read_fault_text(text::ReadFault::bad_content));
+                return unreadable(PersLogRead::short_record,
+                                  "ファイルが途中で終わっています：" + file_line_place(path, line));
             if (!vb::is_numeric(*item))
                 return unreadable(PersLogRead::short_record,
                                   file_line_place(path, line) + "が数値ではありません：" + text::excerpt(*item));
@@ -148,8 +146,9 @@ void FilePers::BtnOK_Click() {
     if (!c.accept_name()) return;
     if (!save_mode()) {
         if (!c.accept_open()) return;
-        // A log that cannot be read is named with the reason; the dialog stays.
-        if (c.chosen_is_file() && !pers_log_read()) return;
+        // A log that cannot be read, or is there no more, is named with the
+        // reason; the dialog stays.
+        if (!pers_log_read()) return;
         c.close_chosen();
         return;
     }

@@ -7,6 +7,7 @@
 #include "main_program/perspective/pers_model.h"
 #include "main_program/perspective/pers_transform.h"
 #include "main_program/projection/geometry.h"
+#include "platform/forms/application.h"
 #include "platform/forms/value_box.h"
 #include "platform/vbfmt.h"
 
@@ -268,7 +269,7 @@ bool PersSetting::run_log_dialog(std::int16_t mode) {
     prog_.xchg.dlg_mode = mode;
     FilePers dlg(app(), prog_);
     dlg.show_modal();
-    return chooser_took_file(prog_, dlg.ok_dir, port_.Wrt_MenuDefault);
+    return chooser_took_file(prog_, app().prompter(), dlg.ok_dir, port_.Wrt_MenuDefault);
 }
 
 void PersSetting::LogOpen_Click() {

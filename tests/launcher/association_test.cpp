@@ -52,13 +52,17 @@ protected:
 
     // Runs a desktop tool in the temporary desktop folders, no session bus
     // and no display; its output and exit code.
-    std::pair<std::string, std::optional<int>> tool(const std::vector<std::string>& argv) {
+    // `display`: the DISPLAY it sees (the generic opener looks for one, and
+    // only looks).
+    std::pair<std::string, std::optional<int>> tool(const std::vector<std::string>& argv,
+                                                    const std::string& display = "") {
         const fs::path out = root_ / "tool.out";
         fs::remove(out);
         test_support::ChildProcess child(argv.front(), {argv.begin() + 1, argv.end()}, root_,
                                          {"XDG_DATA_HOME=" + data_home().string(),
                                           "XDG_CONFIG_HOME=" + config_home().string(), "XDG_CURRENT_DESKTOP=",
-                                          "DBUS_SESSION_BUS_ADDRESS=", "DISPLAY=", "WAYLAND_DISPLAY="},
+                                          "DESKTOP_SESSION=", "DBUS_SESSION_BUS_ADDRESS=", "DISPLAY=" + display,
+                                          "WAYLAND_DISPLAY="},
                                          out);
         const std::optional<int> code = child.wait(120000);
         return {read_bytes(out), code};
@@ -186,6 +190,59 @@ TEST_F(AssociationTest, StartAppliesTheChoiceOfTheUsersCopy) {
     EXPECT_EQ(assoc.get_ext_command("lx6"), "");
 }
 
+// The association as the user left it holds however the launcher ends: the
+// dialog's choice is kept at once, and the start applies it before the update
+// check, whose "アップデート" ends the launcher.
+TEST_F(AssociationTest, TheChoiceHoldsHoweverTheLauncherEnds) {
+    Launcher* L = &start();
+    EXPECT_TRUE(has(".lx6"));
+    script().run_form("ExtConnect", [&](forms::Form&) {
+        L->ext_connect.ChkExtConnect.set_value(0);
+        L->ext_connect.BtnKanren.click();
+    });
+    L->ext_connect.show_modal();
+    EXPECT_FALSE(has(".lx6"));
+    L->menu.unload();  // the close box
+    EXPECT_EQ(read_lines(app_dir / "LMX6.MNU").at(3), " 0");
+
+    launcher.reset();
+    LauncherTest::app.reset();
+    L = &start();
+    EXPECT_EQ(L->st.ext_assoc_on, 0);
+    EXPECT_FALSE(has(".lx6"));
+    L->menu.unload();
+
+    // The file's flag back on; the scheduled update dialog ends the start.
+    write_lines(app_dir / "LMX6.MNU", {" 0", " 0", " 0", " 1", " 0"});
+    write_lines(app_dir / "UPDATE.INI", {" 1", " 0", "2024/01/01"});
+    put_program(app_dir / "Tovey");
+    launcher.reset();
+    LauncherTest::app.reset();
+    make();
+    expect_splash();
+    script().run_form("update", [this](forms::Form&) { launcher->update.BtnUpDate.click(); });
+    launcher->menu.load();
+    EXPECT_TRUE(launcher->ended());
+    EXPECT_EQ(assoc.get_ext_command("lx6"), app() + "lumarex6.exe");
+}
+
+// Without a desktop environment the generic opener reads the entry's
+// program as its first word: a plain path stands unquoted.
+TEST_F(AssociationTest, TheGenericOpenerStartsTheProgram) {
+    for (const char* t : {"xdg-open", "xdg-mime", "mimetype", "update-mime-database"})
+        if (!proc::find_on_path(t)) GTEST_SKIP() << t << " is not installed";
+    const fs::path program = app_dir / "Lumarex6";
+    const fs::path record = root_ / "record";
+    put_recorder(program, record);
+    assoc.apply(1, app());
+    const fs::path drawing = root_ / "drawing.lx6";
+    std::ofstream(drawing) << "LUMAREX Ver6.0\r\n";
+    const auto opened = tool({"xdg-open", drawing.string()}, ":0");
+    ASSERT_EQ(opened.second, 0) << opened.first;
+    ASSERT_TRUE(test_support::eventually([&] { return fs::exists(record); }, 120000)) << opened.first;
+    EXPECT_EQ(read_bytes(record), program.string() + "\n" + drawing.string() + "\n");
+}
+
 TEST_F(AssociationTest, DesktopOpensAnLx6FileWithTheProgramUntilRemoved) {
     for (const char* t : {"desktop-file-validate", "xdg-mime", "gio", "update-mime-database"})
         ASSERT_TRUE(proc::find_on_path(t)) << t << " is not installed (scripts/setup.sh installs it)";
@@ -304,10 +361,12 @@ TEST(DesktopExecLine, QuotesThePathByTheEntryRules) {
         const char* path;
         const char* exec;
     } cases[] = {
-        {"/opt/lx/Lumarex6", R"("/opt/lx/Lumarex6" %f)"},
+        {"/opt/lx/Lumarex6", R"(/opt/lx/Lumarex6 %f)"},
+        {"/opt/ルマ-x_1.0+/Lumarex6", R"(/opt/ルマ-x_1.0+/Lumarex6 %f)"},
         {"/a b/Lumarex6", R"("/a b/Lumarex6" %f)"},
         {"/a\"b/$x/`c`/Lumarex6", R"("/a\\"b/\\$x/\\`c\\`/Lumarex6" %f)"},
-        {"/100%/Lumarex6", R"(env "/100%%/Lumarex6" %f)"},
+        {"/100%/Lumarex6", R"(env /100%%/Lumarex6 %f)"},
+        {"/a;b/Lumarex6", R"("/a;b/Lumarex6" %f)"},
         {"/back\\slash/Lumarex6", R"("/back\\\\slash/Lumarex6" %f)"},
     };
     for (const auto& c : cases) EXPECT_EQ(desktop_exec_line(c.path), c.exec) << c.path;

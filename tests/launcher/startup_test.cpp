@@ -184,6 +184,24 @@ TEST_F(LauncherTest, UnwritableProgramFolderMovesToTheUserFolder) {
     EXPECT_FALSE(fs::exists(user_dir / "CADLINK.INI"));  // not made from a list that was not read
 }
 
+// A program folder whose path the CAD program cannot be told is refused as
+// the work folder, named with why: the user's folder is used, as by the
+// drawing program.
+TEST_F(LauncherTest, AProgramFolderTheCadCannotBeToldMovesToTheUserFolder) {
+    const fs::path cafe = root_ / "café";
+    fs::create_directories(cafe);
+    write_lines(cafe / "UPDATE.INI", {" 0", " 0", "2024/03/01"});
+    paths.app_dir = cafe.string();
+    make();
+    expect_splash();
+    script().expect(kWorkDirRefusedMsg + cafe.string() + "/\r\nCADプログラムに渡せない文字が含まれています：é\r\n" +
+                    kWorkDirInsteadMsg + user_dir.string());
+    launcher->menu.load();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_EQ(launcher->st.work_dir, user_dir.string() + "/");
+    EXPECT_EQ(launcher->st.work_redirect, -1);
+}
+
 // The program folder's list cannot be read at one start: the user's copy is
 // not made from the empty list, not even by a start button. Once an
 // administrator has mended the list, it fills the user's copy, and a copy

@@ -145,4 +145,17 @@ inline bool give_to(const std::filesystem::path& path, uid_t uid, mode_t mode) {
   return ::lchown(path.c_str(), uid, uid) == 0 && ::chmod(path.c_str(), mode) == 0;
 }
 
+// Makes `file` one the user may not read: its read permission taken away,
+// or for root (who reads anything) the name made a link another user made
+// to it, which the readers refuse.
+inline bool make_unreadable(const std::filesystem::path& file) {
+  if (::geteuid() != 0) return ::chmod(file.c_str(), 0) == 0;
+  std::filesystem::path real = file;
+  real += ".real";
+  std::error_code ec;
+  std::filesystem::rename(file, real, ec);
+  if (!ec) std::filesystem::create_symlink(real.filename(), file, ec);
+  return !ec && ::lchown(file.c_str(), kOtherUser, kOtherUser) == 0;
+}
+
 }  // namespace lmx::test_support

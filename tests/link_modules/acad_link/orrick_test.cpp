@@ -144,6 +144,10 @@ TEST(OrrickRun, TypedPathsAreQuotedWhenTheyHoldBlanksAndRefusedWhenUntypable) {
   EXPECT_EQ(typed_path("/my work/", "temp.dxf"), "\"/my work/temp.dxf\"");
   EXPECT_EQ(typed_path("/a\"b/", "temp.dxf"), std::nullopt);
   EXPECT_EQ(typed_path("/a\nb/", "temp.dxf"), std::nullopt);
+  EXPECT_EQ(typed_path("/作業 1/", "temp.dxf"), "\"/作業 1/temp.dxf\"");
+  // A character the code page AutoCAD is typed in lacks would arrive as "?".
+  EXPECT_EQ(typed_path("/café/", "temp.dxf"), std::nullopt);
+  EXPECT_EQ(typed_path("/a😀/", "temp.dxf"), std::nullopt);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "main_program/cad_exchange/config_dlg.h"
+#include "main_program/cad_exchange/illust_draw.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/program.h"
 #include "platform/forms/application.h"
@@ -391,6 +393,49 @@ TEST_F(ConfigDlgTest, IllustratorModuleListFile) {
     std::string now;
     ASSERT_TRUE(text::read_bytes(installed, now));
     EXPECT_EQ(now, bad);
+}
+
+// With a work folder of the user's own beside the program folder the choice
+// is kept there and read from there first; the installed list stays as it
+// is. A choice that cannot be written is said to be lost.
+TEST_F(ConfigDlgTest, TheModuleChoiceIsKeptInTheUsersWorkFolder) {
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    prog->link.work_dir = work.string() + "/";
+    const fs::path installed = dir / "LMX_Ill.INI";
+    const std::string rows = "0\n0\n\"Illustrator 10\",\"fennick10.Exe\"\n\"Illustrator CS\",\"fennick11.Exe\"\n";
+    ASSERT_TRUE(text::write_text_file(installed, rows));
+    std::string before;
+    ASSERT_TRUE(text::read_bytes(installed, before));
+
+    EXPECT_TRUE(ok_with([&] {
+        EXPECT_EQ(dlg.combIllust.list_index(), 0);
+        dlg.combIllust.set_list_index(2);
+    }, {}));
+    std::string after;
+    ASSERT_TRUE(text::read_bytes(installed, after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(lines_of(work / "LMX_Ill.ini"),
+              (std::vector<std::string>{"2", "2", "\"Illustrator 10\",\"fennick10.Exe\"",
+                                        "\"Illustrator CS\",\"fennick11.Exe\""}));
+    EXPECT_EQ(illust_list_file(prog->link), work / "LMX_Ill.ini");
+    EXPECT_EQ(chosen_illust_module(read_illust_list(illust_list_file(prog->link))).illust_exe, "fennick11.Exe");
+    EXPECT_TRUE(ok_with([&] { EXPECT_EQ(dlg.combIllust.list_index(), 2); }, {}));
+
+    // A work folder the file cannot be written into.
+    fs::remove_all(work);
+    std::ofstream(work) << "not a folder";
+    const fs::path lost = work / "LMX_Ill.ini";
+    dlg.load();
+    EXPECT_EQ(dlg.combIllust.list_index(), 0);  // the installed list again
+    dlg.combIllust.set_list_index(1);
+    app.script().answer(forms::MsgResult::Ok);
+    dlg.ok.click();
+    EXPECT_EQ(app.script().pending(), 0);
+    ASSERT_NE(app.script().last_message(), nullptr);
+    const std::string said = app.script().last_message()->text;
+    EXPECT_TRUE(said.starts_with(text::unwritable_file_message(lost) + "\r\n")) << said;  // and the reason
+    EXPECT_TRUE(said.ends_with(kIllustNotKeptMsg)) << said;
 }
 
 }  // namespace

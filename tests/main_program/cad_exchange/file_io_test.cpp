@@ -10,6 +10,7 @@
 #include "main_program/program.h"
 #include "platform/forms/application.h"
 #include "platform/text.h"
+#include "tests/support/other_user.h"
 
 namespace lmx {
 namespace {
@@ -86,7 +87,7 @@ TEST_F(FileIOTest, OpenModeListsDataFilesAndShowsTheirComments) {
 
     click(*d, "with_comment.lx6");
     EXPECT_EQ(d->TxtFile.text(), "with_comment.lx6");
-    EXPECT_EQ(d->TxtCom.text(), "部品A");  // a comment holding a comma shows its first part
+    EXPECT_EQ(d->TxtCom.text(), "部品A, 第2版");  // the comment line whole
     EXPECT_EQ(prog->xchg.dlg_dir, folder);
     // The preview of (0,0)-(10,0): half size 6 around (5,0), y up.
     forms::RecordingCanvas* c = d->PicPrev.recording();
@@ -142,6 +143,36 @@ TEST_F(FileIOTest, ADrawingWithAForeignCommentIsOpened) {
     EXPECT_EQ(prog->xchg.dlg_dir + prog->xchg.dlg_file, folder + "utf8.lx6");
     EXPECT_EQ(script().pending(), 0);
     EXPECT_TRUE(script().log().empty());
+}
+
+// A file that cannot be read is named with why, not called no drawing; a
+// comment is its whole line, a lone CR in it (another editor's) included.
+TEST_F(FileIOTest, TheChooserTellsWhatIsWrongWithAFileAndReadsTheCommentWhole) {
+    write("locked.lx6", "LUMAREX Ver6.0\nc\nM=0\n");
+    ASSERT_TRUE(test_support::make_unreadable(dir / "locked.lx6"));
+    auto d = dialog(0);
+    click(*d, "locked.lx6");
+    script().expect(cannot_read_text(dir / "locked.lx6", text::ReadFault::denied));
+    d->BtnOK.click();
+    EXPECT_TRUE(d->loaded());
+    EXPECT_EQ(script().pending(), 0);
+    d->btnCancel.click();
+
+    ASSERT_TRUE(text::write_bytes_atomic(dir / "cr.lx6", "LUMAREX Ver6.0\r\npart\rB\r\nM=0\r\n"
+                                                         " 0\r\n 0\r\n 0\r\n 10\r\n 0\r\n 0\r\n 12\r\n"));
+    d = dialog(1);  // picked again in the save dialog
+    click(*d, "with_comment.lx6");
+    EXPECT_EQ(d->TxtCom.text(), "部品A, 第2版");
+    click(*d, "cr.lx6");
+    EXPECT_EQ(d->TxtCom.text(), "part\rB");
+    d->btnCancel.click();
+
+    const DrawingData data = read_drawing_file(dir / "cr.lx6", HeaderRule::first_line);
+    EXPECT_EQ(data.status, DrawingStatus::ok);
+    EXPECT_EQ(data.comment, "part\rB");
+    ASSERT_EQ(data.figures.size(), 1u);
+    EXPECT_EQ(data.figures[0].v[3], 10);
+    EXPECT_EQ(script().pending(), 0);
 }
 
 TEST_F(FileIOTest, SaveModeAsksOnceForADrawingAndTwiceForAnyOtherFile) {
@@ -215,19 +246,29 @@ TEST_F(FileIOTest, SaveModeRefusesNamesOutsideTheFolderAndUnstorableComments) {
     EXPECT_EQ(prog->xchg.dlg_file, "");
 }
 
-TEST_F(FileIOTest, TheOpenCommandTakesTheFileChosenInFileIO) {
+// The drawing window as the open command sees it.
+struct OpenWindow : DrawingWindowPort {
+    explicit OpenWindow(forms::Application& a) : a(a) {}
+    forms::Application& app() override { return a; }
+    void tick_dlayer(int) override {}
+    void set_Label3(const std::string&) override {}
+    void Wrt_MenuDefault() override {}
+    forms::Application& a;
+};
+
+// The drawing window's open command.
+struct OpenCommand {
+    OpenCommand(Program& p, forms::Application& a) : win(a), r{p, canvas, rw} {}
+    void run() { open_fiX(r, win); }
     forms::RecordingCanvas canvas;
     PlainRedrawWindow rw;
-    struct Window : DrawingWindowPort {
-        explicit Window(forms::Application& a) : a(a) {}
-        forms::Application& app() override { return a; }
-        void tick_dlayer(int) override {}
-        void set_Label3(const std::string&) override {}
-        void Wrt_MenuDefault() override {}
-        forms::Application& a;
-    } win(app);
+    OpenWindow win;
+    RedrawOf<Exchange> r;
+};
+
+TEST_F(FileIOTest, TheOpenCommandTakesTheFileChosenInFileIO) {
+    OpenCommand open(*prog, app);
     prog->link.work_dir = folder;
-    RedrawOf<Exchange> r{*prog, canvas, rw};
 
     script().run_form("FileIO", [this](forms::Form& f) {
         auto& d = static_cast<FileIO&>(f);
@@ -235,15 +276,38 @@ TEST_F(FileIOTest, TheOpenCommandTakesTheFileChosenInFileIO) {
         click(d, "with_comment.lx6");
         d.BtnOK.click();
     });
-    open_fiX(r, win);
+    open.run();
     EXPECT_EQ(prog->fig.fix_cnt[0], 1);
     EXPECT_EQ(prog->fig.fix_dat[0](0, 3), 10);
 
     // Cancel in FileIO ends the command.
     script().run_form("FileIO", [](forms::Form& f) { static_cast<FileIO&>(f).btnCancel.click(); });
-    open_fiX(r, win);
+    open.run();
     EXPECT_EQ(prog->fig.fix_cnt[0], 1);
     EXPECT_EQ(script().pending(), 0);
+}
+
+// A folder the settings file cannot hold serves for the run; the user is
+// told once that it will not be remembered.
+TEST_F(FileIOTest, AFolderTheSettingsCannotHoldIsUsedAndToldOnce) {
+    OpenCommand open(*prog, app);
+    prog->link.work_dir = folder;
+    const std::string cafe = folder + "café/";
+    fs::create_directories(cafe);
+    write("café/a.lx6", "LUMAREX Ver6.0\nc\nM=0\n 0\n 0\n 0\n 10\n 0\n 0\n 12\nM=1\nM=2\nM=3\n");
+    prog->xchg.dlg_dir = cafe;
+    for (int i = 0; i < 2; ++i) {
+        script().run_form("FileIO", [this](forms::Form& f) {
+            auto& d = static_cast<FileIO&>(f);
+            click(d, "a.lx6");
+            d.BtnOK.click();
+        });
+        if (i == 0) script().expect(kDirNotKeptMsg + cafe);
+        open.run();
+        EXPECT_EQ(prog->xchg.dlg_dir, cafe);
+        EXPECT_EQ(script().pending(), 0);
+    }
+    EXPECT_EQ(prog->fig.fix_cnt[0], 2);
 }
 
 }  // namespace

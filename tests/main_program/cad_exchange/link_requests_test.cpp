@@ -274,6 +274,24 @@ TEST_F(LinkRequestsTest, ErrorStopsThePollAndForgetsTheRequest) {
     EXPECT_FALSE(win.called("show_form1"));
 }
 
+// A request that failed on a work folder the CAD program cannot be told
+// (the link program's ERROR) says why, and the window comes back.
+TEST_F(LinkRequestsTest, AnErrorOnAWorkFolderTheCadCannotBeToldSaysWhy) {
+    const std::string cafe = wf.dir() + "café/";
+    std::filesystem::create_directories(cafe);
+    std::filesystem::copy_file(wf.path() / "Orrick", std::filesystem::path(cafe) / "Orrick");
+    p->link.work_dir = cafe;
+    link.select_new();
+    ASSERT_TRUE(win.poll_on());
+    linktest::answer_error(cafe, -12);
+    win.log.clear();
+    app.script().expect(kWorkDirNotForCadMsg + cafe + "\r\nCADプログラムに渡せない文字が含まれています：é");
+    tick();
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_EQ(win.log, (Log{"poll off", "set_windows_Top", "show_form1"}));
+    EXPECT_EQ(p->link.link_step, 0);
+}
+
 TEST_F(LinkRequestsTest, CompletionsOfTheOtherWindowsByRequestCode) {
     // Codes without a completion: the poll stops, pick_str stays.
     for (std::int16_t step : {0, 4, 11, 12, 13, 19}) {

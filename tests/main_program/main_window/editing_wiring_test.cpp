@@ -2,6 +2,10 @@
 // the canvas, then undo and redo by button and by key code.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
+#include "main_program/editing/plan_view.h"
 #include "main_program/projection/view_fit.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 
@@ -91,6 +95,38 @@ TEST_F(EditingWiringTest, TheEditingDialogsOpenFromTheirButtons) {
     EXPECT_EQ(shown[2]->name(), "auto_pt");
     EXPECT_EQ(shown[3]->name(), "PlanView");
     EXPECT_EQ(script.pending(), 0);
+}
+
+}  // namespace
+}  // namespace lmx
+
+namespace lmx {
+namespace {
+
+// Every command of the window that takes an undo snapshot leaves the Undo
+// button as the snapshots are: "平面ビューから選択" with its "確定", "確・回"
+// and "確・鏡".
+TEST_F(EditingWiringTest, TheUndoButtonFollowsTheSnapshots) {
+    auto& script = s.app.script();
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"平面ビューから選択",
+         [&] {
+             script.run_form("PlanView", [](forms::Form& d) { static_cast<PlanView&>(d).Command3.click(); });
+             f.Command5.click();
+         }},
+        {"確・回", [&] { f.BtnFrotate.click(); }},
+        {"確・鏡", [&] { f.ChkFmirror.set_value(f.ChkFmirror.value() == 1 ? 0 : 1); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        f.clear_undo();
+        ASSERT_FALSE(f.BtnUndo.enabled());
+        const int before = p.edit.undo_cnt;
+        command();
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(p.edit.undo_cnt, before + 1);
+        EXPECT_TRUE(f.BtnUndo.enabled());
+    }
 }
 
 }  // namespace

@@ -108,6 +108,34 @@ TEST_F(MenuFileTest, EveryFolderNameLeavesTheFileWrittenAndItsLinesInPlace) {
     }
 }
 
+// A folder the file cannot hold is written as an empty line 29, which the
+// activation's re-reading leaves alone: the folder stays for the run. A line
+// holding a NUL names no folder.
+TEST_F(MenuFileTest, Line29KeepsTheRunsFolderAndRefusesANul) {
+    prog->xchg.dlg_dir = "/home/u/café/";
+    const MenuLines written = MenuLines::from_text(format_menu_defaults(*prog, {}, MenuControls{}));
+    EXPECT_EQ(written.text(29), "");
+    apply_setting_line(*prog, written, 29);  // the drawing window's activation
+    EXPECT_EQ(prog->xchg.dlg_dir, "/home/u/café/");
+
+    prog->xchg.dlg_dir = "/data/";
+    apply_setting_line(*prog, written, 29);  // a folder the file could hold follows it
+    EXPECT_EQ(prog->xchg.dlg_dir, "");
+
+    std::vector<std::string> l = lines_of(format_menu_defaults(*prog, {}, MenuControls{}));
+    l[28] = std::string("/tmp/a\0b/", 9);
+    std::string text;
+    for (const std::string& line : l) text += line + "\r\n";
+    auto back = std::make_unique<Program>();
+    set_menu_default_values(*back);
+    PalettePlace place;
+    read_menu_defaults_at_start(*back, MenuLines::from_text(text), place);
+    EXPECT_EQ(back->xchg.dlg_dir, "");
+    back->xchg.dlg_dir = "/data/";
+    apply_setting_line(*back, MenuLines::from_text(text), 29);
+    EXPECT_EQ(back->xchg.dlg_dir, "/data/");
+}
+
 TEST_F(MenuFileTest, DamagedAndMissingLinesKeepTheirValues) {
     std::vector<std::string> l = lines_of(format_menu_defaults(*prog, {10, 20, 3000, 800}, MenuControls{}));
     l[8] = "abc";     // line 9 cir_div

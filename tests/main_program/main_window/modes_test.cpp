@@ -110,6 +110,15 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolPreconditionTest,
                                            ToolCase{&Form1::OptScircle, "circle", false, false, false, false},
                                            ToolCase{&Form1::OptScircle, "circle", false, false, true, true}));
 
+// The circle-diameter box stands in the window from its start, with its
+// designed text.
+TEST_F(ModesTest, TheCircleDiameterBoxShowsFromTheStart) {
+    EXPECT_TRUE(f.Picture_Circle.visible());
+    EXPECT_TRUE(f.CircleDia.visible());
+    EXPECT_EQ(f.Label_cir.caption(), "円の直径");
+    EXPECT_EQ(f.CircleDia.text(), "10.0");
+}
+
 TEST_F(ModesTest, AToolWhosePreconditionLapsedEndsReleased) {
     fixed_line(0);
     f.OptErase.set_value(true);

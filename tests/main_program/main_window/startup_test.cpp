@@ -2,6 +2,9 @@
 // work copy, the single-instance test and the command line.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "main_program/cad_exchange/link_params.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/other_user.h"
@@ -386,6 +389,57 @@ TEST_F(StartupTest, ACadListAnotherUserAddedIsNeitherReadNorWritten) {
             EXPECT_EQ(read_lines(shared / name), (std::vector<std::string>{"1", his}));
         fs::remove_all(user / "LUMAREX6");
     }
+}
+
+// A work folder whose path the CAD program cannot be told (a character the
+// exchange's code page lacks, a double quote) gives way to the private
+// default, named with why; the private default itself is kept and the user
+// told that the CAD program cannot be reached through it.
+TEST_F(StartupTest, WorkFolderTheCadCannotBeToldGivesWayToThePrivateDefault) {
+    write_lines(app / "CADLINK.INI", {"1", kAcad});
+    std::optional<ScopedEnv> data(std::in_place, "XDG_DATA_HOME", (user / "data").string());
+    const fs::path own = user / "data" / kUserFolderName;
+    const fs::path program_folder = user / "prog é";
+    fs::create_directories(program_folder);
+    write_lines(program_folder / "CADLINK.INI", {"1", kAcad});
+    struct Case {
+        fs::path folder;
+        bool forced;
+        std::string why;
+    };
+    const Case cases[] = {
+        {user / "café", true, "CADプログラムに渡せない文字が含まれています：é"},
+        {user / "say \"hi\"", true, "CADプログラムに渡せない文字が含まれています：\""},
+        {user / "a\tb", true, "CADプログラムに渡せない制御文字が含まれています。"},
+        {program_folder, false, "CADプログラムに渡せない文字が含まれています：é"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        prog = std::make_unique<Program>();
+        forms::ScriptedPrompter fresh;
+        fresh.set_auto_ok(true);
+        StartupPaths paths{c.forced ? app.path().string() : c.folder.string(),
+                           c.forced ? c.folder.string() : own.string(), c.forced};
+        ASSERT_EQ(cadlink_init(*prog, fresh, paths, lock), StartStatus::ok);
+        EXPECT_EQ(prog->link.work_dir, own.string() + "/");
+        const std::string named = c.forced ? c.folder.string() : c.folder.string() + "/";
+        EXPECT_EQ(fresh.messages(), std::vector<std::string>{kWorkDirRefusedMsg + named + "\r\n" + c.why + "\r\n" +
+                                                             kWorkDirInsteadMsg + own.string()});
+        EXPECT_EQ(cad_path_fault(prog->link.work_dir), "");
+    }
+
+    // The private default itself: kept, and said.
+    data.reset();
+    data.emplace("XDG_DATA_HOME", (user / "dätä").string());
+    const fs::path own_too = user / "dätä" / kUserFolderName;
+    prog = std::make_unique<Program>();
+    forms::ScriptedPrompter fresh;
+    fresh.set_auto_ok(true);
+    StartupPaths paths{app.path().string(), own_too.string(), true};
+    ASSERT_EQ(cadlink_init(*prog, fresh, paths, lock), StartStatus::ok);
+    EXPECT_EQ(prog->link.work_dir, own_too.string() + "/");
+    EXPECT_EQ(fresh.messages(), std::vector<std::string>{kWorkDirNoCadMsg + own_too.string() + "\r\n" +
+                                                         "CADプログラムに渡せない文字が含まれています：ä"});
 }
 
 // Another copy of the user's runs: the start-up stops at once and leaves the

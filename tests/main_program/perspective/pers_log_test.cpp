@@ -13,6 +13,7 @@
 #include "platform/forms/application.h"
 #include "platform/text.h"
 #include "tests/support/big_file.h"
+#include "tests/support/other_user.h"
 
 namespace lmx {
 namespace {
@@ -111,23 +112,33 @@ TEST_F(PersLog, RecordsAndBadFiles) {
     }
 }
 
-// "開く" on a log that cannot be read names the file and the reason; the
-// dialog stays open and the values are as they were.
+// "開く" on a log that cannot be read (a number that is none, cut short,
+// too large, not readable, gone) names the file and the reason; the dialog
+// stays open and the values are as they were.
 TEST_F(PersLog, OpenSaysWhyALogCannotBeRead) {
     write("word.lxg", "LUMAREX Ver5 PersSetting Data\nc\n 1\n 2\nabc\n 4\n 5\n 6\n");
     write("cut.lxg", "LUMAREX Ver5 PersSetting Data\nc\n 1\n 2\n");
     ASSERT_TRUE(test_support::make_sparse_file(folder + "huge.lxg", test_support::kHugeFileSize,
                                                "LUMAREX Ver5 PersSetting Data\r\nc\r\n 1\r\n"));
+    write("locked.lxg", "LUMAREX Ver5 PersSetting Data\nc\n 1\n 2\n 3\n 4\n 5\n 6\n");
+    ASSERT_TRUE(test_support::make_unreadable(dir / "locked.lxg"));
+    write("gone.lxg", "LUMAREX Ver5 PersSetting Data\nc\n 1\n 2\n 3\n 4\n 5\n 6\n");
     const std::pair<std::string, std::string> cases[] = {
         {"word.lxg", folder + "word.lxg の 5 行目が数値ではありません：abc"},
-        {"cut.lxg", "ファイルを読み込めません：" + folder + "cut.lxg\r\n内容が正しくありません。"},
+        {"cut.lxg", "ファイルが途中で終わっています：" + folder + "cut.lxg の 5 行目"},
         {"huge.lxg", "ファイルを読み込めません：" + folder + "huge.lxg\r\nファイルが大きすぎます。"},
+        {"locked.lxg", "ファイルを読み込めません：" + folder + "locked.lxg\r\n読み取りの許可がありません。"},
+        {"gone.lxg", "ファイルを読み込めません：" + folder + "gone.lxg\r\nファイルがありません。"},
     };
     for (const auto& [name, message] : cases) {
         SCOPED_TRACE(name);
         set_values(9, 9, 9, 9, 9, 9);
         auto d = dialog(0);
         click(*d, name);  // the preview shows nothing
+        if (name == "gone.lxg") {
+            set_values(9, 9, 9, 9, 9, 9);  // the preview took it; then it went
+            fs::remove(dir / name);
+        }
         script().expect(message);
         d->BtnOK_Click();
         EXPECT_EQ(script().pending(), 0);
