@@ -115,6 +115,8 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   // What the window system's frame adds round the window (a guess until the
   // window is shown).
   QSize frame_extra() const;
+  // Room left at the screen's edges for the rounding of the frame.
+  QSize rounding_slack() const;
   bool sizable() const;
   // The screen area the form's place lies on.
   QRect screen_area() const;
