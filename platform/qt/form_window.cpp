@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -602,6 +603,27 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
   QPixmap px = to_pixmap(box_->picture());
   if (!px.isNull()) p.drawPixmap(0, 0, px);
   if (raster && !raster->overlay().isNull()) p.drawImage(0, 0, raster->overlay());
+  if (keyboard_focus_) {
+    // Reached by Tab: the style's focus rectangle round the picture.
+    p.resetTransform();
+    QStyleOptionFocusRect opt;
+    opt.initFrom(this);
+    opt.rect = rect();
+    opt.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &p, this);
+  }
+}
+
+void CanvasWidget::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  keyboard_focus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  update();
+}
+
+void CanvasWidget::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  keyboard_focus_ = false;
+  update();
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* e) {

@@ -45,9 +45,12 @@ class CanvasWidget : public QWidget {
   // A double click takes the place of the second press.
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   forms::PictureBox* box_;
+  bool keyboard_focus_ = false;  // reached by Tab: the focus shows
 };
 
 class FormWindow : public QWidget, public forms::ControlObserver {
