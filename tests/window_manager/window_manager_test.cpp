@@ -136,6 +136,9 @@ TEST(UnderWindowManager, WindowsLandWholeAndBoxesBesideThePalette) {
         box_frame = frame_of(box);
         // The window manager may place it once more: look again soon.
         if ((!area.contains(box_frame) || box_frame.intersects(frame_of(palette))) && ++looks < 200) return;
+        // The screen as the window manager shows it, frames included.
+        const std::string shot = test_support::shot_path(std::string("wm_box_beside_the_palette_") + scale + ".png");
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(shot));
         box->defaultButton()->click();
     });
     user.start(10);
