@@ -379,7 +379,11 @@ public:
     void Change_CMD_mode_rotate();
     void Change_View_mode();
     void chg_act_face(int face);
+    // The mode reset, then clear_undo. The marks that guard the user's work
+    // (figures not yet output) stay.
     void reset_cmd();
+    // The mode reset alone: a reload of the window keeps the undo history.
+    void reset_modes();
     void set_cmd_cursor();
     void cursor_draw();
     void cursor_erase();

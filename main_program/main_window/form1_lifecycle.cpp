@@ -86,7 +86,13 @@ void Form1::Form_Load() {
     p.pal.pal_inv = 1;
     swap_bg_color();
 
-    reset_cmd();
+    // The figure tables outlive the window, and so do their undo history
+    // and their not-yet-output mark; the first load clears what an earlier
+    // run may have left.
+    reset_modes();
+    if (p.edit.undo_cnt == 0 && p.edit.redo_cnt == 0) lmx::clear_undo(p);
+    BtnUndo.set_enabled(p.edit.undo_cnt > 0);
+    BtnRedo.set_enabled(p.edit.redo_cnt > 0);
 }
 
 // ---- Activate ----

@@ -369,6 +369,11 @@ void Form1::chg_act_face(int face) {
 }
 
 void Form1::reset_cmd() {
+    reset_modes();
+    clear_undo();
+}
+
+void Form1::reset_modes() {
     Program& p = prog;
     p.mode.tmeth = 1;
     p.mode.tmeth1_kind = 1;
@@ -392,8 +397,6 @@ void Form1::reset_cmd() {
         CenterLCheck.set_enabled(p.three.view3_kind != 0);
     }
     rearm_cmd_mode();
-    clear_undo();
-    p.xchg.fix_unout = 0;
 }
 
 // ---- Cursors ----

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -602,6 +603,27 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
   QPixmap px = to_pixmap(box_->picture());
   if (!px.isNull()) p.drawPixmap(0, 0, px);
   if (raster && !raster->overlay().isNull()) p.drawImage(0, 0, raster->overlay());
+  if (keyboard_focus_) {
+    // Reached by Tab: the style's focus rectangle round the picture.
+    p.resetTransform();
+    QStyleOptionFocusRect opt;
+    opt.initFrom(this);
+    opt.rect = rect();
+    opt.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &p, this);
+  }
+}
+
+void CanvasWidget::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  keyboard_focus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  update();
+}
+
+void CanvasWidget::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  keyboard_focus_ = false;
+  update();
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* e) {
@@ -685,10 +707,10 @@ void FormWindow::place_at_start() {
     const Application& app = host_.app();
     g.moveCenter(QRect(0, 0, twips_to_px(app.screen_width()), twips_to_px(app.screen_height())).center());
   } else if (owner_win && owner_win != this) {
-    const QRect around = owner_win->frameGeometry();
+    const QRect around = frame_rect(*owner_win);
     const QRect screen = screen_of(around, screens);
-    g.moveCenter(start == StartUpPosition::CenterOwner ? around.center() : screen.center());
-    g = fit_on(g, screen);
+    g.moveTopLeft(host_.centred_place(
+        g.size(), start == StartUpPosition::CenterOwner ? around.center() : screen.center(), this, owner_win));
   } else {
     // No owner shown: mid-screen, clear of the program's windows.
     g.moveTopLeft(host_.free_place(g.size(), this));
@@ -710,15 +732,23 @@ QRect FormWindow::on_screen(QRect asked) const {
 }
 
 QSize FormWindow::frame_extra() const {
-  const QSize seen = frameGeometry().size() - geometry().size();
+  const QSize seen = frame_rect(*this).size() - size();
   if (isVisible() && seen.width() > 0 && seen.height() > 0) return seen;
-  return host_.frame_seen();
+  const QMargins m = host_.frame_seen();
+  return QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 QRect FormWindow::screen_area() const {
   const QList<QRect> screens = screen_areas();
   if (screens.isEmpty()) return {};
   return screen_of(QRect(QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())), window_size()), screens);
+}
+
+QSize FormWindow::rounding_slack() const {
+  // At a fractional scale the frame's edges are rounded to whole pixels one
+  // by one: a window that fits exactly may lie a pixel past the screen.
+  const double ratio = devicePixelRatioF();
+  return ratio == std::floor(ratio) ? QSize(0, 0) : QSize(1, 1);
 }
 
 bool FormWindow::sizable() const {
@@ -733,7 +763,7 @@ double FormWindow::fitting_scale() const {
   const QRect screen = screen_area();
   if (screen.isEmpty() || w <= 0 || h <= 0) return 1.0;
   // The menu bar at full size: it shrinks less than the font.
-  const QSize room = screen.size() - frame_extra() - QSize(0, menu_full_);
+  const QSize room = screen.size() - frame_extra() - rounding_slack() - QSize(0, menu_full_);
   return std::clamp(std::min(room.width() / w, room.height() / h), kSmallestScale, 1.0);
 }
 
@@ -748,7 +778,7 @@ bool FormWindow::fit_size(const QSize& size) {
   if (fitting_ || !sizable() || form_->window_state() != WindowState::Normal) return false;
   const QRect screen = screen_area();
   if (screen.isEmpty()) return false;
-  const QSize want = size.boundedTo(screen.size() - frame_extra());
+  const QSize want = size.boundedTo(screen.size() - frame_extra() - rounding_slack());
   if (want == size) return false;
   fitting_ = true;
   form_->resized_by_user(static_cast<int>(std::lround(to_twips(want.width()))) + form_->frame_width(),
@@ -1117,9 +1147,9 @@ void FormWindow::sync_form() {
   area_->setEnabled(form_->enabled());
   if (menu_bar_) menu_bar_->setEnabled(form_->enabled());
   // Remember what was asked: the window system's echo is no user action.
-  if (pos() != g.topLeft()) {
+  if (frame_rect(*this).topLeft() != g.topLeft()) {
     asked_pos_.push_back(g.topLeft());
-    move(g.topLeft());
+    place_frame(*this, g.topLeft(), host_.frame_seen());
   }
   if (size() != g.size()) {
     asked_size_.push_back(g.size());
@@ -1239,15 +1269,22 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
 void FormWindow::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
   refit_for_frame();
-  auto asked = std::find(asked_pos_.begin(), asked_pos_.end(), pos());
+  // The echo of a place asked for; at a fractional scale the frame's place
+  // comes back rounded, a pixel off.
+  const QRect frame = frame_rect(*this);
+  auto asked = std::find_if(asked_pos_.begin(), asked_pos_.end(),
+                            [&](const QPoint& p) { return (p - frame.topLeft()).manhattanLength() <= 1; });
   if (asked != asked_pos_.end()) {
     asked_pos_.erase(asked_pos_.begin(), asked + 1);
     return;
   }
   if (!form_ || syncing_ || !isVisible()) return;
-  if (twips_to_px(form_->left()) != x() || twips_to_px(form_->top()) != y()) {
+  // Until the window system has framed the window, and while its frame
+  // changes, the moves are the window system's own.
+  if (!framed(*this) || frame_extra() != frame_used_) return;
+  if (QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())) != frame.topLeft()) {
     placing_ = true;
-    form_->moved_by_user(px_to_twips(x()), px_to_twips(y()));
+    form_->moved_by_user(px_to_twips(frame.x()), px_to_twips(frame.y()));
     placing_ = false;
   }
 }

@@ -45,9 +45,12 @@ class CanvasWidget : public QWidget {
   // A double click takes the place of the second press.
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   forms::PictureBox* box_;
+  bool keyboard_focus_ = false;  // reached by Tab: the focus shows
 };
 
 class FormWindow : public QWidget, public forms::ControlObserver {
@@ -115,6 +118,8 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   // What the window system's frame adds round the window (a guess until the
   // window is shown).
   QSize frame_extra() const;
+  // Room left at the screen's edges for the rounding of the frame.
+  QSize rounding_slack() const;
   bool sizable() const;
   // The screen area the form's place lies on.
   QRect screen_area() const;

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTranslator>
+#include <QWindow>
 #include <algorithm>
 #include <utility>
 
@@ -96,23 +97,26 @@ class HostPlaced : public Dialog {
   template <class... Args>
   explicit HostPlaced(const QtHost& host, Args&&... args) : Dialog(std::forward<Args>(args)...), host_(host) {}
 
+  // Over every other window, also another program's that stays on top.
+  void stay_on_top() { on_top_ = true; }
+
  protected:
   void showEvent(QShowEvent* e) override {
     Dialog::showEvent(e);
-    const QSize frame = this->frameGeometry().size() - this->geometry().size();
-    QRect g(QPoint(0, 0), this->size() + frame.expandedTo(host_.frame_seen()));
-    const QList<QRect> screens = screen_areas();
-    if (QWidget* owner = host_.owner_window(); owner && !screens.isEmpty()) {
-      g.moveCenter(owner->frameGeometry().center());
-      g = fit_on(g, screen_of(owner->frameGeometry(), screens));
-    } else {
-      g.moveTopLeft(host_.free_place(g.size(), this));
-    }
-    this->move(g.topLeft());
+    // On the window itself: the dialog sets its widget's flags anew when shown.
+    if (on_top_) this->windowHandle()->setFlag(Qt::WindowStaysOnTopHint);
+    const QMargins frame = framed(*this) ? frame_margins(*this) : host_.frame_seen();
+    const QSize outer = this->size().grownBy(frame);
+    QWidget* owner = host_.owner_window();
+    place_frame(*this,
+                owner ? host_.centred_place(outer, frame_rect(*owner).center(), this, owner)
+                      : host_.free_place(outer, this),
+                frame);
   }
 
  private:
   const QtHost& host_;
+  bool on_top_ = false;
 };
 
 }  // namespace
@@ -155,7 +159,9 @@ MsgResult QtPrompter::ask_message(const MessageRequest& request) {
   for (const auto& c : choices) box.addButton(c.button)->setText(button_text(c.button));
   box.setDefaultButton(choices.front().button);
   bound_text(box);
-  if (request.system_modal) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  // With no window of the program shown (a second start's message) nothing
+  // of another program's may cover the box.
+  if (request.system_modal || !host_.dialog_parent()) box.stay_on_top();
   box.setWindowModality(Qt::ApplicationModal);
   int answer = box.exec();
   for (const auto& c : choices)
@@ -261,7 +267,10 @@ QWidget* QtHost::active_window() const {
 
 QWidget* QtHost::owner_window() const {
   QWidget* w = active_window();
-  return w && w->isVisible() && w->windowType() != Qt::Tool ? w : nullptr;
+  if (!w || !w->isVisible()) return nullptr;
+  const bool palette = w->windowType() == Qt::Tool && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+                       w->windowModality() == Qt::NonModal;
+  return palette ? nullptr : w;
 }
 
 QWidget* QtHost::dialog_parent() const {
@@ -272,25 +281,39 @@ QWidget* QtHost::dialog_parent() const {
 }
 
 QPoint QtHost::free_place(const QSize& size, const QWidget* self) const {
+  return clear_place(size, std::nullopt, self, nullptr, false);
+}
+
+QPoint QtHost::centred_place(const QSize& size, const QPoint& centre, const QWidget* self,
+                             const QWidget* owner) const {
+  return clear_place(size, centre, self, owner, true);
+}
+
+QPoint QtHost::clear_place(const QSize& size, const std::optional<QPoint>& centre, const QWidget* self,
+                           const QWidget* owner, bool only_on_top) const {
   QList<QRect> shown;
   QRect all;
   for (const auto& [form, win] : windows_) {
-    if (win == self || !win->isVisible()) continue;
-    shown << win->frameGeometry();
-    all |= win->frameGeometry();
+    if (win == self || win == owner || !win->isVisible()) continue;
+    all |= frame_rect(*win);
+    if (!only_on_top || win->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) shown << frame_rect(*win);
   }
   const QList<QRect> screens = screen_areas();
   if (screens.isEmpty()) return {};
-  const QRect screen = shown.isEmpty() ? screens.front() : screen_of(all, screens);
-  return place_clear_of(size, screen, shown).topLeft();
+  QRect wanted(QPoint(0, 0), size);
+  const QRect screen = centre ? screen_of(QRect(*centre, QSize(1, 1)), screens)
+                       : all.isEmpty() ? screens.front()
+                                       : screen_of(all, screens);
+  wanted.moveCenter(centre ? *centre : screen.center());
+  return place_clear_of(wanted, screen, shown).topLeft();
 }
 
-QSize QtHost::frame_seen() const {
+QMargins QtHost::frame_seen() const {
   for (const auto& [form, win] : windows_) {
-    const QSize extra = win->frameGeometry().size() - win->geometry().size();
-    if (win->isVisible() && extra.width() > 0 && extra.height() > 0) return extra;
+    const QMargins m = frame_margins(*win);
+    if (win->isVisible() && m.left() + m.right() > 0 && m.top() + m.bottom() > 0) return m;
   }
-  return QSize(0, 0);
+  return {};
 }
 
 FormWindow* QtHost::window_of_widget(QWidget* w) const {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QMargins>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -61,7 +62,8 @@ class QtHost : public QObject, public forms::FormHost {
   // The window of the active form.
   QWidget* active_window() const;
   // The window a question is asked over: the active form's when it is shown
-  // and no tool window (a palette is not covered); else nullptr.
+  // and no palette (a tool window that stays on top and is not modal: it is
+  // not covered); else nullptr.
   QWidget* owner_window() const;
   // The parent of a message box or file dialog: the owner, else a shown
   // window of the program (the box stays in front of it), else nullptr.
@@ -70,9 +72,14 @@ class QtHost : public QObject, public forms::FormHost {
   // the screen of the program's shown windows (other than `self`), clear of
   // them.
   QPoint free_place(const QSize& size, const QWidget* self = nullptr) const;
-  // What the window system's frame adds round a shown window of the
-  // program; none before one is shown.
-  QSize frame_seen() const;
+  // Where a window of outer `size` centred on `centre` opens: there on the
+  // screen holding it, clear of the program's shown windows that stay on
+  // top other than `owner` (a palette is not covered).
+  QPoint centred_place(const QSize& size, const QPoint& centre, const QWidget* self,
+                       const QWidget* owner) const;
+  // The window system's frame round a shown window of the program; none
+  // before one is framed.
+  QMargins frame_seen() const;
 
   // Runs when every form is unloaded; QCoreApplication::quit by default.
   std::function<void()> on_quit;
@@ -125,6 +132,11 @@ class QtHost : public QObject, public forms::FormHost {
   // being asked something.
   void show_busy();
   FormWindow* window_of_widget(QWidget* w) const;
+  // A window of `size` centred on `centre` (on the screen of the program's
+  // shown windows when none is given), clear of the shown windows other
+  // than `self` and `owner`: all of them, or only those that stay on top.
+  QPoint clear_place(const QSize& size, const std::optional<QPoint>& centre, const QWidget* self,
+                     const QWidget* owner, bool only_on_top) const;
 
   forms::Application& app_;
   QtPrompter prompter_;

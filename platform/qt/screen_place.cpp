@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 
@@ -41,10 +43,8 @@ QRect fit_on(const QRect& window, const QRect& screen) {
   return r;
 }
 
-QRect place_clear_of(const QSize& size, const QRect& screen, const QList<QRect>& shown) {
-  QRect mid(QPoint(0, 0), size);
-  mid.moveCenter(screen.center());
-  mid = fit_on(mid, screen);
+QRect place_clear_of(const QRect& wanted, const QRect& screen, const QList<QRect>& shown) {
+  const QRect mid = fit_on(wanted, screen);
   const auto clear = [&](const QRect& r) {
     return std::none_of(shown.begin(), shown.end(), [&](const QRect& s) { return r.intersects(s); });
   };
@@ -67,6 +67,26 @@ QRect place_clear_of(const QSize& size, const QRect& screen, const QList<QRect>&
     }
   }
   return best;
+}
+
+QMargins frame_margins(const QWidget& w) {
+  // The window's own answer: a widget's frame is only updated with its
+  // moves and may lag behind.
+  const QWindow* handle = w.testAttribute(Qt::WA_WState_Created) ? w.windowHandle() : nullptr;
+  return handle ? handle->frameMargins() : QMargins();
+}
+
+bool framed(const QWidget& w) { return !frame_margins(w).isNull(); }
+
+QRect frame_rect(const QWidget& w) { return w.geometry().marginsAdded(frame_margins(w)); }
+
+void place_frame(QWidget& w, const QPoint& at, const QMargins& expected) {
+  if (!w.testAttribute(Qt::WA_WState_Created)) w.winId();
+  QMargins m = frame_margins(w);
+  if (m.isNull()) m = expected;
+  w.setGeometry(QRect(at + QPoint(m.left(), m.top()), w.size()));
+  // Placed by the client area a frame would stand up and left of the place.
+  if (QWindow* handle = w.windowHandle(); handle && m.isNull()) handle->setFramePosition(at);
 }
 
 QList<QRect> screen_areas() {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
+
+class QWidget;
 
 namespace lmx::qtbind {
 
@@ -27,10 +30,24 @@ QRect screen_of(const QRect& window, const QList<QRect>& screens);
 // the screen when the window is larger than the screen.
 QRect fit_on(const QRect& window, const QRect& screen);
 
-// Where a window of `size` opens with no owner shown: the middle of
-// `screen`, else the place on it nearest the middle clear of every window
-// in `shown`, else the middle.
-QRect place_clear_of(const QSize& size, const QRect& screen, const QList<QRect>& shown);
+// Where a window that would stand at `wanted` opens: there (moved onto
+// `screen`), else the place on the screen nearest it clear of every window
+// in `shown`, else there.
+QRect place_clear_of(const QRect& wanted, const QRect& screen, const QList<QRect>& shown);
+
+// The window system's frame round a top-level window as the window system
+// tells it now (none while unknown).
+QMargins frame_margins(const QWidget& w);
+// Whether the window system's frame round the window is known.
+bool framed(const QWidget& w);
+// The window's outer place, frame included.
+QRect frame_rect(const QWidget& w);
+
+// Puts the window's frame, as the window system draws it, at `at`: the
+// client area goes inside the frame, the one known or else `expected` (the
+// frame of the program's other windows); with neither the window system is
+// asked to put the frame there when it frames the window.
+void place_frame(QWidget& w, const QPoint& at, const QMargins& expected);
 
 // The available areas of the screens, the primary screen first.
 QList<QRect> screen_areas();

@@ -348,6 +348,55 @@ TEST(OnScreen, AFailedHandOffLeavesTheProgramRunning) {
     }
 }
 
+// Fixed figures changed ("確・回") and never output: a failed hand-off, the
+// drawing window brought back ("LMX", or "終了" answered "いいえ"), then
+// "終了" still asks, and the undo history is still there.
+TEST(OnScreen, FiguresNotOutputKeepTheirQuitQuestionAcrossAFailedHandOff) {
+    for (const bool back_by_quit : {false, true}) {
+        SCOPED_TRACE(back_by_quit ? "back by 終了 answered いいえ" : "back by LMX");
+        ProgramFolder app_dir{"unout"};
+        OnScreenStart start(app_dir);
+        Program& p = *start.prog;
+        ASSERT_EQ(p.fig.fix_cnt[0], 4);
+        p.xchg.fix_unout = 0;  // as after an output
+        ASSERT_TRUE(click_window(start.host, start.form1));
+        start.form1.BtnFrotate.user_click();
+        ASSERT_EQ(p.xchg.fix_unout, -1);
+        ASSERT_GT(p.edit.undo_cnt, 0);
+        // The user: "CADに作図" in the output dialog, OK for the failure,
+        // "いいえ" for every quit question.
+        std::vector<std::string> said;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                said.push_back(box->text().toStdString());
+                QAbstractButton* no = box->button(QMessageBox::No);
+                (no ? no : box->defaultButton())->click();
+                return;
+            }
+            auto* d = static_cast<draw_dlg*>(start.app.find_form("draw_dlg"));
+            if (d && d->visible() && start.host.window(*d) && start.host.window(*d)->isVisible())
+                QTimer::singleShot(0, [d] { d->Command1.user_click(); });
+        });
+        user.start(0);
+        in_program_loop([&] { start.form1.BtnCadOut.user_click(); });
+        ASSERT_EQ(said.size(), 1u);
+        ASSERT_FALSE(start.form1.visible());
+        in_program_loop([&] { (back_by_quit ? start.palette.BtnEnd : start.palette.BtnLmx)(0).user_click(); });
+        ASSERT_TRUE(start.form1.visible());
+        in_program_loop([&] { start.palette.BtnEnd(0).user_click(); });
+        user.stop();
+        std::vector<std::string> want{said.front()};
+        if (back_by_quit) want.push_back(kQuitUnoutMsg);
+        want.push_back(kQuitUnoutMsg);
+        EXPECT_EQ(said, want);
+        EXPECT_TRUE(start.palette.loaded());
+        EXPECT_EQ(p.xchg.fix_unout, -1);
+        EXPECT_GT(p.edit.undo_cnt, 0);
+        EXPECT_TRUE(start.form1.BtnUndo.enabled());
+    }
+}
+
 // The user imports more than 10000 lines (the drawing window hidden while
 // the CAD program is asked, the palette alone shown), closes the import's
 // limit box with a key, fixes them on one face and again on the next: the

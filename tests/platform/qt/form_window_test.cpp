@@ -571,6 +571,27 @@ TEST_F(Bound, TheKeyboardFocusShowsOnEveryControlTabReaches) {
   }
 }
 
+// A picture box reached by Tab (the launcher's icons) shows the focus; the
+// canvas focused by a click or by the program shows none.
+TEST_F(Bound, APictureBoxReachedByTabShowsTheFocus) {
+  DemoForm f(app, &log);
+  f.show();
+  FormWindow* win = host.window(f);
+  QApplication::setActiveWindow(win);
+  QWidget* pic = w<>(win, f.Picture1);
+  const auto around = [win, pic] {
+    QCoreApplication::processEvents();
+    return win->grab(QRect(pic->mapTo(win, QPoint(0, 0)), pic->size()).adjusted(-3, -3, 3, 3)).toImage();
+  };
+  w<>(win, f.fix_bt)->setFocus(Qt::TabFocusReason);
+  const QImage plain = around();
+  pic->setFocus(Qt::OtherFocusReason);
+  EXPECT_TRUE(around() == plain) << "focused by the program";
+  w<>(win, f.fix_bt)->setFocus(Qt::TabFocusReason);
+  pic->setFocus(Qt::TabFocusReason);
+  EXPECT_FALSE(around() == plain) << "reached by Tab";
+}
+
 TEST_F(Bound, ScreenshotOfTheDemonstrationForm) {
   DemoForm f(app, &log);
   f.show();

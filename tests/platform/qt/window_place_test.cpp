@@ -37,10 +37,12 @@ struct Placed : testing::HostedTest {
   QRect shown(const forms::Form& f) const { return host.window(f)->frameGeometry(); }
 };
 
-// The palette at the top-left corner, active, as when "３面" opens its dialog.
+// The palette at the top-left corner, active, as when "３面" opens its dialog;
+// it stays on top of the program's other windows.
 struct Palette : forms::Form {
   explicit Palette(forms::Application& app) : Form(app, "main", "LUMAREX6", {0, 0, 4620, 1080}) {
     set_border_style(forms::BorderStyle::FixedToolWindow);
+    set_topmost(true);
   }
 };
 
@@ -424,6 +426,83 @@ TEST_F(Placed, QuestionsWithoutAVisibleOwnerOpenMidScreenBesideThePalette) {
     drawing.unload();
     palette.unload();
   }
+}
+
+// Questions over a tool dialog (the perspective settings, the revolve
+// dialog) open centred on it; centred dialogs open clear of the palette
+// that stays on top; a box with no window of the program shown (a second
+// start's) stays on top of every window.
+TEST_F(Placed, QuestionsOpenOnTheirToolDialogAndDialogsBesideThePalette) {
+  const QRect area = screen();
+  Palette palette(app);
+  palette.show();
+  forms::Form drawing(app, "Form1", "LUMAREX6", {1500, 1500, 9000, 7500});
+  drawing.show();
+  // The palette where its middle meets the drawing window's.
+  const QRect pal_outer = host.window(palette)->frameGeometry();
+  const QPoint mid = host.window(drawing)->frameGeometry().center() - QPoint(pal_outer.width() / 2, 0);
+  palette.move({mid.x() * 15, mid.y() * 15, palette.width(), palette.height()});
+  const QRect pal = host.window(palette)->frameGeometry();
+
+  struct Seen {
+    QRect frame;
+    bool on_top = false;
+  };
+  const auto ask = [&](const std::function<void()>& how) {
+    Seen seen;
+    QTimer::singleShot(0, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) return;
+      seen = {w->frameGeometry(), w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint)};
+      if (auto* box = qobject_cast<QMessageBox*>(w)) box->buttons().front()->click();
+      if (auto* f = dynamic_cast<FormWindow*>(w)) f->form()->unload();
+    });
+    how();
+    return seen;
+  };
+
+  // A centred dialog over the drawing window: beside the palette.
+  forms::Form angle(app, "Dialog", "中心線の指定", {0, 0, 4680, 1530});
+  angle.set_start_up_position(forms::StartUpPosition::CenterOwner);
+  drawing.activate();
+  Seen got = ask([&] { angle.show_modal(); });
+  EXPECT_TRUE(area.contains(got.frame));
+  EXPECT_FALSE(got.frame.intersects(pal)) << got.frame.x() << "," << got.frame.y();
+
+  // A tool dialog shown as the active window: its questions open on it.
+  for (const bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "a modal tool dialog" : "a tool dialog");
+    forms::Form tool(app, "PersSetting", "透視図設定", {300, 3000, 4000, 3000});
+    tool.set_border_style(forms::BorderStyle::FixedToolWindow);
+    if (modal) tool.set_topmost(true);  // as the revolve dialog
+    QRect tool_frame;
+    forms::Form file(app, "FilePers", "ファイル", {0, 0, 2400, 1200});
+    file.set_start_up_position(forms::StartUpPosition::CenterOwner);
+    const auto questions = [&] {
+      tool.activate();
+      tool_frame = host.window(tool)->frameGeometry();
+      for (const Seen& q : {ask([&] { app.msg_box("回転角度を入力してください", forms::MsgButtons::Ok); }),
+                            ask([&] { file.show_modal(); })})
+        EXPECT_LE((q.frame.center() - tool_frame.center()).manhattanLength(), 4)
+            << q.frame.x() << "," << q.frame.y() << " on " << tool_frame.x() << "," << tool_frame.y();
+      if (modal) tool.hide();
+    };
+    if (modal) {
+      QTimer::singleShot(0, questions);
+      tool.show_modal();
+    } else {
+      tool.show();
+      questions();
+    }
+    tool.unload();
+  }
+
+  // Nothing of the program shown: the box stays on top.
+  drawing.unload();
+  palette.unload();
+  got = ask([&] { app.msg_box("LUMAREXは既に起動しています。", forms::MsgButtons::Ok); });
+  EXPECT_TRUE(got.on_top);
+  EXPECT_TRUE(area.contains(got.frame));
 }
 
 // What a message box showed.

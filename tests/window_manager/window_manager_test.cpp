@@ -1,0 +1,226 @@
+// The drawing program under a real window manager (openbox on an Xvfb screen
+// of its own), at the scale factors 1, 1.25, 1.5 and 2: each window's frame,
+// as the window manager draws it, lands whole on the screen, and a box shown
+// with the palette alone lands beside the palette. The test starts itself
+// again on that screen for each scale; the measuring half runs only there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "main_program/main_window/form1.h"
+#include "main_program/main_window/palette.h"
+#include "platform/qt/form_window.h"
+#include "tests/main_program/main_window/on_screen_start.h"
+#include "tests/support/child_process.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace lmx {
+namespace fs = std::filesystem;
+namespace {
+
+using test_support::ChildProcess;
+using test_support::eventually;
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    for (std::size_t at = 0; at <= rest.size();) {
+        const std::size_t end = std::min(rest.find(':', at), rest.size());
+        if (::access((rest.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+const char* const kChildScale = "LMX_WM_SCALE";
+
+// ---- The measuring half, on the window manager's screen ----
+
+std::string rect_text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// Events are handled until `ok` holds, for at most `ms`.
+bool handled_until(const std::function<bool()>& ok, int ms = 20000) {
+    return eventually(ok, ms, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+}
+
+// The window's frame as the window manager tells it.
+QRect frame_of(const QWidget* w) { return w->windowHandle()->frameGeometry(); }
+
+// A window shown and framed by the window manager.
+bool framed(const QWidget* w) {
+    return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed() &&
+           frame_of(w).height() > w->windowHandle()->geometry().height();
+}
+
+// The window's frame once it is framed and, within the time, wholly on the
+// area.
+QRect settled_frame(const QWidget* w, const QRect& area) {
+    handled_until([&] { return framed(w); });
+    // A window placed again once its frame is known gets there in a few
+    // rounds of events.
+    handled_until([&] { return framed(w) && area.contains(frame_of(w)); }, 5000);
+    return frame_of(w);
+}
+
+TEST(UnderWindowManager, WindowsLandWholeAndBoxesBesideThePalette) {
+    const char* scale = std::getenv(kChildScale);
+    if (!scale) GTEST_SKIP() << "runs on the window manager's screen only";
+    test::ProgramFolder app_dir{"wm"};
+    test::OnScreenStart start(app_dir);
+    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    std::printf("scale %s: available %s\n", scale, rect_text(area).c_str());
+    qtbind::FormWindow* palette = start.host.window(start.palette);
+    const QRect pal = settled_frame(palette, area);
+    std::printf("scale %s: palette %s\n", scale, rect_text(pal).c_str());
+    EXPECT_TRUE(area.contains(pal)) << rect_text(pal);
+
+    Form1& f = start.form1;
+    for (const int top : {15, 75, 300, 1500}) {
+        SCOPED_TRACE(top);
+        // The stored place, then the window shown there, then hidden and
+        // shown again as an import does.
+        f.hide();
+        start.prog->link.form1_left = 0;
+        start.prog->link.form1_top = static_cast<float>(top);
+        f.Wrt_MenuDefault();
+        for (const char* when : {"shown", "shown again"}) {
+            if (std::string(when) != "shown") {
+                f.Wrt_MenuDefault();
+                f.hide();
+                handled_until([&] { return !start.host.window(f) || !start.host.window(f)->isVisible(); });
+            }
+            f.show_at_remembered();
+            qtbind::FormWindow* win = start.host.window(f);
+            const QRect frame = settled_frame(win, area);
+            std::printf("scale %s: drawing window stored top %d twips, %s: frame %s\n", scale, top, when,
+                        rect_text(frame).c_str());
+            EXPECT_TRUE(area.contains(frame)) << when << " " << rect_text(frame);
+            // What the window would store is its frame's place, on the screen.
+            // (At a fractional scale the frame's edges are rounded one by one.)
+            EXPECT_NEAR(forms::twips_to_px(f.top()), frame.y(), 1) << when;
+            EXPECT_GE(f.top(), 0) << when;
+            EXPECT_GE(f.left(), 0) << when;
+        }
+    }
+
+    // A box with the palette alone shown, the palette mid-screen: the box
+    // lands beside it.
+    f.hide();
+    start.palette.move({forms::px_to_twips(area.center().x() - pal.width() / 2),
+                        forms::px_to_twips(area.center().y() - pal.height() / 2), start.palette.width(),
+                        start.palette.height()});
+    const QRect pal_mid = settled_frame(palette, area);
+    QRect box_frame;
+    int looks = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !framed(box)) return;
+        box_frame = frame_of(box);
+        // The window manager may place it once more: look again soon.
+        if ((!area.contains(box_frame) || box_frame.intersects(frame_of(palette))) && ++looks < 200) return;
+        // The screen as the window manager shows it, frames included.
+        const std::string shot = test_support::shot_path(std::string("wm_box_beside_the_palette_") + scale + ".png");
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(shot));
+        box->defaultButton()->click();
+    });
+    user.start(10);
+    test_support::in_program_loop([&] { start.app.msg_box("選択図形がありません", forms::MsgButtons::Ok); });
+    user.stop();
+    std::printf("scale %s: palette %s, box %s\n", scale, rect_text(pal_mid).c_str(), rect_text(box_frame).c_str());
+    EXPECT_TRUE(area.contains(box_frame)) << rect_text(box_frame);
+    EXPECT_FALSE(box_frame.intersects(frame_of(palette)))
+        << rect_text(box_frame) << " over the palette " << rect_text(frame_of(palette));
+}
+
+// ---- The starting half ----
+
+class WindowManagerScreen {
+ public:
+    explicit WindowManagerScreen(const fs::path& root) : root_(root) {
+        for (const char* d : {"home", "cache", "config", "data", "run"}) fs::create_directories(root_ / d);
+        fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+        int fd = -1;
+        xvfb_.emplace("Xvfb",
+                      std::vector<std::string>{"-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+                      root_, std::vector<std::string>{}, root_ / "xvfb.out", &fd);
+        if (fd < 0) return;
+        std::string number;
+        char c = 0;
+        while (::read(fd, &c, 1) == 1 && c != '\n') number += c;
+        ::close(fd);
+        if (number.empty()) return;
+        display_ = ":" + number;
+        wm_.emplace("openbox", std::vector<std::string>{"--sm-disable"}, root_, env(), root_ / "openbox.out");
+        // The window manager is there once it names its check window on the root.
+        ready_ = eventually(
+            [&] {
+                const fs::path out = root_ / "xprop.out";
+                fs::remove(out);
+                ChildProcess p("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, root_, env(), out);
+                return p.wait(20000) == std::optional<int>(0) && test_support::read_file(out).find("window id") != std::string::npos;
+            },
+            60000);
+    }
+
+    bool ready() const { return ready_; }
+    std::string log() const { return test_support::read_file(root_ / "xvfb.out") + test_support::read_file(root_ / "openbox.out"); }
+
+    std::vector<std::string> env() const {
+        return {"DISPLAY=" + display_,
+                "QT_QPA_PLATFORM=xcb",
+                "HOME=" + (root_ / "home").string(),
+                "XDG_CACHE_HOME=" + (root_ / "cache").string(),
+                "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                "XDG_DATA_HOME=" + (root_ / "data").string(),
+                "XDG_RUNTIME_DIR=" + (root_ / "run").string()};
+    }
+
+ private:
+    fs::path root_;
+    std::string display_;
+    std::optional<ChildProcess> xvfb_, wm_;
+    bool ready_ = false;
+};
+
+TEST(WindowManager, EveryWindowLandsWholeAtEveryScale) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop")) GTEST_SKIP() << "Xvfb, openbox or xprop missing";
+    test::TempDir root("lmx_wm");
+    // Declared after the folder: stopped before it goes.
+    WindowManagerScreen screen(root.path());
+    ASSERT_TRUE(screen.ready()) << screen.log();
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    for (const char* scale : {"1", "1.25", "1.5", "2"}) {
+        SCOPED_TRACE(scale);
+        std::vector<std::string> env = screen.env();
+        env.push_back(std::string(kChildScale) + "=" + scale);
+        env.push_back(std::string("QT_SCALE_FACTOR=") + scale);
+        const fs::path out = root.path() / (std::string("scale-") + scale + ".out");
+        ChildProcess child(self, {"--gtest_filter=UnderWindowManager.*"}, root.path(), env, out);
+        const std::optional<int> status = child.wait(240000);
+        const std::string said = test_support::read_file(out);
+        std::printf("%s", said.c_str());
+        EXPECT_EQ(status, 0) << "see the output above";
+    }
+}
+
+}  // namespace
+}  // namespace lmx
