@@ -36,12 +36,14 @@ int main(int argc, char** argv) {
     switch (palette.start_status()) {
     case lmx::StartStatus::another_instance: {
         // This start shows no window of its own: without a display its
-        // message goes to the console.
+        // message goes to the console. It fails unless the running copy took
+        // its drawing.
         lmx::forms::ConsolePrompter console;
         console.set_default_title(app.title());
         lmx::winbus::BusClient windows;
-        lmx::hand_to_running_program(windows, lmx::qtbind::has_display() ? app.prompter() : console, file);
-        return 0;
+        return lmx::hand_to_running_program(windows, lmx::qtbind::has_display() ? app.prompter() : console, file)
+                   ? 0
+                   : 1;
     }
     case lmx::StartStatus::failed: return 1;
     case lmx::StartStatus::ok: break;

@@ -68,6 +68,7 @@ TEST_F(LauncherTest, SecondCopyNoLockAndRootFolderEnd) {
         EXPECT_FALSE(launcher->menu.loaded());
         EXPECT_TRUE(launcher->ended());
         EXPECT_EQ(script().log().size(), 1u);
+        EXPECT_EQ(launcher->exit_status, 1);
     }
     if (test_support::can_switch_users()) {
         // The lock cannot be made (another user holds its name): told, and
@@ -96,6 +97,7 @@ TEST_F(LauncherTest, SecondCopyNoLockAndRootFolderEnd) {
     ASSERT_NE(script().last_message(), nullptr);
     EXPECT_EQ(script().last_message()->title, kRootInstallTitle);
     EXPECT_EQ(script().last_message()->icon, forms::MsgIcon::Critical);
+    EXPECT_EQ(launcher->exit_status, 1);
 }
 
 TEST_F(LauncherTest, PerUserFolderCopiesFilesAndItsSettingsWin) {
@@ -321,6 +323,7 @@ TEST_F(LauncherTest, WindowsRuleBuildsTheFolderFromTheTemporaryPath) {
     launcher->menu.load();
     EXPECT_FALSE(launcher->menu.loaded());
     EXPECT_EQ(script().last_message()->title, kWorkDirTitle);
+    EXPECT_EQ(launcher->exit_status, 1);
 }
 
 TEST_F(LauncherTest, UserFolderFailureEnds) {
@@ -333,6 +336,7 @@ TEST_F(LauncherTest, UserFolderFailureEnds) {
     EXPECT_FALSE(launcher->menu.loaded());
     EXPECT_TRUE(launcher->ended());
     EXPECT_EQ(script().last_message()->icon, forms::MsgIcon::Exclamation);
+    EXPECT_EQ(launcher->exit_status, 1);
 }
 
 TEST_F(LauncherTest, UpdateSchedule) {
