@@ -169,6 +169,8 @@ await_process() {
 finish() {
   local code=$?
   trap - INT TERM HUP
+  # The end goes on whatever fails, a terminal that went away included.
+  set +e
   [ "$status" -ne 0 ] || status=$code
   # A stand-in that ended before its time.
   if [ -n "$standin" ] && ! running "$standin"; then
@@ -251,7 +253,7 @@ fi
 # through tell_failures.
 run_program() {
   local said code=0
-  exec {said}> >(tell_failures)
+  exec {said}> >(tell_failures 9>&-)
   teller=$!
   env "$mark" LMX_TERMINAL_BOXES=$boxes "$exe" "$@" <&0 2>&"$said" {said}>&- 9>&- &
   program_pid=$!

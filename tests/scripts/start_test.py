@@ -328,6 +328,7 @@ class StartScriptTest(unittest.TestCase):
                 code, out, err = self.run_to_end(p)
                 self.assertEqual(code, status, out + err)
                 self.assertFalse(pid_runs(link), "the link module runs on")
+                self.assertNotIn("ended by itself", err)
                 self.assertEqual(self.left_in_tmpdir(), [])
 
     def test_two_starts_build_one_after_the_other(self):
