@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 python3 scripts/check_floors.py
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-# Open to all like /tmp: some tests run programs as another user.
-tests_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tests-tmpdir.XXXXXX")
+# Open to all like /tmp: some tests run programs as another user. Its name
+# holds a blank and Japanese characters, as the user's may.
+tests_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tests tmpdir 一時.XXXXXX")
 chmod 1777 "$tests_tmp"
 tests_home=$(mktemp -d "${TMPDIR:-/tmp}/tests-home.XXXXXX")
 trap 'rm -rf "$tests_tmp" "$tests_home"' EXIT
