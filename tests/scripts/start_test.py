@@ -418,7 +418,8 @@ class TestCommandTest(unittest.TestCase):
                 self.assertEqual(self.listing(self.home), home)
                 self.assertEqual(self.listing(self.config), config)
                 self.assertEqual(os.listdir(self.tmp), [])
-                given = [line.split(" ", 1)[1] for line in (self.fake / "ctest.log").read_text(encoding="utf-8").splitlines()]
+                log = (self.fake / "ctest.log").read_text(encoding="utf-8")
+                given = [line.split(" ", 1)[1] for line in log.splitlines()]
                 self.assertTrue(given[0].startswith(str(self.tmp) + "/"), given)
                 self.assertIn("tests tmpdir 一時.", given[0])  # the tests meet a blank and Japanese
 
