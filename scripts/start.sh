@@ -121,9 +121,9 @@ tell_failures() {
     printf '%s\n' "$line" >&2
     case $line in
       *"LUMAREXは既に起動しています。"*)
-        echo "Lumarex6 runs already for this user, so this start ended. End that copy first (\"終了\" on its palette, then \"はい\"), or hand it a drawing: scripts/start.sh --alone FILE" ;;
+        echo "Lumarex6 runs already for this user, so this start ended. End that copy first (\"終了\" on its palette, then \"はい\" if it asks), or hand it a drawing: scripts/start.sh --alone FILE" ;;
       *"起動中のLUMAREXにファイルを渡せませんでした"*)
-        echo "The running Lumarex6 did not take the drawing. End it (\"終了\" on its palette, then \"はい\") and start again." ;;
+        echo "The running Lumarex6 did not take the drawing. End it (\"終了\" on its palette, then \"はい\" if it asks) and start again." ;;
       *"二重起動を確認できませんでした"*)
         echo "The program could not tell whether another copy of it runs (its lock could not be made, for the reason above), so it ended." ;;
       *"作業フォルダの設定に失敗しました"*)
