@@ -35,7 +35,8 @@ public:
     // Name of the single-instance lock.
     std::string instance_name = "Lmx6_Menu";
     proc::InstanceLock lock;
-    // What the program ends with: 1 when it could not make its lock.
+    // What the program ends with: 1 when its start was refused (another copy
+    // runs, no lock, no folder to work in).
     int exit_status = 0;
 
     LmxMenu menu;

@@ -64,19 +64,20 @@ void LmxMenu::Form_Load() {
     forms::Prompter& ui = app().prompter();
 
     // Another copy of this user's runs, or no lock can be made: either way
-    // the user is told and this copy ends.
+    // the user is told and this copy ends with a failure status.
     if (!L.lock.acquire(L.instance_name)) {
         if (L.lock.error().empty())
             ui.msg_box(kMenuRunningMsg, MsgButtons::Ok, MsgIcon::Information);
         else
             ui.msg_box(L.lock.failure_message(), MsgButtons::Ok, MsgIcon::Critical);
-        if (!L.lock.error().empty()) L.exit_status = 1;
+        L.exit_status = 1;
         L.end_program();
         return;
     }
     s.app_dir = with_separator(L.paths.app_dir);
     if (is_root_folder(s.app_dir)) {
         ui.msg_box(kRootInstallMsg, MsgButtons::Ok, MsgIcon::Critical, kRootInstallTitle);
+        L.exit_status = 1;
         L.end_program();
         return;
     }
@@ -187,6 +188,7 @@ void LmxMenu::user_folder_start() {
         app().prompter().msg_box(kWorkDirMsg, MsgButtons::Ok, MsgIcon::Exclamation, kWorkDirTitle);
         L.end_program();
     }
+    if (L.ended()) L.exit_status = 1;
 }
 
 // Steps of the per-user start-up; false on a failure that still needs its

@@ -142,6 +142,11 @@ std::filesystem::path bus_dir();
 // this user; every connection of the bus folder's sockets asks it.
 bool peer_is_this_user(int socket_fd);
 
+// Binds (`bind`) or connects the Unix socket `fd` to the socket file `path`,
+// whatever the length of the path: a path too long for a socket address is
+// reached through /proc/self/fd of its folder. 0, or -1 with errno set.
+int socket_address_op(int fd, const std::filesystem::path& path, bool bind);
+
 // The windows of this process on the bus. Construction creates the bus
 // folder when missing and starts serving; ok() tells whether that worked.
 // Destruction stops serving and removes the registration.

@@ -285,10 +285,10 @@ std::uint64_t next_order(const fs::path& folder) {
   return value;
 }
 
+}  // namespace
+
 // ---- sockets ------------------------------------------------------------------
 
-// Binds or connects `fd` to the socket file `path`. A path too long for a
-// socket address is reached through /proc/self/fd of its folder.
 int socket_address_op(int fd, const fs::path& path, bool bind) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -311,6 +311,8 @@ int socket_address_op(int fd, const fs::path& path, bool bind) {
   errno = saved;
   return rc;
 }
+
+namespace {
 
 bool wait_ready(int fd, short events, SteadyTime deadline) {
   for (;;) {

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # build.sh [TARGET...]: configures and builds into build/, everything or the
-# targets named ("programs": the programs and the stand-ins).
+# targets named ("programs": the programs and the stand-ins), after any other
+# build of build/ has ended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/build_lock.sh
+build_lock build
 # Compiler cache entries are shared between checkouts in other folders.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" ${1:+--target "$@"}
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null 8>&-
+cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" ${1:+--target "$@"} 8>&-

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for the given seconds,
-# as many at once as there are cores, each from its seed corpus.
+# as many at once as CTEST_PARALLEL_LEVEL says (else as there are cores),
+# each from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/build_lock.sh
 # Compiler cache entries are shared between checkouts in other folders.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 seconds="${1:-20}"
 command -v clang++ >/dev/null || { echo "fuzz: clang++ missing, skipped"; exit 0; }
 ls fuzz/*.cpp >/dev/null 2>&1 || { echo "fuzz: no targets"; exit 0; }
-cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+build_lock build-fuzz
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null 8>&-
+cmake --build build-fuzz -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" 8>&-
+exec 8>&-
 
 run_one() {
   exe=$1 seconds=$2
@@ -29,6 +33,6 @@ run_one() {
 }
 export -f run_one
 
-ls build-fuzz/fuzz_* | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" \
+ls build-fuzz/fuzz_* | xargs -P "${CTEST_PARALLEL_LEVEL:-$(nproc)}" -I{} bash -c 'run_one "$@"' _ {} "$seconds" \
   || { echo "fuzz: a target found a fault"; exit 1; }
 echo "fuzz: all targets ran clean"

@@ -6,17 +6,21 @@
 # round trip: figures picked in the CAD drawing, laid onto an isometric face
 # and drawn back into it. Both run on a window bus, runtime folder and work
 # folder of their own, so the user's settings and CAD programs are left
-# alone; the stand-in and the link programs end with the program. The work
-# folder stays, with the stand-in's drawing, only when something was drawn
-# into it. One round trip of a checkout runs at a time.
+# alone. The work folder stays, with the stand-in's drawing, only when
+# something was drawn into it. One round trip of a checkout runs at a time.
 #
 # --alone starts the program by itself; other arguments go to the program,
 # which then starts by itself too and takes file names relative to the
 # folder this script was started from.
 #
-# Without a display the windows go to an Xvfb screen of their own, which
-# ends with the program. Whatever the script made in $TMPDIR (or /tmp) is
-# removed when it ends, Ctrl+C included.
+# The terminal is told what each box of the programs says, with an English
+# line for the known failures, and how the program ended; a failure ends
+# this script with a failure status. Without a display the windows go to an
+# Xvfb screen of their own, where a box that only tells is not shown. When
+# the script ends (Ctrl+C, TERM and HUP included) it ends every process the
+# run started, the link programs the main program started in sessions of
+# their own and their boxes too, and removes what it made in $TMPDIR (or
+# /tmp).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" programs
@@ -48,7 +52,14 @@ if [ -n "$round_trip" ]; then
   echo $$ >"$root/build/round_trip.lock"
 fi
 
-top= program_pid= standin= watcher= xvfb= status=0
+top= program_pid= standin= watcher= xvfb= teller= status=0 ended=
+# Each process this run starts carries this mark in its environment, and
+# passes it on to what it starts: so the link programs, which the main
+# program starts in sessions of their own, are found and ended with it.
+mark=LMX_START_RUN=$$.$(</proc/sys/kernel/random/uuid)
+# How the programs tell their boxes here: "also" beside the box, "only"
+# instead of a box that only tells, on a screen nobody sees.
+boxes=also
 
 # Whether the process runs (an ended child not yet waited for does not).
 running() {
@@ -71,34 +82,125 @@ end_process() {
   return 1
 }
 
-finish() {
-  trap - INT TERM HUP
-  [ -z "$program_pid" ] || end_process "$program_pid" || true
-  if [ -n "$standin" ]; then
-    # The stand-in writes its drawing as it ends.
-    end_process "$standin" || true
-    # A link program still running from the work folder.
-    local p arg0
-    for p in /proc/[0-9]*; do
-      { IFS= read -r -d '' arg0 <"$p/cmdline"; } 2>/dev/null || continue
-      [ "$arg0" = "$work/Orrick" ] && kill "${p#/proc/}" 2>/dev/null
+# The running processes that carry this run's mark.
+marked() {
+  grep -slzxF -- "$mark" /proc/[0-9]*/environ 2>/dev/null | sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p' || true
+}
+
+# Whether any of the processes runs.
+any_running() {
+  local p
+  for p; do running "$p" && return 0; done
+  return 1
+}
+
+# Ends every process of this run: TERM, and KILL to those still running
+# after ten seconds. Again until none is left, as one may start another.
+end_marked() {
+  local round i p pids
+  for round in 1 2 3 4 5; do
+    pids=$(marked)
+    [ -n "$pids" ] || return 0
+    kill -TERM $pids 2>/dev/null || true
+    for i in $(seq 100); do
+      any_running $pids || break
+      sleep 0.1
     done
+    for p in $pids; do
+      ! running "$p" || kill -KILL "$p" 2>/dev/null || true
+    done
+  done
+}
+
+# Says in English what a box said, for the known failures; every line the
+# programs write to their error stream is passed on.
+tell_failures() {
+  trap '' INT
+  local line
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >&2
+    case $line in
+      *"LUMAREXは既に起動しています。"*)
+        echo "Lumarex6 runs already for this user, so this start ended. End that copy first (\"終了\" on its palette, then \"はい\" if it asks), or hand it a drawing: scripts/start.sh --alone FILE" ;;
+      *"起動中のLUMAREXにファイルを渡せませんでした"*)
+        echo "The running Lumarex6 did not take the drawing. End it (\"終了\" on its palette, then \"はい\" if it asks) and start again." ;;
+      *"二重起動を確認できませんでした"*)
+        echo "The program could not tell whether another copy of it runs (its lock could not be made, for the reason above), so it ended." ;;
+      *"作業フォルダの設定に失敗しました"*)
+        echo "Lumarex6 found no work folder it can use (the lines above say which and why), so it ended." ;;
+      *"次のフォルダは作業フォルダに使えません"*)
+        echo "A work folder was refused: it is not the user's own or others can write it; the folder named next is used instead." ;;
+      *"CADリンク情報がありません。"*)
+        echo "The link settings (CADLINK.INI in the program folder) name no CAD program, so Lumarex6 ended; choose one in Lmx6_Menu." ;;
+      *"ファイルが見つかりません："*)
+        echo "The drawing named was not found." ;;
+      *"を起動できませんでした。"*)
+        echo "The link program could not be started; the request was not carried out." ;;
+      *"が応答せずに終了しました。"*)
+        echo "The link program ended without an answer; the request was not carried out." ;;
+      *"起動しているAutoCADが見つかりません."*)
+        echo "No AutoCAD answers on the window bus, so the link program did not carry out the request." ;;
+      *"図脳2DCADとの通信ができません"*)
+        echo "No Zuno 2D CAD answers on the window bus, so the link program did not carry out the request." ;;
+    esac >&2
+  done
+}
+
+# Says how a program ended by itself, when not well.
+tell_end() {
+  local name=$1 code=$2
+  if [ "$code" -gt 128 ]; then
+    echo "$name ended by signal $(kill -l "$((code - 128))" 2>/dev/null || echo "$((code - 128))") (status $code)." >&2
+  elif [ "$code" -ne 0 ]; then
+    echo "$name ended with status $code." >&2
+  fi
+}
+
+# Waits ten seconds for the process to end by itself, then ends it.
+await_process() {
+  local i
+  for i in $(seq 100); do
+    running "$1" || return 0
+    sleep 0.1
+  done
+  end_process "$1"
+}
+
+finish() {
+  local code=$?
+  trap - INT TERM HUP
+  # The end goes on whatever fails, a terminal that went away included.
+  set +e
+  [ "$status" -ne 0 ] || status=$code
+  # A stand-in that ended before its time.
+  if [ -n "$standin" ] && ! running "$standin"; then
+    echo "The stand-in AutoCAD ended by itself; what it said:" >&2
+    cat "$work/standin.out" >&2 || true
+    [ "$status" -ne 0 ] || status=1
   fi
   [ -z "$watcher" ] || end_process "$watcher" || true
+  [ -z "$program_pid" ] || end_process "$program_pid" || true
+  # The stand-in writes its drawing as it ends.
+  end_marked
+  # The program's error stream ends with the last process that holds it.
+  [ -z "$teller" ] || await_process "$teller" || true
+  [ -z "$ended" ] || tell_end Lumarex6 "$ended"
   # A killed Xvfb leaves its lock and socket.
   [ -z "$xvfb" ] || end_process "$xvfb" || rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
-  [ -n "$top" ] || return 0
-  if [ -n "$standin" ] && drawn_into; then
-    rm -rf "$top/bus" "$top/run" "$top/x"
-    echo "The stand-in AutoCAD's drawing: $work/acad_drawing.dxf"
-  else
-    rm -rf "$top"
+  if [ -n "$top" ]; then
+    if [ -n "$standin" ] && drawn_into; then
+      rm -rf "$top/bus" "$top/run" "$top/x"
+      echo "The stand-in AutoCAD's drawing: $work/acad_drawing.dxf"
+    else
+      rm -rf "$top"
+    fi
   fi
-  return 0
+  exit "$status"
 }
 trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
+trap 'status=130; exit' INT
+trap 'status=143; exit' TERM
+trap 'status=129; exit' HUP
 
 # The folder this run keeps its own things in.
 own_folder() {
@@ -127,8 +229,10 @@ start_xvfb() {
     if read -r _ <"$ready"; then
       export DISPLAY=:$n
       unset WAYLAND_DISPLAY
-      echo "No display: the windows are on a virtual screen (Xvfb $DISPLAY) that nobody sees."
-      echo "Ctrl+C here ends them and the screen. To look at it from another terminal:"
+      boxes=only
+      echo "No display: the windows are on a virtual screen (Xvfb $DISPLAY) that nobody sees; a message"
+      echo "of the programs is said here instead. Ctrl+C here ends them and the screen. To look at it"
+      echo "from another terminal:"
       printf '  DISPLAY=%s XAUTHORITY=%q import -window root screen.png\n' "$DISPLAY" "$XAUTHORITY"
       return 0
     fi
@@ -145,13 +249,18 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 # The program runs in the background so that a signal to this script ends it
-# at once; it reads this script's standard input.
+# at once; it reads this script's standard input, and its error stream goes
+# through tell_failures.
 run_program() {
-  "$exe" "$@" <&0 9>&- &
+  local said code=0
+  exec {said}> >(tell_failures 9>&-)
+  teller=$!
+  env "$mark" LMX_TERMINAL_BOXES=$boxes "$exe" "$@" <&0 2>&"$said" {said}>&- 9>&- &
   program_pid=$!
-  wait "$program_pid" || status=$?
-  program_pid=
-  exit "$status"
+  exec {said}>&-
+  wait "$program_pid" || code=$?
+  program_pid= ended=$code status=$code
+  exit
 }
 
 if [ -z "$round_trip" ]; then
@@ -172,14 +281,16 @@ drawn_into() {
   grep -Eq '^(imported|made|erased|moved) ' "$work/standin.log" 2>/dev/null
 }
 
-"$root/testing/acad_standin/round_trip/start_standin.sh" "$bin" "$work" </dev/null >"$work/standin.out" 2>&1 9>&- &
+env "$mark" "$root/testing/acad_standin/round_trip/start_standin.sh" "$bin" "$work" \
+  </dev/null >"$work/standin.out" 2>&1 9>&- &
 standin=$!
 
 until grep -q '^ready' "$work/standin.log" 2>/dev/null; do
-  if ! kill -0 "$standin" 2>/dev/null; then
+  if ! running "$standin"; then
     echo "The stand-in AutoCAD did not start:" >&2
     cat "$work/standin.out" >&2
-    exit 1
+    standin= status=1
+    exit
   fi
   sleep 0.1
 done
@@ -211,4 +322,5 @@ echo "Stand-in AutoCAD ready with a sample part; once something is drawn into it
 echo "  $work/acad_drawing.dxf"
 echo "On the palette press \"１面\" (the second button, a small blue square inside a larger one) and"
 echo "\"いいえ\" to centre lines; then a face such as \"右面\", \"確定\", \"CAD\" and \"CADに作図\"."
+echo "To end: \"終了\" (the last button, a door with an arrow), then \"はい\" if it asks; or Ctrl+C here."
 run_program

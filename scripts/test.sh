@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the drawing program's floor check,
 # unit and end-to-end tests through CTest, then each fuzz target for a bounded
-# time. The tests get a temporary folder of their own (TMPDIR), which must be
-# empty again when they end: whatever a test leaves there fails the run.
+# time. The tests get a temporary folder of their own (TMPDIR) and a home
+# folder of their own (HOME, with the XDG folders in it), so the user's own
+# folders stay as they were; both must be empty again when the tests end:
+# whatever a test leaves there fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python3 scripts/check_floors.py
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-# Open to all like /tmp: some tests run programs as another user.
-tests_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tests-tmpdir.XXXXXX")
+# Open to all like /tmp: some tests run programs as another user. Its name
+# holds a blank and Japanese characters, as the user's may.
+tests_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tests tmpdir 一時.XXXXXX")
 chmod 1777 "$tests_tmp"
-trap 'rm -rf "$tests_tmp"' EXIT
+tests_home=$(mktemp -d "${TMPDIR:-/tmp}/tests-home.XXXXXX")
+trap 'rm -rf "$tests_tmp" "$tests_home"' EXIT
 failed=0
-TMPDIR=$tests_tmp ctest --test-dir build -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 || failed=1
+TMPDIR=$tests_tmp HOME=$tests_home \
+  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
+  ctest --test-dir build -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 || failed=1
+# The fuzz build takes the user's compiler cache.
 TMPDIR=$tests_tmp scripts/fuzz.sh "${LMX_FUZZ_SECONDS:-20}" || failed=1
 if [ -n "$(ls -A "$tests_tmp")" ]; then
   echo "The tests left in TMPDIR:"
   ls -A "$tests_tmp" | sed 's/^/  /'
+  failed=1
+fi
+if [ -n "$(ls -A "$tests_home")" ]; then
+  echo "The tests left in HOME:"
+  (cd "$tests_home" && find . -mindepth 1 | sed 's|^\./|  |')
   failed=1
 fi
 exit "$failed"

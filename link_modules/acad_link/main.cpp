@@ -8,10 +8,11 @@
 #include "platform/winbus.h"
 
 int main(int argc, char** argv) {
-  // A second start while one runs ends at once and writes nothing. When the
-  // lock cannot be made at all, the request is refused with a message.
+  // A second start while one runs ends at once, writes nothing and fails
+  // (the main program waits for the running one's answer). When the lock
+  // cannot be made at all, the request is refused with a message.
   lmx::proc::InstanceLock lock;
-  if (!lock.acquire("Orrick") && lock.error().empty()) return 0;
+  if (!lock.acquire("Orrick") && lock.error().empty()) return 1;
 
   return lmx::qtbind::run_with_prompter(argc, argv, "Orrick", [&](lmx::forms::Prompter& prompter, lmx::qtbind::MessagePump) {
     if (!lock.held()) {

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <sys/time.h>
@@ -57,18 +56,6 @@ long to_long(const std::string& s, long lo, long hi) {
 
 std::int32_t to_i32(const std::string& s) { return static_cast<std::int32_t>(to_long(s, INT32_MIN, INT32_MAX)); }
 std::int16_t to_i16(const std::string& s) { return static_cast<std::int16_t>(to_long(s, INT16_MIN, INT16_MAX)); }
-
-bool sockaddr_of(const std::filesystem::path& path, sockaddr_un& addr, std::string* error) {
-  const std::string p = path.string();
-  std::memset(&addr, 0, sizeof addr);
-  addr.sun_family = AF_UNIX;
-  if (p.size() >= sizeof addr.sun_path) {
-    if (error) *error = "socket path too long: " + p;
-    return false;
-  }
-  std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
-  return true;
-}
 
 bool send_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -284,15 +271,12 @@ std::filesystem::path rpc_socket(const std::filesystem::path& bus_folder) {
 ObjectFactory rpc_factory(std::filesystem::path bus_folder, int silence_ms) {
   return [folder = std::move(bus_folder), silence_ms](std::string_view class_name) -> std::unique_ptr<ZunoObject> {
     if (class_name != kZunoClassName) throw AutomationError("no such class: " + std::string(class_name));
-    sockaddr_un addr;
-    std::string error;
-    if (!sockaddr_of(rpc_socket(folder), addr, &error)) throw AutomationError(error);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw AutomationError(std::strerror(errno));
     // A CAD that does not take the connection or the request is silent too.
     timeval limit{silence_ms / 1000, (silence_ms % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    if (winbus::socket_address_op(fd, rpc_socket(folder), false) != 0) {
       const int e = errno;
       ::close(fd);
       throw AutomationError("cannot create the object: " + std::string(std::strerror(e)));
@@ -453,12 +437,10 @@ RpcListener::~RpcListener() {
 }
 
 bool RpcListener::listen(const std::filesystem::path& socket_path, std::string* error) {
-  sockaddr_un addr;
-  if (!sockaddr_of(socket_path, addr, error)) return false;
   std::error_code ec;
   std::filesystem::remove(socket_path, ec);
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 4) != 0) {
+  if (fd_ < 0 || winbus::socket_address_op(fd_, socket_path, true) != 0 || ::listen(fd_, 4) != 0) {
     if (error) *error = socket_path.string() + ": " + std::strerror(errno);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

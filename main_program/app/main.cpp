@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     switch (palette.start_status()) {
     case lmx::StartStatus::another_instance: {
         // This start shows no window of its own: without a display its
-        // message goes to the console.
+        // message goes to the console. It fails unless the running copy took
+        // its drawing.
         lmx::forms::ConsolePrompter console;
         console.set_default_title(app.title());
         lmx::forms::Prompter& ui = lmx::qtbind::has_display() ? app.prompter() : console;
@@ -45,11 +46,10 @@ int main(int argc, char** argv) {
         if (!file.empty() && lmx::winbus::bus_dir().empty()) {
             ui.msg_box(lmx::kHandOverFailedMsg + file + "\r\n" + lmx::proc::runtime_dir_refusal(),
                        lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Exclamation);
-            return 0;
+            return 1;
         }
         lmx::winbus::BusClient windows;
-        lmx::hand_to_running_program(windows, ui, file);
-        return 0;
+        return lmx::hand_to_running_program(windows, ui, file) ? 0 : 1;
     }
     case lmx::StartStatus::failed: return 1;
     case lmx::StartStatus::ok: break;

@@ -4,8 +4,21 @@
 
 namespace lmx::forms {
 
+void tell_on_terminal(const MessageRequest& request) {
+  std::string text;
+  for (const char c : request.text) {
+    if (c != '\r' && c != '\n')
+      text += c;
+    else if (!text.empty() && text.back() != ' ')
+      text += ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  std::fprintf(stderr, "%s: %s\n", request.title.c_str(), text.c_str());
+  std::fflush(stderr);
+}
+
 MsgResult ConsolePrompter::ask_message(const MessageRequest& request) {
-  std::fprintf(stderr, "%s: %s\n", request.title.c_str(), request.text.c_str());
+  tell_on_terminal(request);
   return MsgResult::Ok;
 }
 

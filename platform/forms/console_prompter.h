@@ -11,6 +11,10 @@
 
 namespace lmx::forms {
 
+// Writes the box to the standard error stream as one line "title: text",
+// each line break of the text a blank.
+void tell_on_terminal(const MessageRequest& request);
+
 class ConsolePrompter final : public Prompter {
  protected:
   MsgResult ask_message(const MessageRequest& request) override;

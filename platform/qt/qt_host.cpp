@@ -15,8 +15,11 @@
 #include <QTranslator>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
+#include "platform/forms/console_prompter.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/raster_canvas.h"
 #include "platform/qt/screen_place.h"
@@ -124,6 +127,10 @@ class HostPlaced : public Dialog {
 // ---- QtPrompter ----
 
 MsgResult QtPrompter::ask_message(const MessageRequest& request) {
+  if (const char* terminal = std::getenv("LMX_TERMINAL_BOXES"); terminal && *terminal) {
+    forms::tell_on_terminal(request);
+    if (std::string_view(terminal) == "only" && request.buttons == MsgButtons::Ok) return MsgResult::Ok;
+  }
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (request.icon) {
     case MsgIcon::Critical: icon = QMessageBox::Critical; break;

@@ -35,6 +35,9 @@ class FormWindow;
 class QtHost;
 
 // Message boxes and file dialogs as Qt dialogs; modal forms in a nested loop.
+// LMX_TERMINAL_BOXES asks for each message box on the standard error stream
+// too (forms::tell_on_terminal): "only" on a screen nobody sees, where a box
+// that only tells is then not shown; any other value beside the box.
 class QtPrompter : public forms::Prompter {
  public:
   explicit QtPrompter(QtHost& host) : host_(host) {}

@@ -68,6 +68,7 @@ TEST_F(LauncherTest, SecondCopyNoLockAndRootFolderEnd) {
         EXPECT_FALSE(launcher->menu.loaded());
         EXPECT_TRUE(launcher->ended());
         EXPECT_EQ(script().log().size(), 1u);
+        EXPECT_EQ(launcher->exit_status, 1);
     }
     {
         // The lock cannot be made (the account's folder is open to others):
@@ -95,6 +96,7 @@ TEST_F(LauncherTest, SecondCopyNoLockAndRootFolderEnd) {
     ASSERT_NE(script().last_message(), nullptr);
     EXPECT_EQ(script().last_message()->title, kRootInstallTitle);
     EXPECT_EQ(script().last_message()->icon, forms::MsgIcon::Critical);
+    EXPECT_EQ(launcher->exit_status, 1);
 }
 
 TEST_F(LauncherTest, PerUserFolderCopiesFilesAndItsSettingsWin) {
@@ -338,6 +340,7 @@ TEST_F(LauncherTest, WindowsRuleBuildsTheFolderFromTheTemporaryPath) {
     launcher->menu.load();
     EXPECT_FALSE(launcher->menu.loaded());
     EXPECT_EQ(script().last_message()->title, kWorkDirTitle);
+    EXPECT_EQ(launcher->exit_status, 1);
 }
 
 TEST_F(LauncherTest, UserFolderFailureEnds) {
@@ -350,6 +353,7 @@ TEST_F(LauncherTest, UserFolderFailureEnds) {
     EXPECT_FALSE(launcher->menu.loaded());
     EXPECT_TRUE(launcher->ended());
     EXPECT_EQ(script().last_message()->icon, forms::MsgIcon::Exclamation);
+    EXPECT_EQ(launcher->exit_status, 1);
 }
 
 TEST_F(LauncherTest, UpdateSchedule) {

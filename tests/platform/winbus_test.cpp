@@ -74,13 +74,8 @@ int run_acad_child() {
 // program that answers anyone would, every request with the result 7.
 int run_rogue_child() {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  const std::string path = std::getenv("LMX_WINBUS_TEST_SOCK");
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return 2;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) return 2;
+  if (socket_address_op(fd, std::getenv("LMX_WINBUS_TEST_SOCK"), true) != 0 || ::listen(fd, 8) != 0) return 2;
   for (;;) {
     const int c = ::accept(fd, nullptr, nullptr);
     if (c < 0) continue;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The README shows the run and the test command as command lines, CI runs
-exactly the README's test command, and the README names the palette's "１面"
-button by the tip the user sees on it (the palette shows pictures only)."""
+exactly the README's test command, the README names the palette's "１面" and
+"終了" buttons by the tips the user sees on them (the palette shows pictures
+only), and it names every setting of parallel jobs the scripts read."""
 import pathlib
 import re
 import unittest
@@ -25,12 +26,23 @@ class ReadmeCommandsTest(unittest.TestCase):
         self.assertEqual(ci[-1], "scripts/setup.sh && scripts/test.sh")
         self.assertTrue(all(line.startswith(("set ", "cd ")) for line in ci[:-1]), ci)
 
-    def test_readme_gives_the_tip_of_the_palettes_one_view_button(self):
+    def test_readme_gives_the_tips_of_the_palettes_one_view_and_end_buttons(self):
         palette = (ROOT / "main_program" / "main_window" / "palette.cpp").read_text(encoding="utf-8")
-        tip = re.search(r'\{&MainPalette::BtnSelect_new, "１面", "([^"]+)"', palette)
-        self.assertIsNotNone(tip)
         readme = " ".join((ROOT / "README.md").read_text(encoding="utf-8").split())
-        self.assertIn('its tip reads "%s"' % tip.group(1), readme)
+        for button, caption in (("BtnSelect_new", "１面"), ("BtnEnd", "終了")):
+            with self.subTest(caption=caption):
+                tip = re.search(r'\{&MainPalette::%s, "%s", "([^"]+)"' % (button, caption), palette)
+                self.assertIsNotNone(tip)
+                self.assertIn('"%s"' % caption, readme)
+                self.assertIn('its tip reads "%s"' % tip.group(1), readme)
+
+    def test_readme_names_every_limit_of_parallel_jobs_the_scripts_read(self):
+        scripts = "".join(p.read_text(encoding="utf-8") for p in sorted((ROOT / "scripts").glob("*.sh")))
+        read = set(re.findall(r"\b[A-Z_]+_PARALLEL_LEVEL\b", scripts))
+        self.assertTrue({"CMAKE_BUILD_PARALLEL_LEVEL", "CTEST_PARALLEL_LEVEL"} <= read, read)
+        readme = (ROOT / "README.md").read_text(encoding="utf-8")
+        for name in sorted(read):
+            self.assertIn(name, readme)
 
 
 if __name__ == "__main__":

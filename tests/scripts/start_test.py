@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """scripts/start.sh in a checkout of its own, whose build holds a pretend
-Lumarex6 (a script that notes how it was started and then quits, waits, or
-draws into the stand-in AutoCAD through the real Orrick) beside the real
-stand-in: file names relative to the caller's folder, the programs-only build,
-Xvfb without a display and a TMPDIR with a space in it, Ctrl+C, a second round
-trip, what the terminal says when a drawing arrives, and the temporary folder
-left as it was."""
+Lumarex6 (a script that notes how it was started and then quits, waits,
+starts a link module in a session of its own, or runs the real Orrick) or the
+real one, beside the real stand-in: file names relative to the caller's
+folder, the programs-only build, Xvfb without a display and a TMPDIR with a
+space in it, Ctrl+C, TERM and HUP, a second round trip, a start the program
+refuses, what the terminal says when a drawing arrives or a box tells of a
+failure, two starts building at once, and the temporary folder left as it
+was. scripts/test.sh in a checkout of its own with a pretend CTest: the
+user's own folders left as they were."""
+import fcntl
 import os
 import pathlib
 import re
@@ -45,7 +49,32 @@ case $FAKE_MODE in
   wait)
     touch "$FAKE_DIR/started"
     until [ -e "$FAKE_DIR/quit" ]; do sleep 0.1; done ;;
+  link)
+    # As the program starts a link module: in a session of its own, its
+    # parent the system's first process; it waits as one with a box open.
+    setsid -f bash -c 'echo $$ >"$FAKE_DIR/link.new" && mv "$FAKE_DIR/link.new" "$FAKE_DIR/link.pid" && exec sleep 600' \
+      </dev/null >/dev/null 2>&1
+    until [ -e "$FAKE_DIR/link.pid" ]; do sleep 0.05; done
+    touch "$FAKE_DIR/started"
+    until [ -e "$FAKE_DIR/quit" ]; do sleep 0.1; done ;;
+  orrick)
+    # A pick asked of the real Orrick with no AutoCAD on the bus.
+    work=$FAKE_DIR/orrick_work
+    mkdir -p "$work"
+    ln -sfn "$FAKE_ORRICK" "$work/Orrick"
+    printf 'GET_POINT\r\n' >"$work/LMX_PARA.DAT"
+    (cd "$work" && ./Orrick)
+    echo "orrick $?" >>"$FAKE_DIR/log" ;;
 esac
+"""
+
+# The pretend cmake of a checkout whose real build.sh is tried: a build notes
+# its begin and end and lasts until FAKE_DIR/go is there.
+FAKE_CMAKE = r"""#!/usr/bin/env bash
+[ "${1:-}" = --build ] || exit 0
+echo "begin $PPID" >>"$FAKE_DIR/builds"
+until [ -e "$FAKE_DIR/go" ]; do sleep 0.05; done
+echo "end $PPID" >>"$FAKE_DIR/builds"
 """
 
 DEADLINE = 120  # seconds; the runs wait for states, this only bounds a fault
@@ -56,6 +85,24 @@ def figures(dxf):
     lines = [line.strip() for line in dxf.read_bytes().decode("cp932").splitlines()]
     kinds = ("LINE", "ARC", "CIRCLE", "POLYLINE", "LWPOLYLINE")
     return sum(1 for code, value in zip(lines, lines[1:]) if code == "0" and value in kinds)
+
+
+def hold_lock(program, locks):
+    """The single-instance lock of `program` taken as a running copy of the
+    user's holds it: the file lock the programs take below $LMX_LOCK_SCOPE."""
+    folder = pathlib.Path(locks) / str(os.getuid())
+    folder.mkdir(mode=0o700, parents=True, exist_ok=True)
+    lock = open(folder / (program + ".lock"), "a")
+    fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    return lock
+
+
+def pid_runs(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def wait_for(check, what):
@@ -79,9 +126,11 @@ class StartScriptTest(unittest.TestCase):
         self.tmp = base / "temp dir"  # the TMPDIR the script is given
         self.elsewhere = base / "elsewhere"
         self.locks = base / "locks"  # the programs' locks, kept out of the user's home
+        self.run_dir = base / "run"  # the user's runtime folder
         for d in (self.root / "scripts", self.root / "build" / "bin", self.root / "testing" / "acad_standin",
-                  self.fake, self.tmp, self.elsewhere, self.locks):
+                  self.fake, self.tmp, self.elsewhere, self.locks, self.run_dir):
             d.mkdir(parents=True)
+        self.run_dir.chmod(0o700)
         shutil.copy(SOURCE / "scripts" / "start.sh", self.root / "scripts")
         self.write_script(self.root / "scripts" / "build.sh",
                           '#!/bin/sh\necho "$@" >>"$(dirname "$0")/../built"\n')
@@ -95,11 +144,30 @@ class StartScriptTest(unittest.TestCase):
 
     def tearDown(self):
         (self.fake / "quit").touch()
+        (self.fake / "go").touch()
         for p in getattr(self, "started", []):
             if p.poll() is None:
                 os.killpg(p.pid, signal.SIGTERM)
-            p.communicate()
+            p.wait()
+        link = self.fake / "link.pid"
+        if link.exists() and pid_runs(int(link.read_text())):
+            os.kill(int(link.read_text()), signal.SIGKILL)
         self.dir.cleanup()
+
+    def use_real(self, name):
+        """The checkout's build holds the real program `name`."""
+        path = self.root / "build" / "bin" / name
+        path.unlink(missing_ok=True)
+        path.symlink_to(BIN / name)
+
+    def use_real_build_script(self):
+        """The real build.sh, with a pretend cmake before the real one."""
+        for name in ("build.sh", "build_lock.sh"):
+            shutil.copy(SOURCE / "scripts" / name, self.root / "scripts")
+        tools = self.fake / "tools"
+        tools.mkdir()
+        self.write_script(tools / "cmake", FAKE_CMAKE)
+        self.path = str(tools) + os.pathsep + os.environ["PATH"]
 
     @staticmethod
     def write_script(path, text):
@@ -108,20 +176,30 @@ class StartScriptTest(unittest.TestCase):
 
     def start(self, args=(), mode="quit", display=None):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
-        env.update(TMPDIR=str(self.tmp), FAKE_DIR=str(self.fake), FAKE_MODE=mode, LMX_LOCK_SCOPE=str(self.locks),
-                   FAKE_SAMPLE=str(SOURCE / "testing/acad_standin/round_trip/sample_part.dxf"))
+        env.update(TMPDIR=str(self.tmp), FAKE_DIR=str(self.fake), FAKE_MODE=mode,
+                   FAKE_SAMPLE=str(SOURCE / "testing/acad_standin/round_trip/sample_part.dxf"),
+                   FAKE_ORRICK=str(BIN / "Orrick"), XDG_RUNTIME_DIR=str(self.run_dir),
+                   LMX_WINBUS=str(self.fake / "bus"), LMX_LOCK_SCOPE=str(self.locks))
+        env["PATH"] = getattr(self, "path", env["PATH"])
         env.pop("QT_QPA_PLATFORM", None)
         if display:
             env["DISPLAY"] = display
-        p = subprocess.Popen([str(self.root / "scripts" / "start.sh"), *args], cwd=self.elsewhere, env=env,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             text=True, start_new_session=True)
-        self.started = getattr(self, "started", []) + [p]
+        self.started = getattr(self, "started", [])
+        n = len(self.started)
+        with open(self.fake / ("out%d" % n), "w") as out, open(self.fake / ("err%d" % n), "w") as err:
+            p = subprocess.Popen([str(self.root / "scripts" / "start.sh"), *args], cwd=self.elsewhere, env=env,
+                                 stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True)
+        p.outputs = (self.fake / ("out%d" % n), self.fake / ("err%d" % n))
+        self.started.append(p)
         return p
 
-    def run_to_end(self, p):
-        out, err = p.communicate(timeout=DEADLINE)
-        return p.returncode, out, err
+    def said(self, p):
+        """What the start wrote so far: its standard output and error."""
+        return tuple(f.read_text(encoding="utf-8", errors="replace") for f in p.outputs)
+
+    def run_to_end(self, p, deadline=DEADLINE):
+        p.wait(timeout=deadline)
+        return (p.returncode, *self.said(p))
 
     def log(self):
         path = self.fake / "log"
@@ -199,6 +277,149 @@ class StartScriptTest(unittest.TestCase):
         self.assertEqual(len(folders), 1)
         self.assertEqual(drawing.parent.parent, self.tmp / folders[0])
         self.assertEqual(sorted(os.listdir(self.tmp / folders[0])), ["work"])
+        # The guide says how the program ends.
+        self.assertIn('"終了"', out)
+        self.assertIn('"はい"', out)
+
+    def test_a_refused_start_is_told_in_english_and_fails_without_waiting_on_a_box(self):
+        # Without a display: a box would wait on a screen nobody sees.
+        # A link module's failure box, from the real Orrick.
+        code, out, err = self.run_to_end(self.start(["--alone"], mode="orrick"), deadline=60)
+        self.assertEqual(code, 0, out + err)
+        self.assertIn("orrick 1", self.log())
+        self.assertIn("起動しているAutoCADが見つかりません.", err)
+        self.assertRegex(err, r"(?m)^No AutoCAD answers")
+        self.assertEqual(self.left_in_tmpdir(), [])
+        # Lumarex6 refuses to start beside another copy.
+        for args in (["--alone"], []):
+            with self.subTest(args=args):
+                self.use_real("Lumarex6")
+                with hold_lock("Lumarex6", self.locks):  # another copy of the user's runs
+                    code, out, err = self.run_to_end(self.start(args), deadline=60)
+                self.assertEqual(code, 1, out + err)
+                self.assertIn("LUMAREXは既に起動しています。", err)
+                english = re.search(r"^Lumarex6 runs already.*$", err, re.M)
+                self.assertIsNotNone(english, err)
+                for advice in ('"終了"', '"はい"', "--alone"):
+                    self.assertIn(advice, english.group(0))
+                self.assertIn("Lumarex6 ended with status 1", err)
+                self.assertEqual(self.left_in_tmpdir(), [])
+
+    def test_a_signal_ends_what_the_program_started_in_sessions_of_their_own(self):
+        cases = [  # arguments, signal, to the terminal's whole group or to the script alone, status
+            (["--alone"], signal.SIGINT, True, 130),
+            ([], signal.SIGINT, True, 130),
+            ([], signal.SIGTERM, False, 143),
+            (["--alone"], signal.SIGHUP, False, 129),
+        ]
+        for args, sig, group, status in cases:
+            with self.subTest(args=args, signal=sig):
+                for f in ("started", "link.pid"):
+                    (self.fake / f).unlink(missing_ok=True)
+                p = self.start(args, mode="link")
+                wait_for(lambda: (self.fake / "started").exists(), "the program and its link module")
+                link = int((self.fake / "link.pid").read_text())
+                if group:
+                    os.killpg(p.pid, sig)
+                else:
+                    os.kill(p.pid, sig)
+                code, out, err = self.run_to_end(p)
+                self.assertEqual(code, status, out + err)
+                self.assertFalse(pid_runs(link), "the link module runs on")
+                self.assertNotIn("ended by itself", err)
+                self.assertEqual(self.left_in_tmpdir(), [])
+
+    def test_two_starts_build_one_after_the_other(self):
+        self.use_real_build_script()
+        first = self.start(["--alone"], display=":none")
+        builds = self.fake / "builds"
+        wait_for(lambda: builds.exists(), "the first build")
+        second = self.start(["--alone"], display=":none")
+        # The second says that it waits, or (wrongly) builds beside the first.
+        wait_for(lambda: "waits" in self.said(second)[1] or builds.read_text().count("begin") == 2,
+                 "the second start")
+        (self.fake / "go").touch()
+        for p in (first, second):
+            code, out, err = self.run_to_end(p)
+            self.assertEqual(code, 0, out + err)
+        steps = [line.split()[0] for line in builds.read_text().splitlines()]
+        self.assertEqual(steps, ["begin", "end", "begin", "end"])
+        self.assertIn("Another build of this checkout runs", self.said(second)[1])
+        self.assertEqual(len([line for line in self.log() if line.startswith("pid ")]), 2)
+        self.assertEqual(self.left_in_tmpdir(), [])
+
+
+# The pretend CTest: notes the folders it was given and leaves in the user's
+# folders what FAKE_MODE says, as a test might.
+FAKE_CTEST = r"""#!/usr/bin/env bash
+{
+  echo "tmpdir $TMPDIR"
+  echo "home $HOME"
+} >>"$FAKE_DIR/ctest.log"
+case $FAKE_MODE in
+  dialog)
+    # What a Qt file dialog writes as it closes.
+    config=${XDG_CONFIG_HOME:-$HOME/.config}
+    mkdir -p "$config" && echo "[FileDialog]" >"$config/QtProject.conf" ;;
+  work)
+    # A program's default work folder.
+    mkdir -p "${XDG_DATA_HOME:-$HOME/.local/share}/LUMAREX6" ;;
+esac
+"""
+
+
+class TestCommandTest(unittest.TestCase):
+    """scripts/test.sh with a pretend build, floor check, fuzz run and CTest."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="lmx_test_command-")
+        base = pathlib.Path(self.dir.name)
+        self.root = base / "checkout"
+        self.fake = base / "fake"
+        self.tmp = base / "my temp 一時"
+        self.home = base / "home"
+        self.config = base / "config home"
+        for d in (self.root / "scripts", self.fake / "tools", self.tmp, self.home / ".config", self.config):
+            d.mkdir(parents=True)
+        (self.home / ".config" / "kept.conf").write_text("kept\n")
+        shutil.copy(SOURCE / "scripts" / "test.sh", self.root / "scripts")
+        (self.root / "scripts" / "check_floors.py").write_text("")
+        for name in ("build.sh", "fuzz.sh"):
+            StartScriptTest.write_script(self.root / "scripts" / name, "#!/bin/sh\n")
+        StartScriptTest.write_script(self.fake / "tools" / "ctest", FAKE_CTEST)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def listing(self, folder):
+        return sorted(str(p.relative_to(folder)) for p in folder.rglob("*"))
+
+    def test_the_users_own_folders_are_left_as_they_were(self):
+        home, config = self.listing(self.home), self.listing(self.config)
+        cases = [  # what a test leaves, the run's status, what the run names
+            ("clean", 0, None),
+            ("dialog", 1, "QtProject.conf"),
+            ("work", 1, "LUMAREX6"),
+        ]
+        for mode, status, named in cases:
+            with self.subTest(mode=mode):
+                (self.fake / "ctest.log").unlink(missing_ok=True)
+                env = dict(os.environ, TMPDIR=str(self.tmp), HOME=str(self.home), XDG_CONFIG_HOME=str(self.config),
+                           FAKE_DIR=str(self.fake), FAKE_MODE=mode,
+                           PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"])
+                env.pop("XDG_DATA_HOME", None)
+                run = subprocess.run([str(self.root / "scripts" / "test.sh")], env=env, capture_output=True,
+                                     text=True, timeout=DEADLINE)
+                self.assertEqual(run.returncode, status, run.stdout + run.stderr)
+                if named:
+                    self.assertIn(named, run.stdout + run.stderr)
+                self.assertEqual(self.listing(self.home), home)
+                self.assertEqual(self.listing(self.config), config)
+                self.assertEqual(os.listdir(self.tmp), [])
+                log = (self.fake / "ctest.log").read_text(encoding="utf-8")
+                given = [line.split(" ", 1)[1] for line in log.splitlines()]
+                self.assertTrue(given[0].startswith(str(self.tmp) + "/"), given)
+                self.assertIn("tests tmpdir 一時.", given[0])  # the tests meet a blank and Japanese
 
 
 if __name__ == "__main__":

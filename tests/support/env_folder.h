@@ -30,6 +30,8 @@ class EnvFolder {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
+  // Empty when it could not be made or an inherited one was kept.
+  const std::filesystem::path& path() const { return path_; }
   EnvFolder(const EnvFolder&) = delete;
   EnvFolder& operator=(const EnvFolder&) = delete;
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -26,7 +25,9 @@ inline QApplication& qt_app() {
       screens.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1080,
                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
       screens.flush();
-      platform = "offscreen:configfile=" + QFile::encodeName(screens.fileName());
+      // Named by its descriptor: Qt reads the option's path as Latin-1 and
+      // cuts it at a colon or comma, which a temporary folder may hold.
+      platform = "offscreen:configfile=/proc/self/fd/" + QByteArray::number(screens.handle());
       argv[1] = platform_option;
       argv[2] = platform.data();
       argc = 3;

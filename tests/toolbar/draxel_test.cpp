@@ -167,7 +167,8 @@ TEST(ToolbarLines, SingleLineSnapsToTheAxisAndRepeats) {
   EXPECT_EQ(w.take(), (Lines{esc("_filedia 0"), esc("_PLINE")}));
 
   const Lines out = w.sketch(dxf_lwpolyline({{0, 0}, {10, 1}}), 1);
-  const std::string tempout = w.dir().string() + "/tempout.dxf";
+  // The path as it is typed: quoted when the temporary folder holds a blank.
+  const std::string tempout = typed_path(w.dir().string() + "/", "tempout.dxf").value();
   const double l = std::hypot(10, 1);
   EXPECT_EQ(out, (Lines{esc("_DXFOUT " + tempout + "\ro l "), line("16"), line("_ERASE L "),
                         esc("_PLINE NON 0,0 NON " + along(0, 0, l, 30) + "\r")}));
@@ -442,7 +443,7 @@ TEST_F(EllipseAxes, AxesPassThroughTheMeanOfAClosedChain) {
   for (int k = 0; k < 36; ++k) ellipse.push_back({3 + 12 * std::cos(k * kPi / 18), 4 + 5 * std::sin(k * kPi / 18)});
   const Lines out = pick(test::dxf_polyline(ellipse, 1));
   ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[0], esc("_filedia 0 DXFOUT " + w.dir().string() + "/tempout.dxf\ro"));
+  EXPECT_EQ(out[0], esc("_filedia 0 DXFOUT " + typed_path(w.dir().string() + "/", "tempout.dxf").value() + "\ro"));
   EXPECT_EQ(out[1], line("16"));
   const std::string& axes = out[2];
   EXPECT_NE(axes.find("  NON "), std::string::npos);

@@ -191,7 +191,7 @@ TEST_F(DraxelEndToEnd, SecondStartEndsAtOnceAndAnotherRequestEndsTheToolbar) {
   EXPECT_EQ(xdotool({"getwindowname", window}), "作図ﾕｰﾃｨﾘﾃｨ (角度=15-30度)\n");
 
   auto second = start_draxel();
-  EXPECT_EQ(second->wait(60000), 0);
+  EXPECT_EQ(second->wait(60000), 1);  // refused: a failure, without a word
   EXPECT_FALSE(first->wait(300));
 
   write_file(work_ / "LMX_PARA.DAT", "GET_POINT\r\n");

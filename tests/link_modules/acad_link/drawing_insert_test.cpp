@@ -49,9 +49,10 @@ TEST(DrawingInsert, JapaneseLayerNamesAreTyped) {
 TEST(DrawingInsert, Version2000CopiesPlainlyAndInserts) {
   AcadWorld w;
   EXPECT_EQ(insert_on(w, "ISO"), 2);
-  const std::string dir = w.link.link_dir;
+  // The path as it is typed: quoted when the temporary folder holds a blank.
+  const std::string drawing = typed_path(w.link.link_dir, "ACADDRAW.dxf").value();
   EXPECT_EQ(w.typed, (std::vector<std::string>{kEsc2 + "-LAYER\r", "M ISO\r\r", kEsc2 + "Select all \r",
-                                               "-INSERT *" + dir + "ACADDRAW.dxf \rnon 0,0 1 0\r",
+                                               "-INSERT *" + drawing + " \rnon 0,0 1 0\r",
                                                "MOVE ALL R P  non 0,0\r"}));
   EXPECT_EQ(read_file(w.folder() / "ACADDRAW.dxf"), kTempOut);
   EXPECT_EQ(w.answer(), "COMPLETE\r\n");
@@ -66,9 +67,9 @@ TEST(DrawingInsert, R14FallsBackToLayerDialogPutsAHeaderInFrontAndReadsWithDxfin
   std::int16_t r = 0;
   acad_dxfin(w.link, "ISO", r);
   EXPECT_EQ(r, 2);
-  const std::string dir = w.link.link_dir;
+  const std::string drawing = typed_path(w.link.link_dir, "ACADDRAW.dxf").value();
   EXPECT_EQ(w.typed, (std::vector<std::string>{kEsc2 + "-LAYER\r", kEsc2 + "_LAYER\r", "M ISO\r\r",
-                                               kEsc2 + "Select all \r", "_filedia 0 DXFIN " + dir + "ACADDRAW.dxf\r",
+                                               kEsc2 + "Select all \r", "_filedia 0 DXFIN " + drawing + "\r",
                                                "filedia 1\r", "MOVE ALL R P  non 0,0\r"}));
   EXPECT_EQ(read_file(w.folder() / "ACADDRAW.dxf"), kHeader + kTempOut);
 }

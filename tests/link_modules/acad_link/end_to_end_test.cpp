@@ -274,13 +274,13 @@ TEST_F(OrrickEndToEnd, NoTempOutAnswersMinus7AndTypesNothing) {
   EXPECT_EQ(log().find("typed"), std::string::npos);
 }
 
-TEST_F(OrrickEndToEnd, ASecondOrrickEndsSilently) {
+TEST_F(OrrickEndToEnd, ASecondOrrickEndsSilentlyWithAFailure) {
   start_acad(std::string("version 2000\n") + kDrawing + "pause 3000\npoint 3 4\n");
   auto first = start_orrick("GET_POINT\r\n");
   ASSERT_TRUE(log_has("typed \\e\\e_id")) << log();
 
   auto second = start_orrick("");
-  EXPECT_EQ(second->wait(60000), 0);
+  EXPECT_EQ(second->wait(60000), 1);
   EXPECT_EQ(read_file(work_ / "LMX_PARA.DAT"), "GET_POINT\r\n");
 
   EXPECT_TRUE(first->wait(60000));

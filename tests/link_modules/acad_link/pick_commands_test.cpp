@@ -219,7 +219,7 @@ TEST(PickCommands, GetElemSiPicksOneAndExportsThePreviousSelection) {
   EXPECT_EQ(r, kDone);
   ASSERT_EQ(w.typed.size(), 4u);
   EXPECT_EQ(w.typed[0], kEsc2 + "_filedia 0 Select ? SI\r");
-  EXPECT_EQ(w.typed[1], kEsc2 + "_filedia 0 DXFOUT " + w.link.link_dir + "temp.dxf\ro p \r");
+  EXPECT_EQ(w.typed[1], kEsc2 + "_filedia 0 DXFOUT " + typed_path(w.link.link_dir, "temp.dxf").value() + "\ro p \r");
   EXPECT_EQ(w.typed[3], "_filedia 1\r");
   EXPECT_EQ(w.answer(), "COMPLETE\r\n");
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "link_modules/zuno_link/zuno_memory.h"
+#include "platform/winbus.h"
 #include "tests/support/child_process.h"
 #include "tests/support/other_user.h"
 #include "zuno_world.h"
@@ -22,12 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A CAD in memory served on a socket by a thread of the test.
+// A CAD in memory served on a socket by a thread of the test, in its
+// folder or the folder `below` it.
 class Served {
  public:
-  Served() {
+  explicit Served(const std::string& below = {}) : folder_(dir_.path() / below) {
+    fs::create_directories(folder_);
     std::string error;
-    EXPECT_TRUE(listener_.listen(rpc_socket(dir_.path()), &error)) << error;
+    EXPECT_TRUE(listener_.listen(rpc_socket(folder_), &error)) << error;
     thread_ = std::thread([this] { listener_.serve(cad.factory(), stop_); });
   }
   ~Served() { shut(); }
@@ -36,13 +39,14 @@ class Served {
     if (thread_.joinable()) thread_.join();
   }
 
-  std::unique_ptr<ZunoObject> create() { return rpc_factory(dir_.path())(kZunoClassName); }
-  const std::filesystem::path& folder() const { return dir_.path(); }
+  std::unique_ptr<ZunoObject> create() { return rpc_factory(folder_)(kZunoClassName); }
+  const std::filesystem::path& folder() const { return folder_; }
 
   MemoryZuno cad;
 
  private:
   test::TempDir dir_;
+  fs::path folder_;
   std::atomic<bool> stop_{false};
   RpcListener listener_;
   std::thread thread_;
@@ -164,6 +168,15 @@ TEST(ZunoRpc, SilenceEndsACallButWaitingForTheUserDoesNot) {
   rpc_still_waiting();  // outside a served call: nothing
 }
 
+// The bus folder may lie deeper than a socket address reaches (a long
+// temporary folder): the object is served and reached all the same.
+TEST(ZunoRpc, AFolderPastTheLengthOfASocketAddressServesAllTheSame) {
+  Served s(std::string(120, 'd'));
+  ASSERT_GT(rpc_socket(s.folder()).string().size(), sizeof(sockaddr_un::sun_path));
+  s.create()->Application()->SetMessage("選択してください");
+  EXPECT_EQ(s.cad.message, "選択してください");
+}
+
 TEST(ZunoRpc, NoServedObjectCannotBeCreated) {
   test::TempDir dir;
   EXPECT_THROW(rpc_factory(dir.path())(kZunoClassName), AutomationError);
@@ -201,7 +214,7 @@ TEST(ZunoRpc, AProgramOfAnotherUserIsNotServed) {
   Served s;
   ASSERT_EQ(::chmod(s.folder().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(rpc_socket(s.folder()).c_str(), 0777), 0);
-  const std::string path = rpc_socket(s.folder()).string();
+  const fs::path path = rpc_socket(s.folder());
 
   const auto answer_as = [&](uid_t uid) {
     int out[2];
@@ -210,12 +223,9 @@ TEST(ZunoRpc, AProgramOfAnotherUserIsNotServed) {
     if (child == 0) {
       ::close(out[0]);
       std::string got;
-      sockaddr_un sa{};
-      sa.sun_family = AF_UNIX;
-      std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
       const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
       if (::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0 &&
-          ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 &&
+          winbus::socket_address_op(fd, path, false) == 0 &&
           ::write(fd, "GetSelectStatus\n", 16) == 16) {
         char buf[256];
         for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {

@@ -185,9 +185,12 @@ TEST_F(DrawingFileTest, AFailedSaveLeavesTheOldFile) {
     app.script().choose_file((dir / "gone" / "plan.lx6").string());
     save_fiX(r, win);
     ASSERT_EQ(messages().size(), 2u);
+    // The path and the reason as long messages are cut (a long temporary folder).
     EXPECT_EQ(app.script().last_message()->text,
-              "ｴﾗｰ：データの保存ができませんでした。\r\n" + (dir / "gone" / "plan.lx6").string() +
-                  "\r\ncannot create a temporary file in " + (dir / "gone").string() + ": No such file or directory");
+              "ｴﾗｰ：データの保存ができませんでした。\r\n" +
+                  text::write_failure_detail(dir / "gone" / "plan.lx6", "cannot create a temporary file in " +
+                                                                         (dir / "gone").string() +
+                                                                         ": No such file or directory"));
 
     // A good save replaces the old file and leaves no temporary file behind.
     app.script().choose_file(target.string());

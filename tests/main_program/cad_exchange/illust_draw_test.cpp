@@ -216,8 +216,9 @@ TEST_F(IllustDrawTest, OutputDialogHandsOverThroughTheBus) {
     const fs::path marker = dir / "work" / "started";
     std::string said;
     // The module writes its line at once; wait until the whole line is there.
+    // Its bytes are the folder's name as the system gives it (UTF-8).
     ASSERT_TRUE(test_support::eventually(
-        [&] { return text::read_text_file(marker, said) && !said.empty() && said.back() == '\n'; }, 120000))
+        [&] { return text::read_bytes(marker, said) && !said.empty() && said.back() == '\n'; }, 120000))
         << "the module did not run";
     EXPECT_EQ(said, (dir / "work").string() + " 0\n");
     std::string dxf;

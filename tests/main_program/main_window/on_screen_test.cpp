@@ -530,8 +530,11 @@ TEST(OnScreen, TheDrawingWindowIsLaidOutBehindItsStartUpMessage) {
 
 // A drawing opened from the file manager while the program runs starts the
 // real program a second time: that start hands the file over the window bus
-// to the running program, which opens it in its drawing window.
-TEST(OnScreen, ASecondStartHandsItsDrawingToTheRunningProgram) {
+// to the running program, which opens it in its drawing window. A second
+// start without a drawing is refused and fails; started from a terminal
+// that asks for its boxes, on a screen nobody sees, it does not wait on its
+// box.
+TEST(OnScreen, ASecondStartHandsItsDrawingToTheRunningProgramOrFails) {
     const fs::path exe = fs::path(LMX_BIN_DIR) / "Lumarex6";
     if (!fs::exists(exe)) GTEST_SKIP() << "Lumarex6 not built";
     ProgramFolder app_dir{"twice"};
@@ -553,6 +556,15 @@ TEST(OnScreen, ASecondStartHandsItsDrawingToTheRunningProgram) {
         << test_support::read_file(app_dir / "second.out");
     EXPECT_EQ(second.wait(60000), 0);
     EXPECT_TRUE(running.host.window(running.form1)->isVisible());
+
+    std::vector<std::string> told = env;
+    told[1] = "DISPLAY=:unseen";  // the box would be a Qt box
+    told.push_back("LMX_TERMINAL_BOXES=only");
+    ChildProcess refused(exe, {}, app_dir.path(), told, app_dir / "refused.out");
+    EXPECT_EQ(refused.wait(60000), 1);
+    EXPECT_NE(test_support::read_file(app_dir / "refused.out").find(std::string(": ") + kAlreadyRunningMsg),
+              std::string::npos)
+        << test_support::read_file(app_dir / "refused.out");
 }
 
 // Started through a link in another folder, by the link's full path, the

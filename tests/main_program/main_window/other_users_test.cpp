@@ -147,6 +147,7 @@ TEST_F(OtherUsers, UnwritableRuntimeFolderStillKeepsOneProgram) {
     auto second = start(kUser, "Lumarex6", {env}, "second");
     const std::optional<int> ended = second->wait(kWaitMs);
     ASSERT_TRUE(ended.has_value()) << "the second start runs beside the first";
+    EXPECT_EQ(*ended, 1);
     EXPECT_NE(read_file(output(kUser, "second")).find(kAlreadyRunningMsg), std::string::npos)
         << read_file(output(kUser, "second"));
     EXPECT_FALSE(first->wait(0).has_value());

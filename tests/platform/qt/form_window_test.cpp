@@ -36,6 +36,7 @@
 #include "platform/qt/raster_canvas.h"
 #include "tests/platform/qt/demo_form.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/shots.h"
 #include "tests/support/temp_dir.h"
 
@@ -375,6 +376,46 @@ TEST_F(Bound, WindowActivationRunsActivateOnlyForAnotherFormOfTheProgram) {
   dialog.show_modal();
   EXPECT_FALSE(dialog.loaded());
   EXPECT_EQ(take(), (std::vector<std::string>{"Activate"}));
+}
+
+// Started from a terminal that asks for them, message boxes are told there
+// too; on a screen nobody sees, a box that only tells is told instead.
+TEST_F(Bound, MessageBoxesAreToldOnTheTerminalThatAsksForThem) {
+  struct Case {
+    std::optional<std::string> terminal;
+    forms::MsgButtons buttons;
+    forms::MsgResult answer;
+    bool told, shown;
+  };
+  const Case cases[] = {
+      {std::nullopt, forms::MsgButtons::Ok, forms::MsgResult::Ok, false, true},
+      {"also", forms::MsgButtons::Ok, forms::MsgResult::Ok, true, true},
+      {"also", forms::MsgButtons::YesNo, forms::MsgResult::Yes, true, true},
+      {"only", forms::MsgButtons::Ok, forms::MsgResult::Ok, true, false},
+      {"only", forms::MsgButtons::YesNo, forms::MsgResult::Yes, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal.value_or("unset") + (c.buttons == forms::MsgButtons::Ok ? " OK" : " Yes/No"));
+    test_support::ScopedEnv terminal("LMX_TERMINAL_BOXES", c.terminal);
+    bool shown = false;
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown = true;
+        box->defaultButton()->click();
+      }
+    });
+    answer.start(0);
+    ::testing::internal::CaptureStderr();
+    const forms::MsgResult r =
+        app.msg_box("連携プログラム Orrick.exe を起動できませんでした。\r\n理由", c.buttons, forms::MsgIcon::Critical, "題名");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    answer.stop();
+    EXPECT_EQ(r, c.answer);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(said.find("題名: 連携プログラム Orrick.exe を起動できませんでした。 理由\n") != std::string::npos, c.told) << said;
+  }
 }
 
 TEST_F(Bound, FileDialogsShowTheFiltersAndReturnTheChoice) {
