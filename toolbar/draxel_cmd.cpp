@@ -299,23 +299,6 @@ std::string first_item(const std::string& line) {
 
 }  // namespace
 
-void remove_link_files(const std::string& dir, std::string_view name) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (!same_exchange_name(entry.path().filename().string(), name)) continue;
-    std::error_code rm;
-    fs::remove(entry.path(), rm);
-  }
-}
-
-std::optional<std::string> typed_path(const std::string& dir, std::string_view name) {
-  std::string path = dir + std::string(name);
-  for (unsigned char c : path)
-    if (c < 0x20 || c == 0x7F || c == '"') return std::nullopt;
-  if (path.find(' ') != std::string::npos) path = '"' + path + '"';
-  return path;
-}
-
 std::optional<std::string> para_first_item(const std::string& dir) {
   const fs::path file = link_para_file(dir);
   std::error_code ec;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "main_program/cad_exchange/dxf_exchange.h"
+#include "main_program/cad_exchange/link_params.h"
 #include "platform/text.h"
 
 namespace lmx::draxel {
@@ -99,14 +101,8 @@ void read_seg_dxf(const fs::path& file, SegTable& seg);
 
 // ---- the link folder -------------------------------------------------------
 // Its files are found without regard to letter case (exchange_file of the
-// main program's exchange files).
-
-// Removes every file of the folder whose name matches `name` in any case.
-void remove_link_files(const std::string& dir, std::string_view name);
-// The file as it is typed into AutoCAD: in double quotes when it holds a
-// blank; nullopt when it holds a double quote or a control character, which
-// would change what AutoCAD does with the line.
-std::optional<std::string> typed_path(const std::string& dir, std::string_view name);
+// main program's exchange files), removed with lmx::remove_link_files and
+// typed into AutoCAD as lmx::typed_path gives them.
 
 // The first input item of LMX_PARA.DAT ("" for an empty or unreadable file);
 // nullopt when there is no such file.

@@ -41,14 +41,7 @@ struct Link {
   std::string link_dir;
 };
 
-// Removes every file of the folder whose name matches `name` without regard
-// to case. False when one could not be removed.
-bool remove_link_files(const std::string& link_dir, std::string_view name);
-
-// A file of the link folder as it is typed into AutoCAD: in double quotes
-// when the path holds a blank (a blank would end the input there). nullopt
-// when the path cannot be typed at all (a character AutoCAD cannot receive:
-// lmx::cad_path_fault).
-std::optional<std::string> typed_path(const std::string& link_dir, std::string_view name);
+// The link folder's files are removed with lmx::remove_link_files and typed
+// into AutoCAD as lmx::typed_path gives them.
 
 }  // namespace lmx::orrick

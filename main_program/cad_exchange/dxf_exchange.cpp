@@ -129,6 +129,17 @@ bool same_exchange_name(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+bool remove_link_files(const std::string& dir, std::string_view name) {
+    std::error_code ec;
+    bool ok = true;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (!same_exchange_name(entry.path().filename().string(), name)) continue;
+        std::error_code rm;
+        if (!std::filesystem::remove(entry.path(), rm) && rm) ok = false;
+    }
+    return ok && !ec;
+}
+
 std::filesystem::path exchange_file(const std::string& work_dir, std::string_view name) {
     return proc::file_in_folder(work_dir, name);
 }

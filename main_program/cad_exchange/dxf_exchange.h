@@ -43,6 +43,10 @@ inline constexpr std::uintmax_t kTempOutDxfMax = std::uintmax_t{64} << 20;
 // letters A-Z.
 bool same_exchange_name(std::string_view a, std::string_view b);
 
+// Removes every file of the folder whose name matches `name` in any case.
+// False when one could not be removed.
+bool remove_link_files(const std::string& dir, std::string_view name);
+
 // work_dir & name, matched without regard to case: an existing file of that
 // name in any letter case, else the name as given.
 std::filesystem::path exchange_file(const std::string& work_dir, std::string_view name);

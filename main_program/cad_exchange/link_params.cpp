@@ -66,6 +66,13 @@ std::string cad_path_fault(std::string_view path) {
     return {};
 }
 
+std::optional<std::string> typed_path(const std::string& dir, std::string_view name) {
+    std::string path = dir + std::string(name);
+    if (!cad_path_fault(path).empty()) return std::nullopt;
+    if (path.find(' ') != std::string::npos) path = '"' + path + '"';
+    return path;
+}
+
 std::string link_dir_of(const std::filesystem::path& program_dir) {
     std::string dir = program_dir.string();
     if (dir.empty() || dir.back() != '/') dir += '/';

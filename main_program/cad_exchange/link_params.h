@@ -95,6 +95,10 @@ bool write_error_answer(const std::string& work_dir, std::int16_t code);
 // quote, a control character), named in the words the messages use; empty
 // when it can.
 std::string cad_path_fault(std::string_view path);
+// A file of the work folder as it is typed into the CAD program: in double
+// quotes when the path holds a blank (a blank would end the input there);
+// nullopt when the path cannot be typed at all (cad_path_fault).
+std::optional<std::string> typed_path(const std::string& dir, std::string_view name);
 // What a request that failed on such a work folder says.
 inline constexpr const char* kWorkDirNotForCadMsg = "作業フォルダをCADプログラムに渡せないため、処理できませんでした：";
 

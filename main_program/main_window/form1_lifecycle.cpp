@@ -91,8 +91,7 @@ void Form1::Form_Load() {
     // run may have left.
     reset_modes();
     if (p.edit.undo_cnt == 0 && p.edit.redo_cnt == 0) lmx::clear_undo(p);
-    BtnUndo.set_enabled(p.edit.undo_cnt > 0);
-    BtnRedo.set_enabled(p.edit.redo_cnt > 0);
+    undo_buttons_follow();
 }
 
 // ---- Activate ----

@@ -163,9 +163,10 @@ TEST_F(OtherUsers, NoRuntimeFolderOfTheUsersOwnIsSaid) {
     const std::string mine = "lmx-" + std::to_string(kUser);
     for (int i = 0; i < 16; ++i)
         own_dir(root / "tmp" / (i == 0 ? mine : mine + "-" + std::to_string(i)), fs::perms::owner_all, kOther);
-    const std::string why = "実行時フォルダがないため、ボタンの絵とプログラムどうしの連絡が使えません。\r\n"
-                            "XDG_RUNTIME_DIR が設定されていません。\r\n" +
-                            (root / "tmp" / mine).string() + "\r\n他のユーザーのものです。";
+    // Boxes without a display are told on one line each, line breaks as blanks.
+    const std::string why = "実行時フォルダがないため、ボタンの絵とプログラムどうしの連絡が使えません。 "
+                            "XDG_RUNTIME_DIR が設定されていません。 " +
+                            (root / "tmp" / mine).string() + " 他のユーザーのものです。";
     auto first = start(kUser, "Lumarex6", {}, "first");
     ASSERT_TRUE(came_up(*first, work(kUser) / "LUMAREX6.MNU")) << read_file(output(kUser, "first"));
     EXPECT_TRUE(eventually([&] { return read_file(output(kUser, "first")).find(why) != std::string::npos; }, kWaitMs))
@@ -175,9 +176,9 @@ TEST_F(OtherUsers, NoRuntimeFolderOfTheUsersOwnIsSaid) {
     fs::copy_file(test::fixture("ver6.lx6"), drawing);
     ASSERT_EQ(::chown(drawing.c_str(), kUser, kUser), 0);
     auto second = start(kUser, "Lumarex6", {}, "second", {drawing.string()});
-    EXPECT_EQ(second->wait(kWaitMs), std::optional<int>(0));
+    EXPECT_EQ(second->wait(kWaitMs), std::optional<int>(1));
     const std::string said = read_file(output(kUser, "second"));
-    EXPECT_NE(said.find(std::string(kHandOverFailedMsg) + drawing.string() + "\r\n" + why), std::string::npos) << said;
+    EXPECT_NE(said.find(std::string(kHandOverFailedMsg) + drawing.string() + " " + why), std::string::npos) << said;
     EXPECT_FALSE(first->wait(0).has_value());
     first->stop();
     fs::remove_all(work(kUser));
