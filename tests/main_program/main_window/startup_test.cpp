@@ -89,7 +89,7 @@ TEST_F(StartupTest, MissingOrEmptyRecordEndsWithBothLinkMessages) {
 // A CADLINK.INI that is there but cannot be read (a byte that is no Shift-JIS,
 // a named pipe) is named with the reason, left as it is, and the start ends.
 TEST_F(StartupTest, UnreadableCadLinkIsNamedAndNeverRewritten) {
-    const std::string bad = "1\r\n\"Auto\x81\x20CAD\",\"Orrick.exe\",\"a.bmp\",\"Draxel.exe\",\"d.bmp\"\r\n";
+    const std::string bad = "1\r\n\"Auto\x81\x20" "CAD\",\"Orrick.exe\",\"a.bmp\",\"Draxel.exe\",\"d.bmp\"\r\n";
     const fs::path work = user / "LUMAREX6";
     fs::create_directories(work);
     struct Case {
