@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -11,7 +12,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/text.h"
+#include "platform/trust.h"
+#include "platform/user_folders.h"
 
 // File layout (UTF-8, LF):
 //
@@ -166,23 +170,35 @@ std::string serialise(const Store& store) {
   return out;
 }
 
-// Holds an exclusive lock on "<file>.lock" while a change is made.
+// How long a change waits for another process of the user's that holds
+// the lock, and how often it looks.
+constexpr int kLockWaitMs = 10000;
+constexpr int kLockPollMs = 20;
+
+// Holds an exclusive lock on "<file>.lock" while a change is made: a file
+// kept 0600 in the store's folder, which must be the user's and closed to
+// others. One another user holds is replaced (proc::take_lock_file); one
+// the user's other process holds is waited for, within a bound.
 class FileLock {
  public:
   explicit FileLock(const std::filesystem::path& file) {
-    const std::string name = file.string() + ".lock";
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-      why_ = name + ": " + std::strerror(errno);
+    const std::filesystem::path lock = file.string() + ".lock";
+    const std::filesystem::path folder = lock.has_parent_path() ? lock.parent_path() : ".";
+    proc::Verdict v;
+    const int dir = proc::open_walked(folder, proc::Want::folder, v);
+    if (dir < 0) {
+      why_ = folder.string() + ": " + proc::distrust_text(v);
       return;
     }
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      why_ = name + ": " + std::strerror(errno);
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
+    const std::int64_t until = clock().now() + kLockWaitMs;
+    std::string why;
+    proc::LockTaken taken;
+    while ((taken = proc::take_lock_file(dir, lock.filename().string(), fd_, why)) == proc::LockTaken::busy &&
+           clock().now() < until)
+      clock().sleep_ms(kLockPollMs);
+    ::close(dir);
+    if (taken == proc::LockTaken::busy) why = "held by another process for " + std::to_string(kLockWaitMs) + " ms";
+    if (taken != proc::LockTaken::held) why_ = lock.string() + ": " + why;
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);

@@ -619,7 +619,7 @@ TEST(LockFolder, IsTheUsersOwnOrSaysWhyNot) {
          return p;
        },
        {}},
-      {"open to all", [&] { return folder("open", 0777); }, "open\r\n" + open},
+      {"open to all", [&] { return folder("open", 0777); }, "open\r\n" + open + "（すべてのユーザー）"},
       {"a link of the user's to a private folder",
        [&] {
          const fs::path p = folder("own link", 0755);
@@ -662,7 +662,7 @@ TEST(LockFolder, IsTheUsersOwnOrSaysWhyNot) {
          EXPECT_EQ(::chown(p.c_str(), ::getuid(), 4244), 0);
          return p;
        },
-       "team group\r\n" + open, true},
+       "team group\r\n" + open + "（グループ 4244）", true},
       {"on the way a folder of another user",
        [&] {
          folder("team", 0777, kOther);

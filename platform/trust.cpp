@@ -1,0 +1,496 @@
+#include "platform/trust.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "platform/text.h"
+#include "platform/user_folders.h"
+
+namespace lmx::proc {
+namespace fs = std::filesystem;
+
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool ends_with_exe(std::string_view name) {
+  return name.size() > 4 && iequals(name.substr(name.size() - 4), ".exe");
+}
+
+bool trusted_owner(uid_t uid) { return uid == ::getuid() || uid == 0; }
+
+}  // namespace
+
+std::string distrust_text(const Verdict& v) {
+  const bool middle = !v.at.empty();
+  std::string text;
+  switch (v.why) {
+    case Distrust::none: return {};
+    case Distrust::missing: text = "見つかりません。"; break;
+    case Distrust::not_folder: text = "フォルダではありません。"; break;
+    case Distrust::not_file: text = "実行できる通常のファイルではありません。"; break;
+    case Distrust::foreign_link:
+      text = middle ? "途中に他のユーザーが作ったリンクがあります。" : "他のユーザーが作ったリンクです。";
+      break;
+    case Distrust::foreign_owner:
+      text = middle ? "途中に他のユーザーのものがあります。" : "他のユーザーのものです。";
+      break;
+    case Distrust::open_to_others: text = "他のユーザーも書き込めます。"; break;
+    case Distrust::in_open_folder: text = "他のユーザーも書き込めるフォルダにあります。"; break;
+    case Distrust::up_after_link: text = "リンクの後に「..」があります。"; break;
+    case Distrust::too_long: text = "パスが長すぎます。"; break;
+    case Distrust::too_many_links: text = "途中のリンクが多すぎます。"; break;
+  }
+  std::string said = v.at.string();
+  if (!v.writers.empty()) said += (said.empty() ? "" : "：") + v.writers;
+  return said.empty() ? text : text + "（" + said + "）";
+}
+
+std::string distrust_message(const fs::path& p, const Verdict& v) { return p.string() + "\r\n" + distrust_text(v); }
+
+namespace {
+
+std::mutex user_db_mutex;
+
+std::string user_name(uid_t uid) {
+  struct passwd pw {};
+  struct passwd* result = nullptr;
+  std::vector<char> buf(16384);
+  if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &result) == 0 && result) return pw.pw_name;
+  return std::to_string(uid);
+}
+
+// Who but `owner` and this user is in the group: "" when nobody is.
+std::string group_writers(gid_t gid, uid_t owner) {
+  struct group gr {};
+  struct group* found = nullptr;
+  std::vector<char> buf(16384);
+  int rc;
+  while ((rc = ::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found)) == ERANGE && buf.size() < (1u << 24))
+    buf.resize(buf.size() * 2);
+  if (rc != 0 || !found) return "グループ " + std::to_string(gid);
+  const uid_t me = ::getuid();
+  const std::string owner_name = user_name(owner);
+  const std::string my_name = user_name(me);
+  std::vector<std::string> others;
+  bool own_in = false;
+  {
+    std::lock_guard lock(user_db_mutex);
+    ::setpwent();
+    struct passwd pw {};
+    struct passwd* entry = nullptr;
+    std::vector<char> pbuf(16384);
+    while (::getpwent_r(&pw, pbuf.data(), pbuf.size(), &entry) == 0 && entry) {
+      if (pw.pw_gid != gid) continue;
+      if (pw.pw_uid == owner || pw.pw_uid == me)
+        own_in = true;
+      else
+        others.emplace_back(pw.pw_name);
+    }
+    ::endpwent();
+  }
+  for (char** m = gr.gr_mem; m && *m; ++m) {
+    if (*m == owner_name || *m == my_name)
+      own_in = true;
+    else if (std::find(others.begin(), others.end(), *m) == others.end())
+      others.emplace_back(*m);
+  }
+  if (own_in && others.empty()) return {};
+  std::string text = std::string("グループ ") + gr.gr_name;
+  for (std::size_t i = 0; i < others.size(); ++i) text += (i == 0 ? "（" : "、") + others[i];
+  return others.empty() ? text : text + "）";
+}
+
+// The entries of an access list (system.posix_acl_access).
+struct AclEntry {
+  std::uint16_t tag;
+  std::uint16_t perm;
+  std::uint32_t id;
+};
+constexpr std::uint16_t kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10;
+constexpr std::uint16_t kAclWrite = 2;
+constexpr const char* kAclName = "system.posix_acl_access";
+
+// The access list of the file open as `fd`; empty when it has none.
+std::vector<AclEntry> access_list(int fd) {
+  char buf[4096];
+  ssize_t n = ::fgetxattr(fd, kAclName, buf, sizeof buf);
+  if (n < 0 && errno == EBADF) n = ::getxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), kAclName, buf, sizeof buf);
+  std::vector<AclEntry> entries;
+  if (n < 4) return entries;
+  for (std::size_t at = 4; at + 8 <= static_cast<std::size_t>(n); at += 8) {
+    AclEntry e{};
+    std::memcpy(&e.tag, buf + at, 2);
+    std::memcpy(&e.perm, buf + at + 2, 2);
+    std::memcpy(&e.id, buf + at + 4, 4);
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::string other_writers(mode_t mode, uid_t owner, gid_t group) {
+  if (mode & S_IWOTH) return "すべてのユーザー";
+  if (mode & S_IWGRP) return group_writers(group, owner);
+  return {};
+}
+
+std::string other_writers(const struct stat& st, int fd) {
+  if (st.st_mode & S_IWOTH) return "すべてのユーザー";
+  // With an access list the group bits are its mask: without write there,
+  // no entry of it lets anybody write.
+  if (!(st.st_mode & S_IWGRP) || S_ISLNK(st.st_mode)) return {};
+  const std::vector<AclEntry> acl = access_list(fd);
+  if (acl.empty()) return group_writers(st.st_gid, st.st_uid);
+  std::uint16_t mask = 7;
+  for (const AclEntry& e : acl)
+    if (e.tag == kAclMask) mask = e.perm;
+  std::vector<std::string> writers;
+  for (const AclEntry& e : acl) {
+    if (!(e.perm & mask & kAclWrite)) continue;
+    std::string w;
+    if (e.tag == kAclGroupObj)
+      w = group_writers(st.st_gid, st.st_uid);
+    else if (e.tag == kAclUser && e.id != st.st_uid && e.id != ::getuid())
+      w = "ユーザー " + user_name(e.id);
+    else if (e.tag == kAclGroup)
+      w = group_writers(e.id, st.st_uid);
+    if (!w.empty() && std::find(writers.begin(), writers.end(), w) == writers.end()) writers.push_back(w);
+  }
+  std::string text;
+  for (const std::string& w : writers) text += (text.empty() ? "" : "、") + w;
+  return text;
+}
+
+namespace {
+
+// Links followed on one way at most, as the system itself allows.
+constexpr int kMaxLinks = 40;
+
+}  // namespace
+
+int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
+  v = Verdict();
+  std::error_code ec;
+  const fs::path whole = p.is_absolute() ? p : fs::absolute(p, ec);
+  // The path as named, to tell its own last entry from one a link led to.
+  fs::path named = whole.lexically_normal();
+  if (!named.has_filename() && named.has_relative_path()) named = named.parent_path();
+  if (ec || whole.empty()) {
+    v = Distrust::missing;
+    return -1;
+  }
+  if (whole.native().size() >= PATH_MAX) {
+    v = Distrust::too_long;
+    return -1;
+  }
+  const bool want_folder = want == Want::folder || want == Want::closed_folder || want == Want::program_folder;
+  const bool want_own = want == Want::folder || want == Want::closed_folder;
+  struct Step {
+    int fd;
+    fs::path path;
+    bool sticky_open;  // sticky and writable by others: its entries must be ours
+  };
+  std::vector<Step> way;
+  const auto unwind = [&](std::size_t keep) {
+    while (way.size() > keep) {
+      ::close(way.back().fd);
+      way.pop_back();
+    }
+  };
+  const auto refuse = [&](Verdict why) {
+    unwind(0);
+    v = std::move(why);
+    return -1;
+  };
+  // A folder on the way, or (last) the folder asked for, open as `fd`.
+  const auto folder_verdict = [&](const struct stat& st, int fd, const fs::path& at, bool last, bool& sticky_open) {
+    Verdict f;
+    if (!trusted_owner(st.st_uid) || (last && want_own && st.st_uid != ::getuid())) {
+      f.why = Distrust::foreign_owner;
+    } else if (std::string w = other_writers(st, fd); !w.empty()) {
+      if (!last && (st.st_mode & S_ISVTX)) {
+        sticky_open = true;
+        return f;
+      }
+      f.why = last ? Distrust::open_to_others : Distrust::in_open_folder;
+      f.writers = std::move(w);
+    }
+    if (!last && f.why != Distrust::none) f.at = at;
+    return f;
+  };
+
+  const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat st {};
+  if (root < 0 || ::fstat(root, &st) != 0) {
+    if (root >= 0) ::close(root);
+    v = Distrust::missing;
+    return -1;
+  }
+  way.push_back({root, "/", false});
+  {
+    bool sticky = false;
+    Verdict f = folder_verdict(st, root, "/", false, sticky);
+    way.back().sticky_open = sticky;
+    if (!f.ok()) return refuse(f);
+  }
+  struct Name {
+    std::string name;
+    bool named;  // of the path as written, not of a link's target
+  };
+  std::vector<Name> todo;  // the names still to walk, the next one last
+  for (const fs::path& part : whole.relative_path()) todo.insert(todo.begin(), {part.string(), true});
+  std::size_t named_left = todo.size();
+  bool after_link = false;  // the last name of the path as written was a link
+  fs::path named_way;
+  int links = 0;
+  while (!todo.empty()) {
+    const Name next = todo.back();
+    todo.pop_back();
+    const std::string& name = next.name;
+    if (next.named) --named_left;
+    const bool named_end = next.named && named_left == 0;
+    if (name.empty() || name == ".") {
+      if (named_end) named_way = way.back().path;
+      continue;
+    }
+    if (name == "..") {
+      if (next.named && after_link) {
+        Verdict f = Distrust::up_after_link;
+        return refuse(f);
+      }
+      if (way.size() > 1) unwind(way.size() - 1);
+      if (named_end) named_way = way.back().path;
+      continue;
+    }
+    const bool last = std::all_of(todo.begin(), todo.end(), [](const Name& n) { return n.name.empty() || n.name == "."; });
+    const Step& here = way.back();
+    const fs::path at = here.path / name;
+    if (named_end) named_way = at;
+    const int fd = ::openat(here.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return refuse(errno == ENOENT || errno == ENOTDIR ? Distrust::missing : Distrust::not_folder);
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return refuse(Distrust::missing);
+    }
+    const bool link = S_ISLNK(st.st_mode);
+    if (next.named) after_link = link;
+    if (!trusted_owner(st.st_uid) && (link || here.sticky_open)) {
+      ::close(fd);
+      Verdict f = link ? Distrust::foreign_link : Distrust::foreign_owner;
+      if (!last || (link && at != named)) f.at = at;
+      return refuse(f);
+    }
+    if (link) {
+      char target[PATH_MAX];
+      const ssize_t n = ::readlinkat(fd, "", target, sizeof target - 1);
+      ::close(fd);
+      if (n <= 0) return refuse(Distrust::missing);
+      if (++links > kMaxLinks) return refuse(Distrust::too_many_links);
+      const fs::path to(std::string(target, static_cast<std::size_t>(n)));
+      if (to.is_absolute()) unwind(1);
+      std::vector<Name> parts;
+      for (const fs::path& part : to.relative_path()) parts.push_back({part.string(), false});
+      // A link at the end of a folder's way leads to a folder: "x/" walks as "x".
+      todo.insert(todo.end(), parts.rbegin(), parts.rend());
+      continue;
+    }
+    if (S_ISDIR(st.st_mode) && (!last || want_folder)) {
+      bool sticky = false;
+      Verdict f = folder_verdict(st, fd, at, last, sticky);
+      if (!last || f.why != Distrust::open_to_others || want != Want::closed_folder) {
+        if (!f.ok()) {
+          ::close(fd);
+          return refuse(f);
+        }
+      }
+      way.push_back({fd, at, sticky});
+      continue;
+    }
+    if (!last) {
+      ::close(fd);
+      return refuse(Distrust::missing);
+    }
+    if (want_folder) {
+      ::close(fd);
+      return refuse(Distrust::not_folder);
+    }
+    const bool runnable = want != Want::program || ::faccessat(here.fd, name.c_str(), X_OK, 0) == 0;
+    Verdict f;
+    if (!S_ISREG(st.st_mode) || !runnable)
+      f = Distrust::not_file;
+    else if (!trusted_owner(st.st_uid))
+      f = Distrust::foreign_owner;
+    else if (std::string w = other_writers(st, fd); !w.empty())
+      f.why = Distrust::open_to_others, f.writers = std::move(w);
+    if (!f.ok()) {
+      ::close(fd);
+      return refuse(f);
+    }
+    if (walked) *walked = {named_way.empty() ? at : named_way, at};
+    unwind(0);
+    return fd;
+  }
+  // The way ended in a folder: judged again as its end (one reached by a
+  // ".." or "/" was judged as a folder on the way).
+  if (!want_folder) return refuse(Distrust::not_file);
+  bool sticky = false;
+  if (::fstat(way.back().fd, &st) != 0) return refuse(Distrust::missing);
+  const int dir = ::openat(way.back().fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return refuse(Distrust::missing);
+  Verdict f = folder_verdict(st, dir, way.back().path, true, sticky);
+  // A folder of the user's asked to be closed is closed: mode and access
+  // lists; what it makes inherits no access list.
+  if (f == Distrust::open_to_others && want == Want::closed_folder) {
+    ::fremovexattr(dir, "system.posix_acl_access");
+    ::fremovexattr(dir, "system.posix_acl_default");
+    f = ::fchmod(dir, st.st_mode & 07700) == 0 ? Verdict() : f;
+  } else if (f.ok() && want == Want::closed_folder && (st.st_mode & 077) != 0) {
+    ::fremovexattr(dir, "system.posix_acl_default");
+    ::fchmod(dir, st.st_mode & 07700);
+  }
+  if (!f.ok()) {
+    ::close(dir);
+    return refuse(f);
+  }
+  if (walked) *walked = {named_way.empty() ? way.back().path : named_way, way.back().path};
+  unwind(0);
+  return dir;
+}
+
+int open_trusted_file(const fs::path& p, bool executable, Verdict* why, Walked* walked) {
+  Verdict v;
+  const int fd = open_walked(p, executable ? Want::program : Want::file, v, walked);
+  if (why) *why = v;
+  return fd;
+}
+
+Verdict file_trust(const fs::path& p, bool executable) {
+  Verdict v;
+  const int fd = open_trusted_file(p, executable, &v);
+  if (fd >= 0) ::close(fd);
+  return v;
+}
+
+namespace {
+
+// Room a work folder leaves for the names of the files made in it.
+constexpr std::size_t kFileNameRoom = NAME_MAX + 1;
+
+int open_work_folder(const fs::path& p, Verdict& v) {
+  if (p.native().size() + kFileNameRoom >= PATH_MAX) {
+    v = Distrust::too_long;
+    return -1;
+  }
+  return open_walked(p, Want::folder, v);
+}
+
+}  // namespace
+
+Verdict work_folder_trust(const fs::path& p) {
+  Verdict v;
+  const int fd = open_work_folder(p, v);
+  if (fd >= 0) ::close(fd);
+  return v;
+}
+
+Verdict hold_work_folder(const fs::path& p) {
+  Verdict v;
+  const int fd = open_work_folder(p, v);
+  if (fd >= 0) text::hold_folder(p, fd);
+  return v;
+}
+
+Verdict program_folder_trust(const fs::path& p) {
+  Verdict v;
+  const int fd = open_walked(p, Want::program_folder, v);
+  if (fd >= 0) ::close(fd);
+  return v;
+}
+
+bool is_own_folder(const fs::path& p, bool follow_link) {
+  const int held = held_descriptor(p);
+  const int fd = held >= 0 ? held
+                           : ::open(p.c_str(), O_PATH | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
+  struct stat st {};
+  const bool own = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+                   other_writers(st, fd).empty();
+  if (fd >= 0 && fd != held) ::close(fd);
+  return own;
+}
+
+std::optional<fs::path> resolve_program(const fs::path& folder, std::string_view windows_name, std::string* refused) {
+  if (windows_name.empty()) return std::nullopt;
+  const std::string name(windows_name);
+  // The installed form is the name without ".exe".
+  const std::string bare = ends_with_exe(name) ? name.substr(0, name.size() - 4) : name;
+  const std::string exe = ends_with_exe(name) ? name : name + ".exe";
+
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return std::nullopt;
+  std::vector<std::pair<int, std::string>> found;  // rank, entry
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string entry = it->path().filename().string();
+    if (entry == bare)
+      found.emplace_back(0, entry);
+    else if (iequals(entry, bare))
+      found.emplace_back(1, entry);
+    else if (entry == exe)
+      found.emplace_back(2, entry);
+    else if (iequals(entry, exe))
+      found.emplace_back(3, entry);
+  }
+  std::sort(found.begin(), found.end());
+  std::optional<std::string> first_refused;
+  for (const auto& [rank, entry] : found) {
+    const Verdict d = file_trust(folder / entry);
+    if (d.ok()) return folder / entry;
+    if (!first_refused) first_refused = distrust_message(folder / entry, d);
+  }
+  if (first_refused && refused) *refused = *first_refused;
+  return std::nullopt;
+}
+
+fs::path file_in_folder(const fs::path& folder, std::string_view name) {
+  const fs::path dir = folder.empty() ? fs::path(".") : folder;
+  struct stat dir_st {};
+  const bool have_dir = ::stat(dir.c_str(), &dir_st) == 0;
+  const auto counts = [&](const std::string& entry) {
+    struct stat st {};
+    return ::lstat((dir / entry).c_str(), &st) == 0 &&
+           (trusted_owner(st.st_uid) || (have_dir && st.st_uid == dir_st.st_uid));
+  };
+  const std::string exact(name);
+  if (counts(exact)) return folder / exact;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry != exact && iequals(entry, exact) && counts(entry)) return folder / entry;
+  }
+  return folder / exact;
+}
+
+}  // namespace lmx::proc

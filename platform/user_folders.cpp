@@ -1,0 +1,505 @@
+#include "platform/user_folders.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "platform/trust.h"
+
+namespace lmx::proc {
+namespace fs = std::filesystem;
+
+namespace {
+
+void set_error(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+}
+
+std::string env_value(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+bool trusted_owner(uid_t uid) { return uid == ::getuid() || uid == 0; }
+
+// The folder `name` in the folder `at` (AT_FDCWD: a path), opened without
+// following a link; -1 when it is none.
+int open_folder(int at, const char* name) {
+  return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The folder open as `fd` is this user's, has none of the `closed` mode
+// bits, and this user can make files in it.
+bool usable_dir(int fd, mode_t closed) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & closed) == 0 &&
+         ::faccessat(fd, ".", W_OK | X_OK, 0) == 0;
+}
+
+// Descriptors of the folders handed out by runtime_dir() and
+// runtime_subdir(), one for each folder, open for the life of the process.
+struct HeldFolder {
+  dev_t dev;
+  ino_t ino;
+  int fd;
+};
+std::mutex held_mutex;
+std::vector<HeldFolder>& held_folders() {
+  static std::vector<HeldFolder> held;
+  return held;
+}
+
+fs::path fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Keeps the folder open as `fd` open for the life of the process and
+// returns the descriptor it is held by: `fd`, or the one holding the same
+// folder already (`fd` is then closed).
+int hold(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fd;
+  std::lock_guard lock(held_mutex);
+  for (const HeldFolder& h : held_folders()) {
+    if (h.dev == st.st_dev && h.ino == st.st_ino) {
+      ::close(fd);
+      return h.fd;
+    }
+  }
+  held_folders().push_back({st.st_dev, st.st_ino, fd});
+  return fd;
+}
+
+// A path that leads to the held folder `fd` through the descriptor; without
+// /proc the name `by_name` is all there is.
+fs::path held_path(int fd, const fs::path& by_name) {
+  static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
+  return proc_fds ? fd_path(fd) : by_name;
+}
+
+
+// The home folder in the account entry of this user; empty when none.
+fs::path account_home() {
+  struct passwd pw {};
+  struct passwd* p = nullptr;
+  std::vector<char> buf(4096);
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &p) != 0 || !p || !pw.pw_dir || pw.pw_dir[0] != '/')
+    return {};
+  return pw.pw_dir;
+}
+
+std::string home_dir() {
+  std::string home = env_value("HOME");
+  if (!home.empty()) return home;
+  const fs::path account = account_home();
+  return account.empty() ? "/" : account.string();
+}
+
+std::string first_argument() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string arg0;
+  std::getline(in, arg0, '\0');
+  return arg0;
+}
+
+fs::path find_program_dir() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!exe.empty()) return exe.parent_path();
+  return fs::current_path(ec);
+}
+
+// Whether the folder open as `dir` holds the running program under `name`
+// (itself, or a link to it).
+bool holds_program(int dir, const std::string& name) {
+  struct stat in {}, self {};
+  return !name.empty() && name != "." && name != ".." && ::fstatat(dir, name.c_str(), &in, 0) == 0 &&
+         ::stat("/proc/self/exe", &self) == 0 && in.st_dev == self.st_dev && in.st_ino == self.st_ino;
+}
+
+fs::path find_start_dir() {
+  const std::string arg0 = first_argument();
+  if (arg0.find('/') == std::string::npos) return program_dir();
+  const std::string name = fs::path(arg0).filename().string();
+  // The folder the program was started in, when it stands there.
+  char here[PATH_MAX];
+  if (::getcwd(here, sizeof here) && holds_program(AT_FDCWD, name)) return here;
+  // The folder the system found it in: "link/.." is the link's target's parent.
+  char real[PATH_MAX];
+  const fs::path parent = fs::path(arg0).parent_path();
+  if (::realpath(parent.empty() ? "/" : parent.c_str(), real)) {
+    const int dir = ::open(real, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool there = dir >= 0 && holds_program(dir, name);
+    if (dir >= 0) ::close(dir);
+    if (there) return real;
+  }
+  return program_dir();
+}
+
+}  // namespace
+
+int held_descriptor(const fs::path& p) {
+  const std::string text = p.string();
+  const std::string prefix = "/proc/self/fd/";
+  if (!text.starts_with(prefix)) return -1;
+  std::lock_guard lock(held_mutex);
+  for (const HeldFolder& h : held_folders())
+    if (text == prefix + std::to_string(h.fd)) return h.fd;
+  return -1;
+}
+
+namespace {
+
+std::string lock_folder_refused(const fs::path& where, const std::string& reason) {
+  return "次のフォルダはロックの置き場所に使えません：" + where.string() + "\r\n" + reason;
+}
+
+// Whether every process that holds a lock on the file `st` describes is
+// one of this user's; false when one is not, or cannot be told. True when
+// the system does not list its locks (nothing to go by) and when nobody
+// holds it any more.
+bool held_by_own(const struct stat& st) {
+  std::ifstream locks("/proc/locks");
+  if (!locks) return true;
+  char id[64];
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream in(line);
+    std::string number, kind, mode, access, pid, file;
+    in >> number >> kind;
+    if (kind == "->") continue;  // waiting, not holding
+    in >> mode >> access >> pid >> file;
+    if (file != id) continue;
+    std::ifstream status("/proc/" + pid + "/status");
+    std::string row;
+    bool own = false;
+    while (std::getline(status, row))
+      if (row.rfind("Uid:", 0) == 0) own = std::strtoul(row.c_str() + 4, nullptr, 10) == ::getuid();
+    if (pid == "0" || pid.find('-') != std::string::npos || !own) return false;
+  }
+  return true;
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Puts a fresh locked file under `name` in `dir` in place of the one `old`
+// describes; its descriptor, or -1 when the name led elsewhere by then.
+int replace_lock_file(int dir, const std::string& name, const struct stat& old) {
+  const std::string fresh = name + ".new-" + std::to_string(::getpid());
+  ::unlinkat(dir, fresh.c_str(), 0);
+  const int fd = ::openat(dir, fresh.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  ::fchmod(fd, 0600);
+  struct stat was {};
+  const bool swapped = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0;
+  if (swapped && (::fstatat(dir, fresh.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(was, old))) {
+    // Another start of the user's replaced it first: its file goes back.
+    ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE);
+    ::unlinkat(dir, fresh.c_str(), 0);
+    ::close(fd);
+    return -1;
+  }
+  ::unlinkat(dir, fresh.c_str(), 0);
+  if (!swapped) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::string& why) {
+  fd_out = -1;
+  for (int round = 0; round < 8; ++round) {
+    struct stat st {}, now {};
+    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EACCES && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_uid != ::getuid()) {
+      // Another user's file in the user's folder, closed to the user.
+      ::close(replace_lock_file(dir, name, st));
+      continue;
+    }
+    if (fd < 0) {
+      why = errno == ELOOP ? "通常のファイルではありません。" : std::strerror(errno);
+      return LockTaken::failed;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      why = "通常のファイルではありません。";
+      return LockTaken::failed;
+    }
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    const int e = errno;
+    if (rc != 0 && e != EWOULDBLOCK) {
+      ::close(fd);
+      why = std::strerror(e);
+      return LockTaken::failed;
+    }
+    if (rc != 0 && held_by_own(st)) {
+      ::close(fd);
+      return LockTaken::busy;
+    }
+    if (rc != 0 || st.st_uid != ::getuid()) {
+      // Held by somebody else, or another user's file: replaced.
+      ::close(fd);
+      fd = replace_lock_file(dir, name, st);
+      if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        continue;
+      }
+    }
+    // A file replaced meanwhile is not the lock any more.
+    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(now, st)) {
+      ::close(fd);
+      continue;
+    }
+    ::fremovexattr(fd, "system.posix_acl_access");
+    if ((st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    fd_out = fd;
+    return LockTaken::held;
+  }
+  why = "ロックのファイルが変わり続けます。";
+  return LockTaken::failed;
+}
+
+fs::path lock_folder(int* fd_out, std::string* why) {
+  if (fd_out) *fd_out = -1;
+  const uid_t uid = ::getuid();
+  const std::string scope = env_value("LMX_LOCK_SCOPE");
+  fs::path base = !scope.empty() && scope[0] == '/' ? fs::path(scope) : account_home();
+  if (base.empty()) {
+    set_error(why, "ユーザー " + std::to_string(uid) + " のアカウントにはホームフォルダがありません。");
+    return {};
+  }
+  const std::vector<std::string> below = base == fs::path(scope)
+                                             ? std::vector<std::string>{std::to_string(uid)}
+                                             : std::vector<std::string>{".local", "share", "LUMAREX6", "lock"};
+  fs::path want = base.lexically_normal();
+  for (const std::string& part : below) {
+    want /= part;
+    if (::mkdir(want.c_str(), 0700) != 0 && errno != EEXIST) {
+      set_error(why, lock_folder_refused(want, std::string("作れません：") + std::strerror(errno)));
+      return {};
+    }
+  }
+  Verdict v;
+  const int fd = open_walked(want, Want::closed_folder, v);
+  if (fd < 0) {
+    // The folder refused is named; the reason is said of it.
+    const fs::path where = v.at.empty() ? want : v.at;
+    if (v == Distrust::in_open_folder) v.why = Distrust::open_to_others;
+    v.at.clear();
+    set_error(why, lock_folder_refused(where, distrust_text(v)));
+    return {};
+  }
+  if (fd_out)
+    *fd_out = fd;
+  else
+    ::close(fd);
+  return want;
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool InstanceLock::acquire(std::string_view name) {
+  if (fd_ >= 0) return true;
+  error_.clear();
+  if (name.empty()) {
+    error_ = "empty lock name";
+    return false;
+  }
+  // Anything but letters, digits, '.', '-' and '_' in the name is replaced.
+  std::string file;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.';
+    file += plain ? c : '_';
+  }
+  file += ".lock";
+  int dir = -1;
+  const fs::path folder = lock_folder(&dir, &error_);
+  if (dir < 0) return false;
+  std::string why;
+  const LockTaken taken = take_lock_file(dir, file, fd_, why);
+  ::close(dir);
+  if (taken == LockTaken::failed) error_ = "次のファイルはロックに使えません：" + (folder / file).string() + "\r\n" + why;
+  return taken == LockTaken::held;
+}
+
+std::string InstanceLock::failure_message() const {
+  return "二重起動を確認できませんでしたので終了します．\n" + error_;
+}
+
+namespace {
+
+fs::path xdg_home(const char* variable, const fs::path& fallback) {
+  const std::string xdg = env_value(variable);
+  return (!xdg.empty() && xdg[0] == '/') ? fs::path(xdg) : fs::path(home_dir()) / fallback;
+}
+
+}  // namespace
+
+fs::path data_home() { return xdg_home("XDG_DATA_HOME", fs::path(".local") / "share"); }
+
+fs::path config_home() { return xdg_home("XDG_CONFIG_HOME", ".config"); }
+
+fs::path user_data_dir(std::string_view app) { return data_home() / std::string(app); }
+
+fs::path temp_dir() {
+  const std::string tmp = env_value("TMPDIR");
+  if (!tmp.empty() && tmp[0] == '/') {
+    fs::path p(tmp);
+    while (p.has_relative_path() && p.filename().empty()) p = p.parent_path();
+    return p;
+  }
+  return "/tmp";
+}
+
+namespace {
+
+// The runtime folder, opened and checked; -1 when there is none.
+int open_runtime_dir(fs::path& by_name) {
+  const std::string xdg = env_value("XDG_RUNTIME_DIR");
+  if (!xdg.empty() && xdg[0] == '/') {
+    const int fd = open_folder(AT_FDCWD, xdg.c_str());
+    if (fd >= 0 && usable_dir(fd, 022)) {
+      by_name = xdg;
+      return fd;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  const std::string base = (temp_dir() / ("lmx-" + std::to_string(::getuid()))).string();
+  for (int i = 0; i < 16; ++i) {
+    const fs::path p = i == 0 ? fs::path(base) : fs::path(base + "-" + std::to_string(i));
+    if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) continue;
+    const int fd = open_folder(AT_FDCWD, p.c_str());
+    if (fd >= 0 && usable_dir(fd, 077)) {
+      by_name = p;
+      return fd;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  return -1;
+}
+
+// The runtime folder for the environment as it is: opened and checked the
+// first time, held from then on (the descriptor is not to be closed); -1
+// when there is none.
+int runtime_fd(fs::path& by_name) {
+  static std::map<std::string, std::pair<int, fs::path>> opened;
+  const std::string key = env_value("XDG_RUNTIME_DIR") + '\n' + temp_dir().string();
+  {
+    std::lock_guard lock(held_mutex);
+    if (const auto it = opened.find(key); it != opened.end()) {
+      by_name = it->second.second;
+      return it->second.first;
+    }
+  }
+  const int fd = open_runtime_dir(by_name);
+  if (fd < 0) return -1;
+  const int held = hold(fd);
+  std::lock_guard lock(held_mutex);
+  opened[key] = {held, by_name};
+  return held;
+}
+
+}  // namespace
+
+fs::path runtime_dir() {
+  fs::path by_name;
+  const int fd = runtime_fd(by_name);
+  return fd < 0 ? fs::path() : held_path(fd, by_name);
+}
+
+namespace {
+
+// Why the folder `p` is no runtime folder: it must be a folder of this user,
+// not a link, with none of the `closed` mode bits, that the user can write.
+std::string runtime_folder_reason(const fs::path& p, mode_t closed) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? distrust_text(Distrust::missing) : std::strerror(errno);
+  if (S_ISLNK(st.st_mode))
+    return trusted_owner(st.st_uid) ? "リンクです。" : distrust_text(Distrust::foreign_link);
+  if (!S_ISDIR(st.st_mode)) return distrust_text(Distrust::not_folder);
+  if (st.st_uid != ::getuid()) return distrust_text(Distrust::foreign_owner);
+  if ((st.st_mode & closed & 022) != 0) return distrust_text(Distrust::open_to_others);
+  if ((st.st_mode & closed) != 0) return "他のユーザーも読めます。";
+  if (::access(p.c_str(), W_OK | X_OK) != 0) return "書き込めません。";
+  return "使えません。";
+}
+
+}  // namespace
+
+std::string runtime_dir_refusal() {
+  if (!runtime_dir().empty()) return {};
+  std::string text = "実行時フォルダがないため、ボタンの絵とプログラムどうしの連絡が使えません。";
+  const std::string xdg = env_value("XDG_RUNTIME_DIR");
+  if (xdg.empty() || xdg[0] != '/')
+    text += "\r\nXDG_RUNTIME_DIR が設定されていません。";
+  else
+    text += "\r\n" + xdg + "\r\n" + runtime_folder_reason(xdg, 022);
+  struct stat st {};
+  const fs::path tmp = temp_dir();
+  const fs::path base = tmp / ("lmx-" + std::to_string(::getuid()));
+  if (::stat(tmp.c_str(), &st) != 0)
+    text += "\r\n" + tmp.string() + "\r\n" + distrust_text(Distrust::missing);
+  else
+    text += "\r\n" + base.string() + "\r\n" + runtime_folder_reason(base, 077) + "\r\n（" +
+            base.filename().string() + "-1 から -15 も使えません。）";
+  return text;
+}
+
+fs::path runtime_subdir(std::string_view name) {
+  fs::path by_name;
+  const int base = runtime_fd(by_name);
+  if (base < 0) return {};
+  const std::string sub(name);
+  int fd = -1;
+  if (::mkdirat(base, sub.c_str(), 0700) == 0 || errno == EEXIST) fd = open_folder(base, sub.c_str());
+  if (fd < 0) return {};
+  // Nobody else can write in the runtime folder, so a folder of this user
+  // there that is open to others was made so by this user: it is closed.
+  struct stat st {};
+  const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() &&
+                   ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0) && usable_dir(fd, 077);
+  if (!own) {
+    ::close(fd);
+    return {};
+  }
+  return held_path(hold(fd), by_name / sub);
+}
+
+fs::path program_dir() {
+  static const fs::path dir = find_program_dir();
+  return dir;
+}
+
+fs::path start_dir() {
+  static const fs::path dir = find_start_dir();
+  return dir;
+}
+
+
+}  // namespace lmx::proc

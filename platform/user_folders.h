@@ -1,0 +1,119 @@
+// The user's folders: where the programs keep their settings and data (XDG),
+// the runtime folder, the lock folder and the locks in it, and the folders
+// a program finds itself in. All are found through the walk of trust.h.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace lmx::proc {
+
+// Lock that lets one copy of a program run at a time for each user: an
+// exclusive lock on the file <name>.lock in lock_folder(), a folder that only
+// the user can write and that every start of the user finds, whatever its
+// environment. Nobody else can take, fill or answer for it, and a start that
+// finds it held leaves nothing behind. It stays held until the object is
+// destroyed or the process ends (also when it crashes). Programs started by
+// the holder do not inherit it.
+class InstanceLock {
+ public:
+  InstanceLock() = default;
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // True when this object holds the lock now. False when another copy holds
+  // it, or when the lock cannot be made (error() tells why).
+  bool acquire(std::string_view name);
+  bool held() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+  // What the user is told when the lock cannot be made: the program ends
+  // rather than run unchecked. error() follows on a line of its own.
+  std::string failure_message() const;
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
+// How take_lock_file() went.
+enum class LockTaken { held, busy, failed };
+
+// An exclusive lock on the file `name` in the folder open as `dir`, one of
+// the user's that nobody else can write: the file is made 0600 when
+// missing and kept so (an access list on it is removed). Held by another
+// process of this user: busy. Held by anybody else (a descriptor opened
+// while the file was open to others outlives the modes): the file is
+// replaced by a fresh one under the same name and that one is locked. `fd`
+// gets the descriptor (close-on-exec) when held; `why` the reason when
+// failed.
+LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string& why);
+
+// The folder that holds the user's locks: .local/share/LUMAREX6/lock in the
+// home folder of the user's account entry ($HOME and the XDG variables do
+// not count, so every start agrees). Missing folders on the way are made
+// (mode 0700). It is found through open_walked(): every folder on the way
+// root's or the user's and nobody else can write it (or it is sticky),
+// links on the way root's or the user's; the lock folder itself must be
+// the user's, and is closed to everybody else when it is not. `fd` gets its
+// descriptor (the caller closes it). Otherwise the path is empty, `fd` -1
+// and `why` names the folder and the reason in the words of the programs'
+// messages.
+// $LMX_LOCK_SCOPE, when it is an absolute path, stands for the home folder
+// and the lock folder is <scope>/<uid> (tests keep their locks apart so).
+std::filesystem::path lock_folder(int* fd = nullptr, std::string* why = nullptr);
+
+// $XDG_DATA_HOME, or ~/.local/share; $XDG_CONFIG_HOME, or ~/.config (the
+// variables count only when they hold absolute paths). Not created here.
+std::filesystem::path data_home();
+std::filesystem::path config_home();
+
+// data_home()/<app>. Not created here.
+std::filesystem::path user_data_dir(std::string_view app);
+
+// $TMPDIR when it is an absolute path, else /tmp. No trailing separator.
+std::filesystem::path temp_dir();
+
+// $XDG_RUNTIME_DIR when it is a folder of this user (not a link) that nobody
+// else can write and this user can; else a folder of this user under
+// temp_dir() (lmx-<uid>, made with mode 0700; one held by another user or
+// open to others is passed over for lmx-<uid>-1, ...). Empty when there is
+// none.
+// The folder is opened once without following links and checked through
+// that descriptor, which stays open for the life of the process; the path
+// returned names the folder through it (/proc/self/fd/N), so that whatever
+// is made or opened in it later lands in the folder that was checked, even
+// when its name has since been given to something else.
+std::filesystem::path runtime_dir();
+
+// Why there is no runtime folder, for the user: the folders looked at
+// ($XDG_RUNTIME_DIR when set, the first fallback folder, or the temporary
+// folder when it is missing) with the reason each was passed over, after a
+// line that says what is lost. Empty when runtime_dir() has a folder.
+std::string runtime_dir_refusal();
+
+// The folder `name` in runtime_dir() for files of the programs' own: made
+// with mode 0700 when missing, taken only when it is a folder of this user
+// (never through a link) and closed to others when it was not. Made and
+// opened relative to the runtime folder's descriptor, and named through a
+// descriptor of its own as runtime_dir() is. Empty when there is none.
+std::filesystem::path runtime_subdir(std::string_view name);
+
+// The descriptor behind a path that names a held folder (/proc/self/fd/N,
+// see runtime_dir()); -1 for any other path.
+int held_descriptor(const std::filesystem::path& p);
+
+// Folder of the running program file (/proc/self/exe), where its own files
+// lie, however it was started: through a link, by a full path or through
+// $PATH.
+std::filesystem::path program_dir();
+
+// The folder a link program works in: the folder it was started in when
+// the running program stands there under the name it was started by (the
+// programs start it so, in the folder that holds it); else the folder the
+// system found the path it was started by in (argv[0] holding a "/", taken
+// as the system takes it, not as text); else program_dir().
+std::filesystem::path start_dir();
+
+}  // namespace lmx::proc

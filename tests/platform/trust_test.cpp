@@ -1,0 +1,352 @@
+// Who else can write, through the mode or an access list; what was walked is
+// what runs; locks another user cannot hold.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "platform/proc.h"
+#include "tests/support/other_user.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace lmx::proc {
+namespace {
+namespace fs = std::filesystem;
+using test_support::kOtherUser;
+using test_support::ScopedEnv;
+
+// An entry of a POSIX access list as the kernel keeps it in
+// system.posix_acl_access.
+struct AclEntry {
+  std::uint16_t tag;
+  std::uint16_t perm;  // 4 read, 2 write, 1 run
+  std::uint32_t id;
+};
+constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10,
+                        kOther = 0x20;
+constexpr std::uint32_t kNoId = 0xffffffff;
+
+// Sets the access list `named` (named users and groups, in order) with the
+// owner rwx, the group r-x, others r-x and the mask `mask`; false when the
+// file system keeps no access lists.
+bool set_acl(const fs::path& p, const std::vector<AclEntry>& named, std::uint16_t mask = 7) {
+  std::vector<AclEntry> all{{kUserObj, 7, kNoId}};
+  for (const AclEntry& e : named)
+    if (e.tag == kUser) all.push_back(e);
+  all.push_back({kGroupObj, 5, kNoId});
+  for (const AclEntry& e : named)
+    if (e.tag == kGroup) all.push_back(e);
+  all.push_back({kMask, mask, kNoId});
+  all.push_back({kOther, 5, kNoId});
+  std::string bytes(4, '\0');
+  const std::uint32_t version = 2;
+  std::memcpy(bytes.data(), &version, 4);
+  for (const AclEntry& e : all) {
+    char raw[8];
+    std::memcpy(raw, &e.tag, 2);
+    std::memcpy(raw + 2, &e.perm, 2);
+    std::memcpy(raw + 4, &e.id, 4);
+    bytes.append(raw, 8);
+  }
+  return ::setxattr(p.c_str(), "system.posix_acl_access", bytes.data(), bytes.size(), 0) == 0;
+}
+
+void write_file(const fs::path& p, const std::string& content, mode_t mode) {
+  std::ofstream(p) << content;
+  ::chmod(p.c_str(), mode);
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Waits (bounded) for a file that another process writes.
+bool wait_for_file(const fs::path& p) {
+  for (int i = 0; i < 1000; ++i) {
+    if (fs::exists(p)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return !a.empty() && fs::equivalent(a, b, ec);
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+}
+
+// An entry of an access list that lets someone but the owner write shows
+// as group write in the mode; it is another writer, named in the message,
+// at every door: the program, the folders on its way, the work folder, the
+// lock folder, the runtime folder and the bus folder. A list that lets
+// nobody else write changes nothing.
+TEST(Writers, AnAccessListThatLetsAnotherUserWriteIsSeenAndNamed) {
+  test_support::TempDir dir("lmx-acl");
+  if (!set_acl(dir.path(), {})) GTEST_SKIP() << "no access lists on this file system";
+  ::chmod(dir.path().c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::vector<AclEntry> named;
+    std::uint16_t mask;
+    std::string writers;  // empty: nobody else can write
+  };
+  const std::vector<Case> cases = {
+      {"a named user who can write", {{kUser, 7, kOtherUser}}, 7, "ユーザー " + std::to_string(kOtherUser)},
+      {"a named group that can write", {{kGroup, 7, kOtherUser + 1}}, 7, "グループ " + std::to_string(kOtherUser + 1)},
+      {"a named user who can only read", {{kUser, 5, kOtherUser}}, 5, ""},
+      {"write held back by the mask", {{kUser, 7, kOtherUser}}, 5, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.path() / std::to_string(++n);
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 0755);
+    write_file(folder / "Orrick", "#!/bin/sh\n", 0755);
+    ASSERT_TRUE(set_acl(folder / "Orrick", c.named, c.mask));
+    const Verdict program = file_trust(folder / "Orrick");
+    EXPECT_EQ(program.ok(), c.writers.empty()) << distrust_text(program);
+    if (!c.writers.empty()) {
+      EXPECT_EQ(program.why, Distrust::open_to_others);
+      EXPECT_NE(distrust_text(program).find(c.writers), std::string::npos) << distrust_text(program);
+    }
+    std::string refused;
+    EXPECT_EQ(resolve_program(folder, "Orrick.exe", &refused).has_value(), c.writers.empty()) << refused;
+
+    // The same list on the folder.
+    write_file(folder / "Orrick", "#!/bin/sh\n", 0755);
+    ::removexattr((folder / "Orrick").c_str(), "system.posix_acl_access");
+    ASSERT_TRUE(set_acl(folder, c.named, c.mask));
+    const Verdict work = work_folder_trust(folder);
+    EXPECT_EQ(work.ok(), c.writers.empty()) << distrust_text(work);
+    EXPECT_NE(distrust_text(work).find(c.writers), std::string::npos) << distrust_text(work);
+    const Verdict in = file_trust(folder / "Orrick");
+    EXPECT_EQ(in.ok(), c.writers.empty()) << distrust_text(in);
+    if (!c.writers.empty()) {
+      EXPECT_EQ(in.why, Distrust::in_open_folder);
+    }
+    EXPECT_EQ(is_own_folder(folder), c.writers.empty());
+    {
+      ScopedEnv runtime("XDG_RUNTIME_DIR", folder.string());
+      EXPECT_EQ(same_folder(runtime_dir(), folder), c.writers.empty());
+    }
+    // As the home that holds the lock folder.
+    ScopedEnv scope("LMX_LOCK_SCOPE", folder.string());
+    std::string why;
+    const fs::path lock = lock_folder(nullptr, &why);
+    EXPECT_EQ(lock.empty(), !c.writers.empty()) << why;
+    if (!c.writers.empty()) {
+      EXPECT_NE(why.find(c.writers), std::string::npos) << why;
+    }
+  }
+}
+
+// Runs `body` as the user `uid` in a child process; its exit status.
+int as_user(uid_t uid, gid_t gid, const std::function<bool()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool ok = ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+                    ::setresuid(uid, uid, uid) == 0 && body();
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A folder of root's that only root and the user's own group can write
+// holds no other writer: the user is not "another" user.
+TEST(Writers, TheUserIsNoOtherWriter) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
+  std::optional<std::pair<uid_t, gid_t>> user;
+  ::setpwent();
+  while (const passwd* pw = ::getpwent())
+    if (!user && pw->pw_uid >= 1000 && pw->pw_uid != test_support::kNobody) user = {pw->pw_uid, pw->pw_gid};
+  ::endpwent();
+  if (!user) GTEST_SKIP() << "no account to be";
+  test_support::TempDir dir("lmx-team");
+  ::chmod(dir.path().c_str(), 0755);
+  const fs::path team = dir.path() / "team";
+  fs::create_directory(team);
+  ASSERT_EQ(::chown(team.c_str(), 0, user->second), 0);
+  ASSERT_EQ(::chmod(team.c_str(), 0775), 0);
+  write_file(team / "Orrick", "#!/bin/sh\n", 0755);
+  EXPECT_EQ(as_user(user->first, user->second,
+                    [&] {
+                      const Verdict v = file_trust(team / "Orrick");
+                      if (!v.ok()) std::fprintf(stderr, "%s\n", distrust_text(v).c_str());
+                      return v.ok();
+                    }),
+            0);
+}
+
+// A path with ".." after a link is what the kernel makes of it, not what
+// the text seems to say: "aL/../W" with aL leading to deep/A is deep/W.
+// What was checked is what runs, and a link program takes its folder from
+// the folder it was started in, not from the text it was started by.
+TEST(WalkedWay, AParentAfterALinkNeverLeadsElsewhere) {
+  test_support::TempDir dir("lmx-up");
+  const fs::path base = dir.path();
+  fs::create_directories(base / "mine" / "deep" / "A");
+  fs::create_directories(base / "mine" / "deep" / "W");
+  fs::create_directories(base / "W");
+  fs::create_directory_symlink(base / "mine" / "deep" / "A", base / "aL");
+  const fs::path out = base / "ran.txt";
+  write_file(base / "mine" / "deep" / "W" / "Orrick", "#!/bin/sh\necho mine > \"$LMX_TEST_OUT\"\n", 0755);
+  write_file(base / "W" / "Orrick", "#!/bin/sh\necho other > \"$LMX_TEST_OUT\"\n", 0755);
+  if (test_support::can_switch_users()) {
+    ASSERT_TRUE(test_support::give_to(base / "W", kOtherUser, 0755));
+    ASSERT_TRUE(test_support::give_to(base / "W" / "Orrick", kOtherUser, 0755));
+  }
+  const fs::path way = base / "aL" / ".." / "W";
+
+  // The program: run as the one checked, or refused with a reason.
+  {
+    ScopedEnv env("LMX_TEST_OUT", out.string());
+    std::string error;
+    if (start_program(way / "Orrick", {}, base / "mine" / "deep" / "W", &error)) {
+      ASSERT_TRUE(wait_for_file(out));
+      for (int i = 0; i < 500 && read_file(out).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_EQ(read_file(out), "mine\n");
+      fs::remove(out);
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  // The work folder: the one the kernel reaches, or refused.
+  const Verdict w = work_folder_trust(way);
+  if (w.ok()) {
+    EXPECT_TRUE(hold_work_folder(way).ok());
+  } else {
+    EXPECT_FALSE(distrust_text(w).empty());
+  }
+
+  // A link program started through such a text from its folder.
+  const fs::path exe = fs::read_symlink("/proc/self/exe");
+  fs::remove(base / "mine" / "deep" / "W" / "Orrick");
+  fs::create_symlink(exe, base / "mine" / "deep" / "W" / "Orrick");
+  const fs::path told = base / "program_dir.txt";
+  ScopedEnv child("LMX_PROC_TEST_PROGRAM_DIR_OUT", told.string());
+  ASSERT_TRUE(start_program("/bin/sh", {"-c", "exec \"$0\"", (way / "Orrick").string()}, base / "mine" / "deep" / "W"));
+  ASSERT_TRUE(wait_for_file(told));
+  std::istringstream lines(read_file(told));
+  std::string program, started;
+  std::getline(lines, program);
+  std::getline(lines, started);
+  EXPECT_TRUE(same_folder(started, base / "mine" / "deep" / "W")) << started;
+}
+
+// A process of another user that opened the file `file` (read only) and
+// holds an exclusive lock on it until the object goes.
+class HeldByOther {
+ public:
+  explicit HeldByOther(const fs::path& file) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release_[1]);
+      char got = 'n';
+      if (::setgroups(0, nullptr) == 0 && ::setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+          ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) got = 'y';
+      }
+      [[maybe_unused]] ssize_t n = ::write(ready[1], &got, 1);
+      char c;
+      n = ::read(release_[0], &c, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    char got = 'n';
+    held_ = pid_ > 0 && ::read(ready[0], &got, 1) == 1 && got == 'y';
+    ::close(ready[0]);
+  }
+  ~HeldByOther() {
+    if (release_[1] >= 0) ::close(release_[1]);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  HeldByOther(const HeldByOther&) = delete;
+  HeldByOther& operator=(const HeldByOther&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  bool held_ = false;
+};
+
+// Whether a second start of the user's own (another process) is refused as
+// another copy.
+bool second_start_refused(const std::string& name) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    InstanceLock second;
+    ::_exit(!second.acquire(name) && second.error().empty() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Lock files that were left open to others (modes opened by hand) may be
+// held by another user, even after the modes are closed again: the user's
+// start still takes its lock, the files end up 0600 in a folder closed to
+// everybody, and a second start of the user's own is still refused.
+TEST(InstanceLock, ALockFileAnotherUserHoldsNeverKeepsTheUserOut) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
+  test_support::TempDir dir("lmx-held");
+  ::chmod(dir.path().c_str(), 0755);
+  ScopedEnv scope("LMX_LOCK_SCOPE", dir.path().string());
+  std::string why;
+  const fs::path folder = lock_folder(nullptr, &why);
+  ASSERT_FALSE(folder.empty()) << why;
+  for (const bool closed_again : {false, true}) {
+    SCOPED_TRACE(closed_again ? "modes closed again" : "modes left open");
+    const fs::path file = folder / "Lumarex6.lock";
+    fs::remove(file);
+    write_file(file, "", 0644);
+    ::chmod(folder.c_str(), 0755);
+    HeldByOther other(file);
+    ASSERT_TRUE(other.held());
+    if (closed_again) {
+      ::chmod(file.c_str(), 0600);
+      ::chmod(folder.c_str(), 0700);
+    }
+    InstanceLock lock;
+    EXPECT_TRUE(lock.acquire("Lumarex6")) << lock.error();
+    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_TRUE(second_start_refused("Lumarex6"));
+  }
+}
+
+}  // namespace
+}  // namespace lmx::proc
