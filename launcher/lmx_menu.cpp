@@ -86,14 +86,21 @@ void LmxMenu::Form_Load() {
     draw_cube_icon(Picture2, kLauncherBack, forms::Color::rgb(0, 0, 128));
     s.ext_assoc_on = 1;
     MenuSettings m;
-    const fs::path mnu = file_in_folder(s.app_dir, kMenuFile);
+    // Files of the program folder another user put there, or reached
+    // through his link, are named and not read.
+    std::string refused;
+    const fs::path mnu = program_folder_file(s.app_dir, kMenuFile, &refused);
+    if (mnu.empty()) ui.msg_box(kProgramFileRefusedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
     text::ReadFault fault = text::ReadFault::none;
-    if (unreadable(read_menu_settings(mnu, m, &fault), fault)) tell_unreadable(mnu, fault);
+    if (!mnu.empty() && unreadable(read_menu_settings(mnu, m, &fault), fault)) tell_unreadable(mnu, fault);
     take_menu_settings(m);
 
-    const fs::path ini = file_in_folder(s.app_dir, kCadLinkIni);
-    cad_list_read_ = read_cad_list(ini, cad_list, &fault);
-    if (unreadable(cad_list_read_, fault)) tell_unreadable(ini, fault);
+    std::string list_refused;
+    const fs::path ini = program_folder_file(s.app_dir, kCadLinkIni, &list_refused);
+    if (ini.empty() && list_refused != refused)
+        ui.msg_box(kProgramFileRefusedMsg + list_refused, MsgButtons::Ok, MsgIcon::Exclamation);
+    cad_list_read_ = !ini.empty() && read_cad_list(ini, cad_list, &fault);
+    if (!ini.empty() && unreadable(cad_list_read_, fault)) tell_unreadable(ini, fault);
     fill_cad_combo();
     select_cad_row();
 

@@ -10,6 +10,7 @@
 #include "launcher/launcher_system.h"
 #include "main_program/main_window/startup.h"
 #include "platform/forms/application.h"
+#include "platform/qt/program_prompter.h"
 #include "platform/qt/qt_host.h"
 
 namespace {
@@ -40,5 +41,7 @@ int main(int argc, char** argv) {
     launcher.menu.load();
     if (!launcher.menu.loaded()) return launcher.exit_status;
     launcher.menu.show();
+    // Without a runtime folder the logo and pictures are missing: said why.
+    lmx::qtbind::tell_missing_runtime_dir(host.prompter(), "Lmx6_Menu", true);
     return qapp.exec();
 }

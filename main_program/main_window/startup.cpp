@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "main_program/cad_exchange/link_params.h"
 #include "platform/items.h"
@@ -92,7 +93,7 @@ std::string settle_work_folder(const std::string& wanted, forms::Prompter& ui) {
     const proc::Verdict d = work_folder_made(dir);
     if (d == proc::Distrust::none) return wanted;
     // A folder that cannot be made is a failure of its own.
-    if (d == proc::Distrust::missing || d == proc::Distrust::not_folder) return {};
+    if (d == proc::Distrust::missing) return {};
 
     const fs::path fallback = proc::user_data_dir(kUserFolderName);
     proc::Verdict f = work_folder_made(fallback);
@@ -153,6 +154,23 @@ std::string with_separator(std::string dir) {
 
 fs::path file_in_folder(const std::string& folder, std::string_view name) {
     return proc::file_in_folder(folder, name);
+}
+
+fs::path program_folder_file(const std::string& folder, std::string_view name, std::string* refused) {
+    proc::Verdict v = proc::program_folder_trust(folder);
+    const std::string shown = fs::path(folder).lexically_normal().string();
+    if (!v.ok() && v != proc::Distrust::open_to_others) {
+        *refused = proc::distrust_message(fs::path(shown).has_filename() ? shown : fs::path(shown).parent_path().string(), v);
+        return {};
+    }
+    const fs::path file = file_in_folder(folder, name);
+    struct stat st {}, dir {};
+    if (::lstat(file.c_str(), &st) != 0) return file;
+    if (st.st_uid != ::getuid() && st.st_uid != 0 && (::stat(folder.c_str(), &dir) != 0 || st.st_uid != dir.st_uid)) {
+        *refused = proc::distrust_message(fs::path(shown) / file.filename(), proc::Distrust::foreign_owner);
+        return {};
+    }
+    return file;
 }
 
 StartupPaths startup_paths_from_env() {
@@ -235,10 +253,12 @@ StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& pa
     link.app_dir = with_separator(paths.app_dir);
     link.tmp_prefix = "LUMAREX_TMP_";
 
-    const fs::path ini = file_in_folder(link.app_dir, kCadLinkIni);
+    std::string refused;
+    const fs::path ini = program_folder_file(link.app_dir, kCadLinkIni, &refused);
+    if (ini.empty()) ui.msg_box(kProgramFileRefusedMsg + refused, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
     text::ReadFault fault = text::ReadFault::none;
-    const bool have_ini = read_cadlink_cache(ini, link, &fault);
-    if (!have_ini && fault != text::ReadFault::missing) return unreadable_cadlink(ui, ini, fault);
+    const bool have_ini = !ini.empty() && read_cadlink_cache(ini, link, &fault);
+    if (!have_ini && !ini.empty() && fault != text::ReadFault::missing) return unreadable_cadlink(ui, ini, fault);
 
     link.cad_name.clear();
     link.link_exe.clear();

@@ -41,6 +41,8 @@ inline constexpr const char* kWorkDirMsg = "作業フォルダの設定に失敗
 inline constexpr const char* kWorkDirTitle = "制限ユーザー用作業フォルダ設定";
 inline constexpr const char* kWorkDirRefusedMsg = "次のフォルダは作業フォルダに使えません：";
 inline constexpr const char* kWorkDirInsteadMsg = "代わりに次のフォルダを使います：";
+// A file of the program folder that is not read, with the reason.
+inline constexpr const char* kProgramFileRefusedMsg = "次のファイルは読み込みません：";
 // Messages of a second start while the program runs.
 inline constexpr const char* kAlreadyRunningMsg = "LUMAREXは既に起動しています。";
 inline constexpr const char* kHandOverFailedMsg = "起動中のLUMAREXにファイルを渡せませんでした：";
@@ -50,6 +52,12 @@ std::string with_separator(std::string dir);
 // The file `name` in `folder`, found whatever the letter case of its name;
 // folder/name when there is none.
 std::filesystem::path file_in_folder(const std::string& folder, std::string_view name);
+// file_in_folder() of the program folder, when it may be read: the folder
+// reached with no link or folder of another user on the way (others may be
+// able to write the folder itself), the file, when there is one, the
+// user's, root's or the folder owner's. Otherwise empty, and `refused`
+// names the folder or file with the reason.
+std::filesystem::path program_folder_file(const std::string& folder, std::string_view name, std::string* refused);
 
 // The folders a start works with.
 struct StartupPaths {

@@ -152,6 +152,9 @@ TEST(Writers, AnAccessListThatLetsAnotherUserWriteIsSeenAndNamed) {
     }
     EXPECT_EQ(is_own_folder(folder), c.writers.empty());
     {
+      // A fallback folder is made in a temporary folder of the test's.
+      fs::create_directory(folder / "tmp");
+      ScopedEnv tmp("TMPDIR", (folder / "tmp").string());
       ScopedEnv runtime("XDG_RUNTIME_DIR", folder.string());
       EXPECT_EQ(same_folder(runtime_dir(), folder), c.writers.empty());
     }

@@ -180,6 +180,11 @@ TEST_F(OtherUsers, NoRuntimeFolderOfTheUsersOwnIsSaid) {
     const std::string said = read_file(output(kUser, "second"));
     EXPECT_NE(said.find(std::string(kHandOverFailedMsg) + drawing.string() + " " + why), std::string::npos) << said;
     EXPECT_FALSE(first->wait(0).has_value());
+    // The launcher, which loses its logo and pictures, says so too.
+    auto menu = start(kUser, "Lmx6_Menu", {}, "menu");
+    EXPECT_TRUE(eventually([&] { return read_file(output(kUser, "menu")).find(why) != std::string::npos; }, kWaitMs))
+        << read_file(output(kUser, "menu"));
+    menu->stop();
     first->stop();
     fs::remove_all(work(kUser));
 }

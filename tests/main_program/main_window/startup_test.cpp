@@ -323,6 +323,63 @@ TEST_F(StartupTest, WorkFolderNotTheUsersAloneGivesWayToThePrivateDefault) {
     EXPECT_EQ(told[2], kWorkDirMsg);
 }
 
+// A work folder that is no folder, or that the system cannot name (41 links
+// on its way, a path past the system's bound), gives way to the private
+// default with the reason said.
+TEST_F(StartupTest, AWorkFolderThatCannotServeGivesWayWithItsReason) {
+    write_lines(app / "CADLINK.INI", {"1", kAcad});
+    ScopedEnv data("XDG_DATA_HOME", (user / "data").string());
+    const fs::path own = user / "data" / kUserFolderName;
+    ASSERT_EQ(::mkfifo((user / "fifo").c_str(), 0600), 0);
+    write_lines(user / "file", {"x"});
+    // One link more than the system follows.
+    fs::create_directory(user / "end");
+    fs::path chain = user / "end";
+    for (int i = 0; i < 41; ++i) {
+        const fs::path link = user / ("link" + std::to_string(i));
+        fs::create_directory_symlink(chain, link);
+        chain = link;
+    }
+    // A folder past the bound, made one folder at a time (and so removed).
+    const std::string part(200, 'd');
+    std::vector<int> down{::open(user.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    fs::path deep = user.path();
+    while (deep.native().size() <= 4096) {
+        ASSERT_EQ(::mkdirat(down.back(), part.c_str(), 0755), 0);
+        down.push_back(::openat(down.back(), part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        deep /= part;
+    }
+    struct Case {
+        fs::path folder;
+        proc::Distrust why;
+    };
+    const Case cases[] = {
+        {user / "fifo", proc::Distrust::not_folder},
+        {user / "file", proc::Distrust::not_folder},
+        {chain, proc::Distrust::too_many_links},
+        {deep, proc::Distrust::too_long},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.string().substr(0, 200));
+        prog = std::make_unique<Program>();
+        forms::ScriptedPrompter fresh;
+        fresh.set_auto_ok(true);
+        StartupPaths paths{app.path().string(), c.folder.string(), true};
+        ASSERT_EQ(cadlink_init(*prog, fresh, paths, lock), StartStatus::ok);
+        EXPECT_EQ(prog->link.work_dir, own.string() + "/");
+        ASSERT_EQ(fresh.log().size(), 1u);
+        EXPECT_EQ(fresh.log()[0].message.text, kWorkDirRefusedMsg + c.folder.string() + "\r\n" +
+                                                   proc::distrust_text(c.why) + "\r\n" + kWorkDirInsteadMsg +
+                                                   own.string());
+    }
+    while (down.size() > 1) {
+        ::close(down.back());
+        down.pop_back();
+        ::unlinkat(down.back(), part.c_str(), AT_REMOVEDIR);
+    }
+    ::close(down.back());
+}
+
 // A forced work folder reached through another user's link in the middle
 // of its path is refused, the link named; his re-pointing it later cannot
 // bring the program's files into his folder.
@@ -388,6 +445,46 @@ TEST_F(StartupTest, ACadListAnotherUserAddedIsNeitherReadNorWritten) {
         for (const char* name : {"CAdlInk.InI", "Cadlink.Ini", "CADLINK.ini"})
             EXPECT_EQ(read_lines(shared / name), (std::vector<std::string>{"1", his}));
         fs::remove_all(user / "LUMAREX6");
+    }
+}
+
+// A CAD list another user put under the exact name, and a program folder
+// reached through another user's link, are neither read nor copied: the
+// start names the file or folder with why and ends as without a list.
+TEST_F(StartupTest, AProgramFolderOrListOfAnotherUsersIsNotRead) {
+    if (!test_support::can_switch_users()) GTEST_SKIP() << "files of another user need root";
+    const std::string his = R"("Other","Other.exe","o.bmp","Draxel.exe","d.bmp")";
+    TempDir shared{"shared_app"};
+    fs::permissions(shared.path(), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    fs::create_directory(shared / "his list");
+    write_lines(shared / "his list" / "CADLINK.INI", {"1", his});
+    ASSERT_TRUE(test_support::give_to(shared / "his list" / "CADLINK.INI", test_support::kOtherUser, 0644));
+    fs::permissions(shared / "his list", fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    write_lines(app / "CADLINK.INI", {"1", his});
+    fs::create_directory_symlink(app.path(), shared / "his link");
+    ASSERT_EQ(::lchown((shared / "his link").c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+    struct Case {
+        fs::path folder;
+        std::string named;  // what the message names
+        std::string why;
+    };
+    const Case cases[] = {
+        {shared / "his list", (shared / "his list" / "CADLINK.INI").string(), "他のユーザーのものです。"},
+        {shared / "his link", (shared / "his link").string(), "他のユーザーが作ったリンクです。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        prog = std::make_unique<Program>();
+        forms::ScriptedPrompter fresh;
+        fresh.set_auto_ok(true);
+        proc::InstanceLock own;
+        StartupPaths paths{c.folder.string(), (user / "LUMAREX6").string(), false};
+        EXPECT_EQ(cadlink_init(*prog, fresh, paths, own), StartStatus::failed);
+        EXPECT_NE(prog->link.cad_name, "Other");
+        ASSERT_FALSE(fresh.log().empty());
+        EXPECT_EQ(fresh.log()[0].message.text, kProgramFileRefusedMsg + c.named + "\r\n" + c.why);
+        EXPECT_FALSE(fs::exists(user / "LUMAREX6" / "CADLINK.INI"));
+        EXPECT_EQ(read_lines(app / "CADLINK.INI"), (std::vector<std::string>{"1", his}));
     }
 }
 
@@ -463,7 +560,7 @@ TEST_F(StartupTest, LockThatCannotBeMadeEndsWithAMessage) {
     EXPECT_EQ(init(), StartStatus::failed);
     ASSERT_EQ(ui.log().size(), 1u);
     EXPECT_EQ(ui.log()[0].message.text, "二重起動を確認できませんでしたので終了します．\n次のフォルダはロックの置き場所に使えません：" +
-                                            nowhere.path().string() + "\r\n他のユーザーも書き込めます。");
+                                            nowhere.path().string() + "\r\n他のユーザーも書き込めます。（すべてのユーザー）");
     EXPECT_EQ(ui.log()[0].message.icon, forms::MsgIcon::Critical);
     EXPECT_TRUE(prog->link.work_dir.empty());
 }
