@@ -168,6 +168,24 @@ std::string lock_folder_refused(const fs::path& where, const std::string& reason
   return "次のフォルダはロックの置き場所に使えません：" + where.string() + "\r\n" + reason;
 }
 
+// Whether the process `pid` is this user's and has the file `st` describes
+// open (its id may have been given to another since it took the lock).
+bool own_process_holding(const std::string& pid, const struct stat& st) {
+  const std::string at = "/proc/" + pid;
+  std::ifstream status(at + "/status");
+  std::string row;
+  bool own = false;
+  while (std::getline(status, row))
+    if (row.rfind("Uid:", 0) == 0) own = std::strtoul(row.c_str() + 4, nullptr, 10) == ::getuid();
+  if (!own) return false;
+  std::error_code ec;
+  for (fs::directory_iterator it(at + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat open {};
+    if (::stat(it->path().c_str(), &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino) return true;
+  }
+  return false;
+}
+
 // Whether every process that holds a lock on the file `st` describes is
 // one of this user's; false when one is not, or cannot be told. True when
 // the system does not list its locks (nothing to go by) and when nobody
@@ -186,12 +204,7 @@ bool held_by_own(const struct stat& st) {
     if (kind == "->") continue;  // waiting, not holding
     in >> mode >> access >> pid >> file;
     if (file != id) continue;
-    std::ifstream status("/proc/" + pid + "/status");
-    std::string row;
-    bool own = false;
-    while (std::getline(status, row))
-      if (row.rfind("Uid:", 0) == 0) own = std::strtoul(row.c_str() + 4, nullptr, 10) == ::getuid();
-    if (pid == "0" || pid.find('-') != std::string::npos || !own) return false;
+    if (pid == "0" || pid.find('-') != std::string::npos || !own_process_holding(pid, st)) return false;
   }
   return true;
 }

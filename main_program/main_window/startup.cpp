@@ -183,7 +183,8 @@ StartupPaths startup_paths_from_env() {
         paths.force_user = true;
     } else {
         paths.user_dir = proc::user_data_dir(kUserFolderName).string();
-        paths.force_user = !proc::is_own_folder(paths.app_dir);
+        // Nor is one reached through another user's link or folder.
+        paths.force_user = !proc::is_own_folder(paths.app_dir) || !proc::program_folder_trust(paths.app_dir).ok();
     }
     return paths;
 }

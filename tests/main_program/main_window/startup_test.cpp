@@ -486,6 +486,10 @@ TEST_F(StartupTest, AProgramFolderOrListOfAnotherUsersIsNotRead) {
         EXPECT_FALSE(fs::exists(user / "LUMAREX6" / "CADLINK.INI"));
         EXPECT_EQ(read_lines(app / "CADLINK.INI"), (std::vector<std::string>{"1", his}));
     }
+    // Nor is a program folder reached through his link ever the work folder.
+    ScopedEnv app_env("LUMAREX_APP_DIR", (shared / "his link").string());
+    ScopedEnv work_env("LUMAREX_WORK_DIR", std::nullopt);
+    EXPECT_TRUE(startup_paths_from_env().force_user);
 }
 
 // A work folder whose path the CAD program cannot be told (a character the
