@@ -205,7 +205,8 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     v = Distrust::too_long;
     return -1;
   }
-  const bool want_folder = want == Want::folder || want == Want::closed_folder || want == Want::program_folder;
+  const bool want_folder =
+      want == Want::folder || want == Want::closed_folder || want == Want::program_folder || want == Want::way;
   const bool want_own = want == Want::folder || want == Want::closed_folder;
   struct Step {
     int fd;
@@ -230,7 +231,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     if (!trusted_owner(st.st_uid) || (last && want_own && st.st_uid != ::getuid())) {
       f.why = Distrust::foreign_owner;
     } else if (std::string w = other_writers(st, fd); !w.empty()) {
-      if (!last && (st.st_mode & S_ISVTX)) {
+      if ((!last || want == Want::way) && (st.st_mode & S_ISVTX)) {
         sticky_open = true;
         return f;
       }

@@ -67,6 +67,7 @@ enum class Want {
   folder,         // a folder of this user that nobody else can write
   closed_folder,  // a folder of this user, closed to everybody else when it is not
   program_folder, // a folder of this user or root that nobody else can write
+  way,            // a folder that may lie on such a way: as program_folder, or sticky
   file,           // a regular file of this user or root that nobody else can write
   program,        // such a file that can be run
 };

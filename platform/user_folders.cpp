@@ -307,13 +307,22 @@ fs::path lock_folder(int* fd_out, std::string* why) {
   const std::vector<std::string> below = base == fs::path(scope)
                                              ? std::vector<std::string>{std::to_string(uid)}
                                              : std::vector<std::string>{".local", "share", "LUMAREX6", "lock"};
+  // Missing folders are made in folders the walk took; where it refuses,
+  // the walk of the whole way below says why.
   fs::path want = base.lexically_normal();
+  bool making = true;
   for (const std::string& part : below) {
-    want /= part;
-    if (::mkdir(want.c_str(), 0700) != 0 && errno != EEXIST) {
-      set_error(why, lock_folder_refused(want, std::string("作れません：") + std::strerror(errno)));
+    Verdict up;
+    const int parent = making ? open_walked(want, Want::way, up) : -1;
+    making = parent >= 0;
+    if (making && ::mkdirat(parent, part.c_str(), 0700) != 0 && errno != EEXIST) {
+      const int e = errno;
+      ::close(parent);
+      set_error(why, lock_folder_refused(want / part, std::string("作れません：") + std::strerror(e)));
       return {};
     }
+    if (parent >= 0) ::close(parent);
+    want /= part;
   }
   Verdict v;
   const int fd = open_walked(want, Want::closed_folder, v);
