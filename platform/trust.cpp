@@ -135,7 +135,8 @@ constexpr const char* kAclName = "system.posix_acl_access";
 std::vector<AclEntry> access_list(int fd) {
   char buf[4096];
   ssize_t n = ::fgetxattr(fd, kAclName, buf, sizeof buf);
-  if (n < 0 && errno == EBADF) n = ::getxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), kAclName, buf, sizeof buf);
+  if (n < 0 && errno == EBADF)  // opened with O_PATH
+    n = ::getxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), kAclName, buf, sizeof buf);
   std::vector<AclEntry> entries;
   if (n < 4) return entries;
   for (std::size_t at = 4; at + 8 <= static_cast<std::size_t>(n); at += 8) {
@@ -285,7 +286,8 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
       if (named_end) named_way = way.back().path;
       continue;
     }
-    const bool last = std::all_of(todo.begin(), todo.end(), [](const Name& n) { return n.name.empty() || n.name == "."; });
+    const bool last =
+        std::all_of(todo.begin(), todo.end(), [](const Name& n) { return n.name.empty() || n.name == "."; });
     const Step& here = way.back();
     const fs::path at = here.path / name;
     if (named_end) named_way = at;

@@ -366,7 +366,8 @@ bool InstanceLock::acquire(std::string_view name) {
   std::string why;
   const LockTaken taken = take_lock_file(dir, file, fd_, why);
   ::close(dir);
-  if (taken == LockTaken::failed) error_ = "次のファイルはロックに使えません：" + (folder / file).string() + "\r\n" + why;
+  if (taken == LockTaken::failed)
+    error_ = "次のファイルはロックに使えません：" + (folder / file).string() + "\r\n" + why;
   return taken == LockTaken::held;
 }
 

@@ -158,16 +158,17 @@ fs::path file_in_folder(const std::string& folder, std::string_view name) {
 
 fs::path program_folder_file(const std::string& folder, std::string_view name, std::string* refused) {
     proc::Verdict v = proc::program_folder_trust(folder);
-    const std::string shown = fs::path(folder).lexically_normal().string();
+    fs::path shown = fs::path(folder).lexically_normal();
+    if (!shown.has_filename()) shown = shown.parent_path();
     if (!v.ok() && v != proc::Distrust::open_to_others) {
-        *refused = proc::distrust_message(fs::path(shown).has_filename() ? shown : fs::path(shown).parent_path().string(), v);
+        *refused = proc::distrust_message(shown, v);
         return {};
     }
     const fs::path file = file_in_folder(folder, name);
     struct stat st {}, dir {};
     if (::lstat(file.c_str(), &st) != 0) return file;
     if (st.st_uid != ::getuid() && st.st_uid != 0 && (::stat(folder.c_str(), &dir) != 0 || st.st_uid != dir.st_uid)) {
-        *refused = proc::distrust_message(fs::path(shown) / file.filename(), proc::Distrust::foreign_owner);
+        *refused = proc::distrust_message(shown / file.filename(), proc::Distrust::foreign_owner);
         return {};
     }
     return file;
