@@ -160,7 +160,11 @@ fs::path program_folder_file(const std::string& folder, std::string_view name, s
     proc::Verdict v = proc::program_folder_trust(folder);
     fs::path shown = fs::path(folder).lexically_normal();
     if (!shown.has_filename()) shown = shown.parent_path();
-    if (!v.ok() && v != proc::Distrust::open_to_others) {
+    // The folder itself may be open to others or another user's (his files
+    // in it are read); a missing folder reads as a missing file.
+    const bool taken = v.ok() || v == proc::Distrust::open_to_others || v == proc::Distrust::missing ||
+                       (v == proc::Distrust::foreign_owner && v.at.empty());
+    if (!taken) {
         *refused = proc::distrust_message(shown, v);
         return {};
     }

@@ -486,6 +486,13 @@ TEST_F(StartupTest, AProgramFolderOrListOfAnotherUsersIsNotRead) {
         EXPECT_FALSE(fs::exists(user / "LUMAREX6" / "CADLINK.INI"));
         EXPECT_EQ(read_lines(app / "CADLINK.INI"), (std::vector<std::string>{"1", his}));
     }
+    // A program folder that is his, with his list in it, is read as before.
+    fs::create_directory(shared / "his app");
+    write_lines(shared / "his app" / "CADLINK.INI", {"1", kAcad});
+    ASSERT_TRUE(test_support::give_to(shared / "his app" / "CADLINK.INI", test_support::kOtherUser, 0644));
+    ASSERT_TRUE(test_support::give_to(shared / "his app", test_support::kOtherUser, 0755));
+    std::string refused;
+    EXPECT_FALSE(program_folder_file((shared / "his app").string(), kCadLinkIni, &refused).empty()) << refused;
     // Nor is a program folder reached through his link ever the work folder.
     ScopedEnv app_env("LUMAREX_APP_DIR", (shared / "his link").string());
     ScopedEnv work_env("LUMAREX_WORK_DIR", std::nullopt);
