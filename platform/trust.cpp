@@ -127,16 +127,17 @@ struct AclEntry {
   std::uint16_t perm;
   std::uint32_t id;
 };
-constexpr std::uint16_t kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10;
+constexpr std::uint16_t kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10, kAclOther = 0x20;
 constexpr std::uint16_t kAclWrite = 2;
-constexpr const char* kAclName = "system.posix_acl_access";
 
-// The access list of the file open as `fd`; empty when it has none.
-std::vector<AclEntry> access_list(int fd) {
+// The access list (or with `made`, the default list for what is made in a
+// folder) of the file open as `fd`; empty when it has none.
+std::vector<AclEntry> access_list(int fd, bool made = false) {
+  const char* name = made ? "system.posix_acl_default" : "system.posix_acl_access";
   char buf[4096];
-  ssize_t n = ::fgetxattr(fd, kAclName, buf, sizeof buf);
+  ssize_t n = ::fgetxattr(fd, name, buf, sizeof buf);
   if (n < 0 && errno == EBADF)  // opened with O_PATH
-    n = ::getxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), kAclName, buf, sizeof buf);
+    n = ::getxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, buf, sizeof buf);
   std::vector<AclEntry> entries;
   if (n < 4) return entries;
   for (std::size_t at = 4; at + 8 <= static_cast<std::size_t>(n); at += 8) {
@@ -185,6 +186,29 @@ std::string other_writers(const struct stat& st, int fd) {
 }
 
 namespace {
+
+// Who other than the owner and this user gets write to the files made in
+// the folder open as `fd`, by its default access list.
+std::string made_writers(const struct stat& st, int fd) {
+  const std::vector<AclEntry> acl = access_list(fd, true);
+  std::uint16_t mask = 7;
+  for (const AclEntry& e : acl)
+    if (e.tag == kAclMask) mask = e.perm;
+  std::vector<std::string> writers;
+  for (const AclEntry& e : acl) {
+    std::string w;
+    if (e.tag == kAclOther && (e.perm & kAclWrite))
+      w = "すべてのユーザー";
+    else if (e.tag == kAclUser && (e.perm & mask & kAclWrite) && e.id != st.st_uid && e.id != ::getuid())
+      w = "ユーザー " + user_name(e.id);
+    else if (e.tag == kAclGroup && (e.perm & mask & kAclWrite))
+      w = group_writers(e.id, st.st_uid);
+    if (!w.empty() && std::find(writers.begin(), writers.end(), w) == writers.end()) writers.push_back(w);
+  }
+  std::string text;
+  for (const std::string& w : writers) text += (text.empty() ? "" : "、") + w;
+  return text;
+}
 
 // Links followed on one way at most, as the system itself allows.
 constexpr int kMaxLinks = 40;
@@ -363,6 +387,10 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
   const int dir = ::openat(way.back().fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return refuse(Distrust::missing);
   Verdict f = folder_verdict(st, dir, way.back().path, true, sticky);
+  // The work folder: who may write what the programs make in it counts too.
+  if (f.ok() && want == Want::folder) {
+    if (std::string w = made_writers(st, dir); !w.empty()) f.why = Distrust::open_to_others, f.writers = std::move(w);
+  }
   // A folder of the user's asked to be closed is closed: mode and access
   // lists; what it makes inherits no access list.
   if (f == Distrust::open_to_others && want == Want::closed_folder) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "main_program/cad_exchange/link_params.h"
@@ -97,11 +98,14 @@ std::string settle_work_folder(const std::string& wanted, forms::Prompter& ui) {
 
     const fs::path fallback = proc::user_data_dir(kUserFolderName);
     proc::Verdict f = work_folder_made(fallback);
-    // The private default made open to others by the user's own mask is closed.
+    // The private default made open to others by the user's own mask, or by
+    // a default access list it inherited, is closed.
     struct stat st {};
     if (f == proc::Distrust::open_to_others && ::stat(fallback.c_str(), &st) == 0 &&
-        ::chmod(fallback.c_str(), st.st_mode & 07755) == 0)
+        ::chmod(fallback.c_str(), st.st_mode & 07755) == 0) {
+        ::removexattr(fallback.c_str(), "system.posix_acl_default");
         f = proc::hold_work_folder(fallback);
+    }
     std::error_code ec;
     const bool is_fallback = fs::equivalent(dir, fallback, ec);
     if (f == proc::Distrust::none && is_fallback) return wanted;

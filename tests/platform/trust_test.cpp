@@ -47,7 +47,8 @@ constexpr std::uint32_t kNoId = 0xffffffff;
 // Sets the access list `named` (named users and groups, in order) with the
 // owner rwx, the group r-x, others r-x and the mask `mask`; false when the
 // file system keeps no access lists.
-bool set_acl(const fs::path& p, const std::vector<AclEntry>& named, std::uint16_t mask = 7) {
+bool set_acl(const fs::path& p, const std::vector<AclEntry>& named, std::uint16_t mask = 7,
+             const char* list = "system.posix_acl_access") {
   std::vector<AclEntry> all{{kUserObj, 7, kNoId}};
   for (const AclEntry& e : named)
     if (e.tag == kUser) all.push_back(e);
@@ -66,7 +67,7 @@ bool set_acl(const fs::path& p, const std::vector<AclEntry>& named, std::uint16_
     std::memcpy(raw + 4, &e.id, 4);
     bytes.append(raw, 8);
   }
-  return ::setxattr(p.c_str(), "system.posix_acl_access", bytes.data(), bytes.size(), 0) == 0;
+  return ::setxattr(p.c_str(), list, bytes.data(), bytes.size(), 0) == 0;
 }
 
 void write_file(const fs::path& p, const std::string& content, mode_t mode) {
@@ -167,6 +168,18 @@ TEST(Writers, AnAccessListThatLetsAnotherUserWriteIsSeenAndNamed) {
       EXPECT_NE(why.find(c.writers), std::string::npos) << why;
     }
   }
+
+  // A folder whose default list lets another user write what is made in it
+  // is no work folder; on the way to a program it changes nothing.
+  const fs::path made = dir.path() / "made";
+  fs::create_directory(made);
+  ::chmod(made.c_str(), 0755);
+  ASSERT_TRUE(set_acl(made, {{kUser, 7, kOtherUser}}, 7, "system.posix_acl_default"));
+  const Verdict work = work_folder_trust(made);
+  EXPECT_EQ(work.why, Distrust::open_to_others);
+  EXPECT_NE(distrust_text(work).find("ユーザー " + std::to_string(kOtherUser)), std::string::npos) << distrust_text(work);
+  write_file(made / "Orrick", "#!/bin/sh\n", 0755);
+  EXPECT_TRUE(file_trust(made / "Orrick").ok()) << distrust_text(file_trust(made / "Orrick"));
 }
 
 // Runs `body` as the user `uid` in a child process; its exit status.

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include <sys/xattr.h>
+
 #include "main_program/cad_exchange/link_params.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/fifo_guard.h"
@@ -296,6 +298,20 @@ TEST_F(StartupTest, WorkFolderNotTheUsersAloneGivesWayToThePrivateDefault) {
     EXPECT_EQ(prog->link.work_dir, own.string() + "/");
     EXPECT_EQ(fs::status(own).permissions(), fs::perms(0755));
     EXPECT_TRUE(ui.log().empty());
+
+    // A default access list it inherited, letting another user write what is
+    // made in it, is removed.
+    {
+        const std::uint32_t entries[] = {2,          0x70001u, 0xffffffffu, 0x70002u, test_support::kOtherUser,
+                                         0x50004u,   0xffffffffu, 0x70010u, 0xffffffffu, 0x50020u, 0xffffffffu};
+        if (::setxattr(own.c_str(), "system.posix_acl_default", entries, sizeof entries, 0) == 0) {
+            prog = std::make_unique<Program>();
+            ASSERT_EQ(init(true, own.string()), StartStatus::ok);
+            EXPECT_EQ(prog->link.work_dir, own.string() + "/");
+            EXPECT_LT(::getxattr(own.c_str(), "system.posix_acl_default", nullptr, 0), 0);
+            EXPECT_TRUE(ui.log().empty());
+        }
+    }
 
     // Writable by the user's private group (umask 002): his own, used as it is.
     if (root) {
