@@ -361,6 +361,7 @@ bool write_form_size(const Program& p, int width, int height) {
     if (!text::read_text_file(ini, content, nullptr, &fault, text::kSettingsFileMax) &&
         fault != text::ReadFault::missing)
         return true;
+    if (text::read_only_file(ini)) return true;  // kept, as told at the start
     bool ok = profile::write_string(ini, kGeneral, "Formwidth", std::to_string(width));
     ok = profile::write_string(ini, kGeneral, "Formheight", std::to_string(height)) && ok;
     return ok;
