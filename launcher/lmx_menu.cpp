@@ -334,11 +334,19 @@ bool LmxMenu::start_utility() {
 }
 
 void LmxMenu::BtnCmd_Click(int index) {
-    bool ok = save_menu_settings() != Saved::failed;
+    std::string why;
+    fs::path lost;
+    bool ok = save_menu_settings(&why) != Saved::failed;
+    if (!ok) lost = file_in_folder(L.st.work_dir, kMenuFile);
     if (ok && cad_list_read_) {
         cad_list.set_cad_sel(static_cast<std::int16_t>(ComboCAD.list_index() + 1));
-        ok = write_cad_list(file_in_folder(L.st.work_dir, kCadLinkIni), cad_list);
+        const fs::path ini = file_in_folder(L.st.work_dir, kCadLinkIni);
+        ok = write_cad_list(ini, cad_list, &why);
+        if (!ok) lost = ini;
     }
+    // Nothing starts with settings that could not be stored; the user hears why.
+    if (!lost.empty())
+        app().prompter().msg_box(text::unwritable_file_message(lost, why), MsgButtons::Ok, MsgIcon::Exclamation);
     if (ok) ok = index == 0 ? start_main_program() : start_utility();
     if (!ok) {
         L.sys.beep();
