@@ -137,6 +137,6 @@ std::optional<std::int16_t> read_general_int16(const std::filesystem::path& ini,
 text::ReadFault read_ini_general(Program& p);
 // Formwidth and Formheight, as the drawing window's unload writes them; a file
 // that cannot be read or was made read-only is kept as for LUMAREX6.MNU.
-bool write_form_size(const Program& p, int width, int height);
+bool write_form_size(const Program& p, int width, int height, std::string* error = nullptr);
 
 }  // namespace lmx

@@ -177,7 +177,11 @@ TEST(StartupSettings, SettingsLostAtTheEndAreReportedOnce) {
     ASSERT_TRUE(s.messages().empty());
     fs::remove_all(app.path());  // the work folder is gone: nothing can be written
     s.palette.unload();
-    EXPECT_EQ(s.messages(), std::vector<std::string>{text::unwritable_file_message(app / "Lumarex.ini")});
+    // The file, and the reason on a line of its own.
+    const std::vector<std::string> said = s.messages();
+    ASSERT_EQ(said.size(), 1u);
+    const std::string head = text::unwritable_file_message(app / "Lumarex.ini") + "\r\n";
+    EXPECT_TRUE(said[0].starts_with(head) && said[0].size() > head.size()) << said[0];
 }
 
 // Settings files the user made read-only keep the values frozen in them:
