@@ -114,8 +114,11 @@ void Version::BtnOK_Click() {
     if (s.work_redirect == 0) {
         s.auto_update_on = static_cast<std::int16_t>(ChkAutoUpdate.value());
         s.update_interval_no = static_cast<std::int16_t>(ComboDate.list_index());
-        write_update_settings(file_in_folder(s.app_dir, kUpdateFile),
-                              UpdateSettings{s.auto_update_on, s.update_interval_no, s.update_last});
+        const fs::path ini = file_in_folder(s.app_dir, kUpdateFile);
+        std::string why;
+        if (!write_update_settings(ini, UpdateSettings{s.auto_update_on, s.update_interval_no, s.update_last}, &why))
+            app().prompter().msg_box(text::unwritable_file_message(ini, why), forms::MsgButtons::Ok,
+                                     forms::MsgIcon::Exclamation);
     }
     unload();
 }
@@ -146,8 +149,11 @@ void Update::BtnUpDate_Click() {
     const std::optional<fs::path> exe = proc::resolve_program(s.app_dir, kUpdateProgram);
     if (!exe) return;
     s.update_last = L.sys.today();
-    write_update_settings(file_in_folder(s.app_dir, kUpdateFile),
-                          UpdateSettings{s.auto_update_on, s.update_interval_no, s.update_last});
+    const fs::path ini = file_in_folder(s.app_dir, kUpdateFile);
+    std::string why;
+    if (!write_update_settings(ini, UpdateSettings{s.auto_update_on, s.update_interval_no, s.update_last}, &why))
+        app().prompter().msg_box(text::unwritable_file_message(ini, why), forms::MsgButtons::Ok,
+                                 forms::MsgIcon::Exclamation);
     // "runas" has no counterpart here: a plain start in the program folder.
     if (!L.sys.start_program(*exe, s.app_dir)) {
         L.sys.beep();
@@ -228,8 +234,9 @@ void ExtConnect::BtnKanren_Click() {
     L.st.ext_assoc_on = static_cast<std::int16_t>(ChkExtConnect.value());
     if (const std::string refused = L.assoc.apply(L.st.ext_assoc_on, L.st.app_dir); !refused.empty())
         app().prompter().msg_box(kNotAssociatedMsg + refused, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
-    if (!L.menu.keep_association_choice())
-        app().prompter().msg_box(text::unwritable_file_message(file_in_folder(L.st.work_dir, kMenuFile)),
+    std::string why;
+    if (!L.menu.keep_association_choice(&why))
+        app().prompter().msg_box(text::unwritable_file_message(file_in_folder(L.st.work_dir, kMenuFile), why),
                                  forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
     unload();
 }

@@ -93,7 +93,7 @@ bool write_menu_settings(const fs::path& path, const MenuSettings& s, std::strin
 // ---- UPDATE.INI ----
 
 int update_interval_days(int index) {
-    const int days = index * 5;
+    const int days = std::clamp(index, 0, kUpdateIntervalMax) * 5;
     if (days == 0) return 1;
     return days > 20 ? 30 : days;
 }
@@ -132,8 +132,9 @@ bool read_update_settings(const fs::path& path, UpdateSettings& s, text::ReadFau
     std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
     if (std::optional<std::int16_t> v = next_int(*r); v && (*v == 0 || *v == 1)) s.auto_update_on = *v;
-    if (std::optional<std::int16_t> v = next_int(*r); v && *v >= 0 && *v <= kUpdateIntervalMax)
-        s.update_interval_no = *v;
+    // An index beyond the choices is the nearest one, for the check as for the dialog.
+    if (std::optional<std::int16_t> v = next_int(*r))
+        s.update_interval_no = static_cast<std::int16_t>(std::clamp<int>(*v, 0, kUpdateIntervalMax));
     if (std::optional<std::string> line = r->next_line()) {
         if (std::optional<std::chrono::sys_days> d = parse_short_date(*line)) s.update_last = *d;
     }

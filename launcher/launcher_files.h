@@ -100,11 +100,11 @@ struct UpdateSettings {
     std::chrono::sys_days update_last{};
 };
 
-// Days between update checks for an interval index: index x 5, 0 taken as 1
-// and more than 20 as 30.
+// Days between update checks for an interval index (beyond 0..5 the nearest
+// choice): index x 5, 0 taken as 1 and more than 20 as 30.
 int update_interval_days(int index);
-// Reads the file over `s`; a value that is missing, cannot be read or is out
-// of its range (an interval index beyond 0..5) keeps what `s` held. False
+// Reads the file over `s`; a value that is missing or cannot be read keeps
+// what `s` held, an interval index beyond 0..5 is the nearest choice. False
 // when the file cannot be read.
 bool read_update_settings(const std::filesystem::path& path, UpdateSettings& s, text::ReadFault* fault = nullptr);
 bool write_update_settings(const std::filesystem::path& path, const UpdateSettings& s, std::string* error = nullptr);

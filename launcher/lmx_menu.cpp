@@ -127,7 +127,7 @@ void LmxMenu::apply_association() {
     refused_told_ = refused;
 }
 
-bool LmxMenu::keep_association_choice() {
+bool LmxMenu::keep_association_choice(std::string* error) {
     const fs::path mnu = file_in_folder(L.st.work_dir, kMenuFile);
     MenuSettings m{static_cast<float>(left()), static_cast<float>(top()), ChkEnd.value(), L.st.ext_assoc_on,
                    ChkIconMenu.value()};
@@ -135,7 +135,14 @@ bool LmxMenu::keep_association_choice() {
     // The file's other values stay as they were kept.
     if (!read_menu_settings(mnu, m, &fault) && fault != text::ReadFault::missing) return false;
     m.ext_assoc_on = L.st.ext_assoc_on;
-    return write_menu_settings(mnu, m, nullptr, &fault);
+    std::string why;
+    if (write_menu_settings(mnu, m, &why, &fault)) return true;
+    if (fault == text::ReadFault::read_only) {
+        tell_read_only(mnu, why);
+        return true;
+    }
+    if (error) *error = why;
+    return false;
 }
 
 bool LmxMenu::program_folder_start() {
@@ -165,7 +172,8 @@ bool LmxMenu::update_schedule() {
 
     const fs::path ini = file_in_folder(s.app_dir, kUpdateFile);
     text::ReadFault fault = text::ReadFault::none;
-    UpdateSettings u{s.auto_update_on, s.update_interval_no, s.update_last};
+    // A date that cannot be read gives none: the check is due.
+    UpdateSettings u{s.auto_update_on, s.update_interval_no, std::chrono::sys_days{}};
     if (unreadable(read_update_settings(ini, u, &fault), fault)) {
         // The schedule stays off; the file is left for the user to mend.
         tell_unreadable(ini, fault);
@@ -177,7 +185,8 @@ bool LmxMenu::update_schedule() {
         s.update_last = u.update_last;
         const int days = update_interval_days(s.update_interval_no);
         const auto elapsed = (today - s.update_last).count();
-        if (s.auto_update_on == 1 && elapsed >= days) L.update.show_modal();
+        // A date after today is none the launcher wrote: due as well.
+        if (s.auto_update_on == 1 && (elapsed >= days || elapsed < 0)) L.update.show_modal();
         return true;
     }
     L.update.show_modal();
@@ -274,14 +283,23 @@ void LmxMenu::tell_unreadable(const fs::path& file, text::ReadFault fault) {
     app().prompter().msg_box(text::unreadable_file_message(file, fault), MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
-LmxMenu::Saved LmxMenu::save_menu_settings() {
+LmxMenu::Saved LmxMenu::save_menu_settings(std::string* error) {
     MenuSettings m{static_cast<float>(left()), static_cast<float>(top()), ChkEnd.value(), L.st.ext_assoc_on,
                    ChkIconMenu.value()};
     const fs::path mnu = file_in_folder(L.st.work_dir, kMenuFile);
     text::ReadFault fault = text::ReadFault::none;
-    if (write_menu_settings(mnu, m, nullptr, &fault)) return Saved::written;
+    std::string why;
+    if (write_menu_settings(mnu, m, &why, &fault)) return Saved::written;
+    if (fault == text::ReadFault::read_only) tell_read_only(mnu, why);
+    if (error) *error = why;
     // A file that could not be read was named at start-up and is kept.
-    return fault == text::ReadFault::none ? Saved::failed : Saved::kept_unreadable;
+    return fault == text::ReadFault::none ? Saved::failed : Saved::kept;
+}
+
+void LmxMenu::tell_read_only(const fs::path& file, const std::string& why) {
+    if (read_only_told_) return;
+    read_only_told_ = true;
+    app().prompter().msg_box(text::unwritable_file_message(file, why), MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 void LmxMenu::fill_cad_combo() {
@@ -323,11 +341,19 @@ bool LmxMenu::start_utility() {
 }
 
 void LmxMenu::BtnCmd_Click(int index) {
-    bool ok = save_menu_settings() != Saved::failed;
+    std::string why;
+    fs::path lost;
+    bool ok = save_menu_settings(&why) != Saved::failed;
+    if (!ok) lost = file_in_folder(L.st.work_dir, kMenuFile);
     if (ok && cad_list_read_) {
         cad_list.set_cad_sel(static_cast<std::int16_t>(ComboCAD.list_index() + 1));
-        ok = write_cad_list(file_in_folder(L.st.work_dir, kCadLinkIni), cad_list);
+        const fs::path ini = file_in_folder(L.st.work_dir, kCadLinkIni);
+        ok = write_cad_list(ini, cad_list, &why);
+        if (!ok) lost = ini;
     }
+    // Nothing starts with settings that could not be stored; the user hears why.
+    if (!lost.empty())
+        app().prompter().msg_box(text::unwritable_file_message(lost, why), MsgButtons::Ok, MsgIcon::Exclamation);
     if (ok) ok = index == 0 ? start_main_program() : start_utility();
     if (!ok) {
         L.sys.beep();
@@ -338,8 +364,9 @@ void LmxMenu::BtnCmd_Click(int index) {
 
 void LmxMenu::BtnCancel_Click() {
     // Ends all the same when the file cannot be written, saying so once.
-    if (save_menu_settings() == Saved::failed)
-        app().prompter().msg_box(text::unwritable_file_message(file_in_folder(L.st.work_dir, kMenuFile)),
+    std::string why;
+    if (save_menu_settings(&why) == Saved::failed)
+        app().prompter().msg_box(text::unwritable_file_message(file_in_folder(L.st.work_dir, kMenuFile), why),
                                  MsgButtons::Ok, MsgIcon::Exclamation);
     L.end_program();
 }

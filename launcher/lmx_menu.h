@@ -59,8 +59,9 @@ public:
 
     // Stores the association flag in the work folder's LMX6.MNU at once, the
     // file's other values unchanged, so the choice holds however the
-    // launcher ends. False when it could not be stored.
-    bool keep_association_choice();
+    // launcher ends. False with the reason when it could not be stored; a
+    // file the user made read-only is kept (said once a run).
+    bool keep_association_choice(std::string* error = nullptr);
 
 private:
     void apply_association();
@@ -75,8 +76,14 @@ private:
     void take_menu_settings(const MenuSettings& m);
     // A settings file that exists but cannot be read: named with the reason.
     void tell_unreadable(const std::filesystem::path& file, text::ReadFault fault);
-    enum class Saved { written, failed, kept_unreadable };
-    Saved save_menu_settings();
+    enum class Saved { written, failed, kept };
+    // LMX6.MNU from the window; a file named unreadable at the start is kept,
+    // one the user made read-only too (said once a run); `error` gets the
+    // reason of a failure.
+    Saved save_menu_settings(std::string* error = nullptr);
+    // The first store refused by a read-only LMX6.MNU says so.
+    void tell_read_only(const std::filesystem::path& file, const std::string& why);
+    bool read_only_told_ = false;
     void fill_cad_combo();
     void select_cad_row();
     // Starts the program `name` of `folder` there; a program that is not

@@ -118,6 +118,8 @@ bool write_string(const std::filesystem::path& path, std::string_view section, s
       key.front() == '[')
     return refuse("key name \"" + std::string(key) + "\" cannot be written");
   if (holds_line_break(value)) return refuse("a value cannot hold a line break");
+  // A file the user made read-only is kept as it is.
+  if (text::read_only_file(path)) return refuse(text::read_fault_text(text::ReadFault::read_only));
 
   std::string content;
   std::error_code ec;

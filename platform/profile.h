@@ -29,8 +29,8 @@ int get_int(const std::filesystem::path& path, std::string_view section, std::st
 
 // Sets key in section to value (written as given, without quotes), creating
 // the file, the section and the key as needed. False with the reason when the
-// file cannot be read or written, or when a name or the value cannot be held
-// on one line of the file (line breaks, "=" in a key, "]" in a section).
+// file cannot be read or written or was made read-only, or when a name or the
+// value cannot be held on one line (line breaks, "=" in a key, "]" in a section).
 bool write_string(const std::filesystem::path& path, std::string_view section, std::string_view key,
                   std::string_view value, std::string* error = nullptr);
 

@@ -299,6 +299,7 @@ std::string read_fault_text(ReadFault fault) {
     case ReadFault::not_cp932: return "Shift-JISのテキストとして正しくない文字があります。";
     case ReadFault::bad_content: return "内容が正しくありません。";
     case ReadFault::too_large: return "ファイルが大きすぎます。";
+    case ReadFault::read_only: return "読み取り専用のファイルです。";
   }
   return {};
 }
@@ -877,7 +878,23 @@ bool write_settings_file(const std::filesystem::path& path, std::string_view utf
     if (fault) *fault = f;
     return false;
   }
+  if (read_only_file(path)) {
+    if (fault) *fault = ReadFault::read_only;
+    if (error) *error = path.string() + ": " + read_fault_text(ReadFault::read_only);
+    return false;
+  }
   return write_text_file(path, utf8_text, error);
+}
+
+bool read_only_file(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return st.st_uid == ::geteuid() && (st.st_mode & S_IWUSR) == 0;
+}
+
+std::string read_only_settings_message(const std::filesystem::path& path) {
+  return "設定ファイルが読み取り専用のため、設定の変更は記憶されません：" + excerpt(path.string(), 200);
 }
 
 std::string write_failure_detail(const std::filesystem::path& path, std::string_view error) {

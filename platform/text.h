@@ -55,6 +55,7 @@ enum class ReadFault {
   not_cp932,    // bytes that are no CP932 text
   bad_content,  // read, but its content is not what the reader takes
   too_large,    // larger than its format can hold: refused before it is read
+  read_only,    // a settings file the user made read-only: kept as it is
 };
 
 // A short Japanese phrase for a fault, for messages ("読み取りの許可がありません").
@@ -148,10 +149,19 @@ bool write_text_file(const std::filesystem::path& path, std::string_view utf8_te
 
 // A settings file written like write_text_file, but never over a file that
 // exists and cannot be read as CP932 text of at most kSettingsFileMax bytes:
-// such a file is left as it is for the user to mend, and `fault` tells why it
-// was not replaced.
+// such a file is left as it is for the user to mend, so is one the user made
+// read-only (read_only_file); `fault` tells why it was not replaced.
 bool write_settings_file(const std::filesystem::path& path, std::string_view utf8_text, std::string* error = nullptr,
                          ReadFault* fault = nullptr);
+
+// An existing regular file made read-only: nobody has a write bit on it, or
+// it is the user's and his bit is off. Root is bound by the bits too, so a
+// file the user froze stays frozen whoever runs the program.
+bool read_only_file(const std::filesystem::path& path);
+
+// The notice of a settings file the user made read-only, given once:
+// "設定ファイルが読み取り専用のため、設定の変更は記憶されません：<path>".
+std::string read_only_settings_message(const std::filesystem::path& path);
 
 // What the message of a failed write adds to the program's own words: the
 // file, and on a line of its own the reason the writer gave (`error` of the

@@ -1,5 +1,6 @@
 // The isometric dimension and the balloon.
 #include <cmath>
+#include <optional>
 
 #include "platform/text.h"
 #include "platform/vbfmt.h"
@@ -121,36 +122,58 @@ void Draxel::dim_step(const std::string& t) {
   }
 }
 
-bool Draxel::balloon_checks() {
-  const auto refuse = [this](const char* message) {
-    app().msg_box(message, MsgButtons::Ok, MsgIcon::Exclamation, kBalloonTitle);
+std::optional<Draxel::BalloonValues> Draxel::balloon_values(bool at_draw) {
+  const std::string tail = at_draw ? std::string("\r") + kBalloonNotDrawn : std::string();
+  const auto refuse = [&](const std::string& message, forms::TextBox& box) {
+    app().msg_box(message + tail, MsgButtons::Ok, MsgIcon::Exclamation, kBalloonTitle);
+    box.set_focus();
     return false;
   };
   // A box's own message where it has one, else the one rule's.
-  const auto take = [this](forms::TextBox& box, const forms::Label& name, const ValueRange& range,
-                           const char* not_above_0 = nullptr) {
+  const auto take = [&](double& out, forms::TextBox& box, const forms::Label& name, const ValueRange& range,
+                        const char* not_above_0 = nullptr) {
+    if (const std::optional<double> v = forms::box_value(box, range)) {
+      out = *v;
+      return true;
+    }
     const bool at_most_0 = vb::is_numeric(box.text()) && vb::val(box.text()) <= 0;
-    const forms::Refusal how{at_most_0 && not_above_0 ? not_above_0 : "", kBalloonTitle, MsgIcon::Exclamation};
-    return forms::take_value(box, name.caption(), range, how);
+    return refuse(at_most_0 && not_above_0 ? std::string(not_above_0) : forms::bad_value_message(name.caption(), range),
+                  box);
   };
-  if (TxtM.text().empty()) return refuse("記入文字がありません");
-  const auto h = take(TxtH, Label5, kToolSize, "文字高さが０かマイナスになっています");
-  if (!h) return false;
-  const auto r = take(TxtR, Label2, kToolSize);
-  if (!r) return false;
-  if (*h > *r) return refuse("バルーン径が文字高さより小さくなっています");
-  return take(TxtBai, Label6, kToolSize, "倍率が０かマイナスになっています") && take(TxtL, Label4, kToolLength) &&
-         take(TxtA, Label1, kToolLength);
+  // A size typed into AutoCAD is a box's value times the scale: it stays
+  // within that box's range.
+  const auto scaled = [&](double v, double k, const forms::Label& name, const ValueRange& range) {
+    return range.contains(v * k) ||
+           refuse(forms::bad_value_message(name.caption() + "×" + Label6.caption(), range), TxtBai);
+  };
+
+  BalloonValues v;
+  // A control character would act in AutoCAD instead of being written.
+  for (char ch : TxtM.text())
+    if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) v.words += ch;
+  if (v.words.empty() && !refuse("記入文字がありません", TxtM)) return std::nullopt;
+  if (!take(v.height, TxtH, Label5, kToolSize, "文字高さが０かマイナスになっています")) return std::nullopt;
+  if (!take(v.diameter, TxtR, Label2, kToolSize)) return std::nullopt;
+  if (v.height > v.diameter && !refuse("バルーン径が文字高さより小さくなっています", TxtR)) return std::nullopt;
+  if (!take(v.scale, TxtBai, Label6, kToolSize, "倍率が０かマイナスになっています") ||
+      !take(v.arrow_len, TxtL, Label4, kToolLength) || !take(v.arrow_ang, TxtA, Label1, kToolLength))
+    return std::nullopt;
+  if (!scaled(v.height, v.scale, Label5, kToolSize) || !scaled(v.diameter, v.scale, Label2, kToolSize) ||
+      !scaled(v.arrow_len, v.scale, Label4, kToolLength))
+    return std::nullopt;
+  return v;
 }
 
 void Draxel::balloon_draw() {
-  const double k = vb::val(TxtBai.text());
-  const double arrow = vb::val(TxtL.text()) * k, opening = vb::val(TxtA.text());
-  const double r = vb::val(TxtR.text()) * k / 2, h = vb::val(TxtH.text()) * k;
-  // A control character would act in AutoCAD instead of being written.
-  std::string words;
-  for (char ch : TxtM.text())
-    if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) words += ch;
+  // No tick while a refusal is shown.
+  Tmr_BALLOON.set_enabled(false);
+  const std::optional<BalloonValues> v = balloon_values(true);
+  if (!v) return stop(Command::balloon, -4);
+  Tmr_BALLOON.set_enabled(true);
+  const double k = v->scale;
+  const double arrow = v->arrow_len * k, opening = v->arrow_ang;
+  const double r = v->diameter * k / 2, h = v->height * k;
+  const std::string& words = v->words;
 
   const P s1{seg_tbl.x1[1], seg_tbl.y1[1]};
   const double dx = seg_tbl.x2[1] - s1.x, dy = seg_tbl.y2[1] - s1.y;

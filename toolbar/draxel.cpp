@@ -262,7 +262,14 @@ BalloonSettings Draxel::settings_from_controls() const {
 
 void Draxel::Toolbar1_ButtonClick(const std::string& key) {
   if (key == "utl_end") {
-    write_balloon_mnu(link_dir, settings_from_controls());
+    // Settings that cannot be kept are said lost; a file named unreadable at
+    // the load is kept without another word.
+    std::string error;
+    text::ReadFault kept = text::ReadFault::none;
+    if (!write_balloon_mnu(link_dir, settings_from_controls(), &error, &kept) &&
+        (kept == text::ReadFault::none || kept == text::ReadFault::read_only))
+      app().msg_box(text::unwritable_file_message(exchange_file(link_dir, kBalloonFile), error), MsgButtons::Ok,
+                    MsgIcon::Exclamation, kCaption);
     type("\x1b\x1b_filedia 1");
     end_program();
     return;
@@ -286,9 +293,9 @@ void Draxel::Toolbar1_ButtonClick(const std::string& key) {
     type("\x1b\x1b_filedia 1");
     return;
   }
-  if (key == "balloon" && !balloon_checks()) return;
+  if (key == "balloon" && !balloon_values(false)) return;
   if (key == "draftline") {
-    if (!forms::take_value(TxtDL, Label7.caption(), kToolLength, {{}, kCaption, MsgIcon::Exclamation})) return;
+    if (!draft_length(false)) return;
     hide();
   }
   if (key == "zukei1") zukei_kind = 1;

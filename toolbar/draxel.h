@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ namespace lmx::draxel {
 inline constexpr const char* kCaption = "作図ﾕｰﾃｨﾘﾃｨ";
 inline constexpr const char* kNoAcadMessage = "起動しているAutoCADが見つかりません.";
 inline constexpr const char* kBalloonTitle = "バルーン記入";
+// Added to a box's message when the box is refused at the draw.
+inline constexpr const char* kBalloonNotDrawn = "バルーンは作図しませんでした。";
+inline constexpr const char* kDraftNotDrawn = "下書き線は作図しませんでした。";
 // The ranges of the value boxes: a size above 0, a length or an angle, each
 // within what a drawing holds.
 inline constexpr ValueRange kToolSize{0, kDrawingValueLimit, true, false};
@@ -152,8 +156,19 @@ class Draxel : public forms::Form {
   void get_elli_step(const std::string& t);
   void draw_ellipse_axes();
   void dim_step(const std::string& t);
+  // The balloon's values as the boxes show them, each checked by its box's
+  // rule and the scaled sizes within the bounds of their boxes; nullopt once
+  // a box has been refused (named, focused). The boxes stay editable while
+  // AutoCAD waits, so the draw checks them again (`at_draw`: the message
+  // adds that nothing was drawn).
+  struct BalloonValues {
+    double height = 0, diameter = 0, scale = 0, arrow_len = 0, arrow_ang = 0;
+    std::string words;  // the text without control characters
+  };
+  std::optional<BalloonValues> balloon_values(bool at_draw);
   void balloon_draw();
-  bool balloon_checks();
+  // The draft-line length by the same rule.
+  std::optional<double> draft_length(bool at_draw);
   void text_step(Command c, const std::string& t);
 
   std::filesystem::path program_dir_;

@@ -355,7 +355,7 @@ bool read_balloon_mnu(const std::string& dir, BalloonSettings& s, text::ReadFaul
   return true;
 }
 
-bool write_balloon_mnu(const std::string& dir, const BalloonSettings& s) {
+bool write_balloon_mnu(const std::string& dir, const BalloonSettings& s, std::string* error, text::ReadFault* fault) {
   items::ItemWriter w;
   w.print_single(static_cast<float>(s.left));
   w.print_single(static_cast<float>(s.top));
@@ -366,7 +366,7 @@ bool write_balloon_mnu(const std::string& dir, const BalloonSettings& s) {
   w.print_int(s.no_circle);
   w.print_line(s.draft_len);
   w.print_int(s.draft_true);
-  return w.save_settings(exchange_file(dir, kBalloonFile));
+  return w.save_settings(exchange_file(dir, kBalloonFile), error, fault);
 }
 
 }  // namespace lmx::draxel

@@ -125,7 +125,9 @@ struct BalloonSettings {
 // kind replaces the value in `s`; the balloon text is its whole line. False
 // when there is no file.
 bool read_balloon_mnu(const std::string& dir, BalloonSettings& s, text::ReadFault* fault = nullptr);
-// Never over a file that exists and cannot be read.
-bool write_balloon_mnu(const std::string& dir, const BalloonSettings& s);
+// Never over a file that exists and cannot be read or that the user made
+// read-only (`fault` tells which); `error` gets the reason of a failure.
+bool write_balloon_mnu(const std::string& dir, const BalloonSettings& s, std::string* error = nullptr,
+                       text::ReadFault* fault = nullptr);
 
 }  // namespace lmx::draxel

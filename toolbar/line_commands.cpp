@@ -1,5 +1,6 @@
 // Isometric lines: draft lines, single, L-shaped, Z-shaped and cross lines.
 #include <cmath>
+#include <optional>
 
 #include "platform/text.h"
 #include "platform/vbfmt.h"
@@ -39,6 +40,16 @@ bool cross(P& k, P& a1, P& a2, P& b1, P& b2) {
 
 }  // namespace
 
+std::optional<double> Draxel::draft_length(bool at_draw) {
+  if (const std::optional<double> l = forms::box_value(TxtDL, kToolLength)) return l;
+  if (at_draw) show();
+  const std::string tail = at_draw ? std::string("\r") + kDraftNotDrawn : std::string();
+  app().msg_box(forms::bad_value_message(Label7.caption(), kToolLength) + tail, forms::MsgButtons::Ok,
+                forms::MsgIcon::Exclamation, kCaption);
+  TxtDL.set_focus();
+  return std::nullopt;
+}
+
 void Draxel::draft_line_step(const std::string& t) {
   if (util_state == 2) {
     if (text::u8_last(t, 30).find("目的点") != std::string::npos) util_state = 1;
@@ -46,7 +57,12 @@ void Draxel::draft_line_step(const std::string& t) {
   }
   if (util_state != 1) return;
 
-  const double l = vb::val(TxtDL.text());
+  // The window is hidden, but the length is taken by its rule at each set.
+  Tmr_DraftLine.set_enabled(false);
+  const std::optional<double> length = draft_length(true);
+  if (!length) return stop(Command::draft_line, -4);
+  Tmr_DraftLine.set_enabled(true);
+  const double l = *length;
   const double phi = to_rad(view.view_phi), theta = to_rad(view.view_theta);
   P p1, p3, p5;
   if (ChkDraftL.value() == 1) {

@@ -78,6 +78,21 @@ IllustList read_illust_list(const fs::path& path, text::ReadFault* fault) {
     return list;
 }
 
+IllustList read_illust_settings(const LinkState& link, text::ReadFault* fault, fs::path* file) {
+    const auto unread = [](text::ReadFault f) { return f != text::ReadFault::none && f != text::ReadFault::missing; };
+    const fs::path own = illust_list_file(link);
+    const fs::path installed = find_file_nocase(link.app_dir, "LMX_Ill.INI");
+    text::ReadFault own_fault = text::ReadFault::none, installed_fault = text::ReadFault::none;
+    const IllustList mine = read_illust_list(own, &own_fault);
+    IllustList rows = own == installed ? mine : read_illust_list(installed, &installed_fault);
+    const bool own_told = unread(own_fault);
+    if (fault) *fault = own_told ? own_fault : installed_fault;
+    if (file) *file = own_told || !unread(installed_fault) ? own : installed;
+    if (own == installed || installed_fault != text::ReadFault::none) return mine;
+    rows.position = mine.position;
+    return rows;
+}
+
 bool write_illust_list(const fs::path& path, const IllustList& list, int chosen, std::string* error,
                        text::ReadFault* fault) {
     items::ItemWriter w;
@@ -147,9 +162,9 @@ void config_dlg::Form_Load() {
     MenuSettings& s = prog_.settings;
     at_open_ = {s.snap_tol, s.isom_tol, s.hide_ext_off, s.file_io_std};
 
-    const fs::path ini = illust_list_file(prog_.link);
+    fs::path ini;
     text::ReadFault fault = text::ReadFault::none;
-    illust = read_illust_list(ini, &fault);
+    illust = read_illust_settings(prog_.link, &fault, &ini);
     if (fault != text::ReadFault::none && fault != text::ReadFault::missing)
         app().prompter().msg_box(text::unreadable_file_message(ini, fault), forms::MsgButtons::Ok,
                                  forms::MsgIcon::Exclamation);
@@ -367,11 +382,13 @@ void config_dlg::ok_Click() {
     const int chosen = combIllust.list_index();
     illust_name = chosen >= 1 ? illust.illust_names[chosen] : std::string();
     illust_exe = chosen >= 1 ? illust.illust_exes[chosen] : std::string();
-    // A file left unreadable was named at load; any other failure is told.
+    // A file left unreadable was named at load; any other failure, a file
+    // the user made read-only too, is told.
     const fs::path ini = illust_list_file(prog_.link, true);
     std::string why;
     text::ReadFault kept = text::ReadFault::none;
-    if (!write_illust_list(ini, illust, chosen, &why, &kept) && kept == text::ReadFault::none)
+    if (!write_illust_list(ini, illust, chosen, &why, &kept) &&
+        (kept == text::ReadFault::none || kept == text::ReadFault::read_only))
         app().prompter().msg_box(text::unwritable_file_message(ini, why) + "\r\n" + kIllustNotKeptMsg,
                                  forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
 

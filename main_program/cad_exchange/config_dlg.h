@@ -43,6 +43,13 @@ std::filesystem::path illust_list_file(const LinkState& link, bool for_writing =
 // an empty list when the file is missing or cannot be read (`fault` tells
 // which).
 IllustList read_illust_list(const std::filesystem::path& path, text::ReadFault* fault = nullptr);
+// The module list and the choice the dialog and the hand-off take: the rows
+// of the installed file (the program folder's), the chosen row from the
+// user's copy in the work folder while there is one, so that modules
+// installed after the copy was written are offered. A file that cannot be
+// read gives what the other holds; `fault` tells why and `file` names it.
+IllustList read_illust_settings(const LinkState& link, text::ReadFault* fault = nullptr,
+                                std::filesystem::path* file = nullptr);
 // Writes the chosen row on lines 1 and 2 and the module rows after them;
 // never over a file that exists and cannot be read.
 bool write_illust_list(const std::filesystem::path& path, const IllustList& list, int chosen,

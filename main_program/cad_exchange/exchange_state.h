@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lmx {
 
@@ -16,7 +17,8 @@ struct ExchangeState {
     std::string dlg_file;
     std::string dlg_dir;             // ends with the separator; line 29 of LUMAREX6.MNU
     std::string dlg_comment;
-    bool dlg_dir_unkept_told = false;  // told this run that a folder line 29 cannot hold is not kept
+    // The folders line 29 cannot hold that the user was told this run are not kept.
+    std::vector<std::string> dlg_dirs_unkept_told;
 
     // Palette values.
     std::int16_t one_view_taken = 0; // first-import flag: 1 after a new one-view import

@@ -208,8 +208,9 @@ bool chooser_took_file(Exchange prog, forms::Prompter& ui, const std::string& ok
     if (ok_dir.empty()) return false;
     prog.xchg.dlg_dir = ok_dir;
     if (remember) remember();
-    if (!items::storable(ok_dir) && !prog.xchg.dlg_dir_unkept_told) {
-        prog.xchg.dlg_dir_unkept_told = true;
+    std::vector<std::string>& told = prog.xchg.dlg_dirs_unkept_told;
+    if (!items::storable(ok_dir) && std::find(told.begin(), told.end(), ok_dir) == told.end()) {
+        told.push_back(ok_dir);
         ui.msg_box(kDirNotKeptMsg + text::excerpt(ok_dir, 200), MsgButtons::Ok, MsgIcon::Information);
     }
     return true;

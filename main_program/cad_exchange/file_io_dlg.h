@@ -80,7 +80,7 @@ struct FileChooser {
 // becomes the folder OK took again (the owner's activation at the dialog's
 // close may have read the remembered one back), and `remember` stores it.
 // A folder the settings file cannot hold is kept for the run; the user is
-// told once that it will not be remembered.
+// told once for each such folder that it will not be remembered.
 bool chooser_took_file(Exchange prog, forms::Prompter& ui, const std::string& ok_dir,
                        const std::function<void()>& remember);
 inline constexpr const char* kDirNotKeptMsg =

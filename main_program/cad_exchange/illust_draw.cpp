@@ -8,6 +8,7 @@
 #include "platform/forms/prompter.h"
 #include "platform/items.h"
 #include "platform/proc.h"
+#include "platform/text.h"
 
 namespace lmx {
 namespace {
@@ -56,14 +57,14 @@ std::string illust_module_program(std::string_view illust_exe) {
 
 IllustResult illust_draw(const LinkState& link, forms::Prompter& ui, winbus::WindowSystem& windows,
                          const ProgramStarter& start) {
-    IllustModule module;
-    const fs::path ini = illust_list_file(link);
-    std::error_code ec;
-    if (fs::exists(ini, ec)) {
-        if (!items::ItemReader::open(ini, nullptr, nullptr, text::kSettingsFileMax))
-            return tell(ui, IllustResult::failed, kMsgIllustFailed, kTitleIllustModule);
-        module = chosen_illust_module(read_illust_list(ini));
-    }
+    fs::path ini;
+    text::ReadFault fault = text::ReadFault::none;
+    const IllustList list = read_illust_settings(link, &fault, &ini);
+    if (fault != text::ReadFault::none && fault != text::ReadFault::missing)
+        return tell(ui, IllustResult::failed,
+                    std::string(kMsgIllustFailed) + "\r\n" + text::unreadable_file_message(ini, fault),
+                    kTitleIllustModule);
+    const IllustModule module = chosen_illust_module(list);
 
     const IllWindows ill = find_ill_wnd(windows);
     if (ill.ill_hwnd == 0) return tell(ui, IllustResult::no_illustrator, kMsgNoIllustrator, kTitleIllustSearch);
@@ -72,13 +73,15 @@ IllustResult illust_draw(const LinkState& link, forms::Prompter& ui, winbus::Win
     const std::string program = illust_module_program(module.illust_exe);
     if (program.empty()) return tell(ui, IllustResult::no_module, kMsgNoIllustModule, kTitleIllustModule);
 
-    std::string refused;
-    const std::optional<fs::path> exe = proc::resolve_program(link.work_dir, program, &refused);
+    // The program is named with why it did not start.
+    std::string why;
+    const std::optional<fs::path> exe = proc::resolve_program(link.work_dir, program, &why);
     const fs::path work(link.work_dir);
-    const bool running = exe && (start ? start(*exe, {}, work, nullptr) : proc::start_program(*exe, {}, work));
+    if (!exe && why.empty()) why = proc::distrust_message(work / program, proc::Distrust::missing);
+    const bool running = exe && (start ? start(*exe, {}, work, &why) : proc::start_program(*exe, {}, work, &why));
     if (!running)
         return tell(ui, IllustResult::failed,
-                    refused.empty() ? std::string(kMsgIllustFailed) : std::string(kMsgIllustFailed) + "\r\n" + refused,
+                    why.empty() ? std::string(kMsgIllustFailed) : std::string(kMsgIllustFailed) + "\r\n" + why,
                     kTitleIllustModule);
     return IllustResult::started;
 }

@@ -298,8 +298,8 @@ public:
     void Form_QueryUnload(bool& cancel);
     void Form_Unload();
     // Writes LUMAREX6.MNU from the program values, the palette's place and
-    // these controls. False when the file could not be written.
-    bool Wrt_MenuDefault();
+    // these controls. False with the reason when it could not be written.
+    bool Wrt_MenuDefault(std::string* error = nullptr);
     // Moves the window to its remembered place (form1_left, form1_top) and
     // shows it (loading it first when it was unloaded).
     void show_at_remembered();

@@ -295,14 +295,15 @@ void Form1::Form_Unload() {
     remove_wheel_proc();
     // Settings that cannot be written at the end are lost: the user hears of it once.
     std::optional<fs::path> lost;
-    if (!prog.link.work_dir.empty() && !write_form_size(prog, width(), height())) lost = lumarex_ini_path(prog);
+    std::string why;
+    if (!prog.link.work_dir.empty() && !write_form_size(prog, width(), height(), &why)) lost = lumarex_ini_path(prog);
     if (visible() && window_state() != forms::WindowState::Minimized) {
         prog.link.form1_left = static_cast<float>(left());
         prog.link.form1_top = static_cast<float>(top());
-        if (!Wrt_MenuDefault() && !lost) lost = menu_defaults_path(prog);
+        if (!Wrt_MenuDefault(lost ? nullptr : &why) && !lost) lost = menu_defaults_path(prog);
     }
     if (lost)
-        app().prompter().msg_box(text::unwritable_file_message(*lost), forms::MsgButtons::Ok,
+        app().prompter().msg_box(text::unwritable_file_message(*lost, why), forms::MsgButtons::Ok,
                                  forms::MsgIcon::Exclamation);
 }
 
@@ -328,14 +329,14 @@ MenuControls Form1::menu_controls() const {
     return c;
 }
 
-bool Form1::Wrt_MenuDefault() {
+bool Form1::Wrt_MenuDefault(std::string* error) {
     if (visible() && window_state() != forms::WindowState::Minimized) {
         prog.link.form1_left = static_cast<float>(left());
         prog.link.form1_top = static_cast<float>(top());
     }
     if (prog.link.work_dir.empty()) return true;
     const PalettePlace place = palette_ ? palette_->place() : PalettePlace{};
-    return write_menu_defaults(menu_defaults_path(prog), prog, place, menu_controls());
+    return write_menu_defaults(menu_defaults_path(prog), prog, place, menu_controls(), error);
 }
 
 void Form1::show_at_remembered() {

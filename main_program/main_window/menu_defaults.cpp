@@ -354,16 +354,16 @@ void tell_unreadable_settings(forms::Prompter& ui, const fs::path& path, text::R
     ui.msg_box(text::unreadable_file_message(path, fault), forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
 }
 
-bool write_form_size(const Program& p, int width, int height) {
+bool write_form_size(const Program& p, int width, int height, std::string* error) {
     const fs::path ini = lumarex_ini_path(p);
     std::string content;
     text::ReadFault fault = text::ReadFault::none;
     if (!text::read_text_file(ini, content, nullptr, &fault, text::kSettingsFileMax) &&
         fault != text::ReadFault::missing)
         return true;
-    bool ok = profile::write_string(ini, kGeneral, "Formwidth", std::to_string(width));
-    ok = profile::write_string(ini, kGeneral, "Formheight", std::to_string(height)) && ok;
-    return ok;
+    if (text::read_only_file(ini)) return true;  // kept, as told at the start
+    return profile::write_string(ini, kGeneral, "Formwidth", std::to_string(width), error) &&
+           profile::write_string(ini, kGeneral, "Formheight", std::to_string(height), error);
 }
 
 }  // namespace lmx

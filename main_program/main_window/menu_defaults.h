@@ -68,9 +68,9 @@ std::filesystem::path menu_defaults_path(const Program& p);
 std::filesystem::path lumarex_ini_path(const Program& p);
 
 // The file's text (UTF-8, LF line ends) and the file itself (CP932, CR LF).
-// A file that exists and cannot be read is never replaced: it is kept as it
-// is (named at start-up), which is no failure; false only when the file
-// could not be written.
+// A file that exists and cannot be read, or that the user made read-only, is
+// never replaced: it is kept as it is (named at start-up), which is no
+// failure; false only when the file could not be written.
 std::string format_menu_defaults(const Program& p, const PalettePlace& palette, const MenuControls& controls);
 bool write_menu_defaults(const std::filesystem::path& path, const Program& p, const PalettePlace& palette,
                          const MenuControls& controls, std::string* error = nullptr);
@@ -135,8 +135,8 @@ std::optional<std::int16_t> read_general_int16(const std::filesystem::path& ini,
 // SearchMax (0..1000: more is 1000, less the default 500) and MouseICON. Returns how reading the file went:
 // none or missing leave nothing to tell (the defaults hold for a missing file).
 text::ReadFault read_ini_general(Program& p);
-// Formwidth and Formheight, as the drawing window's unload writes them; a
-// file that cannot be read is kept as for LUMAREX6.MNU.
-bool write_form_size(const Program& p, int width, int height);
+// Formwidth and Formheight, as the drawing window's unload writes them; a file
+// that cannot be read or was made read-only is kept as for LUMAREX6.MNU.
+bool write_form_size(const Program& p, int width, int height, std::string* error = nullptr);
 
 }  // namespace lmx

@@ -170,6 +170,11 @@ void MainPalette::Form_Load() {
     if (const std::optional<MenuLines> f = MenuLines::read(menu_defaults_path(p), &fault))
         read_menu_defaults_at_start(p, *f, stored);
     tell_unreadable_settings(app().prompter(), menu_defaults_path(p), fault);
+    // Files the user made read-only keep the values frozen in them: said once.
+    for (const fs::path& file : {lumarex_ini_path(p), menu_defaults_path(p)})
+        if (!p.link.work_dir.empty() && text::read_only_file(file))
+            app().prompter().msg_box(text::read_only_settings_message(file), forms::MsgButtons::Ok,
+                                     forms::MsgIcon::Exclamation);
 
     p.axis.iso_scale = std::sqrt(0.5) / std::cos(deg2rad(30.0));
     culc_axis_ratio(p.axis);

@@ -249,7 +249,11 @@ bool write_cadlink(const fs::path& path, const LinkState& link, std::string* err
     w.write_items({static_cast<int>(link.cadlink_sel)});
     for (int i = 1; i <= link.cadlink_row_cnt; ++i) w.print_text(link.cadlink_rows[static_cast<std::size_t>(i)]);
     for (const std::string& row : link.cadlink_rows_beyond) w.print_text(row);
-    return w.save_settings(path, error);
+    text::ReadFault kept = text::ReadFault::none;
+    if (w.save_settings(path, error, &kept)) return true;
+    // The record is rewritten whatever its mode: rewriting it is how a start
+    // tests that the folder serves.
+    return kept == text::ReadFault::read_only && text::write_text_file(path, w.text(), error);
 }
 
 StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& paths, proc::InstanceLock& lock) {

@@ -21,13 +21,13 @@ std::string upper_ascii(std::string s) {
 
 }  // namespace
 
-bool pers_log_write_file(const std::string& path, const PersState& s, const std::string& comment) {
+bool pers_log_write_file(const std::string& path, const PersState& s, const std::string& comment, std::string* error) {
     items::ItemWriter w;
     w.print_text(kPersLogHeader);
     w.print_line(comment);
     for (double v : {s.pers_rot, s.pers_dist, s.pers_side, s.pers_height, s.pers_view_ang, s.pers_target})
         w.print_num(v);
-    return w.save(path);
+    return w.save(path, error);
 }
 
 PersLogRead pers_log_read_file(const std::string& path, PersState& s, std::string* why) {
@@ -40,10 +40,12 @@ PersLogRead pers_log_read_file(const std::string& path, PersState& s, std::strin
     if (!r)
         return unreadable(PersLogRead::unreadable, cannot_read_text(path, fault));
     const std::array<double*, 6> values = s.stored_values();
+    std::string defaults_taken;  // of the record taken last
     while (!r->eof()) {
         if (r->next_line().value_or("") != kPersLogHeader) return PersLogRead::not_log;
         // A record is taken whole or not at all.
         std::array<double, 6> record{};
+        std::string notes;
         const bool has_comment = r->next_line().has_value();
         for (int k = 0; k < 6; ++k) {
             const int line = r->line();
@@ -55,15 +57,20 @@ PersLogRead pers_log_read_file(const std::string& path, PersState& s, std::strin
                 return unreadable(PersLogRead::short_record,
                                   file_line_place(path, line) + "が数値ではありません：" + text::excerpt(*item));
             // A value the dialog does not take is none it wrote: it is taken
-            // as its default.
+            // as its default, and said.
             const double v = vb::val(*item);
             const auto at = static_cast<std::size_t>(k);
             record[at] = pers_value_ok(at, v) ? v : kPersDefaults[at];
+            if (!pers_value_ok(at, v))
+                notes += (notes.empty() ? "" : "\r\n") + value_beyond_limit_text(path, line, *item) + "\r\n既定値 " +
+                         vb::cstr(kPersDefaults[at]) + " を使います。";
         }
         for (std::size_t k = 0; k < 6; ++k) *values[k] = record[k];
+        defaults_taken = std::move(notes);
         s.pers_rot_r = deg2rad(s.pers_rot);
         s.pers_view_ang_r = deg2rad(s.pers_view_ang);
     }
+    if (why) *why = std::move(defaults_taken);
     return PersLogRead::ok;
 }
 
@@ -129,7 +136,11 @@ void FilePers::pers_log_preview() {
 bool FilePers::pers_log_read() {
     std::string why;
     switch (pers_log_read_file(prog_.xchg.dlg_dir + prog_.xchg.dlg_file, prog_.pers, &why)) {
-    case PersLogRead::ok: return true;
+    case PersLogRead::ok:
+        // Values taken as their defaults are named with why.
+        if (!why.empty())
+            app().prompter().msg_box(why, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation, caption());
+        return true;
     case PersLogRead::not_log: app().prompter().msg_box(kPersLogNotLog); return true;
     default:
         app().prompter().msg_box(why, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation, caption());
@@ -137,8 +148,8 @@ bool FilePers::pers_log_read() {
     }
 }
 
-bool FilePers::pers_log_write() {
-    return pers_log_write_file(prog_.xchg.dlg_dir + prog_.xchg.dlg_file, prog_.pers, prog_.xchg.dlg_comment);
+bool FilePers::pers_log_write(std::string* error) {
+    return pers_log_write_file(prog_.xchg.dlg_dir + prog_.xchg.dlg_file, prog_.pers, prog_.xchg.dlg_comment, error);
 }
 
 void FilePers::BtnOK_Click() {
@@ -157,8 +168,11 @@ void FilePers::BtnOK_Click() {
     const std::string name = x.dlg_file;
     if (name.size() < 4 || upper_ascii(name.substr(name.size() - 4)) != ".LXG") x.dlg_file += ".lxg";
     if (!c.confirm_overwrite()) return;
-    if (!pers_log_write()) {
-        app().prompter().msg_box(kPersLogNotSaved, forms::MsgButtons::Ok, forms::MsgIcon::Critical, caption());
+    std::string error;
+    if (!pers_log_write(&error)) {
+        app().prompter().msg_box(std::string(kPersLogNotSaved) + "\r\n" +
+                                     text::write_failure_detail(x.dlg_dir + x.dlg_file, error),
+                                 forms::MsgButtons::Ok, forms::MsgIcon::Critical, caption());
         return;
     }
     c.close_chosen();

@@ -20,9 +20,10 @@ inline constexpr const char* kPersLogNotLog = "LUMAREX設定ファイルでは�
 inline constexpr const char* kPersLogNotSaved = "ｴﾗｰ：設定ログの保存ができませんでした。";
 
 // Writes the header, the comment and pers_rot, pers_dist, pers_side,
-// pers_height, pers_view_ang, pers_target. False when the file could not be
-// written.
-bool pers_log_write_file(const std::string& path, const PersState& s, const std::string& comment);
+// pers_height, pers_view_ang, pers_target. False with the reason when the
+// file could not be written.
+bool pers_log_write_file(const std::string& path, const PersState& s, const std::string& comment,
+                         std::string* error = nullptr);
 
 enum class PersLogRead { ok, unreadable, not_log, short_record };
 // Reads the records of a log into the parameter set (the last record wins)
@@ -31,9 +32,10 @@ enum class PersLogRead { ok, unreadable, not_log, short_record };
 // that ends early or holds a value that is not a number stops with
 // short_record; it changes nothing, the records before it stay taken. A
 // value the settings dialog does not take (beyond a drawing's bound, a sight
-// angle not between -90 and 90) is taken as its default. For a file that
-// cannot be read and for short_record, `why` gets the message naming the
-// file and the reason.
+// angle not between -90 and 90) is taken as its default: then `why` names
+// each such line of the record taken and its default. For a file that cannot
+// be read and for short_record, `why` gets the message naming the file and
+// the reason.
 PersLogRead pers_log_read_file(const std::string& path, PersState& s, std::string* why = nullptr);
 
 // The dialog text of the six values of a log.
@@ -67,9 +69,9 @@ public:
     // gives the message. False when the log could not be read (said with
     // its reason).
     bool pers_log_read();
-    // The parameter set and dlg_comment into dlg_dir + dlg_file; false when
-    // the file could not be written.
-    bool pers_log_write();
+    // The parameter set and dlg_comment into dlg_dir + dlg_file; false with
+    // the reason when the file could not be written.
+    bool pers_log_write(std::string* error = nullptr);
     // Open mode: reads the named log into the parameter set and shows its
     // values in Label3.
     void pers_log_preview();

@@ -91,6 +91,21 @@ TEST_F(CommandsTest, TutorialOpensOnlyWhenPresent) {
     EXPECT_EQ(sys.opened, std::vector<std::string>{(app_dir / "tut_html" / "tut_top.htm").string()});
 }
 
+// A start button whose settings cannot be stored starts nothing and says why.
+TEST_F(CommandsTest, AStartButtonWhoseSettingsCannotBeStoredSaysWhy) {
+    Launcher& L = start();
+    fs::remove_all(app_dir);  // the folder is gone: nothing can be written
+    script().answer(forms::MsgResult::Ok);
+    L.menu.BtnCmd(0).click();
+    EXPECT_EQ(script().pending(), 0);
+    ASSERT_NE(script().last_message(), nullptr);
+    const std::string said = script().last_message()->text;
+    const std::string head = text::unwritable_file_message(app_dir / "LMX6.MNU") + "\r\n";
+    EXPECT_TRUE(said.starts_with(head) && said.size() > head.size()) << said;
+    EXPECT_EQ(sys.beeps, 1);
+    EXPECT_TRUE(sys.starts.empty());
+}
+
 TEST_F(CommandsTest, VersionDialogEnablingAndStoredSettings) {
     Launcher& L = start();
     struct Case {

@@ -38,6 +38,7 @@ TEST(UpdateSettings, IntervalDaysAndDates) {
     const int days[] = {1, 5, 10, 15, 20, 30};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(update_interval_days(i), days[i]) << i;
     EXPECT_EQ(update_interval_days(9), 30);
+    EXPECT_EQ(update_interval_days(-1), 1);  // the nearest choice
 
     using std::chrono::sys_days;
     const sys_days d = sys_days(2024y / std::chrono::February / 29);

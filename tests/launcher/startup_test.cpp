@@ -315,9 +315,44 @@ TEST_F(LauncherTest, SettingsThatCannotBeWrittenAtQuitAreReported) {
     write_lines(app_dir / "CADLINK.INI", kThreeCads);
     Launcher& L = start();
     fs::remove_all(app_dir);  // the folder is gone: nothing can be written
-    script().expect(text::unwritable_file_message(app_dir / "LMX6.MNU"));
+    script().answer(forms::MsgResult::Ok);
     L.menu.BtnCancel.click();
     EXPECT_EQ(script().pending(), 0);
+    // The file, and the reason on a line of its own.
+    const std::string said = script().last_message()->text;
+    const std::string head = text::unwritable_file_message(app_dir / "LMX6.MNU") + "\r\n";
+    EXPECT_TRUE(said.starts_with(head) && said.size() > head.size()) << said;
+    EXPECT_TRUE(L.ended());
+}
+
+// An LMX6.MNU or UPDATE.INI the user made read-only is kept: each store
+// says so with the reason.
+TEST_F(LauncherTest, ReadOnlySettingsFilesAreKeptAndSaid) {
+    write_lines(app_dir / "CADLINK.INI", kThreeCads);
+    Launcher& L = start();
+    const fs::perms frozen = fs::perms::owner_read | fs::perms::group_read;
+    for (const char* name : {"LMX6.MNU", "UPDATE.INI"}) {
+        if (!fs::exists(app_dir / name)) write_lines(app_dir / name, {" 0", " 0", "2024/03/01"});
+        fs::permissions(app_dir / name, frozen);
+    }
+    const auto said = [&](const char* name) {
+        const fs::path p = app_dir / name;
+        return text::unwritable_file_message(p, p.string() + ": 読み取り専用のファイルです。");
+    };
+    const std::string before = read_bytes(app_dir / "UPDATE.INI");
+    L.st.work_redirect = 0;
+    L.version.load();
+    L.version.ComboDate.set_list_index(3);
+    script().expect(said("UPDATE.INI"));
+    L.version.BtnOK.click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_EQ(read_bytes(app_dir / "UPDATE.INI"), before);
+
+    const std::string menu_before = read_bytes(app_dir / "LMX6.MNU");
+    script().expect(said("LMX6.MNU"));
+    L.menu.BtnCancel.click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_EQ(read_bytes(app_dir / "LMX6.MNU"), menu_before);
     EXPECT_TRUE(L.ended());
 }
 
@@ -360,26 +395,33 @@ TEST_F(LauncherTest, UpdateSchedule) {
     struct Case {
         int auto_on, index, days_ago;
         bool shown;
+        int index_taken = -1;           // the index the dialog shows; -1: the file's
+        const char* date = nullptr;     // the date line; none: days_ago before today
     } cases[] = {
         {1, 1, 5, true}, {1, 1, 4, false}, {1, 0, 1, true}, {1, 0, 0, false}, {0, 0, 100, false}, {1, 5, 30, true},
         {1, 5, 29, false},
-        // An index out of 0..5 keeps the default 0 (one day).
-        {1, -1, 0, false}, {1, 9, 1, true},
+        // An index out of 0..5 is the nearest choice, for the check as for the dialog.
+        {1, -1, 0, false, 0}, {1, -1, 1, true, 0}, {1, 9, 1, false, 5}, {1, 9, 30, true, 5},
+        // A date the launcher cannot read, or one after today, makes the check due.
+        {1, 1, 0, true, -1, "someday"}, {1, 1, 0, true, -1, "2024/3/32"}, {1, 1, 0, true, -1, "2999/01/01"},
+        {0, 1, 0, false, -1, "someday"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.date ? c.date : std::to_string(c.days_ago) + " days, index " + std::to_string(c.index));
         launcher.reset();
         app.reset();
         const std::vector<std::string> file = {" " + std::to_string(c.auto_on), " " + std::to_string(c.index),
-                                               short_date(sys.day - std::chrono::days(c.days_ago))};
+                                               c.date ? c.date : short_date(sys.day - std::chrono::days(c.days_ago))};
         write_lines(app_dir / "UPDATE.INI", file);
         make();
         expect_splash();
         if (c.shown) script().run_form("update", [this](forms::Form&) { launcher->update.BtnCancel.click(); });
         launcher->menu.load();
-        EXPECT_EQ(script().pending(), 0) << c.days_ago << " days, index " << c.index;
-        EXPECT_EQ(script().log().size(), c.shown ? 2u : 1u) << c.days_ago << " days, index " << c.index;
+        EXPECT_EQ(script().pending(), 0);
+        EXPECT_EQ(script().log().size(), c.shown ? 2u : 1u);
         EXPECT_EQ(read_lines(app_dir / "UPDATE.INI"), file);  // a cancel changes nothing
         EXPECT_EQ(launcher->st.auto_update_on, c.auto_on);
+        EXPECT_EQ(launcher->st.update_interval_no, c.index_taken < 0 ? c.index : c.index_taken);
     }
 
     // Without UPDATE.INI the dialog is shown once and the file made.

@@ -114,6 +114,17 @@ TEST_F(ProfileTest, CreatesTheFileAndRefusesWhatCannotBeHeld) {
   EXPECT_EQ(profile::get_string(ini_, "General", "Formwidth", "800"), "800");
 }
 
+// A profile file the user made read-only is kept as it is, with the reason.
+TEST_F(ProfileTest, ReadOnlyFileIsLeftAlone) {
+  put("[General]\r\nFormwidth=800\r\n");
+  fs::permissions(ini_, fs::perms::owner_read);
+  std::string error;
+  EXPECT_FALSE(profile::write_string(ini_, "General", "Formwidth", "1", &error));
+  EXPECT_EQ(error, ini_.string() + ": 読み取り専用のファイルです。");
+  EXPECT_EQ(bytes(), "[General]\r\nFormwidth=800\r\n");
+  EXPECT_EQ(fs::status(ini_).permissions(), fs::perms::owner_read);
+}
+
 // Whatever the line ends of a file, a value written is the value read back.
 TEST_F(ProfileTest, WriteAndReadAgreeOnLineEnds) {
   const char* const files[] = {

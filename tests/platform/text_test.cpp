@@ -262,6 +262,28 @@ TEST(Text, SettingsFileUnreadableIsLeftAlone) {
   }
 }
 
+// A settings file the user made read-only is kept as it is, whoever runs
+// the program: the writer says why and leaves its mode.
+TEST(Text, ReadOnlySettingsFileIsLeftAlone) {
+  TempDir dir;
+  const fs::path p = dir.path() / "LUMAREX6.MNU";
+  put_bytes(p, "0\r\n");
+  const fs::perms frozen = fs::perms::owner_read | fs::perms::group_read;
+  fs::permissions(p, frozen);
+  text::ReadFault fault = text::ReadFault::none;
+  std::string error;
+  EXPECT_FALSE(text::write_settings_file(p, "1\n", &error, &fault));
+  EXPECT_EQ(fault, text::ReadFault::read_only);
+  EXPECT_EQ(text::unwritable_file_message(p, error),
+            "設定ファイルに書き込めませんでした：" + p.string() + "\r\n読み取り専用のファイルです。");
+  EXPECT_EQ(bytes_of(p), "0\r\n");
+  EXPECT_EQ(fs::status(p).permissions(), frozen);
+  EXPECT_TRUE(text::read_only_file(p));
+  fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_FALSE(text::read_only_file(p));
+  EXPECT_FALSE(text::read_only_file(dir.path() / "none"));
+}
+
 TEST(Text, ExcerptIsOneShortVisibleLine) {
   struct Case {
     std::string text;

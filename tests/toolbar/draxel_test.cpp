@@ -155,6 +155,40 @@ TEST(ToolbarDispatch, EndButtonSavesSettingsAndTheCloseBoxDoesNot) {
   EXPECT_FALSE(std::filesystem::exists(closed.dir() / "BALLOON.MNU"));
 }
 
+// Settings the end button cannot keep are said lost, with the reason; a
+// file the user made read-only is kept as it is.
+TEST(ToolbarDispatch, SettingsTheEndButtonCannotKeepAreSaid) {
+  for (const bool read_only : {true, false}) {
+    SCOPED_TRACE(read_only ? "read-only" : "no folder");
+    ToolbarWorld w;
+    const fs::path mnu = w.dir() / "BALLOON.MNU";
+    write_file(mnu, " 0\r\n 0\r\nA\r\n");
+    w.load();
+    w.press("filedia1");
+    w.take();
+    std::string error;
+    if (read_only) {
+      std::filesystem::permissions(mnu, std::filesystem::perms::owner_read);
+      error = mnu.string() + ": 読み取り専用のファイルです。";
+    } else {
+      std::filesystem::remove_all(w.dir());
+    }
+    if (read_only) {
+      w.app.script().expect(text::unwritable_file_message(mnu, error));
+    } else {
+      w.app.script().answer(forms::MsgResult::Ok);
+    }
+    w.press("utl_end");
+    EXPECT_EQ(w.app.script().pending(), 0);
+    ASSERT_NE(w.app.script().last_message(), nullptr);
+    EXPECT_TRUE(w.app.script().last_message()->text.starts_with(text::unwritable_file_message(mnu) + "\r\n"));
+    EXPECT_EQ(w.app.script().last_message()->title, "作図ﾕｰﾃｨﾘﾃｨ");
+    EXPECT_EQ(w.ends, 1);
+    if (read_only) EXPECT_EQ(read_file(mnu), " 0\r\n 0\r\nA\r\n");
+    std::filesystem::create_directories(w.dir());  // for the folder's own removal
+  }
+}
+
 // ---- sketch commands --------------------------------------------------------------
 
 TEST(ToolbarLines, SingleLineSnapsToTheAxisAndRepeats) {
@@ -311,6 +345,24 @@ TEST(ToolbarLines, AValueThatIsNoFiniteNumberIsNeverTyped) {
     EXPECT_FALSE(d.form->Tmr_DraftLine.enabled());
     EXPECT_TRUE(d.form->TxtDL.has_focus());
   }
+}
+
+// The length is read again at each set of lines: one that no longer holds a
+// value of its range types nothing, brings the window back and says so.
+TEST(ToolbarLines, ADraftLengthRefusedAtTheDrawTypesNothing) {
+  ToolbarWorld w;
+  w.load();
+  w.press("draftline");
+  w.take();
+  w.form->TxtDL.set_text("1e16");
+  w.app.script().expect("下書き線長さが無効です。\r-1E+15 以上 1E+15 以下の値を指定してください。\r"
+                        "下書き線は作図しませんでした。");
+  w.tick();
+  EXPECT_EQ(w.app.script().pending(), 0);
+  EXPECT_TRUE(w.take().empty());
+  EXPECT_TRUE(w.form->visible());
+  EXPECT_FALSE(w.form->Tmr_DraftLine.enabled());
+  EXPECT_TRUE(w.form->TxtDL.has_focus());
 }
 
 TEST(ToolbarLines, DraftLinesAreMovedIntoPlaceAndACancelErasesTheSet) {
@@ -565,6 +617,78 @@ TEST(ToolbarBalloon, ChecksAtTheClickAndTheIncrement) {
   const std::pair<const char*, const char*> steps[] = {{"9", "10"}, {"A", "B"},   {"AB", "B"}, {"1.5", "2.5"},
                                                        {"z", "z"},  {"あ", "あ"}, {"", ""}};
   for (auto [in, out] : steps) EXPECT_EQ(increment_text(in), out) << in;
+}
+
+// The boxes are read again at each draw, while the toolbar stays editable:
+// a box that no longer holds a value of its range types nothing after the
+// sketch is taken, ends the command and says so with the box's message.
+TEST(ToolbarBalloon, BoxesChangedAfterTheClickAreCheckedAgainAtTheDraw) {
+  const std::string not_drawn = "\rバルーンは作図しませんでした。";
+  const std::string size = "が無効です。\r0 より大きく 1E+15 以下の値を指定してください。";
+  struct Case {
+    forms::TextBox Draxel::*box;
+    const char* text;
+    std::string message;
+  } cases[] = {{&Draxel::TxtBai, "-3", "倍率が０かマイナスになっています"},
+               {&Draxel::TxtR, "abc", "ﾊﾞﾙｰﾝ径" + size},
+               {&Draxel::TxtH, "9", "バルーン径が文字高さより小さくなっています"},
+               {&Draxel::TxtM, "", "記入文字がありません"},
+               {&Draxel::TxtM, "\t", "記入文字がありません"},
+               {&Draxel::TxtR, "1e15", "ﾊﾞﾙｰﾝ径×倍率" + size}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ToolbarWorld w;
+    w.load();
+    if (c.box == &Draxel::TxtR && std::string(c.text) == "1e15") w.form->TxtBai.set_text("2");
+    w.start("balloon");
+    ((*w.form).*c.box).set_text(c.text);
+    w.app.script().expect(c.message + not_drawn);
+    const Lines out = w.sketch(dxf_lwpolyline({{0, 0}, {20, 3}}), 1);
+    EXPECT_EQ(w.app.script().pending(), 0);
+    EXPECT_EQ(w.app.script().last_message()->title, "バルーン記入");
+    for (const std::string& typed : out) {
+      EXPECT_EQ(typed.find("_CIRCLE"), std::string::npos) << typed;
+      EXPECT_EQ(typed.find("_TEXT"), std::string::npos) << typed;
+    }
+    EXPECT_FALSE(w.form->Tmr_BALLOON.enabled());
+    w.tick(3);
+    EXPECT_TRUE(w.take().empty());
+  }
+}
+
+// A product typed into AutoCAD (the radius, the text height, the arrow's
+// length) stays within the bounds of the boxes it is made of; at the bound
+// it is drawn.
+TEST(ToolbarBalloon, ScaledSizesStayWithinTheBoxesBounds) {
+  const std::string size = "が無効です。\r0 より大きく 1E+15 以下の値を指定してください。";
+  const std::string length = "が無効です。\r-1E+15 以上 1E+15 以下の値を指定してください。";
+  struct Case {
+    const char *height, *diameter, *scale, *arrow;
+    std::string message;
+  } cases[] = {{"1E+15", "1E+15", "1E+15", "3", "文字高さ×倍率" + size},
+               {"4", "1e15", "2", "3", "ﾊﾞﾙｰﾝ径×倍率" + size},
+               {"1e-300", "8", "1e-300", "3", "文字高さ×倍率" + size},
+               {"4", "8", "1e14", "-11", "矢印長さ×倍率" + length}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ToolbarWorld w;
+    w.load();
+    w.form->TxtH.set_text(c.height);
+    w.form->TxtR.set_text(c.diameter);
+    w.form->TxtBai.set_text(c.scale);
+    w.form->TxtL.set_text(c.arrow);
+    w.app.script().expect(c.message);
+    w.press("balloon");
+    EXPECT_EQ(w.app.script().pending(), 0);
+    EXPECT_FALSE(w.form->Tmr_BALLOON.enabled());
+    EXPECT_TRUE(w.form->TxtBai.has_focus());
+  }
+  ToolbarWorld w;
+  w.load();
+  w.form->TxtBai.set_text("1.25e14");
+  w.start("balloon");
+  EXPECT_EQ(w.sketch(dxf_lwpolyline({{0, 0}, {3, 0}}), 1).back(),
+            esc("_CIRCLE NON 3.,0 " + num(5e14) + " _TEXT J M NON 3.,0 " + num(5e14) + "  1"));
 }
 
 // ---- text on the planes -----------------------------------------------------------------

@@ -438,5 +438,44 @@ TEST_F(ConfigDlgTest, TheModuleChoiceIsKeptInTheUsersWorkFolder) {
     EXPECT_TRUE(said.ends_with(kIllustNotKeptMsg)) << said;
 }
 
+// A copy of the user's written while no module was installed hides none
+// installed later: the rows come from the installed file, the choice from
+// the user's copy.
+TEST_F(ConfigDlgTest, ModulesInstalledAfterTheUsersCopyAreListed) {
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    prog->link.work_dir = work.string() + "/";
+    EXPECT_TRUE(ok_with([] {}, {}));
+    EXPECT_EQ(lines_of(work / "LMX_Ill.ini"), (std::vector<std::string>{"0", "0"}));
+
+    ASSERT_TRUE(text::write_text_file(
+        dir / "LMX_Ill.INI", "1\n1\n\"Illustrator 10\",\"fennick10.Exe\"\n\"Illustrator CS\",\"fennick11.Exe\"\n"));
+    EXPECT_TRUE(ok_with([&] {
+        EXPECT_EQ(dlg.combIllust.items(),
+                  (std::vector<std::string>{"使用しない", "Illustrator 10", "Illustrator CS"}));
+        EXPECT_EQ(dlg.combIllust.list_index(), 0);  // the user's choice
+        dlg.combIllust.set_list_index(2);
+    }, {}));
+    EXPECT_EQ(dlg.illust_exe, "fennick11.Exe");
+    EXPECT_EQ(lines_of(work / "LMX_Ill.ini")[1], "2");
+    EXPECT_EQ(lines_of(dir / "LMX_Ill.INI")[1], "1");
+}
+
+// A copy the user made read-only keeps its choice: OK says so with the reason.
+TEST_F(ConfigDlgTest, AReadOnlyModuleFileIsKeptAndSaid) {
+    const fs::path installed = dir / "LMX_Ill.INI";
+    ASSERT_TRUE(text::write_text_file(installed, "0\n0\n\"Illustrator 10\",\"fennick10.Exe\"\n"));
+    std::string before;
+    ASSERT_TRUE(text::read_bytes(installed, before));
+    fs::permissions(installed, fs::perms::owner_read);
+    EXPECT_TRUE(ok_with([&] { dlg.combIllust.set_list_index(1); },
+                        {{text::unwritable_file_message(installed, installed.string() + ": 読み取り専用のファイルです。") +
+                              "\r\n" + kIllustNotKeptMsg,
+                          MsgIcon::Exclamation}}));
+    std::string after;
+    ASSERT_TRUE(text::read_bytes(installed, after));
+    EXPECT_EQ(after, before);
+}
+
 }  // namespace
 }  // namespace lmx

@@ -288,26 +288,31 @@ TEST_F(FileIOTest, TheOpenCommandTakesTheFileChosenInFileIO) {
 }
 
 // A folder the settings file cannot hold serves for the run; the user is
-// told once that it will not be remembered.
-TEST_F(FileIOTest, AFolderTheSettingsCannotHoldIsUsedAndToldOnce) {
+// told once for each such folder that it will not be remembered.
+TEST_F(FileIOTest, AFolderTheSettingsCannotHoldIsUsedAndToldOnceForEachFolder) {
     OpenCommand open(*prog, app);
     prog->link.work_dir = folder;
-    const std::string cafe = folder + "café/";
-    fs::create_directories(cafe);
-    write("café/a.lx6", "LUMAREX Ver6.0\nc\nM=0\n 0\n 0\n 0\n 10\n 0\n 0\n 12\nM=1\nM=2\nM=3\n");
-    prog->xchg.dlg_dir = cafe;
-    for (int i = 0; i < 2; ++i) {
+    const std::string cafe = folder + "café/", naive = folder + "naïve/";
+    for (const std::string& d : {cafe, naive}) {
+        fs::create_directories(d);
+        write(fs::path(d).parent_path().filename().string() + "/a.lx6",
+              "LUMAREX Ver6.0\nc\nM=0\n 0\n 0\n 0\n 10\n 0\n 0\n 12\nM=1\nM=2\nM=3\n");
+    }
+    const std::pair<std::string, bool> opens[] = {{cafe, true}, {cafe, false}, {naive, true}, {cafe, false}};
+    for (const auto& [from, told] : opens) {
+        SCOPED_TRACE(from);
+        prog->xchg.dlg_dir = from;
         script().run_form("FileIO", [this](forms::Form& f) {
             auto& d = static_cast<FileIO&>(f);
             click(d, "a.lx6");
             d.BtnOK.click();
         });
-        if (i == 0) script().expect(kDirNotKeptMsg + cafe);
+        if (told) script().expect(kDirNotKeptMsg + from);
         open.run();
-        EXPECT_EQ(prog->xchg.dlg_dir, cafe);
+        EXPECT_EQ(prog->xchg.dlg_dir, from);
         EXPECT_EQ(script().pending(), 0);
     }
-    EXPECT_EQ(prog->fig.fix_cnt[0], 2);
+    EXPECT_EQ(prog->fig.fix_cnt[0], 4);
 }
 
 }  // namespace

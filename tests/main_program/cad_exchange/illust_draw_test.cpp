@@ -141,18 +141,21 @@ TEST_F(IllustDrawTest, EachFailureIsTold) {
         bool ini, illust, document, module;
         const char* exe;
         IllustResult result;
-        std::string_view text, title;
+        std::string text;
+        std::string_view title;
     };
     const Case cases[] = {
         {"no Illustrator", true, false, false, true, "fennick0.Exe", IllustResult::no_illustrator,
-         kMsgNoIllustrator, kTitleIllustSearch},
-        {"no document", true, true, false, true, "fennick0.Exe", IllustResult::no_document, kMsgNoDocument,
-         kTitleIllustSearch},
-        {"no LMX_Ill.INI", false, true, true, true, "", IllustResult::no_module, kMsgNoIllustModule,
+         std::string(kMsgNoIllustrator), kTitleIllustSearch},
+        {"no document", true, true, false, true, "fennick0.Exe", IllustResult::no_document,
+         std::string(kMsgNoDocument), kTitleIllustSearch},
+        {"no LMX_Ill.INI", false, true, true, true, "", IllustResult::no_module, std::string(kMsgNoIllustModule),
          kTitleIllustModule},
         {"other letter case", true, true, true, true, "Fennick0.exe", IllustResult::no_module,
-         kMsgNoIllustModule, kTitleIllustModule},
-        {"module missing", true, true, true, false, "fennick0.Exe", IllustResult::failed, kMsgIllustFailed,
+         std::string(kMsgNoIllustModule), kTitleIllustModule},
+        // The program the module row names, where it was looked for.
+        {"module missing", true, true, true, false, "fennick0.Exe", IllustResult::failed,
+         std::string(kMsgIllustFailed) + "\r\n" + (dir / "work" / "Fennick0.exe").string() + "\r\n見つかりません。",
          kTitleIllustModule},
     };
     for (const Case& c : cases) {
@@ -163,7 +166,7 @@ TEST_F(IllustDrawTest, EachFailureIsTold) {
         if (c.ini) write_ini(1, {{"CS", c.exe}});
         if (c.module) make_module("Fennick0.exe");
         if (c.illust) illustrator(c.document);
-        app.script().expect(std::string(c.text));
+        app.script().expect(c.text);
         EXPECT_EQ(run(), c.result);
         ASSERT_NE(app.script().last_message(), nullptr);
         EXPECT_EQ(app.script().last_message()->title, c.title);
@@ -172,12 +175,25 @@ TEST_F(IllustDrawTest, EachFailureIsTold) {
     EXPECT_TRUE(started.empty());
 }
 
-TEST_F(IllustDrawTest, UnreadableModuleListFails) {
+TEST_F(IllustDrawTest, UnreadableModuleListFailsWithTheReason) {
     std::ofstream(dir / "app" / "lmx_ill.ini") << "1\r\n1\r\n\"\x82\"\r\n";  // not CP932
     illustrator(true);
-    app.script().expect(std::string(kMsgIllustFailed));
+    app.script().expect(std::string(kMsgIllustFailed) + "\r\n" +
+                        text::unreadable_file_message(dir / "app" / "lmx_ill.ini", text::ReadFault::not_cp932));
     EXPECT_EQ(run(), IllustResult::failed);
     EXPECT_TRUE(started.empty());
+}
+
+// The modules are those installed in the program folder, the choice the
+// user's: a copy written before a module was installed hides none of them.
+TEST_F(IllustDrawTest, TheUsersChoiceIsARowOfTheInstalledList) {
+    write_ini(0, {{"Illustrator 10", "fennick10.Exe"}, {"Illustrator CS", "fennick11.Exe"}});
+    ASSERT_TRUE(text::write_text_file(dir / "work" / "LMX_Ill.ini", "2\n2\n"));
+    make_module("Fennick11.exe");
+    illustrator(true);
+    EXPECT_EQ(run(), IllustResult::started);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], dir / "work" / "Fennick11.exe");
 }
 
 // The dialog's "Illustrator" with its default hand-off: the window is served

@@ -179,7 +179,47 @@ TEST(StartupSettings, SettingsLostAtTheEndAreReportedOnce) {
     ASSERT_TRUE(s.messages().empty());
     fs::remove_all(app.path());  // the work folder is gone: nothing can be written
     s.palette.unload();
-    EXPECT_EQ(s.messages(), std::vector<std::string>{text::unwritable_file_message(app / "Lumarex.ini")});
+    // The file, and the reason on a line of its own.
+    const std::vector<std::string> said = s.messages();
+    ASSERT_EQ(said.size(), 1u);
+    const std::string head = text::unwritable_file_message(app / "Lumarex.ini") + "\r\n";
+    EXPECT_TRUE(said[0].starts_with(head) && said[0].size() > head.size()) << said[0];
+}
+
+// Settings files the user made read-only keep the values frozen in them:
+// they are left as they are through the run and its end, and the user is
+// told once, at the start.
+TEST(StartupSettings, ReadOnlySettingsFilesAreLeftAloneAndToldOnce) {
+    TempDir app{"app_frozen"};
+    test::put_cadlink(app);
+    {
+        test::Started first(app);
+        first.form1.show();
+        first.palette.unload();
+        ASSERT_TRUE(first.messages().empty());
+    }
+    const fs::perms frozen = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::path files[] = {app / "Lumarex.ini", app / "LUMAREX6.MNU"};
+    std::vector<std::string> before, told;
+    for (const fs::path& f : files) {
+        ASSERT_TRUE(text::read_bytes(f, before.emplace_back())) << f;
+        fs::permissions(f, frozen);
+        told.push_back(text::read_only_settings_message(f));
+    }
+    test::Started s(app);
+    EXPECT_EQ(s.messages(), told);
+    s.form1.show();
+    s.form1.en_rad_size.set_text("77");
+    s.form1.Wrt_MenuDefault();
+    s.form1.move({300, 300, 12000, 9000});
+    s.palette.unload();
+    EXPECT_EQ(s.messages(), told);
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::string now;
+        ASSERT_TRUE(text::read_bytes(files[i], now));
+        EXPECT_EQ(now, before[i]) << files[i];
+        EXPECT_EQ(fs::status(files[i]).permissions(), frozen) << files[i];
+    }
 }
 
 TEST_F(StartupTest, SelectionBeyondTheRowsTakesTheLastRow) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "main_program/cad_exchange/drawing_file.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/program.h"
 #include "platform/forms/application.h"
@@ -95,9 +96,12 @@ TEST_F(PersLog, RecordsAndBadFiles) {
     EXPECT_EQ(s.pers_rot, 1);  // a record that cannot be read changes nothing
     EXPECT_EQ(s.pers_dist, 2);
     EXPECT_EQ(pers_log_read_file(folder + "none.lxg", s), PersLogRead::unreadable);
-    // A value beyond what a drawing holds is taken as its default.
+    // A value beyond what a drawing holds is taken as its default, and said.
     write("far.lxg", "LUMAREX Ver5 PersSetting Data\nw\n1E+300\n2\n3\n-1E+16\n5\n6\n");
-    EXPECT_EQ(pers_log_read_file(folder + "far.lxg", s), PersLogRead::ok);
+    std::string why;
+    EXPECT_EQ(pers_log_read_file(folder + "far.lxg", s, &why), PersLogRead::ok);
+    EXPECT_EQ(why, value_beyond_limit_text(folder + "far.lxg", 3, "1E+300") + "\r\n既定値 45 を使います。\r\n" +
+                       value_beyond_limit_text(folder + "far.lxg", 6, "-1E+16") + "\r\n既定値 100 を使います。");
     EXPECT_EQ(s.pers_rot, 45);
     EXPECT_EQ(s.pers_height, 100);
     EXPECT_EQ(s.pers_side, 3);
@@ -242,11 +246,31 @@ TEST_F(PersLog, ALogThatCannotBeWrittenIsReportedAndTheDialogStays) {
     d->TxtCom.set_text("memo");
     script().expect("同名のファイルがあります．上書きしてもよろしいですか？", MsgResult::Ok);
     script().expect("元のファイルはLUMAREXのデータファイルではありません．\r\n本当に上書きしてもよろしいですか？", MsgResult::Ok);
-    script().expect("ｴﾗｰ：設定ログの保存ができませんでした。");
+    script().answer(MsgResult::Ok);
     d->BtnOK_Click();
     EXPECT_EQ(script().pending(), 0);
     EXPECT_EQ(script().last_message()->icon, MsgIcon::Critical);
+    // The file and the reason follow on lines of their own.
+    const std::string said = script().last_message()->text;
+    const std::string head = "ｴﾗｰ：設定ログの保存ができませんでした。\r\n" + folder + "taken.lxg\r\n";
+    EXPECT_TRUE(said.starts_with(head) && said.size() > head.size()) << said;
     EXPECT_TRUE(d->loaded());
+}
+
+// "開く" on a log with a value the dialog does not take opens it with the
+// default in its place and says which line and why.
+TEST_F(PersLog, OpenSaysWhichValuesBecameTheirDefaults) {
+    write("far.lxg", "LUMAREX Ver5 PersSetting Data\nw\n1\n2E+15\n3\n4\n5\n6\n");
+    set_values(9, 9, 9, 9, 9, 9);
+    auto d = dialog(0);
+    click(*d, "far.lxg");
+    script().expect(value_beyond_limit_text(folder + "far.lxg", 4, "2E+15") + "\r\n既定値 100 を使います。");
+    d->BtnOK_Click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_EQ(script().last_message()->icon, MsgIcon::Exclamation);
+    EXPECT_FALSE(d->loaded());
+    EXPECT_EQ(s.pers_rot, 1);
+    EXPECT_EQ(s.pers_dist, 100);
 }
 
 }  // namespace
