@@ -299,7 +299,9 @@ void LinkRequests::Timer1_Timer() {
             case 2: select_add_T(); break;
             case 3: select_base_T(); break;
             case 18: Select_ent_3V_T(); break;
-            case kDxfinStep: dxfin_T(); break;
+            // The insertion answers a plain "COMPLETE"; a point or a distance
+            // is an older pick's answer, which says nothing of the drawing.
+            case kDxfinStep: if (answer.kind.empty()) dxfin_T(); break;
             default: w_.run_completion(step); break;
             }
         } else if (answer.status == kAnsError) {

@@ -366,6 +366,7 @@ TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
              linktest::answer_complete(wf.dir());
          },
          "", -1},
+        {"an older pick's point", [&] { linktest::answer_point(wf.dir(), "1,2,0"); }, "", -1},
         {"no AutoCAD", [&] { linktest::answer_error(wf.dir(), -2); },
          failed + "連携プログラム Orrick.exe の応答：ERROR -2", -1},
         {"layer refused", [&] { linktest::answer_error(wf.dir(), -1); },
