@@ -610,13 +610,8 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
 // controls do; any other focus moves the frame away from where it was.
 void CanvasWidget::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);
-  keyboard_focus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-  if (auto* win = dynamic_cast<FormWindow*>(window())) win->show_focus_frame(keyboard_focus_ ? this : nullptr);
-}
-
-void CanvasWidget::focusOutEvent(QFocusEvent* e) {
-  QWidget::focusOutEvent(e);
-  keyboard_focus_ = false;
+  const bool by_tab = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  if (auto* win = dynamic_cast<FormWindow*>(window())) win->show_focus_frame(by_tab ? this : nullptr);
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* e) {

@@ -46,11 +46,9 @@ class CanvasWidget : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   forms::PictureBox* box_;
-  bool keyboard_focus_ = false;  // reached by Tab: the window's focus frame shows
 };
 
 class FormWindow : public QWidget, public forms::ControlObserver {
