@@ -81,7 +81,11 @@ Version::Version(forms::Application& app, Launcher& launcher)
     fixed_dialog(*this);
     set_font(forms::Font{"ＭＳ Ｐゴシック", 11.25});
     for (const char* days : {"  1", "  5", " 10", " 15", " 20", " 30"}) ComboDate.add_item(days);
+    // "戻る" takes the focus first, so Return presses the button that looks
+    // the default one; it is the way back for Escape too.
     BtnOK.set_default(true);
+    BtnOK.set_cancel(true);
+    BtnOK.set_tab_index(0);
     BtnUpDate.set_tool_tip("インターネットで最新ファイルにアップデートします");
 
     on_load = [this] { Form_Load(); };
@@ -167,6 +171,7 @@ void Update::BtnUpDate_Click() {
 Support::Support(forms::Application& app, Launcher& launcher)
     : Form(app, "Support", "サポート情報", {0, 0, 6645, 4740}), L(launcher) {
     fixed_dialog(*this);
+    BtnOK.set_cancel(true);
     Picture1.set_back_color(forms::Color::rgb(255, 255, 255));
     struct Text {
         int index;

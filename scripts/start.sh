@@ -136,6 +136,8 @@ tell_failures() {
         echo "The drawing named was not found." ;;
       *"を起動できませんでした。"*)
         echo "The link program could not be started; the request was not carried out." ;;
+      *"作図できませんでした。確定図形は未出力のままです。"*)
+        echo "The drawing did not reach the CAD program (the link program's answer is on the next line); the figures still count as not drawn back, so \"終了\" asks before it ends." ;;
       *"が応答せずに終了しました。"*)
         echo "The link program ended without an answer; the request was not carried out." ;;
       *"起動しているAutoCADが見つかりません."*)

@@ -114,6 +114,7 @@ config_dlg::config_dlg(forms::Application& app, Exchange prog, DrawingWindowPort
     set_show_in_taskbar(false);
     set_start_up_position(forms::StartUpPosition::CenterOwner);
     ok.set_default(true);
+    cansel.set_cancel(true);
     ArcDevChk.set_value(1);
 
     for (int k = 0; k < 6; ++k) {

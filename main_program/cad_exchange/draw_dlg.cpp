@@ -100,6 +100,7 @@ draw_dlg::draw_dlg(forms::Application& app, Exchange prog, DrawDlgWindow& win)
     cansel.on_click = [this] { cansel_Click(); };
 
     send_dxfin = [this] {
+        if (LinkWindows* w = win_.link_windows()) return send_dxfin_request(prog_, *w);
         std::string message;
         if (link_dxfin(prog_, &message)) return true;
         this->app().prompter().msg_box(message, MsgButtons::Ok, MsgIcon::Critical);
@@ -140,7 +141,7 @@ void draw_dlg::Form_Load() {
     scale1.set_text(vb::cstr(s.out_scale_mul));
     scale08.set_text(vb::cstr(s.out_scale_mul));
 
-    // The figures count as output only once an output went out.
+    // The figures count as output only once the output reached its target.
     illust_mode = 0;
 }
 
@@ -249,12 +250,10 @@ bool draw_dlg::output() {
     win_.unload_drawing_window();
     clock().sleep_ms(100);
 
-    bool sent = false;
-    if (illust_mode == 0) {
-        sent = send_dxfin && send_dxfin();
-    } else {
-        sent = send_to_illustrator && send_to_illustrator();
-    }
+    // The insertion's answer clears the mark (LinkRequests::dxfin_T). An
+    // Illustrator module gives none: its start is all there is to know.
+    if (illust_mode == 0) return send_dxfin && send_dxfin();
+    const bool sent = send_to_illustrator && send_to_illustrator();
     if (sent) prog_.xchg.fix_unout = 0;
     return sent;
 }

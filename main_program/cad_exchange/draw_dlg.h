@@ -37,10 +37,15 @@ bool layer_name_ok(std::string_view name);
 // the lines do not fit into the buffer (more than 10002).
 bool gather_output(Exchange p, const std::array<bool, kLayers>& shown, bool unscaled, double factor);
 
+class LinkWindows;
+
 // What the dialog asks of the drawing window.
 class DrawDlgWindow {
 public:
     virtual ~DrawDlgWindow() = default;
+    // The windows whose poll awaits the insertion's answer; nullptr when
+    // there are none (the request then goes out unawaited).
+    virtual LinkWindows* link_windows() { return nullptr; }
     // The layer display box dlayer(layer) is ticked.
     virtual bool dlayer(int layer) const = 0;
     // Unloads the drawing window (its unload writes the window size and the
@@ -81,9 +86,9 @@ public:
 
     // Hand-offs of a written output; true when the request went out, else
     // the user was told why. The defaults send "DXFIN" with the layer name
-    // and start the link module (link_dxfin), or start the Illustrator module
-    // chosen in LMX_Ill.INI when Illustrator runs with a document, found on
-    // the window bus (illust_draw).
+    // and start the link module, its answer awaited (send_dxfin_request),
+    // or start the Illustrator module chosen in LMX_Ill.INI when Illustrator
+    // runs with a document, found on the window bus (illust_draw).
     std::function<bool()> send_dxfin;
     std::function<bool()> send_to_illustrator;
 

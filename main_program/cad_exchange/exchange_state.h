@@ -11,6 +11,7 @@ namespace lmx {
 
 struct ExchangeState {
     std::int16_t fix_unout = 0;      // -1 while the fixed figures changed since the last output
+    std::vector<double> fix_sent;    // the fixed figures of the insertion awaiting its answer
 
     // Drawing-file and perspective-log dialogs.
     std::int16_t dlg_mode = 0;       // 0 open, 1 save

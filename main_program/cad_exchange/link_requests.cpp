@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/link_params.h"
@@ -81,7 +82,6 @@ bool link_get_point(Exchange p, std::string* message) { return send_plain(p, kRe
 bool link_get_dist(Exchange p, std::string* message) { return send_plain(p, kReqDist, message); }
 
 bool link_dxfin(Exchange p, std::string* message) {
-    p.link.link_step = 0;
     return written(write_dxfin_request(p.link.work_dir, p.settings.out_layer), message) &&
            start_link_program(p.link, p.link.link_exe, message);
 }
@@ -103,6 +103,14 @@ std::string link_ended_message(std::string_view program) {
     return "連携プログラム " + std::string(program) + " が応答せずに終了しました。";
 }
 
+std::string link_answer_message(std::string_view program, std::string_view answer) {
+    return "連携プログラム " + std::string(program) + " の応答：" + std::string(answer);
+}
+
+std::string dxfin_failed_message(const LinkState& link) {
+    return link.cad_name + "に作図できませんでした。確定図形は未出力のままです。";
+}
+
 
 bool send_link_request(Exchange p, LinkWindows& w, std::int16_t step, LinkSender sender) {
     p.link.link_step = step;
@@ -120,11 +128,33 @@ bool send_link_request(Exchange p, LinkWindows& w, std::int16_t step, LinkSender
 bool link_step_known(std::int16_t step) {
     switch (step) {
     case 1: case 2: case 3: case 5: case 6: case 7: case 8: case 9:
-    case 10: case 14: case 15: case 16: case 17: case 18:
+    case 10: case 14: case 15: case 16: case 17: case 18: case kDxfinStep:
         return true;
     default:
         return false;
     }
+}
+
+namespace {
+
+// The fixed figures of every layer, counts and rows, as one list.
+std::vector<double> fixed_figures(const FigureTables& f) {
+    std::vector<double> out;
+    for (int c = 0; c < kLayers; ++c) {
+        out.push_back(f.fix_cnt[c]);
+        for (int i = 0; i < f.fix_cnt[c]; ++i) {
+            const auto row = f.fix_dat[c].row(i);
+            out.insert(out.end(), row.begin(), row.end());
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool send_dxfin_request(Exchange p, LinkWindows& w) {
+    p.xchg.fix_sent = fixed_figures(p.fig);
+    return send_link_request(p, w, kDxfinStep, link_dxfin);
 }
 
 // ---- The palette's requests ----
@@ -250,7 +280,7 @@ void LinkRequests::Timer1_Timer() {
     try {
         LinkState& link = p_.link;
         if (link.link_step == 0) {
-            // Nothing is pending any more (ERROR, DXFIN, a request not sent).
+            // Nothing is pending any more (ERROR, a request not sent).
             w_.set_poll(false);
             return;
         }
@@ -269,6 +299,9 @@ void LinkRequests::Timer1_Timer() {
             case 2: select_add_T(); break;
             case 3: select_base_T(); break;
             case 18: Select_ent_3V_T(); break;
+            // The insertion answers a plain "COMPLETE"; a point or a distance
+            // is an older pick's answer, which says nothing of the drawing.
+            case kDxfinStep: if (answer.kind.empty()) dxfin_T(); break;
             default: w_.run_completion(step); break;
             }
         } else if (answer.status == kAnsError) {
@@ -276,6 +309,10 @@ void LinkRequests::Timer1_Timer() {
             // work folder the CAD program cannot be told is why, and is said.
             if (const std::string why = cad_path_fault(link.work_dir); !why.empty()) {
                 abandon_request(kWorkDirNotForCadMsg + text::excerpt(link.work_dir, 200) + "\r\n" + why);
+                return;
+            }
+            if (link.link_step == kDxfinStep) {
+                abandon_request(link_answer_message(link.link_exe, "ERROR " + text::excerpt(answer.kind, 40)));
                 return;
             }
             w_.set_poll(false);
@@ -293,6 +330,14 @@ void LinkRequests::abandon_request(const std::string& message) {
     const std::int16_t step = p_.link.link_step;
     w_.set_poll(false);
     p_.link.link_step = 0;
+    if (step == kDxfinStep) {
+        // The figures did not reach the CAD program: their mark stays. The
+        // output closed the drawing window; "LMX" brings it back.
+        p_.xchg.fix_sent.clear();
+        w_.prompter().msg_box(dxfin_failed_message(p_.link) + "\r\n" + message, forms::MsgButtons::Ok,
+                              forms::MsgIcon::Critical);
+        return;
+    }
     w_.prompter().msg_box(message, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
     // The window the request hid, as its requester brings it back when the
     // request cannot be sent.
@@ -407,6 +452,12 @@ void LinkRequests::Select_ent_3V_T() {
     w_.set_poll(false);
     t.v3_pick_done = 1;
     w_.select3v_take_view();
+}
+
+void LinkRequests::dxfin_T() {
+    // Figures changed since the request went out did not reach the CAD.
+    if (p_.xchg.fix_sent == fixed_figures(p_.fig)) p_.xchg.fix_unout = 0;
+    p_.xchg.fix_sent.clear();
 }
 
 }  // namespace lmx

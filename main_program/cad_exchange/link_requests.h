@@ -8,7 +8,8 @@
 // from the work folder without waiting and switches the poll on. The poll
 // reads the file until the link program has replaced the request with its
 // answer: on "COMPLETE" it stops and runs the completion of link_step with
-// the answer's value in pick_str; on "ERROR" it only stops. When the link
+// the answer's value in pick_str; on "ERROR" it stops (a failed insertion
+// is said, with the answer). When the link
 // program has ended and no answer is there, the request is given up: the
 // poll stops, link_step is cleared, a message says so and the window the
 // request hid comes back.
@@ -67,9 +68,7 @@ bool link_get_elem(Exchange p, std::string* message = nullptr);
 bool link_get_elem_si(Exchange p, std::string* message = nullptr);
 bool link_get_point(Exchange p, std::string* message = nullptr);
 bool link_get_dist(Exchange p, std::string* message = nullptr);
-// DXFIN with the layer out_layer. Nobody waits for its answer: it clears
-// link_step first, so a poll still running for an older request stops at its
-// next tick and the answer to DXFIN cannot complete that request.
+// DXFIN with the layer out_layer; send_dxfin_request awaits its answer.
 bool link_dxfin(Exchange p, std::string* message = nullptr);
 // UTL with org_ang_x and org_ang_y, for the drawing utility utl_exe.
 bool link_utl(Exchange p, std::string* message = nullptr);
@@ -81,6 +80,11 @@ std::string link_not_written_message();
 std::string link_not_started_message(std::string_view program);
 // Message of a link program that ended without an answer.
 std::string link_ended_message(std::string_view program);
+// The reason line of a failure answer ("ERROR" and its code), in the link
+// program's words.
+std::string link_answer_message(std::string_view program, std::string_view answer);
+// What an insertion that failed says before its reason.
+std::string dxfin_failed_message(const LinkState& link);
 
 
 // ---- The windows ----
@@ -140,6 +144,17 @@ bool send_link_request(Exchange p, LinkWindows& w, std::int16_t step, LinkSender
 // The request codes that have a completion.
 bool link_step_known(std::int16_t step);
 
+// The output's insertion "DXFIN", awaited like a pick: its "COMPLETE" is the
+// only sign that the CAD program took the drawing.
+inline constexpr std::int16_t kDxfinStep = 19;
+
+// Sends "DXFIN" as request kDxfinStep and keeps the fixed figures as they
+// were sent (xchg.fix_sent). Its completion clears fix_unout when they are
+// still the same; a failure answer, or a link program that ends without an
+// answer, leaves the mark and says what failed. False when it could not be
+// sent (said, as by send_link_request).
+bool send_dxfin_request(Exchange p, LinkWindows& w);
+
 // ---- The palette's requests, the poll and the completions ----
 
 inline constexpr int kLinkPollMs = 100;  // Timer1 interval
@@ -169,6 +184,7 @@ public:
     void select_add_T();
     void select_base_T();
     void Select_ent_3V_T();
+    void dxfin_T();
 
     // Base point before the last completion of a palette pick (x, y).
     std::array<double, 2> prev_base{};

@@ -25,6 +25,10 @@ struct Form1::Dialogs {
         bool dlayer(int layer) const override { return w_.dlayer.contains(layer) && w_.dlayer(layer).value() == 1; }
         void unload_drawing_window() override { w_.unload(); }
         void show_drawing_window() override { w_.show_at_remembered(); }
+        LinkWindows* link_windows() override {
+            MainPalette* m = w_.palette();
+            return m ? &m->link_windows() : nullptr;
+        }
 
     private:
         Form1& w_;

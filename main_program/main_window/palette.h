@@ -100,6 +100,8 @@ public:
 
     // The CAD requests the buttons start and the poll completes.
     LinkRequests& links() { return links_; }
+    // What a request of another window needs of the palette (its poll).
+    LinkWindows& link_windows() { return windows_; }
     // The pick of one view of the three-view dialog.
     void Select_ent_3V() { links_.Select_ent_3V(); }
     // What the palette's window on the window bus answers: a drawing file

@@ -327,6 +327,7 @@ void ControlView::sync_common(Change what) {
     w_->setCursor(to_cursor(c.mouse_pointer(), c.mouse_icon()));
   if (what == Change::Focus && c.has_focus() && !w_->hasFocus())
     w_->setFocus(win_.keyboard_focus() ? Qt::TabFocusReason : Qt::OtherFocusReason);
+  if (what == Change::Focus) win_.show_return_button();
 }
 
 void ControlView::sync_kind() {
@@ -352,7 +353,7 @@ void ControlView::sync_kind() {
       w->setAccessibleName(stacked ? qs(b.caption()) : QString());
       w->setIcon(px.isNull() ? QIcon() : QIcon(px));
       if (!px.isNull()) w->setIconSize(px.size());
-      w->setDefault(b.is_default());
+      w->setDefault(win_.presses_on_return(b));
       break;
     }
     case ControlKind::OptionButton: {
@@ -603,27 +604,14 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
   QPixmap px = to_pixmap(box_->picture());
   if (!px.isNull()) p.drawPixmap(0, 0, px);
   if (raster && !raster->overlay().isNull()) p.drawImage(0, 0, raster->overlay());
-  if (keyboard_focus_) {
-    // Reached by Tab: the style's focus rectangle round the picture.
-    p.resetTransform();
-    QStyleOptionFocusRect opt;
-    opt.initFrom(this);
-    opt.rect = rect();
-    opt.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &p, this);
-  }
 }
 
+// Reached by Tab, the box shows the window's focus frame as the other
+// controls do; any other focus moves the frame away from where it was.
 void CanvasWidget::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);
-  keyboard_focus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-  update();
-}
-
-void CanvasWidget::focusOutEvent(QFocusEvent* e) {
-  QWidget::focusOutEvent(e);
-  keyboard_focus_ = false;
-  update();
+  const bool by_tab = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  if (auto* win = dynamic_cast<FormWindow*>(window())) win->show_focus_frame(by_tab ? this : nullptr);
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* e) {
@@ -689,6 +677,7 @@ FormWindow::FormWindow(Form& form, QtHost& host) : QWidget(nullptr), form_(&form
   menu_full_ = menu_height();
   scale_ = fitting_scale();
   build(form, area_);
+  follow_tab_order();
   for (auto& v : views_) v->sync();
 
   place_at_start();
@@ -814,6 +803,33 @@ void FormWindow::show_focus_frame(QWidget* w) {
   if (!w && !focus_frame_) return;
   if (!focus_frame_) focus_frame_ = new QFocusFrame(this);
   focus_frame_->setWidget(w);
+}
+
+bool FormWindow::presses_on_return(const CommandButton& b) const {
+  const Control* focused = form_ ? form_->focused() : nullptr;
+  if (focused && focused->kind() == ControlKind::CommandButton) return focused == &b;
+  return b.is_default();
+}
+
+void FormWindow::show_return_button() {
+  for (auto& v : views_) {
+    Control* c = v->control();
+    if (!c || c->kind() != ControlKind::CommandButton) continue;
+    if (auto* b = qobject_cast<QPushButton*>(v->widget())) b->setDefault(presses_on_return(*v->as<CommandButton>()));
+  }
+}
+
+void FormWindow::follow_tab_order() {
+  if (!form_) return;
+  std::vector<Control*> order = form_->controls();
+  std::stable_sort(order.begin(), order.end(), [](Control* a, Control* b) { return a->tab_index() < b->tab_index(); });
+  QWidget* before = nullptr;
+  for (Control* c : order) {
+    QWidget* w = widget(*c);
+    if (!w || w->focusPolicy() == Qt::NoFocus) continue;
+    if (before) QWidget::setTabOrder(before, w);
+    before = w;
+  }
 }
 
 void FormWindow::detach() {

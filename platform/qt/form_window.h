@@ -46,11 +46,9 @@ class CanvasWidget : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   forms::PictureBox* box_;
-  bool keyboard_focus_ = false;  // reached by Tab: the focus shows
 };
 
 class FormWindow : public QWidget, public forms::ControlObserver {
@@ -82,6 +80,10 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   // focus to (some controls draw no focus of their own: a default button,
   // a list without a current line); none for nullptr.
   void show_focus_frame(QWidget* w);
+  // The button Return presses (the focused command button, else the form's
+  // default one) is the one drawn as the default button.
+  bool presses_on_return(const forms::CommandButton& b) const;
+  void show_return_button();
 
   // The window's pixels per pixel of the forms (15 twips): 1, or less for a
   // window whose designed size is larger than its screen, which shows it
@@ -109,6 +111,8 @@ class FormWindow : public QWidget, public forms::ControlObserver {
  private:
   friend class ControlView;
   void build(forms::Container& container, QWidget* parent);
+  // The first focus and the toolkit's focus chain follow the tab order.
+  void follow_tab_order();
   void build_menus();
   void sync_form();
   void layout_area();

@@ -207,13 +207,17 @@ void whole_road(const std::string& version, bool comma_locale) {
     EXPECT_EQ(script.pending(), 0);
     EXPECT_FALSE(f.loaded());
     EXPECT_EQ(p.settings.out_layer, "ISO");
-    EXPECT_EQ(p.xchg.fix_unout, 0);
+    EXPECT_EQ(p.xchg.fix_unout, -1);  // until AutoCAD has taken the drawing
+    EXPECT_TRUE(s.palette.Timer1.enabled());
 
     // Orrick inserts tempout.dxf and answers; AutoCAD then waits for the
     // point that places it, which its user picks once someone has seen the
     // prompt.
     ASSERT_TRUE(eventually([&] { return read_file(dir / "LMX_PARA.DAT") == "COMPLETE\r\n"; }, 20000))
         << read_file(dir / "LMX_PARA.DAT") << "\nstand-in log:\n" << log();
+    s.app.timers().advance(kLinkPollMs);
+    EXPECT_FALSE(s.palette.Timer1.enabled());
+    EXPECT_EQ(p.xchg.fix_unout, 0);
     winbus::BusClient windows(bus);
     acad::AcadDriver driver(windows);
     ASSERT_TRUE(eventually([&] { return log().find("moved ") != std::string::npos; }, 15000,

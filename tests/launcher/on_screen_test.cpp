@@ -4,11 +4,16 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QPixmap>
 #include <QPushButton>
 
 #include <cstdio>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/pictures.h"
 #include "platform/qt/form_window.h"
@@ -127,6 +132,157 @@ TEST_F(LauncherTest, WindowsOnScreen) {
 
     L.menu.unload();
     QCoreApplication::processEvents();
+}
+
+// The launcher's windows for a test of its keys: real, the modal ones run
+// from the script.
+class OnScreenKeys : public LauncherTest {
+protected:
+    void SetUp() override {
+        qt_app();
+        write_lines(app_dir / "CADLINK.INI", kThreeCads);
+        for (const std::string& bmp : pictures::bitmaps()) ASSERT_TRUE(pictures::write(app_dir, bmp));
+        app = std::make_unique<forms::Application>("Lmx6_Menu", &clock);
+        host.emplace(*app);
+        host->on_quit = [] {};
+        app->set_prompter(&app->script());
+        start();
+        ASSERT_TRUE(launcher->menu.loaded());
+        launcher->menu.show();
+        settle();
+    }
+    void TearDown() override {
+        launcher->menu.unload();
+        QCoreApplication::processEvents();
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    // One key as the user presses it, at the widget that has the focus.
+    static void press(Qt::Key key, const QString& text = {}) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(at, &down);
+        settle();
+    }
+    QWidget* widget(forms::Form& f, const forms::Control& c) { return host->window(f)->widget(c); }
+    // The command buttons of a form drawn as its default one.
+    std::vector<std::string> drawn_default(forms::Form& f) {
+        std::vector<std::string> out;
+        for (forms::Control* c : f.controls())
+            if (auto* b = qobject_cast<QPushButton*>(widget(f, *c)); b && b->isDefault()) out.push_back(c->name());
+        return out;
+    }
+
+    std::optional<qtbind::QtHost> host;
+};
+
+// In the version dialog "戻る" has the focus and looks the default button,
+// and Return presses it, also when the update controls before it are off.
+// The focus moved to another button makes that one the one that looks the
+// default and that Return presses.
+TEST_F(OnScreenKeys, ReturnPressesTheButtonThatLooksTheDefault) {
+    Launcher& L = *launcher;
+    for (const bool per_user : {true, false}) {
+        SCOPED_TRACE(per_user ? "update controls off" : "update controls on");
+        L.st.work_redirect = per_user ? -1 : 0;
+        L.st.vista_flag = 0;
+        script().run_form("Version", [&](forms::Form& f) {
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), widget(f, L.version.BtnOK));
+            EXPECT_EQ(drawn_default(f), std::vector<std::string>{"BtnOK"});
+            press(Qt::Key_Return, "\r");
+            EXPECT_FALSE(f.loaded());
+        });
+        L.version.show_modal();
+        EXPECT_EQ(script().pending(), 0);
+    }
+
+    bool support_shown = false;
+    script().run_form("Version", [&](forms::Form& f) {
+        settle();
+        widget(f, L.version.BtnSupport)->setFocus(Qt::TabFocusReason);
+        settle();
+        EXPECT_EQ(drawn_default(f), std::vector<std::string>{"BtnSupport"});
+        script().run_form("Support", [&](forms::Form& support) {
+            support_shown = true;
+            support.unload();
+        });
+        press(Qt::Key_Return, "\r");
+        EXPECT_TRUE(f.loaded());
+        f.unload();
+    });
+    L.version.show_modal();
+    EXPECT_TRUE(support_shown);
+    EXPECT_EQ(script().pending(), 0);
+}
+
+// Escape closes the version dialog and the support dialog.
+TEST_F(OnScreenKeys, EscapeClosesTheDialogs) {
+    Launcher& L = *launcher;
+    for (forms::Form* dialog : std::initializer_list<forms::Form*>{&L.version, &L.support}) {
+        SCOPED_TRACE(dialog->name());
+        script().run_form(dialog->name(), [&](forms::Form& f) {
+            settle();
+            press(Qt::Key_Escape, "\x1b");
+            EXPECT_FALSE(f.loaded());
+        });
+        dialog->show_modal();
+        EXPECT_EQ(script().pending(), 0);
+        EXPECT_FALSE(dialog->loaded());
+    }
+}
+
+// Tab through the launcher's window: the control that has the focus shows a
+// frame all round it, the icons on the start buttons too, and no other
+// control shows one.
+TEST_F(OnScreenKeys, TheFocusFrameIsRoundTheFocusedControlOnly) {
+    LmxMenu& m = launcher->menu;
+    qtbind::FormWindow* win = host->window(m);
+    QApplication::setActiveWindow(win);
+    settle();
+    press(Qt::Key_Tab, "\t");
+    // The share of dark pixels on the line just outside a widget.
+    const auto framed = [win](QWidget* w) {
+        const QImage shot = win->grab().toImage();
+        const QRect r = QRect(w->mapTo(win, QPoint(0, 0)), w->size()).adjusted(-1, -1, 1, 1);
+        int dark = 0, all = 0;
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y : {r.top(), r.bottom()}) {
+                ++all;
+                dark += qGray(shot.pixel(x, y)) < 100;
+            }
+        for (int y = r.top() + 1; y < r.bottom(); ++y)
+            for (int x : {r.left(), r.right()}) {
+                ++all;
+                dark += qGray(shot.pixel(x, y)) < 100;
+            }
+        return double(dark) / all;
+    };
+    std::vector<forms::Control*> stops;
+    for (forms::Control* c : m.controls())
+        if (QWidget* w = widget(m, *c); w && w->focusPolicy() != Qt::NoFocus) stops.push_back(c);
+    std::set<std::string> reached;
+    for (int i = 0; i < 2 * static_cast<int>(stops.size()); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        forms::Control* at = win->control_at(focus);
+        ASSERT_NE(at, nullptr);
+        reached.insert(at->name());
+        for (forms::Control* c : stops) {
+            if (c == at)
+                EXPECT_GT(framed(widget(m, *c)), 0.9) << at->name() << " has the focus";
+            else
+                EXPECT_LT(framed(widget(m, *c)), 0.5) << c->name() << " while " << at->name() << " has the focus";
+        }
+        if (at->name() == "PicUtl") {
+            const std::string path = test_support::shot_path("launcher_focus_icon.png");
+            win->grab().save(QString::fromStdString(path));
+            std::printf("picture: %s\n", path.c_str());
+        }
+        press(Qt::Key_Tab, "\t");
+    }
+    for (const char* icon : {"Picture2", "PicUtl"}) EXPECT_TRUE(reached.count(icon)) << icon;
 }
 
 }  // namespace

@@ -351,6 +351,14 @@ TEST_F(ConfigDlgTest, CancelLeavesEverySettingAsItWas) {
     EXPECT_EQ(s.file_io_std, 1);
     EXPECT_EQ(s.cen_pt_size, 2);
     EXPECT_EQ(s.center_add, 1);
+
+    // Escape is "ｷｬﾝｾﾙ".
+    const MenuSettings kept = s;
+    dlg.show();
+    dlg.Text1.set_text("0.75");
+    dlg.press_key(forms::kKeyEscape);
+    EXPECT_FALSE(dlg.loaded());
+    expect_settings(kept);
 }
 
 TEST_F(ConfigDlgTest, IllustratorModuleListFile) {

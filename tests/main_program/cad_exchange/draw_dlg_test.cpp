@@ -167,7 +167,7 @@ TEST_F(DrawDlgTest, OutputsTheTickedLayersInStoredOrderAndSendsDxfin) {
     EXPECT_FALSE(dlg.loaded());
     EXPECT_EQ(win.unloads, 1);
     EXPECT_EQ(clock_.now(), 100);  // the pause before the hand-off
-    EXPECT_EQ(prog->xchg.fix_unout, 0);
+    EXPECT_EQ(prog->xchg.fix_unout, -1);  // the CAD's answer clears it
     // Plain variant: lines of layer 0 chain, layer 2's first line is a lone one.
     const std::string t = tempout();
     EXPECT_NE(t.find("POLYLINE"), std::string::npos);
@@ -439,6 +439,8 @@ TEST_F(DrawDlgTest, NothingIsSentWhenTheWriterFails) {
     EXPECT_EQ(prog->xchg.fix_unout, -1);
 }
 
+// Sent to the CAD program, the figures count as output only by its answer
+// (LinkRequestsTest.TheInsertionsAnswerDecidesTheOutputMark).
 TEST_F(DrawDlgTest, OutputMarkIsClearedOnlyByACompletedOutput) {
     fix_line(0, 0, 0, 1, 0);
     dlg.load();
@@ -460,6 +462,12 @@ TEST_F(DrawDlgTest, OutputMarkIsClearedOnlyByACompletedOutput) {
     dxfin_result = true;
     dlg.load();
     dlg.Command1.click();
+    EXPECT_EQ(dxfin_sent, 2);
+    EXPECT_EQ(prog->xchg.fix_unout, -1);
+
+    dlg.load();
+    dlg.Command2.click();  // an Illustrator module gives no answer
+    EXPECT_EQ(illust_sent, 1);
     EXPECT_EQ(prog->xchg.fix_unout, 0);
 }
 
@@ -508,7 +516,7 @@ TEST_F(DrawDlgTest, DefaultSenderWritesDxfinAndStartsTheLinkModule) {
     const LinkAnswer request = read_link_answer(prog->link.work_dir);
     EXPECT_EQ(request.status, "DXFIN");
     EXPECT_EQ(request.kind, "5");
-    EXPECT_EQ(prog->xchg.fix_unout, 0);
+    EXPECT_EQ(prog->xchg.fix_unout, -1);  // nothing awaits an answer without the palette
 }
 
 // ---- The real window ----

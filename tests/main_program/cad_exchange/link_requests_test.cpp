@@ -294,7 +294,7 @@ TEST_F(LinkRequestsTest, AnErrorOnAWorkFolderTheCadCannotBeToldSaysWhy) {
 
 TEST_F(LinkRequestsTest, CompletionsOfTheOtherWindowsByRequestCode) {
     // Codes without a completion: the poll stops, pick_str stays.
-    for (std::int16_t step : {0, 4, 11, 12, 13, 19}) {
+    for (std::int16_t step : {0, 4, 11, 12, 13, 20}) {
         p->link.link_step = step;
         p->link.pick_str = "kept";
         linktest::answer_distance(wf.dir(), 50);
@@ -345,19 +345,67 @@ TEST_F(LinkRequestsTest, TwoPointPicksReArmForTheSecondPoint) {
     }
 }
 
-TEST_F(LinkRequestsTest, DxfinStopsThePollOfAnOlderRequest) {
+// The insertion's answer decides whether the fixed figures count as output:
+// only its "COMPLETE" for the figures as they were sent clears the mark; a
+// failure says what the link program answered. The drawing window, closed by
+// the output, stays closed.
+TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
+    p->link.cad_name = "AutoCAD";
+    const std::string failed = "AutoCADに作図できませんでした。確定図形は未出力のままです。\r\n";
+    struct Case {
+        const char* what;
+        std::function<void()> answer;
+        std::string message;  // empty: none
+        std::int16_t mark;
+    };
+    const Case cases[] = {
+        {"taken", [&] { linktest::answer_complete(wf.dir()); }, "", 0},
+        {"taken, but the figures changed meanwhile",
+         [&] {
+             p->fig.fix_dat[1](0, 3) += 1;
+             linktest::answer_complete(wf.dir());
+         },
+         "", -1},
+        {"an older pick's point", [&] { linktest::answer_point(wf.dir(), "1,2,0"); }, "", -1},
+        {"no AutoCAD", [&] { linktest::answer_error(wf.dir(), -2); },
+         failed + "連携プログラム Orrick.exe の応答：ERROR -2", -1},
+        {"layer refused", [&] { linktest::answer_error(wf.dir(), -1); },
+         failed + "連携プログラム Orrick.exe の応答：ERROR -1", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->fig.fix_cnt[1] = 1;
+        p->fig.fix_dat[1](0, 3) = 5;
+        p->xchg.fix_unout = -1;
+        win.log.clear();
+        ASSERT_TRUE(send_dxfin_request(*p, win));
+        EXPECT_EQ(p->link.link_step, kDxfinStep);
+        EXPECT_EQ(para(), "DXFIN\r\n0\r\n");
+        tick(3);  // the link program works
+        EXPECT_TRUE(win.poll_on());
+        EXPECT_EQ(p->xchg.fix_unout, -1);
+        c.answer();
+        if (!c.message.empty()) app.script().expect(c.message);
+        const std::size_t told = app.script().log().size();
+        tick();
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_EQ(app.script().log().size(), told + (c.message.empty() ? 0 : 1));
+        EXPECT_FALSE(win.poll_on());
+        EXPECT_EQ(p->xchg.fix_unout, c.mark);
+        EXPECT_FALSE(win.called("show_form1"));
+    }
+
+    // Sent while an older request waits: the answer is the insertion's and
+    // completes nothing else; the base point stays.
     import_two_lines();
     link.select_base();
     ASSERT_TRUE(win.poll_on());
-    p->settings.out_layer = "外形";
-    ASSERT_TRUE(link_dxfin(*p));
-    EXPECT_EQ(p->link.link_step, 0);
-    // The link program inserts the drawing and answers; the base point stays.
+    ASSERT_TRUE(send_dxfin_request(*p, win));
     linktest::answer_complete(wf.dir());
     tick(2);
     EXPECT_FALSE(win.poll_on());
     EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{100, 50, 0}));
-    EXPECT_FALSE(win.called("show_form1"));
+    EXPECT_EQ(p->xchg.fix_unout, 0);
 }
 
 // A request that cannot be sent is reported; nothing waits for an answer and

@@ -1,0 +1,154 @@
+// The output's answer through the real windows (offscreen), the real link
+// programs and the stand-in CADs: the drawing of the command line, "確・回",
+// "CAD" and "CADに作図"; the mark of figures not yet output goes only when the
+// CAD program has taken the drawing, a failure says what the link program
+// answered, and "終了" then still asks.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_program/cad_exchange/draw_dlg.h"
+#include "main_program/cad_exchange/link_requests.h"
+#include "platform/qt/form_window.h"
+#include "platform/text.h"
+#include "tests/end_to_end/end_to_end_util.h"
+#include "tests/main_program/main_window/on_screen_start.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
+
+namespace lmx {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::bin_dir;
+using test_support::ChildProcess;
+using test_support::eventually;
+using test_support::in_program_loop;
+using test_support::read_file;
+using test_support::RunsGuard;
+using test_support::ScopedEnv;
+
+enum class Cad { acad, zuno };
+
+struct Case {
+    const char* what;
+    Cad cad;
+    const char* scenario;  // the stand-in's; none runs when null
+    const char* answer;    // the link program's failure answer; null when the CAD takes the drawing
+};
+
+// The program folder choosing `cad`, with both link programs beside it.
+void put_links(const test::TempDir& dir, Cad cad) {
+    std::string ini = read_file(test::fixture("CADLINK.INI"));
+    ini[0] = cad == Cad::acad ? '1' : '2';
+    ASSERT_TRUE(text::write_bytes_atomic(dir / "CADLINK.INI", ini));
+    fs::create_symlink(bin_dir() / "Orrick", dir / "Orrick");
+    fs::create_symlink(bin_dir() / "Quenby", dir / "Quenby");
+}
+
+TEST(OutputAnswer, TheMarkGoesOnlyWhenTheCadTookTheDrawing) {
+    for (const char* p : {"Orrick", "Quenby", "acad_standin", "zuno_standin"})
+        if (!fs::exists(bin_dir() / p)) GTEST_SKIP() << p << " not built in " << bin_dir();
+    const Case cases[] = {
+        {"no AutoCAD runs", Cad::acad, nullptr, "ERROR -2"},
+        {"AutoCAD refuses the layer command", Cad::acad, "version 2000\nunknown -LAYER\n", "ERROR -1"},
+        {"no Zuno CAD runs", Cad::zuno, nullptr, "ERROR -9"},
+        {"the placement is cancelled in the Zuno CAD", Cad::zuno, "nopoint\n", "ERROR -1"},
+        {"AutoCAD takes it", Cad::acad, "version 2000\nunread_pause 100\npoint 200 300\n", nullptr},
+        {"the Zuno CAD takes it", Cad::zuno, "point 200 300\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ProgramFolder app_dir{"answer"};
+        put_links(app_dir, c.cad);
+        const fs::path bus = app_dir / "bus";
+        fs::create_directories(bus);
+        fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
+        // The link programs and the stand-in on the test's own bus; without
+        // a display the link programs' boxes go to their output.
+        ScopedEnv bus_env("LMX_WINBUS", bus.string());
+        ScopedEnv no_display("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
+        RunsGuard orricks{app_dir / "Orrick"}, quenbys{app_dir / "Quenby"};
+        const fs::path log = app_dir / "standin.log";
+        std::optional<ChildProcess> cad;
+        if (c.scenario) {
+            const fs::path scenario = app_dir / "scenario.txt";
+            ASSERT_TRUE(text::write_bytes_atomic(scenario, std::string(c.scenario) + "log standin.log\n"));
+            cad.emplace(bin_dir() / (c.cad == Cad::acad ? "acad_standin" : "zuno_standin"),
+                        std::vector<std::string>{scenario.string()}, app_dir.path(), std::vector<std::string>{},
+                        app_dir / "standin.out");
+            ASSERT_TRUE(eventually([&] { return read_file(log).find("ready") != std::string::npos; }, 30000))
+                << read_file(app_dir / "standin.out");
+        }
+
+        test::OnScreenStart start(app_dir);
+        Program& p = *start.prog;
+        ASSERT_EQ(p.fig.fix_cnt[0], 4);
+        p.xchg.fix_unout = 0;
+        start.form1.BtnFrotate.click();  // "確・回"
+        ASSERT_EQ(p.xchg.fix_unout, -1);
+
+        // The user: "CADに作図" in the output dialog, OK for every message,
+        // "いいえ" for the quit question.
+        std::vector<std::string> said;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                said.push_back(box->text().toStdString());
+                QAbstractButton* no = box->button(QMessageBox::No);
+                (no ? no : static_cast<QAbstractButton*>(box->defaultButton()))->click();
+                return;
+            }
+            auto* d = static_cast<draw_dlg*>(start.app.find_form("draw_dlg"));
+            if (d && d->visible() && start.host.window(*d) && start.host.window(*d)->isVisible())
+                QTimer::singleShot(0, [d] { d->Command1.user_click(); });
+        });
+        user.start(0);
+        in_program_loop([&] { start.form1.BtnCadOut.user_click(); });
+        // The link program has answered and the palette's poll, if it
+        // waited, has taken the answer.
+        const bool answered = eventually(
+            [&] {
+                const std::string para = read_file(app_dir / "LMX_PARA.DAT");
+                return (para.starts_with("ERROR") || para.starts_with("COMPLETE")) &&
+                       !start.palette.Timer1.enabled() && !QApplication::activeModalWidget();
+            },
+            60000, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+        ASSERT_TRUE(answered) << "LMX_PARA.DAT: " << read_file(app_dir / "LMX_PARA.DAT") << "\nstand-in log:\n"
+                              << read_file(log);
+        if (c.answer) {
+            EXPECT_EQ(said, std::vector<std::string>{p.link.cad_name +
+                                                     "に作図できませんでした。確定図形は未出力のままです。\r\n"
+                                                     "連携プログラム " + p.link.link_exe + " の応答：" + c.answer});
+            EXPECT_EQ(p.xchg.fix_unout, -1);
+        } else {
+            EXPECT_TRUE(said.empty()) << said.front();
+            EXPECT_EQ(p.xchg.fix_unout, 0);
+        }
+
+        // "終了": asked while the figures did not reach the CAD.
+        said.clear();
+        in_program_loop([&] { start.palette.BtnEnd(0).user_click(); });
+        user.stop();
+        if (c.answer) {
+            EXPECT_EQ(said, std::vector<std::string>{kQuitUnoutMsg});
+            EXPECT_TRUE(start.palette.loaded());
+        } else {
+            EXPECT_EQ(std::count(said.begin(), said.end(), std::string(kQuitUnoutMsg)), 0);
+        }
+        if (cad) cad->stop();
+    }
+}
+
+}  // namespace
+}  // namespace lmx
