@@ -30,7 +30,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/bin
 exe=$bin/Lumarex6
 
-alone= round_trip= top= work= program_pid= standin= watcher= teller= status=0 ended= signalled= started=
+alone= round_trip= top= making= work= program_pid= standin= watcher= teller= status=0 ended= signalled= started=
 xvfb_display= xvfb_killed=
 # Each process this run starts carries this mark in its environment, and
 # passes it on to what it starts: so the build's compilers and the link
@@ -163,9 +163,15 @@ await_process() {
 }
 
 finish() {
-  local code=$? p
+  local code=$? p last=${!:-} i
   # A second signal does not cut the end short.
   trap '' INT TERM HUP
+  # A process started just before the signal carries its mark once it runs
+  # its program.
+  for i in $(seq 50); do
+    [ -n "$last" ] && running "$last" && cmp -s "/proc/$last/environ" "/proc/$$/environ" 2>/dev/null || break
+    sleep 0.01
+  done
   # The end goes on whatever fails, a terminal that went away included.
   set +e
   [ "$status" -ne 0 ] || status=$code
@@ -191,6 +197,8 @@ finish() {
     end_process "$p" || xvfb_killed=1
   done
   [ -z "$xvfb_killed" ] || rm -f "/tmp/.X${xvfb_display#:}-lock" "/tmp/.X11-unix/X${xvfb_display#:}"
+  # A folder cut short as it was made is empty.
+  [ -z "$making" ] || ! [ -O "$making" ] || rmdir "$making"
   if [ -n "$top" ]; then
     if [ -n "$standin" ] && drawn_into; then
       rm -rf "$top/bus" "$top/run" "$top/x"
@@ -226,14 +234,24 @@ said_by_standin() {
 # program's own rule. Nothing is left in a place refused.
 own_folder() {
   [ -z "$top" ] || return 0
-  local base made why= reason first="TMPDIR (${TMPDIR:-})"
+  local base made i why= reason first="TMPDIR (${TMPDIR:-})"
   [ -n "${TMPDIR:-}" ] || first=/tmp
   for base in "${TMPDIR:-/tmp}" ${XDG_RUNTIME_DIR:+"$XDG_RUNTIME_DIR"} /tmp; do
-    if ! made=$(mktemp -d "$base/lumarex6.XXXXXX" 2>&1); then
-      [ -n "$why" ] || why="no folder can be made in it ($made)"
+    if [ "${base#/}" = "$base" ]; then
+      [ -n "$why" ] || why="it is no absolute path"
       continue
     fi
-    top=$made
+    # Named before it is made, so that the end finds it whenever it comes.
+    for i in 1 2 3; do
+      making=$(mktemp -u "$base/lumarex6.XXXXXX")
+      made=$(mkdir -m 700 "$making" 2>&1) && break
+      making=
+    done
+    if [ -z "$making" ]; then
+      [ -n "$why" ] || why="no folder can be made in it (${made#mkdir: })"
+      continue
+    fi
+    top=$making making=
     [ -n "$round_trip" ] || break
     work=$top/work
     mkdir -m 700 "$work"
@@ -245,11 +263,11 @@ own_folder() {
     top= work=
   done
   if [ -z "$top" ]; then
-    echo "The round trip cannot keep its folder in $first: $why." >&2
+    echo "This run cannot keep its folder in $first: $why." >&2
     echo "Set TMPDIR to a folder of your own that only you can write, on a way only you and root can write (e.g. TMPDIR=/tmp), and start again." >&2
     return 1
   fi
-  [ -z "$why" ] || echo "The round trip keeps its folder in ${top%/*}, not in $first: $why."
+  [ -z "$why" ] || echo "This run keeps its folder in ${top%/*}, not in $first: $why."
 }
 
 # Without a display: an Xvfb screen on the first free display from :99 on,
@@ -305,9 +323,9 @@ round_trip_bus() {
     { read -r pid && read -r folder; } <&"$fd" || true
   fi
   exec {fd}<&-
-  if [ -n "$folder" ] && [ -d "$folder/bus" ] && [ -O "$folder/bus" ]; then
+  if [ -n "$folder" ] && [ -d "$folder/bus" ] && [ -O "$folder/bus" ] && [ -O "$folder/run" ]; then
     echo "A round trip of this checkout runs (process $pid): this start goes to its window bus."
-    export LMX_WINBUS=$folder/bus
+    export LMX_WINBUS=$folder/bus XDG_RUNTIME_DIR=$folder/run
   fi
 }
 
