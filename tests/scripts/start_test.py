@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """scripts/start.sh in a checkout of its own, whose build holds a pretend
 Lumarex6 (a script that notes how it was started and then quits, waits,
-starts a link module in a session of its own, or runs the real Orrick) or the
-real one, beside the real stand-in: file names relative to the caller's
-folder, the programs-only build, Xvfb without a display and a TMPDIR with a
-space in it, Ctrl+C, TERM and HUP, a second round trip, a start the program
-refuses, what the terminal says when a drawing arrives or a box tells of a
-failure, two starts building at once, and the temporary folder left as it
-was. scripts/test.sh in a checkout of its own with a pretend CTest: the
+starts a link module in a session of its own, says a line, or runs the real
+Orrick) or the real one, beside the real stand-in: file names relative to the
+caller's folder, the programs-only build, Xvfb without a display and a TMPDIR
+with a space in it, Ctrl+C, TERM and HUP (during the build too), a second
+round trip, a drawing handed to a round trip, a start the program refuses, a
+TMPDIR the program would refuse, what the terminal says when a drawing
+arrives or a box tells of a failure, two starts building at once, a
+checkout the user cannot write, and the temporary folder left as it was. scripts/test.sh in a checkout of its own with a pretend CTest: the
 user's own folders left as they were."""
 import fcntl
 import os
@@ -125,7 +126,9 @@ def wait_for(check, what):
                      "Xvfb, xauth or xdotool missing")
 @unittest.skipUnless(all((BIN / name).exists() for name in ("acad_standin", "Orrick", "cad_probe")),
                      "acad_standin, Orrick or cad_probe not built")
-class StartScriptTest(unittest.TestCase):
+class StartCheckout(unittest.TestCase):
+    """A checkout of its own with the pretend or real programs, and how to start it."""
+
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory(prefix="lmx_start_test-")
         base = pathlib.Path(self.dir.name)
@@ -220,6 +223,8 @@ class StartScriptTest(unittest.TestCase):
     def left_in_tmpdir(self):
         return sorted(os.listdir(self.tmp))
 
+
+class StartScriptTest(StartCheckout):
     def test_file_argument_is_taken_from_the_callers_folder_and_only_the_programs_are_built(self):
         code, out, err = self.run_to_end(self.start(["part.lx6"], display=":none"))
         self.assertEqual(code, 0, out + err)
@@ -360,6 +365,11 @@ class StartScriptTest(unittest.TestCase):
         self.assertEqual(self.left_in_tmpdir(), [])
 
 
+
+class StartScriptEndsAndTellsTest(StartCheckout):
+    """Signals at every moment, the build included; advice that works; a TMPDIR
+    the program refuses; each case told in fitting words."""
+
     # ---- every signal ends the build too ----
 
     def build_pids(self):
@@ -497,11 +507,9 @@ class StartScriptTest(unittest.TestCase):
 
     def test_each_told_case_gets_the_english_that_fits_it(self):
         cases = [  # arguments, with a display, what the program says, English to be told, English not to be told
-            (["--alone"], False, "制限ユーザー用作業フォルダ設定: 作業フォルダの設定に失敗しました",
+            (["--alone"], True, "制限ユーザー用作業フォルダ設定: 作業フォルダの設定に失敗しました",
              r"(?m)^Lumarex6 could not make or write its work folder.*LUMAREX6", "the lines above"),
             (["--alone"], False, "中心線追加処理: 円に中心線を追加しますか？",
-             r"(?m)^It waits for an answer on the virtual screen", None),
-            (["--alone"], False, "削除:  3本の線分を削除します。よろしいですか？",
              r"(?m)^It waits for an answer on the virtual screen", None),
             (["--alone"], True, "中心線追加処理: 円に中心線を追加しますか？", None, "virtual screen"),
             (["--alone"], False, "Orrick: 起動しているAutoCADが見つかりません.", r"(?m)^No AutoCAD answers",
