@@ -122,7 +122,7 @@ tell_failures() {
         refused=1
         echo "A work folder was refused: it is not the user's own or others can write it; the folder named next is used instead." ;;
       *"CADリンク情報がありません。"*)
-        echo "The link settings (CADLINK.INI in the program folder) name no CAD program, so Lumarex6 ended; choose one in Lmx6_Menu." ;;
+        echo "The link settings (CADLINK.INI in the program folder) name no CAD program, so Lumarex6 ended; choose one in the launcher: $bin/Lmx6_Menu" ;;
       *"ファイルが見つかりません："*)
         echo "The drawing named was not found." ;;
       *"を起動できませんでした。"*)
