@@ -6,57 +6,39 @@
 # round trip: figures picked in the CAD drawing, laid onto an isometric face
 # and drawn back into it. Both run on a window bus, runtime folder and work
 # folder of their own, so the user's settings and CAD programs are left
-# alone. The work folder stays, with the stand-in's drawing, only when
-# something was drawn into it. One round trip of a checkout runs at a time.
+# alone: a folder in $TMPDIR (or /tmp), or, when the program would refuse a
+# work folder there, in $XDG_RUNTIME_DIR or /tmp. The work folder stays,
+# with the stand-in's drawing, only when something was drawn into it. One
+# round trip of a checkout runs at a time.
 #
 # --alone starts the program by itself; other arguments go to the program,
 # which then starts by itself too and takes file names relative to the
-# folder this script was started from.
+# folder this script was started from. While a round trip of this checkout
+# runs, such a start goes to the round trip's window bus, so a drawing
+# named reaches the round trip's program.
 #
 # The terminal is told what each box of the programs says, with an English
 # line for the known failures, and how the program ended; a failure ends
 # this script with a failure status. Without a display the windows go to an
 # Xvfb screen of their own, where a box that only tells is not shown. When
-# the script ends (Ctrl+C, TERM and HUP included) it ends every process the
-# run started, the link programs the main program started in sessions of
-# their own and their boxes too, and removes what it made in $TMPDIR (or
-# /tmp).
+# the script ends (Ctrl+C, TERM and HUP included, at any moment) it ends
+# every process the run started, the build, the link programs the main
+# program started in sessions of their own and their boxes too, and removes
+# what it made.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" programs
 bin=$root/build/bin
 exe=$bin/Lumarex6
 
-alone=
-if [ "${1:-}" = --alone ]; then
-  alone=1
-  shift
-fi
-round_trip=
-if [ -z "$alone" ] && [ $# -eq 0 ]; then
-  if "$bin/cad_probe"; then
-    echo "A CAD program answers on the window bus: the stand-in AutoCAD is not started."
-  else
-    round_trip=1
-  fi
-fi
-
-if [ -n "$round_trip" ]; then
-  # Descriptor 9 holds the checkout's round-trip lock; no child takes it.
-  exec 9<>"$root/build/round_trip.lock"
-  if ! flock -n 9; then
-    echo "A round trip of this checkout runs already (process $(head -n 1 <&9 || true))." >&2
-    echo "End it first: \"終了\" in its palette, or Ctrl+C in its terminal." >&2
-    exit 1
-  fi
-  echo $$ >"$root/build/round_trip.lock"
-fi
-
-top= program_pid= standin= watcher= xvfb= teller= status=0 ended=
+alone= round_trip= top= making= work= program_pid= standin= watcher= teller= status=0 ended= signalled= started=
+xvfb_display= xvfb_killed=
 # Each process this run starts carries this mark in its environment, and
-# passes it on to what it starts: so the link programs, which the main
-# program starts in sessions of their own, are found and ended with it.
+# passes it on to what it starts: so the build's compilers and the link
+# programs, which the build and the main program start in process groups
+# and sessions of their own, are found and ended with it. The screen has a
+# mark of its own: it ends last.
 mark=LMX_START_RUN=$$.$(</proc/sys/kernel/random/uuid)
+screen_mark=LMX_START_SCREEN=$$.$(</proc/sys/kernel/random/uuid)
 # How the programs tell their boxes here: "also" beside the box, "only"
 # instead of a box that only tells, on a screen nobody sees.
 boxes=also
@@ -82,9 +64,9 @@ end_process() {
   return 1
 }
 
-# The running processes that carry this run's mark.
+# The running processes that carry the mark (this run's by default).
 marked() {
-  grep -slzxF -- "$mark" /proc/[0-9]*/environ 2>/dev/null | sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p' || true
+  grep -slzxF -- "${1:-$mark}" /proc/[0-9]*/environ 2>/dev/null | sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p' || true
 }
 
 # Whether any of the processes runs.
@@ -116,22 +98,31 @@ end_marked() {
 # programs write to their error stream is passed on.
 tell_failures() {
   trap '' INT
-  local line
+  local line refused=
   while IFS= read -r line; do
     printf '%s\n' "$line" >&2
     case $line in
       *"LUMAREXは既に起動しています。"*)
         echo "Lumarex6 runs already for this user, so this start ended. End that copy first (\"終了\" on its palette, then \"はい\" if it asks), or hand it a drawing: scripts/start.sh --alone FILE" ;;
+      *"起動中のLUMAREXにファイルを渡しました："*)
+        echo "The running Lumarex6 took the drawing ${line#*起動中のLUMAREXにファイルを渡しました：}; this start ends." ;;
       *"起動中のLUMAREXにファイルを渡せませんでした"*)
-        echo "The running Lumarex6 did not take the drawing. End it (\"終了\" on its palette, then \"はい\" if it asks) and start again." ;;
+        echo "The running Lumarex6 did not take the drawing (a round trip of another checkout listens only on its own window bus: hand it over with that checkout's scripts/start.sh). Or end it (\"終了\" on its palette, then \"はい\" if it asks) and start again." ;;
       *"二重起動を確認できませんでした"*)
         echo "The program could not tell whether another copy of it runs (its lock could not be made, for the reason above), so it ended." ;;
       *"作業フォルダの設定に失敗しました"*)
-        echo "Lumarex6 found no work folder it can use (the lines above say which and why), so it ended." ;;
+        if [ -n "$refused" ]; then
+          echo "Lumarex6 found no work folder it can use (the lines above say which and why), so it ended."
+        elif [ -n "${LUMAREX_WORK_DIR:-}" ]; then
+          echo "Lumarex6 could not make or write its work folder $LUMAREX_WORK_DIR (LUMAREX_WORK_DIR), so it ended."
+        else
+          echo "Lumarex6 could not make or write its work folder, so it ended: that is $bin when the folder is the user's own and closed to others, else ${XDG_DATA_HOME:-$HOME/.local/share}/LUMAREX6; see that the user can make and write it."
+        fi ;;
       *"次のフォルダは作業フォルダに使えません"*)
+        refused=1
         echo "A work folder was refused: it is not the user's own or others can write it; the folder named next is used instead." ;;
       *"CADリンク情報がありません。"*)
-        echo "The link settings (CADLINK.INI in the program folder) name no CAD program, so Lumarex6 ended; choose one in Lmx6_Menu." ;;
+        echo "The link settings (CADLINK.INI in the program folder) name no CAD program, so Lumarex6 ended; choose one in the launcher: $bin/Lmx6_Menu" ;;
       *"ファイルが見つかりません："*)
         echo "The drawing named was not found." ;;
       *"を起動できませんでした。"*)
@@ -145,6 +136,11 @@ tell_failures() {
       *"図脳2DCADとの通信ができません"*)
         echo "No Zuno 2D CAD answers on the window bus, so the link program did not carry out the request." ;;
     esac >&2
+    # On a screen nobody sees a box that asks is shown all the same.
+    case $boxes:$line in
+      only:*か|only:*か？|only:*か\?)
+        echo "It waits for an answer on the virtual screen, which nobody sees: answer it there (xdotool) or end all with Ctrl+C here." >&2 ;;
+    esac
   done
 }
 
@@ -169,26 +165,42 @@ await_process() {
 }
 
 finish() {
-  local code=$?
-  trap - INT TERM HUP
+  local code=$? p last=${!:-} i
+  # A second signal does not cut the end short.
+  trap '' INT TERM HUP
+  # A process started just before the signal carries its mark once it runs
+  # its program.
+  for i in $(seq 50); do
+    [ -n "$last" ] && running "$last" && cmp -s "/proc/$last/environ" "/proc/$$/environ" 2>/dev/null || break
+    sleep 0.01
+  done
   # The end goes on whatever fails, a terminal that went away included.
   set +e
   [ "$status" -ne 0 ] || status=$code
-  # A stand-in that ended before its time.
-  if [ -n "$standin" ] && ! running "$standin"; then
+  # A stand-in that ended before its time; on a Ctrl+C it may end first.
+  if [ -n "$standin" ] && [ -z "$signalled" ] && ! running "$standin"; then
     echo "The stand-in AutoCAD ended by itself; what it said:" >&2
-    cat "$work/standin.out" >&2 || true
+    said_by_standin
     [ "$status" -ne 0 ] || status=1
   fi
   [ -z "$watcher" ] || end_process "$watcher" || true
   [ -z "$program_pid" ] || end_process "$program_pid" || true
-  # The stand-in writes its drawing as it ends.
+  # The build, the stand-in (which writes its drawing as it ends) and what
+  # the program started.
   end_marked
   # The program's error stream ends with the last process that holds it.
   [ -z "$teller" ] || await_process "$teller" || true
   [ -z "$ended" ] || tell_end Lumarex6 "$ended"
+  # A program on the user's own window bus that was ended leaves its
+  # windows there; a client's look at the bus removes them.
+  [ -z "$started" ] || [ -n "$round_trip" ] || env "$mark" "$bin/cad_probe" >/dev/null 2>&1 </dev/null
   # A killed Xvfb leaves its lock and socket.
-  [ -z "$xvfb" ] || end_process "$xvfb" || rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
+  for p in $(marked "$screen_mark"); do
+    end_process "$p" || xvfb_killed=1
+  done
+  [ -z "$xvfb_killed" ] || rm -f "/tmp/.X${xvfb_display#:}-lock" "/tmp/.X11-unix/X${xvfb_display#:}"
+  # A folder cut short as it was made is empty.
+  [ -z "$making" ] || ! [ -O "$making" ] || rmdir "$making"
   if [ -n "$top" ]; then
     if [ -n "$standin" ] && drawn_into; then
       rm -rf "$top/bus" "$top/run" "$top/x"
@@ -200,13 +212,64 @@ finish() {
   exit "$status"
 }
 trap finish EXIT
-trap 'status=130; exit' INT
-trap 'status=143; exit' TERM
-trap 'status=129; exit' HUP
+trap 'status=130 signalled=1; exit' INT
+trap 'status=143 signalled=1; exit' TERM
+trap 'status=129 signalled=1; exit' HUP
 
-# The folder this run keeps its own things in.
+# The free space of the folder's file system.
+free_space() {
+  df -Pk "$1" 2>/dev/null | awk 'NR == 2 { print $4 " kB" }'
+}
+
+# What the stand-in said; a full folder cuts it short.
+said_by_standin() {
+  if [ -s "$work/standin.out" ]; then
+    cat "$work/standin.out" >&2
+  else
+    echo "(nothing; $(free_space "$work") free in $work: is TMPDIR full?)" >&2
+  fi
+}
+
+# The folder this run keeps its own things in, in the first of $TMPDIR (or
+# /tmp), $XDG_RUNTIME_DIR and /tmp where a folder can be made; for a round
+# trip also where the program takes its work folder, which it tells by the
+# program's own rule. Nothing is left in a place refused.
 own_folder() {
-  [ -n "$top" ] || top=$(mktemp -d "${TMPDIR:-/tmp}/lumarex6.XXXXXX")
+  [ -z "$top" ] || return 0
+  local base made i why= reason first="TMPDIR (${TMPDIR:-})"
+  [ -n "${TMPDIR:-}" ] || first=/tmp
+  for base in "${TMPDIR:-/tmp}" ${XDG_RUNTIME_DIR:+"$XDG_RUNTIME_DIR"} /tmp; do
+    if [ "${base#/}" = "$base" ]; then
+      [ -n "$why" ] || why="it is no absolute path"
+      continue
+    fi
+    # Named before it is made, so that the end finds it whenever it comes.
+    for i in 1 2 3; do
+      making=$(mktemp -u "$base/lumarex6.XXXXXX")
+      made=$(mkdir -m 700 "$making" 2>&1) && break
+      making=
+    done
+    if [ -z "$making" ]; then
+      [ -n "$why" ] || why="no folder can be made in it (${made#mkdir: })"
+      continue
+    fi
+    top=$making making=
+    [ -n "$round_trip" ] || break
+    work=$top/work
+    mkdir -m 700 "$work"
+    if reason=$("$bin/cad_probe" --work-folder "$work"); then
+      break
+    fi
+    [ -n "$why" ] || why="the program would not take a work folder in it: $reason"
+    rm -rf "$top"
+    top= work=
+  done
+  if [ -z "$top" ]; then
+    echo "This run cannot keep its folder in $first: $why." >&2
+    echo "Set TMPDIR to a folder of your own that only you can write, on a way only you and root can write (e.g. TMPDIR=/tmp), and start again." >&2
+    return 1
+  fi
+  [ -z "$why" ] || echo "This run keeps its folder in ${top%/*}, not in $first: $why."
 }
 
 # Without a display: an Xvfb screen on the first free display from :99 on,
@@ -214,18 +277,24 @@ own_folder() {
 start_xvfb() {
   own_folder
   mkdir -m 700 "$top/x"
-  local n cookie ready=$top/x/ready
+  local n cookie ready=$top/x/ready xvfb
   export XAUTHORITY=$top/x/authority
   cookie=$(mcookie)
   mkfifo "$ready"
   for n in $(seq 99 199); do
     { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
     : >"$XAUTHORITY"
+    # xauth says nothing when it cannot write the file (a full folder).
     xauth -q -f "$XAUTHORITY" add ":$n" . "$cookie"
+    if [ -z "$(xauth -f "$XAUTHORITY" list 2>/dev/null)" ]; then
+      echo "The virtual screen's authority file could not be written in $top/x ($(free_space "$top/x") free there: is TMPDIR full?)." >&2
+      return 1
+    fi
     # In a session of its own Ctrl+C does not reach it: it ends after the
     # program.
-    setsid Xvfb ":$n" -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 1920x1200x24 -displayfd 8 \
-      8>"$ready" 9>&- </dev/null >>"$top/x/xvfb.log" 2>&1 &
+    xvfb_display=:$n
+    env "$screen_mark" setsid Xvfb ":$n" -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 1920x1200x24 \
+      -displayfd 8 8>"$ready" 9>&- </dev/null >>"$top/x/xvfb.log" 2>&1 &
     xvfb=$!
     # Xvfb writes the display's number once it takes connections.
     if read -r _ <"$ready"; then
@@ -239,12 +308,63 @@ start_xvfb() {
       return 0
     fi
     while running "$xvfb"; do sleep 0.1; done
-    xvfb=
+    xvfb= xvfb_display=
   done
   echo "Xvfb did not start:" >&2
   cat "$top/x/xvfb.log" >&2
   return 1
 }
+
+# A round trip of this checkout that runs: its program listens on the
+# round trip's own window bus, which this start then takes.
+round_trip_bus() {
+  local lock=$root/build/round_trip.lock fd pid= folder=
+  [ -f "$lock" ] || return 0
+  exec {fd}<"$lock" || return 0
+  if ! flock -n -s "$fd"; then
+    { read -r pid && read -r folder; } <&"$fd" || true
+  fi
+  exec {fd}<&-
+  if [ -n "$folder" ] && [ -d "$folder/bus" ] && [ -O "$folder/bus" ] && [ -O "$folder/run" ]; then
+    echo "A round trip of this checkout runs (process $pid): this start goes to its window bus."
+    export LMX_WINBUS=$folder/bus XDG_RUNTIME_DIR=$folder/run
+  fi
+}
+
+if [ ! -x "$exe" ]; then
+  echo "The first build: the five programs, their pictures and the stand-ins, into build/ (some 170 steps;"
+  echo "about 10 minutes with 3 jobs, less with more cores; CMAKE_BUILD_PARALLEL_LEVEL sets the jobs)."
+  echo "Later starts build only what changed."
+fi
+# In the background, so that a signal ends it at once, with all it started.
+env "$mark" "$root/scripts/build.sh" programs </dev/null 9>&- &
+wait $!
+
+if [ "${1:-}" = --alone ]; then
+  alone=1
+  shift
+fi
+if [ -z "$alone" ] && [ $# -eq 0 ]; then
+  if env "$mark" "$bin/cad_probe" </dev/null; then
+    echo "A CAD program answers on the window bus: the stand-in AutoCAD is not started."
+  else
+    round_trip=1
+  fi
+fi
+
+if [ -n "$round_trip" ]; then
+  # Descriptor 9 holds the checkout's round-trip lock; no child takes it.
+  # It names this script and the round trip's folder.
+  exec 9<>"$root/build/round_trip.lock"
+  if ! flock -n 9; then
+    echo "A round trip of this checkout runs already (process $(head -n 1 <&9 || true))." >&2
+    echo "End it first: \"終了\" in its palette, or Ctrl+C in its terminal." >&2
+    exit 1
+  fi
+  echo $$ >"$root/build/round_trip.lock"
+else
+  round_trip_bus
+fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   start_xvfb
@@ -257,6 +377,7 @@ run_program() {
   local said code=0
   exec {said}> >(tell_failures 9>&-)
   teller=$!
+  started=1
   env "$mark" LMX_TERMINAL_BOXES=$boxes "$exe" "$@" <&0 2>&"$said" {said}>&- 9>&- &
   program_pid=$!
   exec {said}>&-
@@ -270,8 +391,8 @@ if [ -z "$round_trip" ]; then
 fi
 
 own_folder
-work=$top/work
-mkdir -m 700 "$top/bus" "$top/run" "$work"
+mkdir -m 700 "$top/bus" "$top/run"
+printf '%s\n%s\n' $$ "$top" >"$root/build/round_trip.lock"
 # A Wayland display named in the user's runtime folder stays found.
 if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ] && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
   export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY
@@ -289,8 +410,8 @@ standin=$!
 
 until grep -q '^ready' "$work/standin.log" 2>/dev/null; do
   if ! running "$standin"; then
-    echo "The stand-in AutoCAD did not start:" >&2
-    cat "$work/standin.out" >&2
+    echo "The stand-in AutoCAD did not start; what it said:" >&2
+    said_by_standin
     standin= status=1
     exit
   fi
@@ -315,6 +436,8 @@ watch_standin() {
       esac
     done
     sleep 0.2
+    # It ends with the script, however that ends.
+    [ -e "/proc/$$" ] || exit 0
   done
 }
 watch_standin </dev/null 9>&- &
@@ -322,7 +445,12 @@ watcher=$!
 
 echo "Stand-in AutoCAD ready with a sample part; once something is drawn into it, it is kept in"
 echo "  $work/acad_drawing.dxf"
-echo "On the palette press \"１面\" (the second button, a small blue square inside a larger one) and"
-echo "\"いいえ\" to centre lines; then a face such as \"右面\", \"確定\", \"CAD\" and \"CADに作図\"."
-echo "To end: \"終了\" (the last button, a door with an arrow), then \"はい\" if it asks; or Ctrl+C here."
+if [ "$boxes" = only ]; then
+  echo "Its palette is on the virtual screen, which nobody sees: to work the round trip by hand, start"
+  echo "this from a desktop session (a display). Ctrl+C here ends it."
+else
+  echo "On the palette press \"１面\" (the second button, a small blue square inside a larger one) and"
+  echo "\"いいえ\" to centre lines; then a face such as \"右面\", \"確定\", \"CAD\" and \"CADに作図\"."
+  echo "To end: \"終了\" (the last button, a door with an arrow), then \"はい\" if it asks; or Ctrl+C here."
+fi
 run_program

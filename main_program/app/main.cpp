@@ -3,6 +3,8 @@
 // drawing window loaded hidden, the command line).
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -49,7 +51,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         lmx::winbus::BusClient windows;
-        return lmx::hand_to_running_program(windows, ui, file) ? 0 : 1;
+        if (!lmx::hand_to_running_program(windows, ui, file)) return 1;
+        // A terminal that is told the program's boxes is told of the hand-over too.
+        if (const char* terminal = std::getenv("LMX_TERMINAL_BOXES"); terminal && *terminal)
+            std::fprintf(stderr, "%s%s\n", lmx::kHandedOverMsg, file.c_str());
+        return 0;
     }
     case lmx::StartStatus::failed: return 1;
     case lmx::StartStatus::ok: break;

@@ -46,6 +46,7 @@ inline constexpr const char* kProgramFileRefusedMsg = "次のファイルは読�
 // Messages of a second start while the program runs.
 inline constexpr const char* kAlreadyRunningMsg = "LUMAREXは既に起動しています。";
 inline constexpr const char* kHandOverFailedMsg = "起動中のLUMAREXにファイルを渡せませんでした：";
+inline constexpr const char* kHandedOverMsg = "起動中のLUMAREXにファイルを渡しました：";
 
 // A folder text with its trailing separator.
 std::string with_separator(std::string dir);

@@ -2,7 +2,8 @@
 """The README shows the run and the test command as command lines, CI runs
 exactly the README's test command, the README names the palette's "１面" and
 "終了" buttons by the tips the user sees on them (the palette shows pictures
-only), and it names every setting of parallel jobs the scripts read."""
+only), shows how to start the launcher, and names every setting of parallel
+jobs the scripts read."""
 import pathlib
 import re
 import unittest
@@ -35,6 +36,11 @@ class ReadmeCommandsTest(unittest.TestCase):
                 self.assertIsNotNone(tip)
                 self.assertIn('"%s"' % caption, readme)
                 self.assertIn('its tip reads "%s"' % tip.group(1), readme)
+
+    def test_readme_says_how_to_start_the_launcher_its_messages_name(self):
+        readme = (ROOT / "README.md").read_text(encoding="utf-8").splitlines()
+        shown = [line[4:] for line in readme if line.startswith("    ") and not line.startswith("     ")]
+        self.assertIn("build/bin/Lmx6_Menu", shown)
 
     def test_readme_names_every_limit_of_parallel_jobs_the_scripts_read(self):
         scripts = "".join(p.read_text(encoding="utf-8") for p in sorted((ROOT / "scripts").glob("*.sh")))

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """scripts/start.sh in a checkout of its own, whose build holds a pretend
 Lumarex6 (a script that notes how it was started and then quits, waits,
-starts a link module in a session of its own, or runs the real Orrick) or the
-real one, beside the real stand-in: file names relative to the caller's
-folder, the programs-only build, Xvfb without a display and a TMPDIR with a
-space in it, Ctrl+C, TERM and HUP, a second round trip, a start the program
-refuses, what the terminal says when a drawing arrives or a box tells of a
-failure, two starts building at once, and the temporary folder left as it
-was. scripts/test.sh in a checkout of its own with a pretend CTest: the
+starts a link module in a session of its own, says a line, or runs the real
+Orrick) or the real one, beside the real stand-in: file names relative to the
+caller's folder, the programs-only build, Xvfb without a display and a TMPDIR
+with a space in it, Ctrl+C, TERM and HUP (during the build too), a second
+round trip, a drawing handed to a round trip, a start the program refuses, a
+TMPDIR the program would refuse, what the terminal says when a drawing
+arrives or a box tells of a failure, two starts building at once, a
+checkout the user cannot write, and the temporary folder left as it was. scripts/test.sh in a checkout of its own with a pretend CTest: the
 user's own folders left as they were."""
 import fcntl
 import os
@@ -57,6 +58,10 @@ case $FAKE_MODE in
     until [ -e "$FAKE_DIR/link.pid" ]; do sleep 0.05; done
     touch "$FAKE_DIR/started"
     until [ -e "$FAKE_DIR/quit" ]; do sleep 0.1; done ;;
+  say)
+    # A box told on the terminal, as the program writes it.
+    printf '%s\n' "$FAKE_SAY" >&2
+    exit "${FAKE_STATUS:-0}" ;;
   orrick)
     # A pick asked of the real Orrick with no AutoCAD on the bus.
     work=$FAKE_DIR/orrick_work
@@ -73,6 +78,10 @@ esac
 FAKE_CMAKE = r"""#!/usr/bin/env bash
 [ "${1:-}" = --build ] || exit 0
 echo "begin $PPID" >>"$FAKE_DIR/builds"
+echo $$ >>"$FAKE_DIR/build_pids"
+# A compiler in a process group of its own, as ninja starts them.
+setsid -f bash -c 'echo $$ >>"$FAKE_DIR/build_pids"; until [ -e "$FAKE_DIR/go" ]; do sleep 0.05; done' \
+  </dev/null >/dev/null 2>&1
 until [ -e "$FAKE_DIR/go" ]; do sleep 0.05; done
 echo "end $PPID" >>"$FAKE_DIR/builds"
 """
@@ -115,9 +124,11 @@ def wait_for(check, what):
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xauth") and shutil.which("xdotool"),
                      "Xvfb, xauth or xdotool missing")
-@unittest.skipUnless((BIN / "acad_standin").exists() and (BIN / "Orrick").exists(),
-                     "acad_standin or Orrick not built")
-class StartScriptTest(unittest.TestCase):
+@unittest.skipUnless(all((BIN / name).exists() for name in ("acad_standin", "Orrick", "cad_probe")),
+                     "acad_standin, Orrick or cad_probe not built")
+class StartCheckout(unittest.TestCase):
+    """A checkout of its own with the pretend or real programs, and how to start it."""
+
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory(prefix="lmx_start_test-")
         base = pathlib.Path(self.dir.name)
@@ -127,8 +138,9 @@ class StartScriptTest(unittest.TestCase):
         self.elsewhere = base / "elsewhere"
         self.locks = base / "locks"  # the programs' locks, kept out of the user's home
         self.run_dir = base / "run"  # the user's runtime folder
+        self.home = base / "home"  # the user's home, which a run leaves as it was
         for d in (self.root / "scripts", self.root / "build" / "bin", self.root / "testing" / "acad_standin",
-                  self.fake, self.tmp, self.elsewhere, self.locks, self.run_dir):
+                  self.fake, self.tmp, self.elsewhere, self.locks, self.run_dir, self.home):
             d.mkdir(parents=True)
         self.run_dir.chmod(0o700)
         shutil.copy(SOURCE / "scripts" / "start.sh", self.root / "scripts")
@@ -136,8 +148,8 @@ class StartScriptTest(unittest.TestCase):
                           '#!/bin/sh\necho "$@" >>"$(dirname "$0")/../built"\n')
         bin_dir = self.root / "build" / "bin"
         self.write_script(bin_dir / "Lumarex6", FAKE_PROGRAM)
-        self.write_script(bin_dir / "cad_probe", "#!/bin/sh\nexit 1\n")  # no CAD program answers
-        for name in ("acad_standin", "Orrick"):
+        # No CAD program answers on the tests' own window bus.
+        for name in ("acad_standin", "Orrick", "cad_probe"):
             (bin_dir / name).symlink_to(BIN / name)
         (self.root / "testing" / "acad_standin" / "round_trip").symlink_to(
             SOURCE / "testing" / "acad_standin" / "round_trip")
@@ -174,9 +186,10 @@ class StartScriptTest(unittest.TestCase):
         path.write_text(text, encoding="utf-8")
         path.chmod(0o755)
 
-    def start(self, args=(), mode="quit", display=None):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
-        env.update(TMPDIR=str(self.tmp), FAKE_DIR=str(self.fake), FAKE_MODE=mode,
+    def start(self, args=(), mode="quit", display=None, **more):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY") and not k.startswith("XDG_")}
+        env.update(TMPDIR=str(self.tmp), FAKE_DIR=str(self.fake), FAKE_MODE=mode, HOME=str(self.home),
                    FAKE_SAMPLE=str(SOURCE / "testing/acad_standin/round_trip/sample_part.dxf"),
                    FAKE_ORRICK=str(BIN / "Orrick"), XDG_RUNTIME_DIR=str(self.run_dir),
                    LMX_WINBUS=str(self.fake / "bus"), LMX_LOCK_SCOPE=str(self.locks))
@@ -184,6 +197,8 @@ class StartScriptTest(unittest.TestCase):
         env.pop("QT_QPA_PLATFORM", None)
         if display:
             env["DISPLAY"] = display
+        env.update(more)
+        env = {k: v for k, v in env.items() if v is not None}
         self.started = getattr(self, "started", [])
         n = len(self.started)
         with open(self.fake / ("out%d" % n), "w") as out, open(self.fake / ("err%d" % n), "w") as err:
@@ -208,6 +223,8 @@ class StartScriptTest(unittest.TestCase):
     def left_in_tmpdir(self):
         return sorted(os.listdir(self.tmp))
 
+
+class StartScriptTest(StartCheckout):
     def test_file_argument_is_taken_from_the_callers_folder_and_only_the_programs_are_built(self):
         code, out, err = self.run_to_end(self.start(["part.lx6"], display=":none"))
         self.assertEqual(code, 0, out + err)
@@ -277,9 +294,8 @@ class StartScriptTest(unittest.TestCase):
         self.assertEqual(len(folders), 1)
         self.assertEqual(drawing.parent.parent, self.tmp / folders[0])
         self.assertEqual(sorted(os.listdir(self.tmp / folders[0])), ["work"])
-        # The guide says how the program ends.
-        self.assertIn('"終了"', out)
-        self.assertIn('"はい"', out)
+        # On a screen nobody sees the guide says how the run ends.
+        self.assertIn("Ctrl+C here ends it", out)
 
     def test_a_refused_start_is_told_in_english_and_fails_without_waiting_on_a_box(self):
         # Without a display: a box would wait on a screen nobody sees.
@@ -347,6 +363,239 @@ class StartScriptTest(unittest.TestCase):
         self.assertIn("Another build of this checkout runs", self.said(second)[1])
         self.assertEqual(len([line for line in self.log() if line.startswith("pid ")]), 2)
         self.assertEqual(self.left_in_tmpdir(), [])
+
+
+
+class StartScriptEndsAndTellsTest(StartCheckout):
+    """Signals at every moment, the build included; advice that works; a TMPDIR
+    the program refuses; each case told in fitting words."""
+
+    # ---- every signal ends the build too ----
+
+    def build_pids(self):
+        path = self.fake / "build_pids"
+        return [int(x) for x in path.read_text().split()] if path.exists() else []
+
+    def build_scripts_running(self):
+        """The processes that run this checkout's build.sh."""
+        script = str(self.root / "scripts" / "build.sh").encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if script in pathlib.Path("/proc", entry, "cmdline").read_bytes().split(b"\0") and \
+                            pid_runs(int(entry)):
+                        found.append(int(entry))
+                except OSError:
+                    pass
+        return found
+
+    def test_a_signal_during_the_build_ends_the_whole_build_and_frees_its_lock(self):
+        self.use_real_build_script()
+        lock = self.root / "build" / ".build.lock"
+        cases = [  # signal, to the terminal's whole group or to the script alone, status
+            (signal.SIGTERM, False, 143),
+            (signal.SIGHUP, False, 129),
+            (signal.SIGINT, False, 130),
+            (signal.SIGINT, True, 130),
+        ]
+        for sig, group, status in cases:
+            with self.subTest(signal=sig, group=group):
+                (self.fake / "build_pids").unlink(missing_ok=True)
+                p = self.start(["--alone"], display=":none")
+                wait_for(lambda: len(self.build_pids()) == 2, "the build and its compiler")
+                (os.killpg if group else os.kill)(p.pid, sig)
+                code, out, err = self.run_to_end(p)
+                self.assertEqual(code, status, out + err)
+                for pid in self.build_pids():
+                    self.assertFalse(pid_runs(pid), "a process of the build runs on")
+                self.assertEqual(self.build_scripts_running(), [])
+                with open(lock) as f:
+                    fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)  # the lock is free
+                self.assertEqual(self.log(), [])
+                self.assertEqual(self.left_in_tmpdir(), [])
+        # A start that waits for another's build ends alone; the other builds on.
+        (self.fake / "build_pids").unlink()
+        first = self.start(["--alone"], display=":none")
+        wait_for(lambda: len(self.build_pids()) == 2, "the first build")
+        first_build = self.build_scripts_running()
+        second = self.start(["--alone"], display=":none")
+        wait_for(lambda: "waits" in self.said(second)[1], "the second start to wait")
+        os.kill(second.pid, signal.SIGTERM)
+        code, out, err = self.run_to_end(second)
+        self.assertEqual(code, 143, out + err)
+        self.assertEqual(self.build_scripts_running(), first_build)
+        self.assertTrue(all(pid_runs(pid) for pid in self.build_pids()))
+        (self.fake / "go").touch()
+        code, out, err = self.run_to_end(first)
+        self.assertEqual(code, 0, out + err)
+        self.assertEqual(len([line for line in self.log() if line.startswith("pid ")]), 1)
+
+    # ---- the advice works, Ctrl+C is told as such ----
+
+    def standin_pid(self):
+        """The stand-in AutoCAD of a round trip of this test."""
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    args = pathlib.Path("/proc", entry, "cmdline").read_bytes().split(b"\0")
+                    cwd = os.readlink("/proc/%s/cwd" % entry)
+                except OSError:
+                    continue
+                if b"standin_scenario.txt" in args and cwd.startswith(self.dir.name):
+                    return int(entry)
+        return None
+
+    def test_ctrl_c_is_never_told_as_the_stand_ins_own_end(self):
+        p = self.start(mode="wait")
+        wait_for(lambda: (self.fake / "started").exists(), "the program")
+        standin = self.standin_pid()
+        self.assertIsNotNone(standin)
+        # The stand-in takes the Ctrl+C before the script does.
+        os.kill(p.pid, signal.SIGSTOP)
+        os.killpg(p.pid, signal.SIGINT)
+        wait_for(lambda: not pid_runs(standin), "the stand-in to end on Ctrl+C")
+        os.kill(p.pid, signal.SIGCONT)
+        code, out, err = self.run_to_end(p)
+        self.assertEqual(code, 130, out + err)
+        self.assertNotIn("ended by itself", err)
+        self.assertEqual(self.left_in_tmpdir(), [])
+
+    def test_a_drawing_handed_to_a_round_trip_reaches_its_program_and_is_told(self):
+        self.use_real("Lumarex6")
+        first = self.start()
+        wait_for(lambda: list(self.tmp.glob("*/bus/*.reg")) or first.poll() is not None, "the round trip's palette")
+        self.assertIsNone(first.poll(), self.said(first))
+        shutil.copy(SOURCE / "tests/main_program/main_window/fixtures/layers.lx6", self.elsewhere / "part.lx6")
+        code, out, err = self.run_to_end(self.start(["--alone", "part.lx6"]), deadline=60)
+        self.assertEqual(code, 0, out + err)
+        self.assertIn("起動中のLUMAREXにファイルを渡しました：" + str(self.elsewhere / "part.lx6"), err)
+        self.assertRegex(out + err, r"(?m)^The running Lumarex6 took the drawing")
+        os.kill(first.pid, signal.SIGTERM)
+        code, out, err = self.run_to_end(first)
+        self.assertEqual(code, 143, out + err)
+        self.assertEqual(self.left_in_tmpdir(), [])
+
+    # ---- a temporary folder the program would refuse ----
+
+    def test_a_round_trip_with_a_temporary_folder_the_program_refuses_keeps_to_its_own_folder(self):
+        self.use_real("Lumarex6")
+        base = pathlib.Path(self.dir.name)
+        cases = [  # the TMPDIR, its mode
+            (base / "open tmp 一時", 0o777),  # others can write it
+            (base / "tmp café", 0o700),  # the CAD program cannot be told its name
+        ]
+        own_settings = self.home / ".local" / "share" / "LUMAREX6" / "LUMAREX6.MNU"
+        for tmp, mode in cases:
+            with self.subTest(tmpdir=tmp.name):
+                tmp.mkdir()
+                tmp.chmod(mode)
+                p = self.start(TMPDIR=str(tmp))
+                in_run_dir = lambda: list(self.run_dir.glob("*/work/LUMAREX6.MNU"))
+                wait_for(lambda: in_run_dir() or own_settings.exists() or p.poll() is not None,
+                         "the program's settings")
+                os.kill(p.pid, signal.SIGTERM)
+                code, out, err = self.run_to_end(p)
+                self.assertEqual(code, 143, out + err)
+                self.assertNotIn("作業フォルダに使えません", err)
+                self.assertEqual(os.listdir(self.home), [])
+                self.assertRegex(out, r"TMPDIR \(%s\)" % re.escape(str(tmp)))
+                self.assertEqual(os.listdir(tmp), [])
+                self.assertEqual(os.listdir(self.run_dir), [])
+
+    # ---- what the terminal is told ----
+
+    def test_each_told_case_gets_the_english_that_fits_it(self):
+        cases = [  # arguments, with a display, what the program says, English to be told, English not to be told
+            (["--alone"], True, "制限ユーザー用作業フォルダ設定: 作業フォルダの設定に失敗しました",
+             r"(?m)^Lumarex6 could not make or write its work folder.*LUMAREX6", "the lines above"),
+            (["--alone"], False, "中心線追加処理: 円に中心線を追加しますか？",
+             r"(?m)^It waits for an answer on the virtual screen", None),
+            (["--alone"], True, "中心線追加処理: 円に中心線を追加しますか？", None, "virtual screen"),
+            (["--alone"], False, "Orrick: 起動しているAutoCADが見つかりません.", r"(?m)^No AutoCAD answers",
+             "waits for an answer"),
+            (["--alone", "x.lx6"], True, "起動中のLUMAREXにファイルを渡しました：/home/u/x.lx6",
+             r"(?m)^The running Lumarex6 took the drawing /home/u/x\.lx6", None),
+        ]
+        for args, display, said, told, not_told in cases:
+            with self.subTest(said=said, display=display):
+                code, out, err = self.run_to_end(self.start(args, mode="say", display=":none" if display else None,
+                                                            FAKE_SAY=said))
+                self.assertEqual(code, 0, out + err)
+                self.assertIn(said, err)
+                if told:
+                    self.assertRegex(err, told)
+                if not_told:
+                    self.assertNotIn(not_told, out + err)
+        # The guide of a round trip on a screen nobody sees asks for no press on the palette.
+        for display in (False, True):
+            with self.subTest(guide=display):
+                code, out, err = self.run_to_end(self.start(display=":none" if display else None))
+                self.assertEqual(code, 0, out + err)
+                self.assertEqual("On the palette press" in out, display, out)
+                self.assertEqual("nobody sees" in out, not display, out)
+                if display:  # the guide says how the program ends
+                    self.assertIn('"終了"', out)
+                    self.assertIn('"はい"', out)
+
+    def test_a_screen_whose_authority_file_cannot_be_written_is_told(self):
+        # As xauth does on a full folder: it says nothing and writes nothing.
+        tools = self.fake / "tools"
+        tools.mkdir()
+        self.write_script(tools / "xauth", "#!/bin/sh\nexit 0\n")
+        self.path = str(tools) + os.pathsep + os.environ["PATH"]
+        code, out, err = self.run_to_end(self.start(["--alone"]))
+        self.assertEqual(code, 1, out + err)
+        self.assertRegex(err, r"(?m)^The virtual screen's authority file could not be written")
+        self.assertIn("free", err)
+        self.assertEqual(self.log(), [])
+        self.assertEqual(self.left_in_tmpdir(), [])
+
+    def test_a_checkout_the_user_cannot_write_is_told_in_plain_words(self):
+        self.use_real_build_script()
+        build = self.root / "build"
+        if os.geteuid() == 0:
+            if not shutil.which("setpriv"):
+                self.skipTest("setpriv missing")
+            pathlib.Path(self.dir.name).chmod(0o755)  # others may reach the checkout, not write it
+            run = subprocess.run(["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups",
+                                  str(self.root / "scripts" / "start.sh"), "--alone"],
+                                 cwd="/", env=dict(os.environ, TMPDIR=str(self.tmp), HOME=str(self.home)),
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=DEADLINE)
+        else:
+            build.chmod(0o555)
+            self.addCleanup(build.chmod, 0o755)
+            run = subprocess.run([str(self.root / "scripts" / "start.sh"), "--alone"], env=dict(os.environ),
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=DEADLINE)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertNotIn("Permission denied", run.stderr)
+        self.assertRegex(run.stderr, r"(?m)^This user cannot write .*build")
+        self.assertEqual(self.log(), [])
+
+    def test_an_alone_program_ended_by_ctrl_c_leaves_no_window_on_the_bus(self):
+        self.use_real("Lumarex6")
+        work = self.fake / "work"
+        work.mkdir(mode=0o700)
+        bus = self.fake / "bus"
+        p = self.start(["--alone"], LUMAREX_WORK_DIR=str(work))
+        wait_for(lambda: list(bus.glob("*.reg")) or p.poll() is not None, "the palette on the bus")
+        self.assertIsNone(p.poll(), self.said(p))
+        os.killpg(p.pid, signal.SIGINT)
+        code, out, err = self.run_to_end(p)
+        self.assertEqual(code, 130, out + err)
+        self.assertEqual(sorted(f.name for f in bus.iterdir() if f.suffix in (".reg", ".sock")), [])
+
+    def test_the_first_build_says_what_it_builds_and_how_long_it_takes(self):
+        program = self.root / "build" / "bin" / "Lumarex6"
+        shutil.move(program, self.fake / "Lumarex6")
+        self.write_script(self.root / "scripts" / "build.sh",
+                          '#!/bin/sh\ncp "$FAKE_DIR/Lumarex6" "$(dirname "$0")/../build/bin/Lumarex6"\n')
+        for first in (True, False):
+            with self.subTest(first=first):
+                code, out, err = self.run_to_end(self.start(["--alone"], display=":none"))
+                self.assertEqual(code, 0, out + err)
+                told = re.search(r"^The first build\b.*?\bminutes\b", out, re.S | re.M)
+                self.assertEqual(told is not None, first, out)
 
 
 # The pretend CTest: notes the folders it was given and leaves in the user's
