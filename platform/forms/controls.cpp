@@ -509,7 +509,8 @@ void ScrollBar::set_max(int v) {
 }
 
 void ScrollBar::user_scroll(int v) {
-  if (!in_range(v) || !app().check_edits()) return;
+  if (!in_range(v)) return;
+  if (!dragged_) drag_from_ = props_.value;
   dragged_ = true;
   props_.value = v;
   changed(Change::Value);
@@ -519,7 +520,12 @@ void ScrollBar::user_scroll(int v) {
 void ScrollBar::user_change(int v) {
   if (!in_range(v)) return;
   if (v == props_.value && !dragged_) return;
-  if (!app().check_edits()) return;
+  if (!app().check_edits()) {
+    if (dragged_) props_.value = drag_from_;
+    dragged_ = false;
+    changed(Change::Value);  // the bar back where it was
+    return;
+  }
   dragged_ = false;
   props_.value = v;
   changed(Change::Value);

@@ -330,6 +330,7 @@ class ScrollBar : public Control {
   };
   Props props_, design_;
   bool dragged_ = false;
+  int drag_from_ = 0;  // the value before the drag
 };
 
 class VScrollBar : public ScrollBar {

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
 
@@ -493,6 +494,59 @@ TEST(OnScreen, ATypedFieldIsRefusedWhenTheUserLeavesIt) {
         EXPECT_EQ(said.size(), 2u);
         EXPECT_FALSE(f.CircleDia.has_focus());
         EXPECT_EQ(p.mode.circle_dia, 25);
+    });
+    user.stop();
+}
+
+// The same for a press on the canvas and a step of a rotation's scroll bar:
+// while a field refuses, neither acts, and the bar stays where it was.
+TEST(OnScreen, ARefusingFieldHoldsBackTheCanvasAndTheScrollBars) {
+    ProgramFolder app_dir{"field2"};
+    OnScreenStart start(app_dir);
+    Form1& f = start.form1;
+    Program& p = *start.prog;
+    ASSERT_TRUE(click_window(start.host, f));
+    qtbind::FormWindow* win = start.host.window(f);
+    std::vector<std::string> said;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said.push_back(box->text().toStdString());
+            box->defaultButton()->click();
+        }
+    });
+    user.start(0);
+    in_program_loop([&] {
+        QWidget* grid = win->widget(f.GridX);
+        const double spacing = f.redraw_state.grid.grid_x;
+        press_at(grid);
+        f.GridX.set_sel_start(0);
+        f.GridX.set_sel_length(4);
+        type_keys(win, "1e400");
+        const int downs_before = static_cast<int>(said.size());
+        int downs = 0;
+        const auto down = f.Picture1.on_mouse_down;
+        f.Picture1.on_mouse_down = [&](const forms::MouseEvent& e) {
+            ++downs;
+            down(e);
+        };
+        press_at(win->widget(f.Picture1));
+        ASSERT_EQ(said.size(), static_cast<std::size_t>(downs_before + 1));
+        EXPECT_EQ(said.back(), "ｸﾞﾘｯﾄﾞｻｲｽﾞ Xが無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。");
+        EXPECT_EQ(downs, 0);
+        EXPECT_EQ(win->focusWidget(), grid);
+        EXPECT_EQ(f.redraw_state.grid.grid_x, spacing);
+
+        auto* bar = qobject_cast<QScrollBar*>(win->widget(f.VScroll_x));
+        ASSERT_TRUE(bar);
+        const int at = bar->value();
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(said.size(), static_cast<std::size_t>(downs_before + 2));
+        EXPECT_EQ(bar->value(), at);
+        EXPECT_EQ(f.x_sl_ang.text(), "0");
+        EXPECT_EQ(p.proj.x_rot, 0);
+        f.Picture1.on_mouse_down = down;
     });
     user.stop();
 }
