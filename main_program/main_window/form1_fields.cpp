@@ -129,14 +129,14 @@ namespace {
 
 // What the check of a field needs: its name and range, and the value it
 // sets with the step that puts a value back into the figure.
-struct FieldSpec {
+struct FieldRule {
     std::string name;
     ValueRange range;
     double* value = nullptr;
     std::function<void(Form1&)> redraw;
 };
 
-FieldSpec field_spec(Form1& f, const forms::TextBox& field) {
+FieldRule field_rule(Form1& f, const forms::TextBox& field) {
     Program& p = f.prog;
     const auto reproject = [](Form1& w) { proj_xyz_Click(w.rd()); };
     const auto grid = [](Form1& w) {
@@ -147,14 +147,14 @@ FieldSpec field_spec(Form1& f, const forms::TextBox& field) {
     };
     // A rotation angle turns the figures within the face whose normal it is.
     const auto rotation = [&](double& rot, int face) {
-        return FieldSpec{"", ranges::kFaceAngle, &rot, [&rot, face](Form1& w) {
+        return FieldRule{"", ranges::kFaceAngle, &rot, [&rot, face](Form1& w) {
                              Program& q = w.prog;
                              if (q.mode.act_plane == face)
                                  q.proj.fig_ang = deg2rad(q.proj.fig_ang_no * 90.0 - 90.0) + rot;
                              proj_xyz_Click(w.rd());
                          }};
     };
-    FieldSpec s;
+    FieldRule s;
     if (&field == &f.depth_b) {
         s = {"ｵﾌｾｯﾄ距離", ranges::kFieldValue, &p.proj.plane_depth, [](Form1& w) {
                  make_grid(w.rd());
@@ -204,14 +204,14 @@ void Form1::bind_field_checks() {
             if (!t->typing())
                 field_held.erase(t);
             else if (!field_held.count(t))
-                field_held[t] = *field_spec(*this, *t).value;
+                field_held[t] = *field_rule(*this, *t).value;
             change();
         };
     }
 }
 
 bool Form1::field_taken(forms::TextBox& field) {
-    const FieldSpec s = field_spec(*this, field);
+    const FieldRule s = field_rule(*this, field);
     if (forms::box_value(field, s.range)) {
         field_held.erase(&field);
         return true;
