@@ -303,19 +303,24 @@ bool config_dlg::boxes_taken() {
         for (forms::TextBox* box : {&x_org_ang, &y_org_ang})
             if (!number_in(*box)) return refuse_box(*box, "基準角度を入れてください。");
         const forms::Refusal outside{"基準角度 XY は、０より大きく９０未満の値を入力してください。"};
-        for (forms::TextBox* box : {&x_org_ang, &y_org_ang})
-            if (!forms::take_value(*box, "", kAxisAngle, outside)) return false;
-        pend_ang_x = *number_in(x_org_ang);
-        pend_ang_y = *number_in(y_org_ang);
+        const auto x = forms::take_value(x_org_ang, "", kAxisAngle, outside);
+        if (!x) return false;
+        const auto y = forms::take_value(y_org_ang, "", kAxisAngle, outside);
+        if (!y) return false;
+        // As taken, so the pair the file keeps is the pair checked here.
+        pend_ang_x = *x;
+        pend_ang_y = *y;
         if (pend_ang_x + pend_ang_y >= 90.0)
             return refuse_box(x_org_ang, "基準角度 XY の和が９０度を超えてはいけません。");
     }
     // Counts that a 16-bit setting cannot hold are refused like those below 4.
     const forms::Refusal count{"直線補完の分割数には、４以上の整数を入力してください"};
-    for (forms::TextBox* box : {&dev, &dev_tyuu})
-        if (!forms::take_value(*box, "", ranges::kChords, count)) return false;
-    pend_dev = *number_in(dev);
-    pend_dev_tyuu = *number_in(dev_tyuu);
+    const auto chords = forms::take_value(dev, "", ranges::kChords, count);
+    if (!chords) return false;
+    const auto chords_tyuu = forms::take_value(dev_tyuu, "", ranges::kChords, count);
+    if (!chords_tyuu) return false;
+    pend_dev = *chords;
+    pend_dev_tyuu = *chords_tyuu;
 
     // While the rule is off its boxes are disabled: one that holds no value
     // of its range leaves its setting as it is, and the centre angle needs

@@ -150,6 +150,14 @@ void draw_dlg::Option1_Click(int index) {
     out_layer_no_sel = static_cast<std::int16_t>(index);
 }
 
+namespace {
+
+// A width as the settings file keeps it, in 7 significant digits: the
+// width taken is the one the next start reads back.
+float kept_width(double v) { return static_cast<float>(vb::val(vb::str_single(static_cast<float>(v)))); }
+
+}  // namespace
+
 void draw_dlg::l_name_Change() { out_layer_name_sel = l_name.text(); }
 
 void draw_dlg::scale_op_Click(int index) {
@@ -184,7 +192,7 @@ void draw_dlg::pline_draw_Click() {
 
 void draw_dlg::pl_width_Change() {
     if (const auto v = forms::box_value(pl_width, ranges::kPolylineWidth))
-        prog_.settings.pl_width_val = static_cast<float>(*v);
+        prog_.settings.pl_width_val = kept_width(*v);
 }
 
 void draw_dlg::refuse(std::string_view text) {
@@ -200,7 +208,7 @@ bool draw_dlg::output() {
         const forms::Refusal how{negative ? std::string(kMsgBadWidth) : std::string()};
         const std::optional<double> width = forms::take_value(pl_width, kWidthName, ranges::kPolylineWidth, how);
         if (!width) return false;
-        s.pl_width_val = static_cast<float>(*width);
+        s.pl_width_val = kept_width(*width);
     }
     // A name the link cannot carry unchanged is refused before anything is
     // committed, so it never reaches the settings file either.

@@ -117,11 +117,12 @@ const char* const kTooManyMessage = "選択図形が多すぎます。";
 
 const ValueRange& value_range(Range r) {
     static constexpr ValueRange kLength{-kMaxLength, kMaxLength};
-    static constexpr ValueRange kCopies{1, 10};
-    static constexpr ValueRange kArrayCopies{1, 20};
+    // Counts are whole: a fraction would be drawn as another count.
+    static constexpr ValueRange kCopies{1, 10, false, false, true};
+    static constexpr ValueRange kArrayCopies{1, 20, false, false, true};
     static constexpr ValueRange kAny{-kDrawingValueLimit, kDrawingValueLimit};
     static constexpr ValueRange kAngle{0, 360, true, true};
-    static constexpr ValueRange kTeeth{8, 60};
+    static constexpr ValueRange kTeeth{8, 60, false, false, true};
     static constexpr ValueRange kPositive{0, kMaxLength, true, false};
     switch (r) {
         case Range::Length: return kLength;

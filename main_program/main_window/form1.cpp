@@ -265,6 +265,7 @@ void Form1::bind_handlers() {
     for (TextBox* t : {&x_sl_ang, &y_sl_ang, &z_sl_ang, &CircleDia, &depth_b, &depth_b_P, &en_rad_size,
                        &sui_ang_size, &op_size, &GridX, &GridY})
         t->on_got_focus = [this, t] { select_all(*t); };
+    bind_field_checks();
     Combo1.on_click = [this] { Combo1_Click(); };
     ImageCombo1.on_click = [this] { ImageCombo1_Click(); };
     dlayer.bind(&Control::on_click, [this](int i) { dlayer_Click(i); });

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -514,6 +515,14 @@ public:
     void op_sizep_Click_T();
     // A field that takes the focus selects its whole text.
     void select_all(forms::TextBox& field);
+    // The fields applied as they are typed (the value fields and the
+    // rotation angles) check their text when the user leaves them: a text
+    // that is no number in the field's range is refused with the field's
+    // name and range, the figure back at the value the field had before the
+    // typing.
+    void bind_field_checks();
+    bool field_taken(forms::TextBox& field);
+    std::map<const forms::TextBox*, double> field_held;
     // Shows the circle-diameter box.
     void show_cir_box();
 

@@ -1,6 +1,8 @@
 // Form1: the value fields, the layer and colour lists, the layer display
 // boxes and the picks of values from the CAD program.
 #include <cmath>
+#include <functional>
+#include <string>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -121,6 +123,109 @@ void Form1::GridY_Change() {
     }
 }
 
+// ---- The check at leaving a field ----
+
+namespace {
+
+// What the check of a field needs: its name and range, and the value it
+// sets with the step that puts a value back into the figure.
+struct FieldRule {
+    std::string name;
+    ValueRange range;
+    double* value = nullptr;
+    std::function<void(Form1&)> redraw;
+};
+
+FieldRule field_rule(Form1& f, const forms::TextBox& field) {
+    Program& p = f.prog;
+    const auto reproject = [](Form1& w) { proj_xyz_Click(w.rd()); };
+    const auto grid = [](Form1& w) {
+        if (w.redraw_state.grid.grid_flag != 1) return;
+        clear_canvas(w.rd());
+        make_grid(w.rd());
+        draw_screen(w.rd());
+    };
+    // A rotation angle turns the figures within the face whose normal it is.
+    const auto rotation = [&](double& rot, int face) {
+        return FieldRule{"", ranges::kFaceAngle, &rot, [&rot, face](Form1& w) {
+                             Program& q = w.prog;
+                             if (q.mode.act_plane == face)
+                                 q.proj.fig_ang = deg2rad(q.proj.fig_ang_no * 90.0 - 90.0) + rot;
+                             proj_xyz_Click(w.rd());
+                         }};
+    };
+    FieldRule s;
+    if (&field == &f.depth_b) {
+        s = {"ｵﾌｾｯﾄ距離", ranges::kFieldValue, &p.proj.plane_depth, [](Form1& w) {
+                 make_grid(w.rd());
+                 proj_xyz_Click(w.rd());
+             }};
+    } else if (&field == &f.depth_b_P) {
+        s = {"ｵﾌｾｯﾄ距離", ranges::kFieldValue, &p.proj.plane_depth, reproject};
+    } else if (&field == &f.en_rad_size) {
+        s = {f.en_rad_size_l.caption(), ranges::kFieldValue, &p.proj.cyl_rad, reproject};
+    } else if (&field == &f.sui_ang_size) {
+        s = {f.sui_ang_size_l.caption(), ranges::kConeSlope, &p.proj.cone_ang, reproject};
+    } else if (&field == &f.op_size) {
+        s = {f.op_size_l.caption(), ranges::kExtrudeDepth, &p.proj.op_depth, [](Form1& w) {
+                 if (w.prog.mode.tmeth == 2 || w.prog.mode.tmeth == 22) redraw_ext(w.rd());
+             }};
+    } else if (&field == &f.CircleDia) {
+        s = {f.Label_cir.caption(), ranges::kFieldValue, &p.mode.circle_dia, [](Form1& w) {
+                 if (w.prog.mode.cmd_word == "circle") w.rub_cir();
+             }};
+    } else if (&field == &f.GridX) {
+        s = {"ｸﾞﾘｯﾄﾞｻｲｽﾞ X", ranges::kFieldValue, &f.redraw_state.grid.grid_x, grid};
+    } else if (&field == &f.GridY) {
+        s = {"ｸﾞﾘｯﾄﾞｻｲｽﾞ Y", ranges::kFieldValue, &f.redraw_state.grid.grid_y, grid};
+    } else if (&field == &f.x_sl_ang) {
+        s = rotation(p.proj.x_rot, 1);
+        s.name = f.Label6.caption();
+    } else if (&field == &f.y_sl_ang) {
+        s = rotation(p.proj.y_rot, 2);
+        s.name = f.Label4.caption();
+    } else if (&field == &f.z_sl_ang) {
+        s = rotation(p.proj.z_rot, 3);
+        s.name = f.Label5.caption();
+    }
+    return s;
+}
+
+}  // namespace
+
+void Form1::bind_field_checks() {
+    for (forms::TextBox* t : {&x_sl_ang, &y_sl_ang, &z_sl_ang, &CircleDia, &depth_b, &depth_b_P, &en_rad_size,
+                              &sui_ang_size, &op_size, &GridX, &GridY}) {
+        t->on_check = [this, t] { return field_taken(*t); };
+        // The value before the user's typing, kept until the field is taken;
+        // a text the program puts in starts afresh.
+        const auto change = std::move(t->on_change);
+        t->on_change = [this, t, change] {
+            if (!t->typing())
+                field_held.erase(t);
+            else if (!field_held.count(t))
+                field_held[t] = *field_rule(*this, *t).value;
+            change();
+        };
+    }
+}
+
+bool Form1::field_taken(forms::TextBox& field) {
+    const FieldRule s = field_rule(*this, field);
+    if (forms::box_value(field, s.range)) {
+        field_held.erase(&field);
+        return true;
+    }
+    // Not the value of some text typed on the way: the one it had before.
+    const auto held = field_held.find(&field);
+    if (held != field_held.end() && held->second != *s.value) {
+        *s.value = held->second;
+        try_step([&] { s.redraw(*this); });
+    }
+    forms::take_value(field, s.name, s.range);
+    return false;
+}
+
 void Form1::select_all(forms::TextBox& field) {
     field.set_sel_start(0);
     field.set_sel_length(static_cast<int>(field.text().size()));
@@ -215,6 +320,9 @@ void start_pick(Form1& w, std::int16_t step, LinkSender sender) {
 void take_distance(Form1& w, forms::TextBox& field) {
     w.show_at_remembered();
     field.set_text(vb::cstr(std::fabs(vb::val(w.prog.link.pick_str))));
+    // A distance the field cannot take is refused as a typed one is.
+    w.app().edited(field);
+    w.app().check_edits();
     w.Wrt_MenuDefault();
 }
 
@@ -246,6 +354,8 @@ void Form1::sui_ang_sizep_Click_T2() {
             std::swap(y1, y2);
         }
         sui_ang_size.set_text(vb::cstr(rad2deg(ang_2p(x1, y1, x2, y2))));
+        // A slope out of range has been named; the field is checked as typed when left.
+        app().edited(sui_ang_size);
         Wrt_MenuDefault();
         show_at_remembered();
     } catch (const forms::UnexpectedPrompt&) {

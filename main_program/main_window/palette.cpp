@@ -80,6 +80,8 @@ MainPalette::MainPalette(forms::Application& app, Program& program, Form1& drawi
     BtnLmx.bind(&forms::Control::on_click, [this](int i) { BtnLmx_Click(i); });
     BtnUtl.bind(&forms::Control::on_click, [this](int i) { BtnUtl_Click(i); });
     BtnEnd.bind(&forms::Control::on_click, [this](int i) { BtnEnd_Click(i); });
+    // Ending the program needs no typed value taken.
+    BtnEnd.for_each([](int, forms::CommandButton& b) { b.set_causes_validation(false); });
     Timer1.on_timer = [this] { Timer1_Timer(); };
     form1.fix_hooks.select3v_reset_buttons = [this] { select_3v.reset_buttons(); };
     bind_solids();

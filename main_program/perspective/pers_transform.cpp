@@ -101,9 +101,17 @@ void pers_pt_view(Drawing p, double u, double v, double w) {
         s.pers_pt_res[2] = 0.0;
         return;
     }
-    s.pers_pt_res[1] = (cv + d) * u / (v + d);
-    s.pers_pt_res[2] = a == 0.0 ? cw - h
-                                : cw / std::sin(kPi / 2.0 - a) - wt / std::sin(kPi / 2.0 - a);
+    const double x = (cv + d) * u / (v + d);
+    const double y = a == 0.0 ? cw - h : cw / std::sin(kPi / 2.0 - a) - wt / std::sin(kPi / 2.0 - a);
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        // A point all but at the eye (an eye distance below the normal
+        // doubles): no image, as for a point in the eye's plane.
+        s.pers_pt_res[1] = 0.0;
+        s.pers_pt_res[2] = 0.0;
+        return;
+    }
+    s.pers_pt_res[1] = x;
+    s.pers_pt_res[2] = y;
 }
 
 void culc_pers_pt(Drawing p, double x, double y, double z) {

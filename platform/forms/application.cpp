@@ -110,6 +110,47 @@ void Application::set_active(Form* f) {
 
 void Application::form_gone(Form* f) {
   if (active_ == f) active_ = nullptr;
+  if (edited_ && &edited_->form() == f) edited_ = nullptr;
+}
+
+void Application::edited(TextBox& box) {
+  if (box.on_check) edited_ = &box;
+}
+
+void Application::forget_edit(const TextBox& box) {
+  if (edited_ == &box) edited_ = nullptr;
+}
+
+void Application::focus_moved(Control& to) {
+  if (!edited_ || &to == edited_) return;
+  switch (to.kind()) {
+    case ControlKind::TextBox:
+    case ControlKind::ComboBox:
+    case ControlKind::ListBox:
+    case ControlKind::ImageCombo:
+    case ControlKind::DriveListBox:
+    case ControlKind::DirListBox:
+    case ControlKind::FileListBox:
+      break;
+    default:
+      return;
+  }
+  post([this] {
+    if (edited_ && !edited_->has_focus()) check_edits();
+  });
+}
+
+bool Application::check_edits() {
+  if (checking_) return false;  // an act while the refusal is shown
+  TextBox* box = edited_;
+  if (!box) return true;
+  edited_ = nullptr;
+  if (!box->on_check || !box->form().loaded() || !box->shown() || !box->usable()) return true;
+  checking_ = true;
+  const bool taken = box->on_check();
+  checking_ = false;
+  if (!taken) edited_ = box;
+  return taken;
 }
 
 bool Application::app_activate(const std::string& caption) {

@@ -25,7 +25,9 @@
 
 namespace lmx::forms {
 
+class Control;
 class Form;
+class TextBox;
 class Timer;
 
 // What a window system does for the forms (the Qt binding implements it).
@@ -135,6 +137,18 @@ class Application {
   // Runs the tasks posted so far, in order (the forms' thread).
   void run_posted();
 
+  // A box that checks its text (TextBox::on_check) and was typed into, or
+  // given a text its check must see, since its text was last taken.
+  void edited(TextBox& box);
+  void forget_edit(const TextBox& box);
+  // Every act of the user that leaves the box asks this first: true when no
+  // box waits or its text is taken; false when it was refused (the check
+  // said why and the box holds the focus), and the act is dropped.
+  bool check_edits();
+  // The focus went to `to`: when that is a box or list (whose use runs no
+  // click that would check), the box left is checked once the event is done.
+  void focus_moved(Control& to);
+
   // Screen size in twips.
   int screen_width() const { return screen_w_; }
   int screen_height() const { return screen_h_; }
@@ -168,6 +182,8 @@ class Application {
   FormHost* host_ = nullptr;
   std::vector<Form*> forms_;
   Form* active_ = nullptr;
+  TextBox* edited_ = nullptr;
+  bool checking_ = false;
   int screen_w_ = 1920 * kTwipsPerPixel;
   int screen_h_ = 1080 * kTwipsPerPixel;
   TimerScheduler timers_;

@@ -156,6 +156,9 @@ bool Control::set_focus() {
       break;
   }
   if (!shown() || !usable()) return false;
+  // Already focused: the window system's focus, which a click on a canvas
+  // may have taken, comes back.
+  if (form_->focused() == this) changed(Change::Focus);
   form_->set_focus_to(this);
   return true;
 }

@@ -87,6 +87,7 @@ void CommandButton::set_cancel(bool v) {
 
 bool CommandButton::user_click() {
   if (!usable() || !shown()) return false;
+  if (causes_validation() && !app().check_edits()) return false;
   click();
   return true;
 }
@@ -141,7 +142,7 @@ void OptionButton::set_picture(const Picture& p) {
 }
 
 bool OptionButton::user_click() {
-  if (!usable() || !shown()) return false;
+  if (!usable() || !shown() || !app().check_edits()) return false;
   set_value(true);
   return true;
 }
@@ -181,7 +182,7 @@ void CheckBox::set_picture(const Picture& p) {
 }
 
 bool CheckBox::user_click() {
-  if (!usable() || !shown()) return false;
+  if (!usable() || !shown() || !app().check_edits()) return false;
   set_value(props_.value == 1 ? 0 : 1);
   return true;
 }
@@ -202,6 +203,8 @@ TextBox::TextBox(Container& parent, std::string name, Rect place, std::string te
     : Control(parent, std::move(name), place, {}) {
   props_.text = std::move(text);
 }
+
+TextBox::~TextBox() { app().forget_edit(*this); }
 
 void TextBox::set_text(const std::string& v) {
   if (v == props_.text) return;
@@ -276,7 +279,16 @@ void TextBox::user_edit(const std::string& v, int caret) {
   }
   props_.text = v;
   changed(Change::Text);
-  fire(on_change);
+  app().edited(*this);
+  const bool was = typing_;
+  typing_ = true;
+  try {
+    fire(on_change);
+  } catch (...) {
+    typing_ = was;
+    throw;
+  }
+  typing_ = was;
 }
 
 void TextBox::save_design() {
@@ -410,16 +422,25 @@ void PictureBox::place_changed() {
 }
 
 void PictureBox::pixel_mouse_down(int button, int shift, double px, double py) {
+  // A press while a typed box refuses its text is dropped with its drag.
+  press_dropped_ = !app().check_edits();
+  if (press_dropped_) return;
   PointF p = canvas().to_user(px, py);
   mouse_down(button, shift, static_cast<float>(p.x), static_cast<float>(p.y));
 }
 
 void PictureBox::pixel_mouse_move(int buttons, int shift, double px, double py) {
+  if (press_dropped_ && buttons != 0) return;
+  press_dropped_ = false;
   PointF p = canvas().to_user(px, py);
   mouse_move(buttons, shift, static_cast<float>(p.x), static_cast<float>(p.y));
 }
 
 void PictureBox::pixel_mouse_up(int button, int shift, double px, double py) {
+  if (press_dropped_) {
+    press_dropped_ = false;
+    return;
+  }
   PointF p = canvas().to_user(px, py);
   mouse_up(button, shift, static_cast<float>(p.x), static_cast<float>(p.y));
 }
@@ -489,6 +510,7 @@ void ScrollBar::set_max(int v) {
 
 void ScrollBar::user_scroll(int v) {
   if (!in_range(v)) return;
+  if (!dragged_) drag_from_ = props_.value;
   dragged_ = true;
   props_.value = v;
   changed(Change::Value);
@@ -498,6 +520,12 @@ void ScrollBar::user_scroll(int v) {
 void ScrollBar::user_change(int v) {
   if (!in_range(v)) return;
   if (v == props_.value && !dragged_) return;
+  if (!app().check_edits()) {
+    if (dragged_) props_.value = drag_from_;
+    dragged_ = false;
+    changed(Change::Value);  // the bar back where it was
+    return;
+  }
   dragged_ = false;
   props_.value = v;
   changed(Change::Value);
@@ -724,6 +752,7 @@ bool Toolbar::user_click(const std::string& key) {
   int i = find(key);
   if (i == 0 || !usable() || !shown()) return false;
   const ToolbarButton& b = props_.buttons[i - 1];
+  if (b.enabled && b.visible && !app().check_edits()) return false;
   if (!b.enabled || !b.visible || b.style == ToolbarButtonStyle::Separator ||
       b.style == ToolbarButtonStyle::Placeholder)
     return false;
@@ -772,6 +801,7 @@ bool TabStrip::select_key(const std::string& key) {
 bool TabStrip::user_select(int index) {
   if (index < 1 || index > tab_count() || !usable() || !shown()) return false;
   if (index == props_.selected) return true;
+  if (!app().check_edits()) return false;
   props_.selected = index;
   changed(Change::Selection);
   fire(on_click);
@@ -904,7 +934,7 @@ bool MenuItem::available() const {
 }
 
 bool MenuItem::user_click() {
-  if (separator() || !available() || !form().loaded()) return false;
+  if (separator() || !available() || !form().loaded() || !app().check_edits()) return false;
   click();
   return true;
 }

@@ -31,10 +31,15 @@ class CommandButton : public Control {
   void set_default(bool v);
   bool is_cancel() const { return props_.is_cancel; }
   void set_cancel(bool v);
+  // False for a button whose click needs no typed text taken first (one
+  // that ends the program): its click runs past a refused box.
+  bool causes_validation() const { return causes_validation_; }
+  void set_causes_validation(bool v) { causes_validation_ = v; }
 
   // Presses the button from code: its click runs.
   void click() { fire(on_click); }
-  // The user's click: runs only when the button is enabled and shown.
+  // The user's click: runs only when the button is enabled and shown, and
+  // once a box typed into has taken its text (Application::check_edits).
   bool user_click();
 
   void save_design() override;
@@ -48,6 +53,7 @@ class CommandButton : public Control {
     bool is_cancel = false;
   };
   Props props_, design_;
+  bool causes_validation_ = true;
 };
 
 class OptionButton : public Control {
@@ -111,6 +117,7 @@ class CheckBox : public Control {
 class TextBox : public Control {
  public:
   TextBox(Container& parent, std::string name, Rect place, std::string text = {});
+  ~TextBox() override;
   ControlKind kind() const override { return ControlKind::TextBox; }
 
   const std::string& text() const { return props_.text; }
@@ -130,6 +137,11 @@ class TextBox : public Control {
   void set_alignment(Alignment a);
 
   std::function<void()> on_change;
+  // For a box whose text is taken as it is typed: runs once the user, having
+  // typed into it, leaves it, presses Enter in it or acts elsewhere in the
+  // program (Application::check_edits). False refuses the text: the check
+  // has said why and focused the box, and the user's act does not happen.
+  std::function<bool()> on_check;
 
   // The user types `text` at the caret, replacing the selection, one
   // character at a time (each a change).
@@ -138,6 +150,8 @@ class TextBox : public Control {
   void backspace();
   // The window system's edit: the user made the text `v`, caret at `caret`.
   void user_edit(const std::string& v, int caret);
+  // True while on_change runs for the user's edit (not for a text set by code).
+  bool typing() const { return typing_; }
 
   void save_design() override;
   void restore_design() override;
@@ -152,6 +166,7 @@ class TextBox : public Control {
     Alignment alignment = Alignment::Left;
   };
   Props props_, design_;
+  bool typing_ = false;
 };
 
 class Label : public Control {
@@ -240,6 +255,7 @@ class PictureBox : public Control, public Container {
   void place_changed() override;
 
  private:
+  bool press_dropped_ = false;
   struct Props {
     Picture picture;
     bool auto_redraw = false;
@@ -314,6 +330,7 @@ class ScrollBar : public Control {
   };
   Props props_, design_;
   bool dragged_ = false;
+  int drag_from_ = 0;  // the value before the drag
 };
 
 class VScrollBar : public ScrollBar {

@@ -177,6 +177,7 @@ void Form::set_focus_to(Control* c) {
     c->changed(Change::Focus);
     fire(c->on_got_focus);
   }
+  if (c && focused_ == c) app_->focus_moved(*c);
 }
 
 bool Form::run_shortcut(int key_code, int shift) {
@@ -185,7 +186,7 @@ bool Form::run_shortcut(int key_code, int shift) {
     if (c->kind() != ControlKind::MenuItem) continue;
     auto* m = static_cast<MenuItem*>(c);
     if (m->shortcut() == s && m->available()) {
-      m->click();
+      if (app_->check_edits()) m->click();
       return true;
     }
   }
@@ -213,6 +214,11 @@ int Form::key_press(int key_ascii) {
 bool Form::default_key(int key_ascii) {
   if (key_ascii == kKeyTab) return tab_to_next();
   if (key_ascii != kKeyReturn && key_ascii != kKeyEscape) return false;
+  // Enter in a box that checks its text applies it: taken, or refused.
+  if (key_ascii == kKeyReturn && focused_ && focused_->kind() == ControlKind::TextBox &&
+      static_cast<TextBox*>(focused_)->on_check) {
+    if (!app_->check_edits()) return true;
+  }
   if (key_ascii == kKeyReturn && focused_ && focused_->kind() == ControlKind::CommandButton) {
     static_cast<CommandButton*>(focused_)->user_click();
     return true;
@@ -230,6 +236,7 @@ bool Form::default_key(int key_ascii) {
 }
 
 bool Form::tab_to_next() {
+  if (!app_->check_edits()) return true;  // the refused box keeps the focus
   std::vector<Control*> order = controls_;
   std::stable_sort(order.begin(), order.end(),
                    [](Control* a, Control* b) { return a->tab_index() < b->tab_index(); });

@@ -7,7 +7,9 @@ namespace lmx::forms {
 
 std::optional<double> box_value(const TextBox& box, const ValueRange& range) {
   if (!vb::is_numeric(box.text())) return std::nullopt;
-  const double v = vb::val(box.text());
+  // The number as the settings files write it (15 significant digits): what
+  // a box takes reads back the same, and within the range.
+  const double v = vb::val(vb::cstr(vb::val(box.text())));
   if (!range.contains(v)) return std::nullopt;
   return v;
 }

@@ -16,7 +16,9 @@
 namespace lmx::forms {
 
 // The box's number when its whole text, blanks around it aside, is one
-// within the range.
+// within the range. It is the number at the 15 significant digits the
+// settings files keep ("89.99999999999999" is 90), so that what a box takes
+// is stored and read back as it was taken.
 std::optional<double> box_value(const TextBox& box, const ValueRange& range);
 
 // "<name>が無効です。\r<the range in words>を指定してください。"

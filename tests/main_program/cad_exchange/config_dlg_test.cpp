@@ -114,6 +114,8 @@ TEST_F(ConfigDlgTest, UserAxisAnglesAreCheckedInOrder) {
     const Case cases[] = {
         {"45", "45", kAngleSum},  {"0", "30", kAngleRange}, {"90", "30", kAngleRange},
         {"30", "-5", kAngleRange}, {"abc", "30", kAngleMissing},
+        // An angle the settings file's digits would keep as 90.
+        {"1e-300", "89.99999999999999", kAngleRange},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x + "/" + c.y);

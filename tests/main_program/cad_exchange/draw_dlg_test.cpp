@@ -233,7 +233,7 @@ TEST_F(DrawDlgTest, MultiplierTakesOnlyValuesStrictlyBetweenItsBounds) {
 // focuses the box and writes nothing, for the CAD and for Illustrator.
 TEST_F(DrawDlgTest, AMultiplierBoxOutsideTheRangeIsRefusedAtOutput) {
     fix_line(0, 0, 0, 1, 0);
-    const char* const shown[] = {"5000", "1e20", "0.001", "1000", "abc", "", "-2"};
+    const char* const shown[] = {"5000", "1e20", "0.001", "1000", "abc", "", "-2", "999.9999999999999"};
     for (const int option : {2, 3}) {
         for (const char* text : shown) {
             for (const bool illustrator : {false, true}) {
@@ -278,6 +278,8 @@ TEST_F(DrawDlgTest, AWidthBoxIsTakenAsItShowsOrRefused) {
     const Case cases[] = {
         {"1e400", range, 0}, {"1e20", range, 0}, {"abc", range, 0}, {"", range, 0},
         {"-5", std::string(kMsgBadWidth), 0},   {"1E+15", "", 1e15f}, {"0", "", 0}, {"2.5", "", 2.5f},
+        // Widths as the file's 7 digits keep them.
+        {"0.1234567891", "", 0.1234568f}, {"16777217", "", 16777220.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -73,11 +73,22 @@ TEST_F(PreDefindTest, BoxesKeepTheirLastAcceptedValue) {
     EXPECT_EQ(dlg.val.inc_ang, 359.9);
     EXPECT_EQ(p->fig.pre_cnt, 36);
 
+    // A count is a whole number: a fraction is not drawn as another count.
+    tab(1);
+    ASSERT_EQ(p->fig.pre_cnt, 16);  // 2 x 2 rectangles
+    for (const char* fraction : {"2.5", "1.5"}) {
+        dlg.rec_xcopy->set_text(fraction);
+        EXPECT_EQ(dlg.val.copies_x, 2) << fraction;
+        EXPECT_EQ(p->fig.pre_cnt, 16) << fraction;
+    }
+    dlg.rec_xcopy->set_text("3");
+    EXPECT_EQ(p->fig.pre_cnt, 24);
+
     tab(3);
     const struct {
         const char* text;
         int copies;
-    } copies[] = {{"2.5", 2}, {"3.5", 4}, {"21", 4}};
+    } copies[] = {{"2.5", 6}, {"4", 4}, {"3.5", 4}, {"21", 4}};
     for (const auto& c : copies) {
         dlg.cir_ncopy->set_text(c.text);
         EXPECT_EQ(dlg.val.ary_copies, c.copies) << c.text;
@@ -166,7 +177,10 @@ TEST_F(PreDefindTest, AddTakesTheBoxesAsTheyShowOrRefuses) {
     const Case cases[] = {
         {0, &pre_defind::rec_b1, "abc", "底辺の長さ：Ｘ" + length},
         {0, &pre_defind::rec_h1, "1e400", "高さ：Ｙ" + length},
-        {1, &pre_defind::rec_xcopy, "11", "ｺﾋﾟｰ数：Ｘが無効です。\r1 以上 10 以下の値を指定してください。"},
+        {1, &pre_defind::rec_xcopy, "11", "ｺﾋﾟｰ数：Ｘが無効です。\r1 以上 10 以下の整数を指定してください。"},
+        {1, &pre_defind::rec_ycopy, "2.5", "ｺﾋﾟｰ数：Ｙが無効です。\r1 以上 10 以下の整数を指定してください。"},
+        {3, &pre_defind::cir_ncopy, "4.5", "ｺﾋﾟｰ数が無効です。\r1 以上 20 以下の整数を指定してください。"},
+        {6, &pre_defind::gia_n1, "12.5", "歯数が無効です。\r8 以上 60 以下の整数を指定してください。"},
         {3, &pre_defind::cir_rcopy, "1e300", "配列半径が無効です。\r-1E+15 以上 1E+15 以下の値を指定してください。"},
         {4, &pre_defind::arc_inc_ang, "360", "中心角：θが無効です。\r0 より大きく 360 より小さい値を指定してください。"},
         {6, &pre_defind::gia_dia, "4", "歯の高さに対して直径が小さすぎます"},
@@ -176,7 +190,7 @@ TEST_F(PreDefindTest, AddTakesTheBoxesAsTheyShowOrRefuses) {
         dlg.show();
         tab(c.tab);
         forms::TextBox& box = *(dlg.*c.box);
-        if (c.tab == 6) script().expect(c.refusal);  // typed, then refused at the add again
+        if (c.box == &pre_defind::gia_dia) script().expect(c.refusal);  // typed, then refused at the add again
         box.set_text(c.text);
         script().expect(c.refusal);
         dlg.Command2.click();

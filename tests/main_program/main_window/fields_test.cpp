@@ -81,6 +81,107 @@ TEST_F(FieldsTest, FieldsTakeNumbersInTheirRanges) {
     }
 }
 
+// The user's way into a field: the focus, the whole text selected, then the
+// keys one by one, each applied as it is typed.
+void type_into(forms::TextBox& field, const std::string& text) {
+    ASSERT_TRUE(field.set_focus());
+    field.set_sel_start(0);
+    field.set_sel_length(static_cast<int>(field.text().size()));
+    field.type(text);
+}
+
+TEST_F(FieldsTest, ATypedFieldThatIsNoNumberInItsRangeIsRefusedWhenLeft) {
+    struct Case {
+        forms::TextBox Form1::*field;
+        const char* typed;
+        double* value;      // the value the field sets, from 50 before the typing
+        double scale;       // value units per field unit
+        const char* message;
+    };
+    const Case cases[] = {
+        {&Form1::en_rad_size, "1e400", &p.proj.cyl_rad, 1,
+         "円柱半径が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。"},
+        {&Form1::en_rad_size, "12345678", &p.proj.cyl_rad, 1,
+         "円柱半径が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。"},
+        {&Form1::depth_b, "5x", &p.proj.plane_depth, 1,
+         "ｵﾌｾｯﾄ距離が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。"},
+        {&Form1::op_size, "1e16", &p.proj.op_depth, 1,
+         "奥行ｻｲｽﾞが無効です。\r0 以上 1E+15 以下の値を指定してください。"},
+        {&Form1::CircleDia, "7-", &p.mode.circle_dia, 1,
+         "円の直径が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。"},
+        {&Form1::GridX, "2e6", &f.redraw_state.grid.grid_x, 1,
+         "ｸﾞﾘｯﾄﾞｻｲｽﾞ Xが無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。"},
+        {&Form1::GridY, "-", &f.redraw_state.grid.grid_y, 1,
+         "ｸﾞﾘｯﾄﾞｻｲｽﾞ Yが無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。"},
+        {&Form1::sui_ang_size, "45°", &p.proj.cone_ang, deg2rad(1),
+         "円錐傾きが無効です。\r-89.9 以上 89.9 以下の値を指定してください。"},
+        {&Form1::x_sl_ang, "45abc", &p.proj.x_rot, deg2rad(1),
+         "X 角度が無効です。\r-90 以上 90 以下の値を指定してください。"},
+    };
+    p.mode.tmeth = 2;  // op_size takes a depth in extrude
+    f.off_chk.set_enabled(true);
+    f.off_chk.set_value(1);  // depth_b offsets the face
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        forms::TextBox& field = f.*c.field;
+        field.set_enabled(true);
+        f.en_rad_sizep.set_enabled(true);
+        field.set_text("50");
+        ASSERT_DOUBLE_EQ(*c.value, 50 * c.scale);
+        type_into(field, c.typed);
+        EXPECT_EQ(field.text(), c.typed);
+        const std::size_t before = s.messages().size();
+        // Left by Tab, or by a click on a button: refused, the act dropped.
+        if (n++ % 2 == 0)
+            f.default_key(forms::kKeyTab);
+        else
+            f.en_rad_sizep.user_click();
+        ASSERT_EQ(s.messages().size(), before + 1);
+        EXPECT_EQ(s.messages().back(), c.message);
+        EXPECT_TRUE(field.has_focus());
+        EXPECT_TRUE(f.visible());
+        EXPECT_TRUE(link.starts.empty());
+        EXPECT_EQ(field.text(), c.typed);
+        // The figure keeps the value it had, not one typed on the way.
+        EXPECT_DOUBLE_EQ(*c.value, 50 * c.scale);
+
+        // Mended, the field is left without a word and shows what is drawn.
+        field.set_sel_start(0);
+        field.set_sel_length(static_cast<int>(field.text().size()));
+        field.type("12.5");
+        f.default_key(forms::kKeyTab);
+        EXPECT_EQ(s.messages().size(), before + 1);
+        EXPECT_FALSE(field.has_focus());
+        EXPECT_DOUBLE_EQ(*c.value, 12.5 * c.scale);
+    }
+}
+
+TEST_F(FieldsTest, EnterAppliesAFieldAndAPickOutsideItsRangeIsRefused) {
+    f.en_rad_size.set_enabled(true);
+    type_into(f.en_rad_size, "1e9");
+    f.default_key(forms::kKeyReturn);
+    ASSERT_EQ(s.messages().size(), 1u);
+    EXPECT_EQ(s.messages()[0], "円柱半径が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。");
+    EXPECT_DOUBLE_EQ(p.proj.cyl_rad, 50);
+    f.en_rad_size.backspace();
+    f.en_rad_size.type("3");
+    f.default_key(forms::kKeyReturn);
+    EXPECT_EQ(s.messages().size(), 1u);
+    EXPECT_DOUBLE_EQ(p.proj.cyl_rad, 1e3);
+
+    // A distance the CAD program answers is refused as a typed one.
+    f.en_rad_sizep_Click();
+    linktest::answer_distance(work(), 2e6);
+    poll();
+    EXPECT_TRUE(f.visible());
+    EXPECT_EQ(f.en_rad_size.text(), "2000000");
+    ASSERT_EQ(s.messages().size(), 2u);
+    EXPECT_EQ(s.messages()[1], s.messages()[0]);
+    EXPECT_TRUE(f.en_rad_size.has_focus());
+    EXPECT_DOUBLE_EQ(p.proj.cyl_rad, 1e3);
+}
+
 TEST_F(FieldsTest, DepthOfExtrudeAndHollowOnly) {
     struct Case {
         int tmeth;

@@ -8,12 +8,14 @@
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
 
@@ -401,6 +403,154 @@ TEST(OnScreen, FiguresNotOutputKeepTheirQuitQuestionAcrossAFailedHandOff) {
 // the CAD program is asked, the palette alone shown), closes the import's
 // limit box with a key, fixes them on one face and again on the next: the
 // second fix's limit box is shown and waits for its answer.
+// The user's mouse and keys as the window system delivers them to a window.
+void press_at(QWidget* w) {
+    QWidget* top = w->window();
+    const QPointF at = w->mapTo(top, w->rect().center());
+    const QPointF global = top->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(top->windowHandle(), &press);
+    QCoreApplication::sendEvent(top->windowHandle(), &release);
+}
+
+void key_in(QWidget* top, Qt::Key key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(top->windowHandle(), &press);
+    QCoreApplication::sendEvent(top->windowHandle(), &release);
+}
+
+void type_keys(QWidget* top, const std::string& text) {
+    for (const char c : text) {
+        const Qt::Key key = c >= '0' && c <= '9' ? static_cast<Qt::Key>(Qt::Key_0 + (c - '0'))
+                            : c == 'e'           ? Qt::Key_E
+                            : c == '.'           ? Qt::Key_Period
+                                                 : Qt::Key_Minus;
+        key_in(top, key, QString(QChar(c)));
+    }
+}
+
+// A field of the drawing window typed into key by key, then left by a
+// click on another field, on an option and by Tab: refused while its text is
+// no number in its range (the click's act dropped, the figure at the value
+// it had), taken once it is one.
+TEST(OnScreen, ATypedFieldIsRefusedWhenTheUserLeavesIt) {
+    ProgramFolder app_dir{"field"};
+    OnScreenStart start(app_dir);
+    Form1& f = start.form1;
+    Program& p = *start.prog;
+    ASSERT_TRUE(click_window(start.host, f));
+    qtbind::FormWindow* win = start.host.window(f);
+    QWidget* dia = win->widget(f.CircleDia);
+    ASSERT_TRUE(dia);
+    std::vector<std::string> said;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (said.empty()) {
+                // For a look: the window with the refused field, and the box.
+                win->grab().save(QString::fromStdString(test_support::shot_path("field_refused_window.png")));
+                box->grab().save(QString::fromStdString(test_support::shot_path("field_refused_box.png")));
+            }
+            said.push_back(box->text().toStdString());
+            box->defaultButton()->click();
+        }
+    });
+    user.start(0);
+    const auto back_to_window = [&] {
+        win->activateWindow();
+        for (int i = 0; i < 100 && QApplication::activeWindow() != win; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    const std::string refusal = "円の直径が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。";
+    in_program_loop([&] {
+        press_at(dia);
+        ASSERT_EQ(QApplication::focusWidget(), dia);
+        f.CircleDia.set_sel_start(0);
+        f.CircleDia.set_sel_length(4);
+        type_keys(win, "1e400");
+        EXPECT_EQ(f.CircleDia.text(), "1e400");
+        press_at(win->widget(f.GridX));
+        for (int i = 0; i < 20 && said.empty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(said, std::vector<std::string>{refusal});
+        EXPECT_TRUE(f.CircleDia.has_focus());
+        EXPECT_EQ(win->focusWidget(), dia);
+        EXPECT_EQ(p.mode.circle_dia, 10);  // not 10000 of "1e4" on the way
+        back_to_window();  // from the message box
+
+        press_at(win->widget(f.OptGon));
+        ASSERT_EQ(said.size(), 2u);
+        EXPECT_EQ(said.back(), refusal);
+        EXPECT_FALSE(f.OptGon.value());
+        EXPECT_EQ(win->focusWidget(), dia);
+        back_to_window();
+        ASSERT_EQ(QApplication::focusWidget(), dia);
+
+        for (int i = 0; i < 5; ++i) key_in(win, Qt::Key_Backspace, "\b");
+        type_keys(win, "25");
+        key_in(win, Qt::Key_Tab, "\t");
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(said.size(), 2u);
+        EXPECT_FALSE(f.CircleDia.has_focus());
+        EXPECT_EQ(p.mode.circle_dia, 25);
+    });
+    user.stop();
+}
+
+// The same for a press on the canvas and a step of a rotation's scroll bar:
+// while a field refuses, neither acts, and the bar stays where it was.
+TEST(OnScreen, ARefusingFieldHoldsBackTheCanvasAndTheScrollBars) {
+    ProgramFolder app_dir{"field2"};
+    OnScreenStart start(app_dir);
+    Form1& f = start.form1;
+    Program& p = *start.prog;
+    ASSERT_TRUE(click_window(start.host, f));
+    qtbind::FormWindow* win = start.host.window(f);
+    std::vector<std::string> said;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said.push_back(box->text().toStdString());
+            box->defaultButton()->click();
+        }
+    });
+    user.start(0);
+    in_program_loop([&] {
+        QWidget* grid = win->widget(f.GridX);
+        const double spacing = f.redraw_state.grid.grid_x;
+        press_at(grid);
+        f.GridX.set_sel_start(0);
+        f.GridX.set_sel_length(4);
+        type_keys(win, "1e400");
+        const int downs_before = static_cast<int>(said.size());
+        int downs = 0;
+        const auto down = f.Picture1.on_mouse_down;
+        f.Picture1.on_mouse_down = [&](const forms::MouseEvent& e) {
+            ++downs;
+            down(e);
+        };
+        press_at(win->widget(f.Picture1));
+        ASSERT_EQ(said.size(), static_cast<std::size_t>(downs_before + 1));
+        EXPECT_EQ(said.back(), "ｸﾞﾘｯﾄﾞｻｲｽﾞ Xが無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。");
+        EXPECT_EQ(downs, 0);
+        EXPECT_EQ(win->focusWidget(), grid);
+        EXPECT_EQ(f.redraw_state.grid.grid_x, spacing);
+
+        auto* bar = qobject_cast<QScrollBar*>(win->widget(f.VScroll_x));
+        ASSERT_TRUE(bar);
+        const int at = bar->value();
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(said.size(), static_cast<std::size_t>(downs_before + 2));
+        EXPECT_EQ(bar->value(), at);
+        EXPECT_EQ(f.x_sl_ang.text(), "0");
+        EXPECT_EQ(p.proj.x_rot, 0);
+        f.Picture1.on_mouse_down = down;
+    });
+    user.stop();
+}
+
 TEST(OnScreen, AFixPastTheLimitAfterAnImportLimitBoxClosedByAKeySaysSo) {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
         SCOPED_TRACE(key);

@@ -16,6 +16,7 @@
 #include "main_program/program.h"
 #include "main_program/projection/geometry.h"
 #include "platform/forms/application.h"
+#include "platform/vbfmt.h"
 
 namespace lmx {
 namespace {
@@ -160,6 +161,9 @@ TEST_F(Setting, EveryTurnAndSightAngleTheOkTakesGivesAFinitePicture) {
         {"30", "90", "100", tilt, 0},     {"30", "-90", "100", tilt, 0},   {"30", "90.5", "100", tilt, 0},
         {"30", "180", "100", tilt, 0},    {"30", "270", "100", tilt, 0},   {"30", "1e400", "100", tilt, 0},
         {"30", "20", "1e20", dist, 0},    {"30", "20", "abc", dist, 0},
+        // A sight angle the settings file would write as 90, an eye distance
+        // below the normal doubles.
+        {"30", "89.99999999999999", "100", tilt, 0}, {"30", "20", "1e-310", "", -1},
         {"30", "89.9", "100", "", 123},   {"30", "-89.9", "100", "", 123}, {"30", "89.99999", "100", "", 123},
         {"30", "0", "100", "", 12},       {"0", "20", "100", "", 13},      {"90", "20", "100", "", 13},
         {"180", "20", "100", "", 13},     {"270", "20", "100", "", 13},    {"-90", "20", "100", "", 13},
@@ -185,7 +189,9 @@ TEST_F(Setting, EveryTurnAndSightAngleTheOkTakesGivesAFinitePicture) {
             continue;
         }
         EXPECT_EQ(s.pers_mode, 1);
-        EXPECT_EQ(s.vp_code, c.vp_code);
+        if (c.vp_code >= 0) EXPECT_EQ(s.vp_code, c.vp_code);
+        // Each value taken reads back the same from the settings file's form.
+        for (double* v : s.stored_values()) EXPECT_EQ(vb::val(vb::str(*v)), *v) << *v;
         for (double v : {s.vp1_x, s.vp1_y, s.vp2_x, s.vp2_y, s.vp3_x, s.vp3_y}) EXPECT_TRUE(drawing_value_ok(v)) << v;
         // A line on the left face and one on the top face.
         for (const std::array<double, 6>& l : {std::array<double, 6>{0, 0, 0, 0, 40, 30},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
 
 #include "main_program/projection/geometry.h"
@@ -64,6 +66,30 @@ TEST_F(Pers, VanishingPointsByTurnAndTilt) {
     eye(30, 20, 555, 7);
     Culc_VP(p.pers);
     EXPECT_NEAR(s.vp2_x, 184.3210, 1e-4);
+}
+
+// An eye distance below the normal doubles (one the settings dialog takes):
+// a point at the eye, or a segment's cut at the near line just before it,
+// would divide by almost nothing; every image is finite.
+TEST_F(Pers, ADenormalEyeDistanceGivesFiniteImages) {
+    for (const double d : {1e-310, -1e-310, 5e-324}) {
+        for (const double rot : {0.0, 30.0, 90.0}) {
+            eye(rot, 20, d);
+            for (int x = -20; x <= 20; x += 10)
+                for (int y = -20; y <= 20; y += 10)
+                    for (int z = 0; z <= 30; z += 15) {
+                        culc_pers_pt(p, x, y, z);
+                        EXPECT_TRUE(std::isfinite(s.pers_pt_res[1]) && std::isfinite(s.pers_pt_res[2]))
+                            << d << " " << rot << " " << x << "," << y << "," << z << " " << s.pers_pt_res[1]
+                            << " " << s.pers_pt_res[2];
+                        // A segment through the eye's plane is cut at the near line.
+                        pers_seg(p, x, y, z, -x, -y, 30 - z);
+                        for (int k = 1; k <= 4; ++k)
+                            EXPECT_TRUE(std::isfinite(s.pers_seg_res[k]))
+                                << d << " " << rot << " " << x << "," << y << "," << z << " " << s.pers_seg_res[k];
+                    }
+        }
+    }
 }
 
 TEST_F(Pers, PointImages) {

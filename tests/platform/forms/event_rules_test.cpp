@@ -273,5 +273,64 @@ TEST_F(EventRules, TabIndexMovesAControlAndTabFollowsTheOrder) {
   EXPECT_EQ(f.Text1.text(), "0");
 }
 
+// A box that checks its typed text: every other act of the user waits for
+// it, and is dropped while the box refuses (the box keeps the focus); the
+// check runs once per typing, and not for a text set by code.
+TEST_F(EventRules, ABoxThatRefusesItsTypedTextHoldsBackTheUsersActs) {
+  struct Extra : Form {
+    explicit Extra(Application& app) : Form(app, "Extra", "他", {0, 0, 6000, 4000}) {}
+    CommandButton Go{*this, "Go", {120, 120, 900, 375}, "実行"};
+    CommandButton Quit{*this, "Quit", {1200, 120, 900, 375}, "終了"};
+    PictureBox Pic{*this, "Pic", {120, 600, 3000, 2000}};
+  } other{app};
+  int checks = 0;
+  f.Text1.on_check = [&] {
+    ++checks;
+    if (f.Text1.text() != "x") return true;
+    f.Text1.set_focus();
+    return false;
+  };
+  f.show();
+  other.show();
+  f.Chk1.on_click = [&] { log.push_back("check"); };
+  f.VScroll_x.on_change = [&] { log.push_back("scroll"); };
+  other.Go.on_click = [&] { log.push_back("go"); };
+  other.Quit.on_click = [&] { log.push_back("quit"); };
+  other.Pic.on_mouse_down = [&](const MouseEvent&) { log.push_back("down"); };
+  other.Pic.on_mouse_up = [&](const MouseEvent&) { log.push_back("up"); };
+  other.Quit.set_causes_validation(false);
+
+  f.Text1.set_text("x");  // by code: no check
+  EXPECT_TRUE(other.Go.user_click());
+  f.Text1.set_text("0");
+  ASSERT_TRUE(f.Text1.set_focus());
+  f.Text1.set_sel_length(1);
+  f.Text1.type("x");
+  EXPECT_FALSE(other.Go.user_click());
+  EXPECT_FALSE(f.Chk1.user_click());
+  const int bar = f.VScroll_x.value();
+  f.VScroll_x.user_scroll(30);
+  f.VScroll_x.user_change(30);
+  EXPECT_EQ(f.VScroll_x.value(), bar);  // back from the drag
+  other.Pic.pixel_mouse_down(kLeftButton, 0, 5, 5);
+  other.Pic.pixel_mouse_up(kLeftButton, 0, 5, 5);
+  f.press_key(kKeyTab);
+  EXPECT_TRUE(f.Text1.has_focus());
+  ASSERT_TRUE(f.Combo1.set_focus());  // clicked into a list: checked once the event is done
+  app.do_events();
+  EXPECT_TRUE(f.Text1.has_focus());
+  EXPECT_EQ(checks, 6);
+  EXPECT_TRUE(other.Quit.user_click());
+  EXPECT_EQ(log, (std::vector<std::string>{"go", "quit"}));
+
+  f.Text1.type("1");
+  EXPECT_TRUE(other.Go.user_click());
+  EXPECT_TRUE(f.Chk1.user_click());
+  other.Pic.pixel_mouse_down(kLeftButton, 0, 5, 5);
+  other.Pic.pixel_mouse_up(kLeftButton, 0, 5, 5);
+  EXPECT_EQ(checks, 7);
+  EXPECT_EQ(log, (std::vector<std::string>{"go", "quit", "go", "check", "down", "up"}));
+}
+
 }  // namespace
 }  // namespace lmx::forms
