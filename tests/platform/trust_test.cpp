@@ -201,8 +201,12 @@ TEST(Writers, TheUserIsNoOtherWriter) {
   if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
   std::optional<std::pair<uid_t, gid_t>> user;
   ::setpwent();
-  while (const passwd* pw = ::getpwent())
-    if (!user && pw->pw_uid >= 1000 && pw->pw_uid != test_support::kNobody) user = {pw->pw_uid, pw->pw_gid};
+  // A person's account where there is one, else a system account such as
+  // daemon: any account with its own group serves.
+  while (const passwd* pw = ::getpwent()) {
+    if (pw->pw_uid == 0 || pw->pw_uid == test_support::kNobody) continue;
+    if (!user || (user->first < 1000 && pw->pw_uid >= 1000)) user = {pw->pw_uid, pw->pw_gid};
+  }
   ::endpwent();
   if (!user) GTEST_SKIP() << "no account to be";
   test_support::TempDir dir("lmx-team");
