@@ -1147,13 +1147,14 @@ void FormWindow::sync_form() {
   area_->setEnabled(form_->enabled());
   if (menu_bar_) menu_bar_->setEnabled(form_->enabled());
   // Remember what was asked: the window system's echo is no user action.
-  if (frame_rect(*this).topLeft() != g.topLeft()) {
-    asked_pos_.push_back(g.topLeft());
-    place_frame(*this, g.topLeft(), host_.frame_seen());
-  }
+  // Sized first: a window is made at its own size, never the toolkit's.
   if (size() != g.size()) {
     asked_size_.push_back(g.size());
     resize(g.size());
+  }
+  if (outer_rect().topLeft() != g.topLeft()) {
+    asked_pos_.push_back(g.topLeft());
+    place_frame(*this, g.topLeft(), host_.frame_seen());
   }
   switch (form_->border_style()) {
     case BorderStyle::Sizable:
@@ -1246,8 +1247,51 @@ void FormWindow::refit_for_frame() {
   });
 }
 
+QRect FormWindow::outer_rect() const {
+  return framed(*this) ? frame_rect(*this) : geometry().marginsAdded(host_.frame_seen());
+}
+
+void FormWindow::show_placed() {
+  settling_ = form_ && form_->window_state() == WindowState::Normal;
+  settle_tries_ = 0;
+  if (settling_ && !framed(*this)) {
+    // Put by the frame the window system will draw (the program's other
+    // windows' frame), or asked of the window system by its frame.
+    const QPoint at(twips_to_px(form_->left()), twips_to_px(form_->top()));
+    asked_pos_.push_back(at);
+    place_frame(*this, at, host_.frame_seen());
+  }
+  show();
+}
+
+void FormWindow::settle_soon() {
+  if (settling_) QTimer::singleShot(0, this, [this] { settle(); });
+}
+
+void FormWindow::settle() {
+  if (!settling_ || !form_ || !isVisible() || !framed(*this)) return;
+  if (form_->window_state() != WindowState::Normal) {
+    settling_ = false;
+    return;
+  }
+  const QPoint want(twips_to_px(form_->left()), twips_to_px(form_->top()));
+  // At a fractional scale the frame's place comes back rounded.
+  if ((frame_rect(*this).topLeft() - want).manhattanLength() <= 1 && frame_extra() == frame_used_) {
+    settling_ = false;
+    return;
+  }
+  // Framed elsewhere: placed (and fitted) again by the frame now known; a
+  // window system that keeps it elsewhere has the last word.
+  if (++settle_tries_ > 4) {
+    settling_ = false;
+    return;
+  }
+  sync_form();
+}
+
 void FormWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  settle_soon();
   refit_for_frame();
   layout_area();
   for (auto& v : views_)
@@ -1257,7 +1301,7 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
     asked_size_.erase(asked_size_.begin(), asked + 1);
     return;
   }
-  if (!form_ || syncing_ || !isVisible()) return;
+  if (!form_ || syncing_ || !isVisible() || settling_) return;
   if (window_size() != size()) {
     placing_ = true;
     form_->resized_by_user(static_cast<int>(std::lround(to_twips(width()))) + form_->frame_width(),
@@ -1268,6 +1312,7 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
 
 void FormWindow::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
+  settle_soon();
   refit_for_frame();
   // The echo of a place asked for; at a fractional scale the frame's place
   // comes back rounded, a pixel off.
@@ -1279,9 +1324,9 @@ void FormWindow::moveEvent(QMoveEvent* e) {
     return;
   }
   if (!form_ || syncing_ || !isVisible()) return;
-  // Until the window system has framed the window, and while its frame
-  // changes, the moves are the window system's own.
-  if (!framed(*this) || frame_extra() != frame_used_) return;
+  // Until the window system has framed the window where it was put, and
+  // while its frame changes, the moves are the window system's own.
+  if (settling_ || !framed(*this) || frame_extra() != frame_used_) return;
   if (QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())) != frame.topLeft()) {
     placing_ = true;
     form_->moved_by_user(px_to_twips(frame.x()), px_to_twips(frame.y()));

@@ -342,7 +342,7 @@ void QtHost::shown(Form& form) {
   // A form that made another the active one in its Activate stays behind it.
   const bool active = app_.active_form() == &form;
   win->setAttribute(Qt::WA_ShowWithoutActivating, !active);
-  win->show();
+  win->show_placed();
   win->refit();
   if (!active) return;
   win->raise();
@@ -378,7 +378,7 @@ void QtHost::set_topmost(Form& form, bool on) {
   if (!win) return;
   bool shown = win->isVisible();
   win->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-  if (shown) win->show();  // a change of flags hides the window
+  if (shown) win->show_placed();  // a change of flags hides the window
 }
 
 void QtHost::do_events() { QCoreApplication::processEvents(); }
@@ -427,6 +427,12 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
   // Keys go to the form of the focused widget: key preview, KeyDown,
   // KeyPress and the default and cancel buttons (menu shortcuts were taken
   // by Qt before the key press).
+  if (event->type() == QEvent::Expose && watched->isWindowType()) {
+    // Shown and framed: the window looks whether it stands where it was put.
+    for (const auto& [form, win] : windows_)
+      if (win->windowHandle() == watched) win->settle_soon();
+    return false;
+  }
   if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(watched);
   QWidget* focus = QApplication::focusWidget();

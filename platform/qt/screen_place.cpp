@@ -81,9 +81,14 @@ bool framed(const QWidget& w) { return !frame_margins(w).isNull(); }
 QRect frame_rect(const QWidget& w) { return w.geometry().marginsAdded(frame_margins(w)); }
 
 void place_frame(QWidget& w, const QPoint& at, const QMargins& expected) {
-  if (!w.testAttribute(Qt::WA_WState_Created)) w.winId();
   QMargins m = frame_margins(w);
   if (m.isNull()) m = expected;
+  if (m.isNull() && !w.testAttribute(Qt::WA_WState_Created)) {
+    // A window not yet made is moved by its frame: the window system is
+    // asked to put the frame there (the way is fixed when it is made).
+    w.move(at);
+    return;
+  }
   w.setGeometry(QRect(at + QPoint(m.left(), m.top()), w.size()));
   // Placed by the client area a frame would stand up and left of the place.
   if (QWindow* handle = w.windowHandle(); handle && m.isNull()) handle->setFramePosition(at);
