@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <cmath>
@@ -1254,6 +1255,7 @@ QRect FormWindow::outer_rect() const {
 void FormWindow::show_placed() {
   settling_ = form_ && form_->window_state() == WindowState::Normal;
   settle_tries_ = 0;
+  if (settling_) clear_of_on_top();
   if (settling_ && !framed(*this)) {
     // Put by the frame the window system will draw (the program's other
     // windows' frame), or asked of the window system by its frame.
@@ -1262,6 +1264,7 @@ void FormWindow::show_placed() {
     place_frame(*this, at, host_.frame_seen());
   }
   show();
+  settle();
 }
 
 void FormWindow::settle_soon() {
@@ -1274,19 +1277,33 @@ void FormWindow::settle() {
     settling_ = false;
     return;
   }
-  const QPoint want(twips_to_px(form_->left()), twips_to_px(form_->top()));
-  // At a fractional scale the frame's place comes back rounded.
-  if ((frame_rect(*this).topLeft() - want).manhattanLength() <= 1 && frame_extra() == frame_used_) {
+  // Fitted to the frame now known; framed elsewhere, or larger than
+  // expected over a palette, placed again; a window system that keeps it
+  // elsewhere has the last word.
+  if (++settle_tries_ > 8) {
     settling_ = false;
     return;
   }
-  // Framed elsewhere: placed (and fitted) again by the frame now known; a
-  // window system that keeps it elsewhere has the last word.
-  if (++settle_tries_ > 4) {
+  if (frame_extra() != frame_used_) sync_form();
+  if (clear_of_on_top()) return;
+  // At a fractional scale the frame's place comes back rounded.
+  const QPoint want(twips_to_px(form_->left()), twips_to_px(form_->top()));
+  if ((frame_rect(*this).topLeft() - want).manhattanLength() <= 1) {
     settling_ = false;
     return;
   }
   sync_form();
+}
+
+bool FormWindow::clear_of_on_top() {
+  if (!form_ || form_->border_style() == BorderStyle::Sizable || QtHost::is_palette(*this)) return false;
+  const QRect outer(QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())), size() + frame_extra());
+  const QList<QRect> on_top = host_.on_top_frames(this);
+  if (std::none_of(on_top.begin(), on_top.end(), [&](const QRect& r) { return r.intersects(outer); })) return false;
+  const QPoint at = host_.centred_place(outer.size(), outer.center(), this, nullptr);
+  if (at == outer.topLeft()) return false;
+  form_->moved_by_user(px_to_twips(at.x()), px_to_twips(at.y()));
+  return true;
 }
 
 void FormWindow::resizeEvent(QResizeEvent* e) {

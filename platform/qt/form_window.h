@@ -145,6 +145,9 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   // The window's outer place: its frame, or the frame it is expected to get.
   QRect outer_rect() const;
   void settle();
+  // Moves a dialog (any window but a palette or a sizable main window) off
+  // the program's windows that stay on top; true when it was moved.
+  bool clear_of_on_top();
 
   forms::Form* form_;
   QtHost& host_;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -242,6 +243,13 @@ TEST(UnderWindowManager, StartedAnyWayEveryWindowLandsWhole) {
                 frame = frame_of(win);
                 client = win->size();
                 pal = frame_of(palette);
+                // The palette leaves the drawing window's menu titles free.
+                QMenuBar* bar = win->menu_bar();
+                for (QAction* a : bar->actions()) {
+                    const QRect title(bar->mapToGlobal(bar->actionGeometry(a).topLeft()), bar->actionGeometry(a).size());
+                    EXPECT_FALSE(title.intersects(pal))
+                        << "palette " << rect_text(pal) << " over \"" << a->text().toStdString() << "\" " << rect_text(title);
+                }
             }
             const QPoint stored = stored_place(mnu);
             std::printf("%s scale %s: %s, stored top %d, round %d: drawing window frame %s, stored %d,%d twips; "
@@ -278,9 +286,13 @@ class WindowManagerScreen {
         if (number.empty()) return;
         display_ = ":" + number;
         wm_.emplace("openbox", std::vector<std::string>{"--sm-disable"}, root_, env(), root_ / "openbox.out");
-        // The window manager is there once it names its check window on the root.
+        // The window manager is there once it names its check window on the
+        // root; one that could not reach a busy screen yet is started again.
+        int starts = 1;
         ready_ = eventually(
             [&] {
+                if (wm_->wait(0) && starts++ < 5)
+                    wm_.emplace("openbox", std::vector<std::string>{"--sm-disable"}, root_, env(), root_ / "openbox.out");
                 const fs::path out = root_ / "xprop.out";
                 fs::remove(out);
                 ChildProcess p("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, root_, env(), out);
