@@ -1277,9 +1277,9 @@ void FormWindow::settle() {
     settling_ = false;
     return;
   }
-  // Fitted to the frame now known; framed elsewhere, or larger than
-  // expected over a palette, placed again; a window system that keeps it
-  // elsewhere has the last word.
+  // Fitted to the frame now known; framed elsewhere or at another size, or
+  // larger than expected over a palette, placed again; a window system that
+  // keeps it elsewhere has the last word.
   if (++settle_tries_ > 8) {
     settling_ = false;
     return;
@@ -1288,7 +1288,7 @@ void FormWindow::settle() {
   if (clear_of_on_top()) return;
   // At a fractional scale the frame's place comes back rounded.
   const QPoint want(twips_to_px(form_->left()), twips_to_px(form_->top()));
-  if ((frame_rect(*this).topLeft() - want).manhattanLength() <= 1) {
+  if ((frame_rect(*this).topLeft() - want).manhattanLength() <= 1 && size() == shown_size_) {
     settling_ = false;
     return;
   }
