@@ -1264,7 +1264,14 @@ void FormWindow::show_placed() {
     place_frame(*this, at, host_.frame_seen());
   }
   show();
+  if (settling_) clear_of_on_top();
   settle();
+}
+
+void FormWindow::over_palette() {
+  if (!windowHandle()) return;
+  windowHandle()->setFlag(Qt::WindowStaysOnTopHint);
+  if (isVisible()) raise();
 }
 
 void FormWindow::settle_soon() {
@@ -1301,6 +1308,12 @@ bool FormWindow::clear_of_on_top() {
   const QList<QRect> on_top = host_.on_top_frames(this);
   if (std::none_of(on_top.begin(), on_top.end(), [&](const QRect& r) { return r.intersects(outer); })) return false;
   const QPoint at = host_.centred_place(outer.size(), outer.center(), this, nullptr);
+  // A modal dialog with no room beside the palette goes over it: the
+  // palette waits for the dialog and would hide what the dialog asks.
+  const QRect placed(at, outer.size());
+  if (windowModality() != Qt::NonModal &&
+      std::any_of(on_top.begin(), on_top.end(), [&](const QRect& r) { return r.intersects(placed); }))
+    over_palette();
   if (at == outer.topLeft()) return false;
   form_->moved_by_user(px_to_twips(at.x()), px_to_twips(at.y()));
   return true;

@@ -148,6 +148,8 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   // Moves a dialog (any window but a palette or a sizable main window) off
   // the program's windows that stay on top; true when it was moved.
   bool clear_of_on_top();
+  // Keeps the window over the program's windows that stay on top.
+  void over_palette();
 
   forms::Form* form_;
   QtHost& host_;

@@ -151,6 +151,51 @@ TEST(UnderWindowManager, WindowsLandWholeAndBoxesBesideThePalette) {
     EXPECT_TRUE(area.contains(box_frame)) << rect_text(box_frame);
     EXPECT_FALSE(box_frame.intersects(frame_of(palette)))
         << rect_text(box_frame) << " over the palette " << rect_text(frame_of(palette));
+
+    // The drawing window shown under the palette: the settings dialog ("設定")
+    // and a question asked from the palette (the quit question) land clear of
+    // the palette as the window manager frames them; a dialog that has no
+    // room beside it on the screen goes over it (the palette waits for it).
+    f.show_at_remembered();
+    settled_frame(start.host.window(f), area);
+    const auto dialog_frame = [&](const char* name, const std::function<void()>& open) {
+        QRect got;
+        bool over = false;
+        int tries = 0;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !framed(w)) return;
+            got = frame_of(w);
+            over = w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+            if ((!area.contains(got) || (got.intersects(frame_of(palette)) && !over)) && ++tries < 200) return;
+            const std::string shot = test_support::shot_path(std::string("wm_") + name + "_and_the_palette_" + scale + ".png");
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(shot));
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->defaultButton()->click();
+            else if (auto* form = dynamic_cast<qtbind::FormWindow*>(w))
+                form->form()->hide();
+        });
+        look.start(10);
+        test_support::in_program_loop(open);
+        look.stop();
+        std::printf("scale %s: palette %s, %s %s\n", scale, rect_text(frame_of(palette)).c_str(), name,
+                    rect_text(got).c_str());
+        EXPECT_TRUE(area.contains(got)) << name << " " << rect_text(got);
+        // Beside the palette, or over it when the screen has no room beside it.
+        const QRect pal_now = frame_of(palette);
+        const bool room = area.height() - pal_now.bottom() - 1 >= got.height() || pal_now.top() - area.top() >= got.height() ||
+                          area.width() - pal_now.right() - 1 >= got.width() || pal_now.left() - area.left() >= got.width();
+        if (room)
+            EXPECT_FALSE(got.intersects(pal_now)) << name << " " << rect_text(got) << " by the palette " << rect_text(pal_now);
+        else
+            EXPECT_TRUE(over) << name << " " << rect_text(got) << " under the palette " << rect_text(pal_now);
+    };
+    dialog_frame("settings", [&] { f.cmd_setting(); });
+    dialog_frame("question", [&] {
+        start.palette.activate();
+        start.app.msg_box("未出力の図形があります。終了しますか？", forms::MsgButtons::YesNo);
+    });
 }
 
 // The settings file with the drawing window's stored place (twips).
