@@ -219,6 +219,22 @@ TEST(ScreenPlace, TwoScreensSideBySide) {
   EXPECT_EQ(fit_on(QRect(-500, -500, 2500, 1500), screens[0]).topLeft(), QPoint(0, 0));
 }
 
+// A dialog beside a palette mid-screen: below it when there is room, else
+// where it covers the palette least (not over its middle).
+TEST(ScreenPlace, ADialogGoesWhereItCoversThePaletteLeast) {
+  const QRect screen(0, 0, 1280, 720);
+  const QRect palette(554, 341, 171, 37);
+  QRect wanted(0, 0, 300, 200);
+  wanted.moveCenter(screen.center());
+  EXPECT_FALSE(place_clear_of(wanted, screen, {palette}).intersects(palette));
+  wanted = QRect(0, 0, 634, 438);  // the settings dialog: no room above, below or beside
+  wanted.moveCenter(screen.center());
+  const QRect got = place_clear_of(wanted, screen, {palette});
+  EXPECT_TRUE(screen.contains(got));
+  EXPECT_LT(qint64((got & palette).width()) * (got & palette).height(), qint64(palette.width()) * palette.height() / 2)
+      << got.x() << "," << got.y();
+}
+
 TEST_F(Placed, TheCloseBoxAsksTheForm) {
   forms::Form f(app, "main", "LUMAREX6", {0, 0, 4620, 1080});
   bool keep = true;
