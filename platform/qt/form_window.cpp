@@ -1255,6 +1255,9 @@ QRect FormWindow::outer_rect() const {
 void FormWindow::show_placed() {
   settling_ = form_ && form_->window_state() == WindowState::Normal;
   settle_tries_ = 0;
+  // Over the palette only while it has no room beside it.
+  if (windowHandle() && !windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
   if (settling_) clear_of_on_top();
   if (settling_ && !framed(*this)) {
     // Put by the frame the window system will draw (the program's other

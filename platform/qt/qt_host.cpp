@@ -441,15 +441,15 @@ void QtHost::wake_modal_loops() {
 }
 
 bool QtHost::eventFilter(QObject* watched, QEvent* event) {
-  // Keys go to the form of the focused widget: key preview, KeyDown,
-  // KeyPress and the default and cancel buttons (menu shortcuts were taken
-  // by Qt before the key press).
   if (event->type() == QEvent::Expose && watched->isWindowType()) {
     // Shown and framed: the window looks whether it stands where it was put.
     for (const auto& [form, win] : windows_)
       if (win->windowHandle() == watched) win->settle_soon();
     return false;
   }
+  // Keys go to the form of the focused widget: key preview, KeyDown,
+  // KeyPress and the default and cancel buttons (menu shortcuts were taken
+  // by Qt before the key press).
   if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(watched);
   QWidget* focus = QApplication::focusWidget();
