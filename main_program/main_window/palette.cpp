@@ -169,8 +169,8 @@ void MainPalette::Form_Load() {
 
     PalettePlace stored;
     text::ReadFault fault = text::ReadFault::none;
-    if (const std::optional<MenuLines> f = MenuLines::read(menu_defaults_path(p), &fault))
-        read_menu_defaults_at_start(p, *f, stored);
+    const std::optional<MenuLines> settings = MenuLines::read(menu_defaults_path(p), &fault);
+    if (settings) read_menu_defaults_at_start(p, *settings, stored);
     tell_unreadable_settings(app().prompter(), menu_defaults_path(p), fault);
     // Files the user made read-only keep the values frozen in them: said once.
     for (const fs::path& file : {lumarex_ini_path(p), menu_defaults_path(p)})
@@ -189,6 +189,9 @@ void MainPalette::Form_Load() {
     move({twips(stored.left), twips(stored.top), width(), height()});
     set_width(twips(stored.width));
     set_height(twips(stored.height));
+    // With no stored place the palette stands at the screen's top right,
+    // clear of the drawing window's menu bar at its first place.
+    if (!settings) move({app().screen_width() - width() + frame_width(), 0, width(), height()});
 
     form1.load();
     form1.move({twips(p.link.form1_left), twips(p.link.form1_top), form1.width(), form1.height()});

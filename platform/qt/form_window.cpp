@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <cmath>
@@ -1163,13 +1164,14 @@ void FormWindow::sync_form() {
   area_->setEnabled(form_->enabled());
   if (menu_bar_) menu_bar_->setEnabled(form_->enabled());
   // Remember what was asked: the window system's echo is no user action.
-  if (frame_rect(*this).topLeft() != g.topLeft()) {
-    asked_pos_.push_back(g.topLeft());
-    place_frame(*this, g.topLeft(), host_.frame_seen());
-  }
+  // Sized first: a window is made at its own size, never the toolkit's.
   if (size() != g.size()) {
     asked_size_.push_back(g.size());
     resize(g.size());
+  }
+  if (outer_rect().topLeft() != g.topLeft()) {
+    asked_pos_.push_back(g.topLeft());
+    place_frame(*this, g.topLeft(), host_.frame_seen());
   }
   switch (form_->border_style()) {
     case BorderStyle::Sizable:
@@ -1262,8 +1264,83 @@ void FormWindow::refit_for_frame() {
   });
 }
 
+QRect FormWindow::outer_rect() const {
+  return framed(*this) ? frame_rect(*this) : geometry().marginsAdded(host_.frame_seen());
+}
+
+void FormWindow::show_placed() {
+  settling_ = form_ && form_->window_state() == WindowState::Normal;
+  settle_tries_ = 0;
+  // Over the palette only while it has no room beside it.
+  if (windowHandle() && !windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
+  if (settling_) clear_of_on_top();
+  if (settling_ && !framed(*this)) {
+    // Put by the frame the window system will draw (the program's other
+    // windows' frame), or asked of the window system by its frame.
+    const QPoint at(twips_to_px(form_->left()), twips_to_px(form_->top()));
+    asked_pos_.push_back(at);
+    place_frame(*this, at, host_.frame_seen());
+  }
+  show();
+  if (settling_) clear_of_on_top();
+  settle();
+}
+
+void FormWindow::over_palette() {
+  if (!windowHandle()) return;
+  windowHandle()->setFlag(Qt::WindowStaysOnTopHint);
+  if (isVisible()) raise();
+}
+
+void FormWindow::settle_soon() {
+  if (settling_) QTimer::singleShot(0, this, [this] { settle(); });
+}
+
+void FormWindow::settle() {
+  if (!settling_ || !form_ || !isVisible() || !framed(*this)) return;
+  if (form_->window_state() != WindowState::Normal) {
+    settling_ = false;
+    return;
+  }
+  // Fitted to the frame now known; framed elsewhere or at another size, or
+  // larger than expected over a palette, placed again; a window system that
+  // keeps it elsewhere has the last word.
+  if (++settle_tries_ > 8) {
+    settling_ = false;
+    return;
+  }
+  if (frame_extra() != frame_used_) sync_form();
+  if (clear_of_on_top()) return;
+  // At a fractional scale the frame's place comes back rounded.
+  const QPoint want(twips_to_px(form_->left()), twips_to_px(form_->top()));
+  if ((frame_rect(*this).topLeft() - want).manhattanLength() <= 1 && size() == shown_size_) {
+    settling_ = false;
+    return;
+  }
+  sync_form();
+}
+
+bool FormWindow::clear_of_on_top() {
+  if (!form_ || form_->border_style() == BorderStyle::Sizable || QtHost::is_palette(*this)) return false;
+  const QRect outer(QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())), size() + frame_extra());
+  const QList<QRect> on_top = host_.on_top_frames(this);
+  if (std::none_of(on_top.begin(), on_top.end(), [&](const QRect& r) { return r.intersects(outer); })) return false;
+  const QPoint at = host_.centred_place(outer.size(), outer.center(), this, nullptr);
+  // A modal dialog with no room beside the palette goes over it: the
+  // palette waits for the dialog and would hide what the dialog asks.
+  const QRect placed(at, outer.size());
+  if (windowModality() != Qt::NonModal &&
+      std::any_of(on_top.begin(), on_top.end(), [&](const QRect& r) { return r.intersects(placed); }))
+    over_palette();
+  if (at == outer.topLeft()) return false;
+  form_->moved_by_user(px_to_twips(at.x()), px_to_twips(at.y()));
+  return true;
+}
+
 void FormWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  settle_soon();
   refit_for_frame();
   layout_area();
   for (auto& v : views_)
@@ -1273,7 +1350,7 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
     asked_size_.erase(asked_size_.begin(), asked + 1);
     return;
   }
-  if (!form_ || syncing_ || !isVisible()) return;
+  if (!form_ || syncing_ || !isVisible() || settling_) return;
   if (window_size() != size()) {
     placing_ = true;
     form_->resized_by_user(static_cast<int>(std::lround(to_twips(width()))) + form_->frame_width(),
@@ -1284,6 +1361,7 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
 
 void FormWindow::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
+  settle_soon();
   refit_for_frame();
   // The echo of a place asked for; at a fractional scale the frame's place
   // comes back rounded, a pixel off.
@@ -1295,9 +1373,9 @@ void FormWindow::moveEvent(QMoveEvent* e) {
     return;
   }
   if (!form_ || syncing_ || !isVisible()) return;
-  // Until the window system has framed the window, and while its frame
-  // changes, the moves are the window system's own.
-  if (!framed(*this) || frame_extra() != frame_used_) return;
+  // Until the window system has framed the window where it was put, and
+  // while its frame changes, the moves are the window system's own.
+  if (settling_ || !framed(*this) || frame_extra() != frame_used_) return;
   if (QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())) != frame.topLeft()) {
     placing_ = true;
     form_->moved_by_user(px_to_twips(frame.x()), px_to_twips(frame.y()));

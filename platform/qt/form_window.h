@@ -70,6 +70,12 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   void refit() { sync_form(); }
   // Fits the window again soon when its frame changed since the last fit.
   void refit_for_frame();
+  // Shows the window at the form's place: its frame there as far as the
+  // frame is known, and placed again once the window system has framed it;
+  // until then its moves and sizes are the window system's.
+  void show_placed();
+  // Checks soon whether the shown window's frame stands where it was put.
+  void settle_soon();
 
   // Keyboard of the focused widget (called by the host's event filter):
   // true when the key was swallowed.
@@ -140,6 +146,14 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   // Where a window asked at `asked` (pixels) is shown: there when it is well
   // on a screen, else at the form's designed place, else moved onto a screen.
   QRect on_screen(QRect asked) const;
+  // The window's outer place: its frame, or the frame it is expected to get.
+  QRect outer_rect() const;
+  void settle();
+  // Moves a dialog (any window but a palette or a sizable main window) off
+  // the program's windows that stay on top; true when it was moved.
+  bool clear_of_on_top();
+  // Keeps the window over the program's windows that stay on top.
+  void over_palette();
 
   forms::Form* form_;
   QtHost& host_;
@@ -161,6 +175,8 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   QPoint shown_at_{INT_MIN, INT_MIN};  // twips
   QSize shown_size_;                   // pixels
   QSize frame_used_;                   // the frame the window was fitted with
+  bool settling_ = false;              // shown, not yet seen framed where put
+  int settle_tries_ = 0;
 };
 
 // The pointer the window system shows for a form's pointer and its picture.

@@ -275,9 +275,20 @@ QWidget* QtHost::active_window() const {
 QWidget* QtHost::owner_window() const {
   QWidget* w = active_window();
   if (!w || !w->isVisible()) return nullptr;
-  const bool palette = w->windowType() == Qt::Tool && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
-                       w->windowModality() == Qt::NonModal;
-  return palette ? nullptr : w;
+  return is_palette(*w) ? nullptr : w;
+}
+
+bool QtHost::is_palette(const QWidget& w) {
+  return w.windowType() == Qt::Tool && w.windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+         w.windowModality() == Qt::NonModal;
+}
+
+QList<QRect> QtHost::on_top_frames(const QWidget* self) const {
+  QList<QRect> out;
+  for (const auto& [form, win] : windows_)
+    if (win != self && win->isVisible() && win->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+      out << frame_rect(*win);
+  return out;
 }
 
 QWidget* QtHost::dialog_parent() const {
@@ -298,12 +309,14 @@ QPoint QtHost::centred_place(const QSize& size, const QPoint& centre, const QWid
 
 QPoint QtHost::clear_place(const QSize& size, const std::optional<QPoint>& centre, const QWidget* self,
                            const QWidget* owner, bool only_on_top) const {
-  QList<QRect> shown;
+  QList<QRect> shown, on_top;
   QRect all;
   for (const auto& [form, win] : windows_) {
     if (win == self || win == owner || !win->isVisible()) continue;
     all |= frame_rect(*win);
-    if (!only_on_top || win->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) shown << frame_rect(*win);
+    const bool stays = win->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (!only_on_top || stays) shown << frame_rect(*win);
+    if (stays) on_top << frame_rect(*win);
   }
   const QList<QRect> screens = screen_areas();
   if (screens.isEmpty()) return {};
@@ -312,7 +325,11 @@ QPoint QtHost::clear_place(const QSize& size, const std::optional<QPoint>& centr
                        : all.isEmpty() ? screens.front()
                                        : screen_of(all, screens);
   wanted.moveCenter(centre ? *centre : screen.center());
-  return place_clear_of(wanted, screen, shown).topLeft();
+  const QRect placed = place_clear_of(wanted, screen, shown);
+  // With no room clear of every window, clear of those that stay on top.
+  const auto covers = [&](const QRect& r) { return r.intersects(placed); };
+  if (std::any_of(on_top.begin(), on_top.end(), covers)) return place_clear_of(wanted, screen, on_top).topLeft();
+  return placed.topLeft();
 }
 
 QMargins QtHost::frame_seen() const {
@@ -342,7 +359,7 @@ void QtHost::shown(Form& form) {
   // A form that made another the active one in its Activate stays behind it.
   const bool active = app_.active_form() == &form;
   win->setAttribute(Qt::WA_ShowWithoutActivating, !active);
-  win->show();
+  win->show_placed();
   win->refit();
   if (!active) return;
   win->raise();
@@ -378,7 +395,7 @@ void QtHost::set_topmost(Form& form, bool on) {
   if (!win) return;
   bool shown = win->isVisible();
   win->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-  if (shown) win->show();  // a change of flags hides the window
+  if (shown) win->show_placed();  // a change of flags hides the window
 }
 
 void QtHost::do_events() { QCoreApplication::processEvents(); }
@@ -424,6 +441,12 @@ void QtHost::wake_modal_loops() {
 }
 
 bool QtHost::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched->isWindowType()) {
+    // Shown and framed: the window looks whether it stands where it was put.
+    for (const auto& [form, win] : windows_)
+      if (win->windowHandle() == watched) win->settle_soon();
+    return false;
+  }
   // Keys go to the form of the focused widget: key preview, KeyDown,
   // KeyPress and the default and cancel buttons (menu shortcuts were taken
   // by Qt before the key press).

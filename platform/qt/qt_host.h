@@ -13,7 +13,9 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QList>
 #include <QMargins>
+#include <QRect>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -83,6 +85,12 @@ class QtHost : public QObject, public forms::FormHost {
   // The window system's frame round a shown window of the program; none
   // before one is framed.
   QMargins frame_seen() const;
+  // The frames of the program's shown windows that stay on top, other than
+  // `self`.
+  QList<QRect> on_top_frames(const QWidget* self) const;
+  // Whether `w` is a palette: a tool window that stays on top and is not
+  // modal.
+  static bool is_palette(const QWidget& w);
 
   // Runs when every form is unloaded; QCoreApplication::quit by default.
   std::function<void()> on_quit;

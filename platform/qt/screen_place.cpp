@@ -49,7 +49,14 @@ QRect place_clear_of(const QRect& wanted, const QRect& screen, const QList<QRect
     return std::none_of(shown.begin(), shown.end(), [&](const QRect& s) { return r.intersects(s); });
   };
   if (clear(mid)) return mid;
+  const auto covered = [&](const QRect& r) {
+    qint64 sum = 0;
+    for (const QRect& s : shown) sum += area(r & s);
+    return sum;
+  };
+  // The nearest clear place; with none, the one that covers them least.
   QRect best = mid;
+  qint64 best_covered = covered(mid);
   int best_off = INT_MAX;
   for (const QRect& s : shown) {
     QRect below = mid, above = mid, right = mid, left = mid;
@@ -60,8 +67,10 @@ QRect place_clear_of(const QRect& wanted, const QRect& screen, const QList<QRect
     for (QRect r : {below, above, right, left}) {
       r = fit_on(r, screen);
       const int off = (r.center() - mid.center()).manhattanLength();
-      if (off < best_off && clear(r)) {
+      const qint64 c = covered(r);
+      if (c < best_covered || (c == best_covered && off < best_off)) {
         best = r;
+        best_covered = c;
         best_off = off;
       }
     }
@@ -81,9 +90,14 @@ bool framed(const QWidget& w) { return !frame_margins(w).isNull(); }
 QRect frame_rect(const QWidget& w) { return w.geometry().marginsAdded(frame_margins(w)); }
 
 void place_frame(QWidget& w, const QPoint& at, const QMargins& expected) {
-  if (!w.testAttribute(Qt::WA_WState_Created)) w.winId();
   QMargins m = frame_margins(w);
   if (m.isNull()) m = expected;
+  if (m.isNull() && !w.testAttribute(Qt::WA_WState_Created)) {
+    // A window not yet made is moved by its frame: the window system is
+    // asked to put the frame there (the way is fixed when it is made).
+    w.move(at);
+    return;
+  }
   w.setGeometry(QRect(at + QPoint(m.left(), m.top()), w.size()));
   // Placed by the client area a frame would stand up and left of the place.
   if (QWindow* handle = w.windowHandle(); handle && m.isNull()) handle->setFramePosition(at);

@@ -32,7 +32,7 @@ QRect fit_on(const QRect& window, const QRect& screen);
 
 // Where a window that would stand at `wanted` opens: there (moved onto
 // `screen`), else the place on the screen nearest it clear of every window
-// in `shown`, else there.
+// in `shown`, else the place beside one of them that covers them least.
 QRect place_clear_of(const QRect& wanted, const QRect& screen, const QList<QRect>& shown);
 
 // The window system's frame round a top-level window as the window system

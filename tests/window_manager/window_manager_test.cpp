@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -148,18 +151,177 @@ TEST(UnderWindowManager, WindowsLandWholeAndBoxesBesideThePalette) {
     EXPECT_TRUE(area.contains(box_frame)) << rect_text(box_frame);
     EXPECT_FALSE(box_frame.intersects(frame_of(palette)))
         << rect_text(box_frame) << " over the palette " << rect_text(frame_of(palette));
+
+    // The drawing window shown under the palette: the settings dialog ("設定")
+    // and a question asked from the palette (the quit question) land clear of
+    // the palette as the window manager frames them; a dialog that has no
+    // room beside it on the screen goes over it (the palette waits for it).
+    f.show_at_remembered();
+    settled_frame(start.host.window(f), area);
+    const auto dialog_frame = [&](const char* name, const std::function<void()>& open) {
+        QRect got;
+        bool over = false;
+        int tries = 0;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !framed(w)) return;
+            got = frame_of(w);
+            over = w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+            if ((!area.contains(got) || (got.intersects(frame_of(palette)) && !over)) && ++tries < 200) return;
+            const std::string shot = test_support::shot_path(std::string("wm_") + name + "_and_the_palette_" + scale + ".png");
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(shot));
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->defaultButton()->click();
+            else if (auto* form = dynamic_cast<qtbind::FormWindow*>(w))
+                form->form()->hide();
+        });
+        look.start(10);
+        test_support::in_program_loop(open);
+        look.stop();
+        std::printf("scale %s: palette %s, %s %s\n", scale, rect_text(frame_of(palette)).c_str(), name,
+                    rect_text(got).c_str());
+        EXPECT_TRUE(area.contains(got)) << name << " " << rect_text(got);
+        // Beside the palette, or over it when the screen has no room beside it.
+        const QRect pal_now = frame_of(palette);
+        const bool room = area.height() - pal_now.bottom() - 1 >= got.height() || pal_now.top() - area.top() >= got.height() ||
+                          area.width() - pal_now.right() - 1 >= got.width() || pal_now.left() - area.left() >= got.width();
+        if (room)
+            EXPECT_FALSE(got.intersects(pal_now)) << name << " " << rect_text(got) << " by the palette " << rect_text(pal_now);
+        else
+            EXPECT_TRUE(over) << name << " " << rect_text(got) << " under the palette " << rect_text(pal_now);
+    };
+    dialog_frame("settings", [&] { f.cmd_setting(); });
+    dialog_frame("question", [&] {
+        start.palette.activate();
+        start.app.msg_box("未出力の図形があります。終了しますか？", forms::MsgButtons::YesNo);
+    });
+}
+
+// The settings file with the drawing window's stored place (twips).
+void store_place(const fs::path& mnu, int left, int top) {
+    std::string text = test_support::read_file(mnu);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GT(lines.size(), 28u);
+    const std::string cr = lines[26].ends_with('\r') ? "\r" : "";
+    lines[26] = std::to_string(top) + cr;   // line 27
+    lines[27] = std::to_string(left) + cr;  // line 28
+    text.clear();
+    for (const std::string& l : lines) text += l + "\n";
+    test_support::write_file(mnu, text);
+}
+
+// The stored place (left, top twips) the settings file holds.
+QPoint stored_place(const fs::path& mnu) {
+    const std::string text = test_support::read_file(mnu);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (lines.size() < 28) return {INT_MIN, INT_MIN};
+    return {static_cast<int>(std::lround(std::stod(lines[27]))), static_cast<int>(std::lround(std::stod(lines[26])))};
+}
+
+// However the program starts and shows its drawing window (a drawing on the
+// command line with a stored place or at the first start, through the
+// launcher and "LMX", by a hand-over), the drawing window and the palette
+// land whole on the screen at the form's own size, and what the program
+// stores at its end is where the window stood. Twice, to catch a race.
+TEST(UnderWindowManager, StartedAnyWayEveryWindowLandsWhole) {
+    const char* scale = std::getenv(kChildScale);
+    if (!scale) GTEST_SKIP() << "runs on the window manager's screen only";
+    const std::string drawing = test::fixture("ver6.lx6").string();
+    test::ProgramFolder app_dir{"wm_start"};
+    const fs::path mnu = app_dir / "LUMAREX6.MNU";
+    { test::OnScreenStart first(app_dir, ""); }  // leaves the settings file
+    ASSERT_TRUE(fs::exists(mnu));
+    struct Way {
+        const char* name;
+        int top;  // stored, twips; -1: no settings file
+        const char* command_line;
+        std::function<void(test::OnScreenStart&)> show;  // after the start
+    };
+    const std::vector<Way> ways = {
+        {"file", 15, "file", {}},
+        {"file", 300, "file", {}},
+        {"file", 1500, "file", {}},
+        {"first start, file", -1, "file", {}},
+        {"launcher, LMX", 15, "", [](test::OnScreenStart& s) { s.palette.BtnLmx(s.palette.BtnLmx.lbound()).click(); }},
+        {"hand-over", 15, "", [&](test::OnScreenStart& s) { s.form1.open_handed_file(drawing); }},
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::string screen = std::to_string(QGuiApplication::primaryScreen()->geometry().width()) + "x" +
+                               std::to_string(QGuiApplication::primaryScreen()->geometry().height());
+    for (int round = 1; round <= 2; ++round) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + " " + std::to_string(way.top) + ", round " + std::to_string(round));
+            if (way.top < 0)
+                fs::remove(mnu);
+            else
+                store_place(mnu, 0, way.top);
+            QRect frame, pal;
+            QSize client, pal_client;
+            {
+                test::OnScreenStart start(app_dir, std::string(way.command_line) == "file" ? drawing : "");
+                ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+                qtbind::FormWindow* palette = start.host.window(start.palette);
+                pal = settled_frame(palette, area);
+                pal_client = palette->size();
+                if (way.show) way.show(start);
+                Form1& f = start.form1;
+                handled_until([&] { return start.host.window(f) && start.host.window(f)->isVisible(); });
+                qtbind::FormWindow* win = start.host.window(f);
+                ASSERT_TRUE(win);
+                // Placed once framed: the frame whole and the form's place its frame's.
+                handled_until([&] {
+                    return framed(win) && area.contains(frame_of(win)) &&
+                           std::abs(forms::twips_to_px(f.top()) - frame_of(win).y()) <= 1 &&
+                           std::abs(forms::twips_to_px(f.left()) - frame_of(win).x()) <= 1;
+                }, 10000);
+                frame = frame_of(win);
+                client = win->size();
+                pal = frame_of(palette);
+                // The palette leaves the drawing window's menu titles free.
+                QMenuBar* bar = win->menu_bar();
+                for (QAction* a : bar->actions()) {
+                    const QRect title(bar->mapToGlobal(bar->actionGeometry(a).topLeft()), bar->actionGeometry(a).size());
+                    EXPECT_FALSE(title.intersects(pal))
+                        << "palette " << rect_text(pal) << " over \"" << a->text().toStdString() << "\" " << rect_text(title);
+                }
+            }
+            const QPoint stored = stored_place(mnu);
+            std::printf("%s scale %s: %s, stored top %d, round %d: drawing window frame %s, stored %d,%d twips; "
+                        "palette %s\n",
+                        screen.c_str(), scale, way.name, way.top, round, rect_text(frame).c_str(), stored.x(),
+                        stored.y(), rect_text(pal).c_str());
+            EXPECT_TRUE(area.contains(frame)) << rect_text(frame);
+            EXPECT_TRUE(area.contains(pal)) << "palette " << rect_text(pal);
+            EXPECT_NE(client, QSize(640, 480)) << "the toolkit's default size";
+            EXPECT_NE(pal_client, QSize(640, 480)) << "the palette at the toolkit's default size";
+            // What the program stored at its end is the frame's place.
+            EXPECT_NEAR(forms::twips_to_px(stored.y()), frame.y(), 1);
+            EXPECT_NEAR(forms::twips_to_px(stored.x()), frame.x(), 1);
+        }
+    }
 }
 
 // ---- The starting half ----
 
 class WindowManagerScreen {
  public:
-    explicit WindowManagerScreen(const fs::path& root) : root_(root) {
+    explicit WindowManagerScreen(const fs::path& root, const std::string& size = "1920x1080") : root_(root) {
         for (const char* d : {"home", "cache", "config", "data", "run"}) fs::create_directories(root_ / d);
         fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
         int fd = -1;
         xvfb_.emplace("Xvfb",
-                      std::vector<std::string>{"-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+                      std::vector<std::string>{"-displayfd", "3", "-screen", "0", size + "x24", "-nolisten", "tcp"},
                       root_, std::vector<std::string>{}, root_ / "xvfb.out", &fd);
         if (fd < 0) return;
         std::string number;
@@ -169,9 +331,13 @@ class WindowManagerScreen {
         if (number.empty()) return;
         display_ = ":" + number;
         wm_.emplace("openbox", std::vector<std::string>{"--sm-disable"}, root_, env(), root_ / "openbox.out");
-        // The window manager is there once it names its check window on the root.
+        // The window manager is there once it names its check window on the
+        // root; one that could not reach a busy screen yet is started again.
+        int starts = 1;
         ready_ = eventually(
             [&] {
+                if (wm_->wait(0) && starts++ < 5)
+                    wm_.emplace("openbox", std::vector<std::string>{"--sm-disable"}, root_, env(), root_ / "openbox.out");
                 const fs::path out = root_ / "xprop.out";
                 fs::remove(out);
                 ChildProcess p("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, root_, env(), out);
@@ -214,11 +380,34 @@ TEST(WindowManager, EveryWindowLandsWholeAtEveryScale) {
         env.push_back(std::string(kChildScale) + "=" + scale);
         env.push_back(std::string("QT_SCALE_FACTOR=") + scale);
         const fs::path out = root.path() / (std::string("scale-") + scale + ".out");
-        ChildProcess child(self, {"--gtest_filter=UnderWindowManager.*"}, root.path(), env, out);
+        ChildProcess child(self, {"--gtest_filter=UnderWindowManager.WindowsLandWhole*"}, root.path(), env, out);
         const std::optional<int> status = child.wait(240000);
         const std::string said = test_support::read_file(out);
         std::printf("%s", said.c_str());
         EXPECT_EQ(status, 0) << "see the output above";
+    }
+}
+
+TEST(WindowManager, StartedAnyWayEveryWindowLandsWholeAtEveryScale) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop")) GTEST_SKIP() << "Xvfb, openbox or xprop missing";
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    for (const char* size : {"1920x1080", "1366x768"}) {
+        SCOPED_TRACE(size);
+        test::TempDir root("lmx_wm_start");
+        WindowManagerScreen screen(root.path(), size);
+        ASSERT_TRUE(screen.ready()) << screen.log();
+        for (const char* scale : {"1", "1.25", "1.5", "2"}) {
+            SCOPED_TRACE(scale);
+            std::vector<std::string> env = screen.env();
+            env.push_back(std::string(kChildScale) + "=" + scale);
+            env.push_back(std::string("QT_SCALE_FACTOR=") + scale);
+            const fs::path out = root.path() / (std::string("scale-") + scale + ".out");
+            ChildProcess child(self, {"--gtest_filter=UnderWindowManager.StartedAnyWay*"}, root.path(), env, out);
+            const std::optional<int> status = child.wait(240000);
+            std::printf("%s", test_support::read_file(out).c_str());
+            EXPECT_EQ(status, 0) << "see the output above";
+        }
     }
 }
 

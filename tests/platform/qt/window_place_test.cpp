@@ -219,6 +219,22 @@ TEST(ScreenPlace, TwoScreensSideBySide) {
   EXPECT_EQ(fit_on(QRect(-500, -500, 2500, 1500), screens[0]).topLeft(), QPoint(0, 0));
 }
 
+// A dialog beside a palette mid-screen: below it when there is room, else
+// where it covers the palette least (not over its middle).
+TEST(ScreenPlace, ADialogGoesWhereItCoversThePaletteLeast) {
+  const QRect screen(0, 0, 1280, 720);
+  const QRect palette(554, 341, 171, 37);
+  QRect wanted(0, 0, 300, 200);
+  wanted.moveCenter(screen.center());
+  EXPECT_FALSE(place_clear_of(wanted, screen, {palette}).intersects(palette));
+  wanted = QRect(0, 0, 634, 438);  // the settings dialog: no room above, below or beside
+  wanted.moveCenter(screen.center());
+  const QRect got = place_clear_of(wanted, screen, {palette});
+  EXPECT_TRUE(screen.contains(got));
+  EXPECT_LT(qint64((got & palette).width()) * (got & palette).height(), qint64(palette.width()) * palette.height() / 2)
+      << got.x() << "," << got.y();
+}
+
 TEST_F(Placed, TheCloseBoxAsksTheForm) {
   forms::Form f(app, "main", "LUMAREX6", {0, 0, 4620, 1080});
   bool keep = true;
@@ -503,6 +519,53 @@ TEST_F(Placed, QuestionsOpenOnTheirToolDialogAndDialogsBesideThePalette) {
   got = ask([&] { app.msg_box("LUMAREXは既に起動しています。", forms::MsgButtons::Ok); });
   EXPECT_TRUE(got.on_top);
   EXPECT_TRUE(area.contains(got.frame));
+}
+
+// The palette mid-screen over a drawing window that fills the screen:
+// nothing else lands on it, neither a question asked from the palette (the
+// quit question) nor a dialog shown at a designed place under it (the
+// perspective settings, the outline dialog).
+TEST_F(Placed, NothingLandsOnThePalette) {
+  const QRect area = screen();
+  Palette palette(app);
+  palette.show();
+  forms::Form drawing(app, "Form1", "LUMAREX6", {0, 0, area.width() * 15, area.height() * 15});
+  drawing.set_border_style(forms::BorderStyle::Sizable);
+  drawing.show();
+  const QRect pal_outer = host.window(palette)->frameGeometry();
+  palette.move({(area.center().x() - pal_outer.width() / 2) * 15, (area.center().y() - pal_outer.height() / 2) * 15,
+                palette.width(), palette.height()});
+  const QRect pal = host.window(palette)->frameGeometry();
+  palette.activate();
+
+  QRect box;
+  QTimer::singleShot(0, [&] {
+    if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box = b->frameGeometry();
+      b->buttons().front()->click();
+    }
+  });
+  app.msg_box("未出力の図形があります。終了しますか？", forms::MsgButtons::YesNo);
+  EXPECT_TRUE(area.contains(box));
+  EXPECT_FALSE(box.intersects(pal)) << "the question " << box.x() << "," << box.y() << " over the palette";
+
+  for (const forms::BorderStyle border : {forms::BorderStyle::FixedToolWindow, forms::BorderStyle::SizableToolWindow,
+                                          forms::BorderStyle::FixedDialog}) {
+    SCOPED_TRACE(static_cast<int>(border));
+    // Designed where the palette stands.
+    forms::Form dialog(app, "PersSetting", "透視図設定",
+                       {(pal.x() - 40) * 15, (pal.y() - 30) * 15, 300 * 15, 200 * 15});
+    dialog.set_border_style(border);
+    dialog.set_start_up_position(forms::StartUpPosition::WindowsDefault);
+    dialog.show();
+    const QRect got = host.window(dialog)->frameGeometry();
+    EXPECT_TRUE(area.contains(got));
+    EXPECT_FALSE(got.intersects(pal)) << got.x() << "," << got.y() << " over the palette";
+    EXPECT_EQ(dialog.left(), got.x() * 15);  // the form knows where it is
+    dialog.unload();
+  }
+  drawing.unload();
+  palette.unload();
 }
 
 // What a message box showed.
