@@ -144,39 +144,6 @@ TEST_F(RegistryTest, DamagedFileIsReportedNotOverwritten) {
   EXPECT_EQ(fs::status(file_).type(), fs::file_type::fifo);
 }
 
-// A process that opened "<file>.lock" as `uid` and holds an exclusive lock
-// on it until the pipe it gets is closed; -1 when it could not.
-pid_t hold_lock_as(const fs::path& lock, uid_t uid, int* release) {
-  int ready[2], go[2];
-  if (::pipe(ready) != 0 || ::pipe(go) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(ready[0]);
-    ::close(go[1]);
-    char got = 'n';
-    if (::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0) {
-      const int fd = ::open(lock.c_str(), O_RDONLY);
-      if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) got = 'y';
-    }
-    [[maybe_unused]] ssize_t n = ::write(ready[1], &got, 1);
-    char c;
-    n = ::read(go[0], &c, 1);
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  ::close(go[0]);
-  char got = 'n';
-  const bool held = ::read(ready[0], &got, 1) == 1 && got == 'y';
-  ::close(ready[0]);
-  *release = go[1];
-  if (!held) {
-    ::close(go[1]);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  return pid;
-}
-
 // The store's lock is never waited on for ever: one another user holds
 // (his descriptor from when the file was open to others) is replaced, and
 // the change is made; one the user's own other process keeps past the bound
@@ -187,9 +154,8 @@ TEST_F(RegistryTest, ALockHeldElsewhereNeverStopsTheStoreForEver) {
   ::chmod(lock.c_str(), 0644);
   ::chmod(dir_.c_str(), 0755);
   if (test_support::can_switch_users()) {
-    int release = -1;
-    const pid_t other = hold_lock_as(lock, test_support::kOtherUser, &release);
-    ASSERT_GT(other, 0);
+    test_support::LockHeldAs other(lock, test_support::kOtherUser);
+    ASSERT_TRUE(other.held());
     ::chmod(dir_.c_str(), 0700);
     // In a child, so that the test ends even when the change waits.
     const pid_t child = ::fork();
@@ -206,24 +172,21 @@ TEST_F(RegistryTest, ALockHeldElsewhereNeverStopsTheStoreForEver) {
     } else {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    ::close(release);
-    ::waitpid(other, nullptr, 0);
+    other.release();
     EXPECT_TRUE(open().key_exists("HKEY_CLASSES_ROOT\\.lx6"));
     struct stat st {};
     ASSERT_EQ(::stat(lock.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
   }
   // The user's own holder past the bound: the time runs on the test clock.
-  int release = -1;
-  const pid_t own = hold_lock_as(lock, ::getuid(), &release);
-  ASSERT_GT(own, 0);
+  test_support::LockHeldAs own(lock, ::getuid());
+  ASSERT_TRUE(own.held());
   ManualClock clock;
   ScopedClock scoped(clock);
   Registry reg = open();
   EXPECT_EQ(reg.create_key("HKEY_CLASSES_ROOT\\.lx7"), registry::access_denied);
   EXPECT_NE(reg.error().find(lock.string()), std::string::npos) << reg.error();
-  ::close(release);
-  ::waitpid(own, nullptr, 0);
+  own.release();
   EXPECT_EQ(reg.create_key("HKEY_CLASSES_ROOT\\.lx7"), registry::ok);
 }
 

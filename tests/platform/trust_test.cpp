@@ -281,48 +281,6 @@ TEST(WalkedWay, AParentAfterALinkNeverLeadsElsewhere) {
   EXPECT_TRUE(same_folder(started, base / "mine" / "deep" / "W")) << started;
 }
 
-// A process of another user that opened the file `file` (read only) and
-// holds an exclusive lock on it until the object goes.
-class HeldByOther {
- public:
-  explicit HeldByOther(const fs::path& file) {
-    int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release_[1]);
-      char got = 'n';
-      if (::setgroups(0, nullptr) == 0 && ::setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
-          ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0) {
-        const int fd = ::open(file.c_str(), O_RDONLY);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) got = 'y';
-      }
-      [[maybe_unused]] ssize_t n = ::write(ready[1], &got, 1);
-      char c;
-      n = ::read(release_[0], &c, 1);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release_[0]);
-    char got = 'n';
-    held_ = pid_ > 0 && ::read(ready[0], &got, 1) == 1 && got == 'y';
-    ::close(ready[0]);
-  }
-  ~HeldByOther() {
-    if (release_[1] >= 0) ::close(release_[1]);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  HeldByOther(const HeldByOther&) = delete;
-  HeldByOther& operator=(const HeldByOther&) = delete;
-  bool held() const { return held_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-  bool held_ = false;
-};
-
 // Whether a second start of the user's own (another process) is refused as
 // another copy.
 bool second_start_refused(const std::string& name) {
@@ -354,7 +312,7 @@ TEST(InstanceLock, ALockFileAnotherUserHoldsNeverKeepsTheUserOut) {
     fs::remove(file);
     write_file(file, "", 0644);
     ::chmod(folder.c_str(), 0755);
-    HeldByOther other(file);
+    test_support::LockHeldAs other(file, kOtherUser);
     ASSERT_TRUE(other.held());
     if (closed_again) {
       ::chmod(file.c_str(), 0600);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -157,5 +158,52 @@ inline bool make_unreadable(const std::filesystem::path& file) {
   if (!ec) std::filesystem::create_symlink(real.filename(), file, ec);
   return !ec && ::lchown(file.c_str(), kOtherUser, kOtherUser) == 0;
 }
+
+// A process of `uid` that opened `file` read only and holds an exclusive
+// lock on it until the object goes; held() says whether it got the lock.
+class LockHeldAs {
+ public:
+  LockHeldAs(const std::filesystem::path& file, uid_t uid) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release_[1]);
+      char got = 'n';
+      const bool as_uid = uid == ::geteuid() || (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
+                                                   ::setresuid(uid, uid, uid) == 0);
+      if (as_uid) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) got = 'y';
+      }
+      [[maybe_unused]] ssize_t n = ::write(ready[1], &got, 1);
+      char c;
+      n = ::read(release_[0], &c, 1);  // until the object goes
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    char got = 'n';
+    held_ = pid_ > 0 && ::read(ready[0], &got, 1) == 1 && got == 'y';
+    ::close(ready[0]);
+  }
+  ~LockHeldAs() { release(); }
+  LockHeldAs(const LockHeldAs&) = delete;
+  LockHeldAs& operator=(const LockHeldAs&) = delete;
+  bool held() const { return held_; }
+  // Lets go of the lock and waits for the process to end.
+  void release() {
+    if (release_[1] >= 0) ::close(release_[1]);
+    release_[1] = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  bool held_ = false;
+};
 
 }  // namespace lmx::test_support
