@@ -366,6 +366,20 @@ class WindowManagerScreen {
     bool ready_ = false;
 };
 
+// Runs the measuring half `filter` on `screen` at `scale` and prints what it
+// said; it must pass.
+void measure_at(const WindowManagerScreen& screen, const fs::path& root, const char* filter, const char* scale) {
+    SCOPED_TRACE(scale);
+    std::vector<std::string> env = screen.env();
+    env.push_back(std::string(kChildScale) + "=" + scale);
+    env.push_back(std::string("QT_SCALE_FACTOR=") + scale);
+    const fs::path out = root / (std::string("scale-") + scale + ".out");
+    ChildProcess child(fs::read_symlink("/proc/self/exe"), {std::string("--gtest_filter=") + filter}, root, env, out);
+    const std::optional<int> status = child.wait(240000);
+    std::printf("%s", test_support::read_file(out).c_str());
+    EXPECT_EQ(status, 0) << "see the output above";
+}
+
 TEST(WindowManager, EveryWindowLandsWholeAtEveryScale) {
     if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
     if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop")) GTEST_SKIP() << "Xvfb, openbox or xprop missing";
@@ -373,41 +387,20 @@ TEST(WindowManager, EveryWindowLandsWholeAtEveryScale) {
     // Declared after the folder: stopped before it goes.
     WindowManagerScreen screen(root.path());
     ASSERT_TRUE(screen.ready()) << screen.log();
-    const fs::path self = fs::read_symlink("/proc/self/exe");
-    for (const char* scale : {"1", "1.25", "1.5", "2"}) {
-        SCOPED_TRACE(scale);
-        std::vector<std::string> env = screen.env();
-        env.push_back(std::string(kChildScale) + "=" + scale);
-        env.push_back(std::string("QT_SCALE_FACTOR=") + scale);
-        const fs::path out = root.path() / (std::string("scale-") + scale + ".out");
-        ChildProcess child(self, {"--gtest_filter=UnderWindowManager.WindowsLandWhole*"}, root.path(), env, out);
-        const std::optional<int> status = child.wait(240000);
-        const std::string said = test_support::read_file(out);
-        std::printf("%s", said.c_str());
-        EXPECT_EQ(status, 0) << "see the output above";
-    }
+    for (const char* scale : {"1", "1.25", "1.5", "2"})
+        measure_at(screen, root.path(), "UnderWindowManager.WindowsLandWhole*", scale);
 }
 
 TEST(WindowManager, StartedAnyWayEveryWindowLandsWholeAtEveryScale) {
     if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
     if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop")) GTEST_SKIP() << "Xvfb, openbox or xprop missing";
-    const fs::path self = fs::read_symlink("/proc/self/exe");
     for (const char* size : {"1920x1080", "1366x768"}) {
         SCOPED_TRACE(size);
         test::TempDir root("lmx_wm_start");
         WindowManagerScreen screen(root.path(), size);
         ASSERT_TRUE(screen.ready()) << screen.log();
-        for (const char* scale : {"1", "1.25", "1.5", "2"}) {
-            SCOPED_TRACE(scale);
-            std::vector<std::string> env = screen.env();
-            env.push_back(std::string(kChildScale) + "=" + scale);
-            env.push_back(std::string("QT_SCALE_FACTOR=") + scale);
-            const fs::path out = root.path() / (std::string("scale-") + scale + ".out");
-            ChildProcess child(self, {"--gtest_filter=UnderWindowManager.StartedAnyWay*"}, root.path(), env, out);
-            const std::optional<int> status = child.wait(240000);
-            std::printf("%s", test_support::read_file(out).c_str());
-            EXPECT_EQ(status, 0) << "see the output above";
-        }
+        for (const char* scale : {"1", "1.25", "1.5", "2"})
+            measure_at(screen, root.path(), "UnderWindowManager.StartedAnyWay*", scale);
     }
 }
 

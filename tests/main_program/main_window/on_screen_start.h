@@ -2,11 +2,16 @@
 // temporary program folder, a drawing file on its command line.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "main_program/cad_exchange/draw_dlg.h"
 #include "main_program/main_window/form1.h"
 #include "main_program/main_window/palette.h"
 #include "main_program/main_window/startup.h"
@@ -52,5 +57,22 @@ struct OnScreenStart {
     Form1 form1{app, *prog};
     MainPalette palette{app, *prog, form1};
 };
+
+// The user at the output, driven by `user` once started: "CADに作図" when the
+// output dialog shows, "いいえ" to a question and the default button of any
+// other box, whose texts go to `said`.
+inline void answer_the_output(QTimer& user, OnScreenStart& start, std::vector<std::string>& said) {
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said.push_back(box->text().toStdString());
+            QAbstractButton* no = box->button(QMessageBox::No);
+            (no ? no : static_cast<QAbstractButton*>(box->defaultButton()))->click();
+            return;
+        }
+        auto* d = static_cast<draw_dlg*>(start.app.find_form("draw_dlg"));
+        if (d && d->visible() && start.host.window(*d) && start.host.window(*d)->isVisible())
+            QTimer::singleShot(0, [d] { d->Command1.user_click(); });
+    });
+}
 
 }  // namespace lmx::test

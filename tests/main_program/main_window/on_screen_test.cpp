@@ -369,17 +369,7 @@ TEST(OnScreen, FiguresNotOutputKeepTheirQuitQuestionAcrossAFailedHandOff) {
         // "いいえ" for every quit question.
         std::vector<std::string> said;
         QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                said.push_back(box->text().toStdString());
-                QAbstractButton* no = box->button(QMessageBox::No);
-                (no ? no : box->defaultButton())->click();
-                return;
-            }
-            auto* d = static_cast<draw_dlg*>(start.app.find_form("draw_dlg"));
-            if (d && d->visible() && start.host.window(*d) && start.host.window(*d)->isVisible())
-                QTimer::singleShot(0, [d] { d->Command1.user_click(); });
-        });
+        answer_the_output(user, start, said);
         user.start(0);
         in_program_loop([&] { start.form1.BtnCadOut.user_click(); });
         ASSERT_EQ(said.size(), 1u);
