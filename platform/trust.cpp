@@ -484,12 +484,18 @@ Verdict program_folder_trust(const fs::path& p) {
 
 bool is_own_folder(const fs::path& p, bool follow_link) {
   const int held = held_descriptor(p);
-  const int fd = held >= 0 ? held
-                           : ::open(p.c_str(), O_PATH | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
   struct stat st {};
-  const bool own = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-                   other_writers(st, fd).empty();
-  if (fd >= 0 && fd != held) ::close(fd);
+  if (held >= 0)
+    return ::fstat(held, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && other_writers(st, held).empty();
+  // The whole way is walked, as for the work folder; without follow_link
+  // the folder itself must be no link.
+  struct stat named {};
+  if (!follow_link && (::lstat(p.c_str(), &named) != 0 || !S_ISDIR(named.st_mode))) return false;
+  Verdict v;
+  const int fd = open_walked(p, Want::folder, v);
+  const bool own = fd >= 0 && ::fstat(fd, &st) == 0 &&
+                   (follow_link || (st.st_dev == named.st_dev && st.st_ino == named.st_ino));
+  if (fd >= 0) ::close(fd);
   return own;
 }
 

@@ -52,6 +52,18 @@ bool usable_dir(int fd, mode_t closed) {
          ::faccessat(fd, ".", W_OK | X_OK, 0) == 0;
 }
 
+// The folder open as `fd` is the one the walk reaches by `path`: every
+// folder and link on the way to it passes.
+bool walked_to(const std::string& path, int fd) {
+  Verdict v;
+  const int walked = open_walked(path, Want::folder, v);
+  struct stat a {}, b {};
+  const bool same = walked >= 0 && ::fstat(walked, &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
+                    a.st_ino == b.st_ino;
+  if (walked >= 0) ::close(walked);
+  return same;
+}
+
 // Descriptors of the folders handed out by runtime_dir() and
 // runtime_subdir(), one for each folder, open for the life of the process.
 struct HeldFolder {
@@ -438,7 +450,7 @@ int open_runtime_dir(fs::path& by_name) {
   const std::string xdg = env_value("XDG_RUNTIME_DIR");
   if (!xdg.empty() && xdg[0] == '/') {
     const int fd = open_folder(AT_FDCWD, xdg.c_str());
-    if (fd >= 0 && usable_dir(fd, 022)) {
+    if (fd >= 0 && usable_dir(fd, 022) && walked_to(xdg, fd)) {
       by_name = xdg;
       return fd;
     }
@@ -500,6 +512,10 @@ std::string runtime_folder_reason(const fs::path& p, mode_t closed) {
   if (st.st_uid != ::getuid()) return distrust_text(Distrust::foreign_owner);
   if ((st.st_mode & closed & 022) != 0) return distrust_text(Distrust::open_to_others);
   if ((st.st_mode & closed) != 0) return "他のユーザーも読めます。";
+  Verdict v;
+  const int walked = open_walked(p, Want::folder, v);
+  if (walked < 0) return distrust_text(v);
+  ::close(walked);
   if (::access(p.c_str(), W_OK | X_OK) != 0) return "書き込めません。";
   return "使えません。";
 }

@@ -321,6 +321,32 @@ TEST(WalkedWay, AParentAfterALinkNeverLeadsElsewhere) {
   EXPECT_TRUE(same_folder(started, base / "mine" / "deep" / "W")) << started;
 }
 
+// The bus and runtime folders are judged by the whole way to them, as the
+// work folder is: a folder of the user's closed to others is not his own
+// below a folder anybody can write, nor when named through a link and "..".
+TEST(WalkedWay, TheBusAndRuntimeFoldersAreJudgedByTheirWholeWay) {
+  test_support::TempDir dir("lmx-bus-way");
+  ::chmod(dir.path().c_str(), 0755);
+  const fs::path base = dir.path();
+  fs::create_directories(base / "open" / "bus");
+  ::chmod((base / "open").c_str(), 0777);
+  fs::create_directories(base / "mine" / "deep" / "A");
+  fs::create_directories(base / "mine" / "deep" / "W");
+  fs::create_directories(base / "W");
+  fs::create_directory_symlink(base / "mine" / "deep" / "A", base / "aL");
+  fs::create_directory(base / "tmp");
+  ScopedEnv tmp("TMPDIR", (base / "tmp").string());
+  for (const fs::path& p : {base / "open" / "bus", base / "aL" / ".." / "W", base / "mine" / "deep" / "W"}) {
+    SCOPED_TRACE(p.string());
+    const bool own = p == base / "mine" / "deep" / "W";
+    ::chmod(p.c_str(), 0700);
+    EXPECT_EQ(is_own_folder(p), own);
+    EXPECT_EQ(is_own_folder(p, false), own);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", p.string());
+    EXPECT_EQ(same_folder(runtime_dir(), p), own);
+  }
+}
+
 // A process of another user that opened the file `file` (read only) and
 // holds an exclusive lock on it until the object goes.
 class HeldByOther {
