@@ -130,25 +130,45 @@ struct AclEntry {
 constexpr std::uint16_t kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10, kAclOther = 0x20;
 constexpr std::uint16_t kAclWrite = 2;
 
+// Reads the list `name` of the file open as `fd` (O_PATH will do).
+ssize_t read_list(int fd, const char* name, char* buf, std::size_t size) {
+  const ssize_t n = ::fgetxattr(fd, name, buf, size);
+  if (n >= 0 || errno != EBADF) return n;
+  return ::getxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, buf, size);  // opened with O_PATH
+}
+
 // The access list (or with `made`, the default list for what is made in a
-// folder) of the file open as `fd`; empty when it has none.
-std::vector<AclEntry> access_list(int fd, bool made = false) {
+// folder) of the file open as `fd` into `entries`, empty when it has none.
+// False when it cannot be told: the list cannot be read or does not parse.
+bool access_list(int fd, std::vector<AclEntry>& entries, bool made = false) {
   const char* name = made ? "system.posix_acl_default" : "system.posix_acl_access";
-  char buf[4096];
-  ssize_t n = ::fgetxattr(fd, name, buf, sizeof buf);
-  if (n < 0 && errno == EBADF)  // opened with O_PATH
-    n = ::getxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, buf, sizeof buf);
-  std::vector<AclEntry> entries;
-  if (n < 4) return entries;
+  entries.clear();
+  std::vector<char> buf;
+  ssize_t n = -1;
+  for (int round = 0; round < 4; ++round) {
+    n = read_list(fd, name, nullptr, 0);
+    if (n < 0) break;
+    buf.resize(static_cast<std::size_t>(n));
+    n = read_list(fd, name, buf.data(), buf.size());
+    if (n >= 0 || errno != ERANGE) break;  // grown meanwhile: asked again
+  }
+  if (n < 0) return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
+  std::uint32_t version = 0;
+  if (n < 4 || (n - 4) % 8 != 0) return false;
+  std::memcpy(&version, buf.data(), 4);
+  if (version != 2) return false;
   for (std::size_t at = 4; at + 8 <= static_cast<std::size_t>(n); at += 8) {
     AclEntry e{};
-    std::memcpy(&e.tag, buf + at, 2);
-    std::memcpy(&e.perm, buf + at + 2, 2);
-    std::memcpy(&e.id, buf + at + 4, 4);
+    std::memcpy(&e.tag, buf.data() + at, 2);
+    std::memcpy(&e.perm, buf.data() + at + 2, 2);
+    std::memcpy(&e.id, buf.data() + at + 4, 4);
     entries.push_back(e);
   }
-  return entries;
+  return true;
 }
+
+// Who can write is not known when the list cannot be read: taken as others.
+constexpr const char* kListUnread = "アクセスリストを読めません";
 
 }  // namespace
 
@@ -163,7 +183,8 @@ std::string other_writers(const struct stat& st, int fd) {
   // With an access list the group bits are its mask: without write there,
   // no entry of it lets anybody write.
   if (!(st.st_mode & S_IWGRP) || S_ISLNK(st.st_mode)) return {};
-  const std::vector<AclEntry> acl = access_list(fd);
+  std::vector<AclEntry> acl;
+  if (!access_list(fd, acl)) return kListUnread;
   if (acl.empty()) return group_writers(st.st_gid, st.st_uid);
   std::uint16_t mask = 7;
   for (const AclEntry& e : acl)
@@ -190,7 +211,8 @@ namespace {
 // Who other than the owner and this user gets write to the files made in
 // the folder open as `fd`, by its default access list.
 std::string made_writers(const struct stat& st, int fd) {
-  const std::vector<AclEntry> acl = access_list(fd, true);
+  std::vector<AclEntry> acl;
+  if (!access_list(fd, acl, true)) return kListUnread;
   std::uint16_t mask = 7;
   for (const AclEntry& e : acl)
     if (e.tag == kAclMask) mask = e.perm;
@@ -462,12 +484,18 @@ Verdict program_folder_trust(const fs::path& p) {
 
 bool is_own_folder(const fs::path& p, bool follow_link) {
   const int held = held_descriptor(p);
-  const int fd = held >= 0 ? held
-                           : ::open(p.c_str(), O_PATH | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
   struct stat st {};
-  const bool own = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-                   other_writers(st, fd).empty();
-  if (fd >= 0 && fd != held) ::close(fd);
+  if (held >= 0)
+    return ::fstat(held, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && other_writers(st, held).empty();
+  // The whole way is walked, as for the work folder; without follow_link
+  // the folder itself must be no link.
+  struct stat named {};
+  if (!follow_link && (::lstat(p.c_str(), &named) != 0 || !S_ISDIR(named.st_mode))) return false;
+  Verdict v;
+  const int fd = open_walked(p, Want::folder, v);
+  const bool own = fd >= 0 && ::fstat(fd, &st) == 0 &&
+                   (follow_link || (st.st_dev == named.st_dev && st.st_ino == named.st_ino));
+  if (fd >= 0) ::close(fd);
   return own;
 }
 

@@ -119,9 +119,10 @@ Verdict hold_work_folder(const std::filesystem::path& p);
 // root that nobody else can write, on a way as file_trust() asks.
 Verdict program_folder_trust(const std::filesystem::path& p);
 
-// A folder owned by this user that nobody else can write (other_writers());
-// with follow_link false a link is none. A folder held by runtime_dir() is
-// looked at through its descriptor.
+// A folder owned by this user that nobody else can write (other_writers()),
+// on a way as work_folder_trust() asks (open_walked()); with follow_link
+// false a link is none. A folder held by runtime_dir() is looked at through
+// its descriptor.
 bool is_own_folder(const std::filesystem::path& p, bool follow_link = true);
 
 // Finds the executable file in `folder` that a Windows program name such as

@@ -52,6 +52,18 @@ bool usable_dir(int fd, mode_t closed) {
          ::faccessat(fd, ".", W_OK | X_OK, 0) == 0;
 }
 
+// The folder open as `fd` is the one the walk reaches by `path`: every
+// folder and link on the way to it passes.
+bool walked_to(const std::string& path, int fd) {
+  Verdict v;
+  const int walked = open_walked(path, Want::folder, v);
+  struct stat a {}, b {};
+  const bool same = walked >= 0 && ::fstat(walked, &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
+                    a.st_ino == b.st_ino;
+  if (walked >= 0) ::close(walked);
+  return same;
+}
+
 // Descriptors of the folders handed out by runtime_dir() and
 // runtime_subdir(), one for each folder, open for the life of the process.
 struct HeldFolder {
@@ -211,12 +223,19 @@ bool held_by_own(const struct stat& st) {
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Puts a fresh locked file under `name` in `dir` in place of the one `old`
-// describes; its descriptor, or -1 when the name led elsewhere by then.
+// Puts a fresh locked file under `name` in `dir` in place of whatever `old`
+// describes (a file, a pipe, a folder, a link...); its descriptor, or -1
+// when the name led elsewhere by then or could not be swapped. What was
+// there is removed, or left aside under the fresh file's name when it
+// cannot be (another user's folder with his files in it).
 int replace_lock_file(int dir, const std::string& name, const struct stat& old) {
-  const std::string fresh = name + ".new-" + std::to_string(::getpid());
-  ::unlinkat(dir, fresh.c_str(), 0);
-  const int fd = ::openat(dir, fresh.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  std::string fresh;
+  int fd = -1;
+  for (int n = 0; fd < 0 && n < 16; ++n) {
+    fresh = name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    fd = ::openat(dir, fresh.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return -1;
+  }
   if (fd < 0) return -1;
   ::fchmod(fd, 0600);
   struct stat was {};
@@ -229,7 +248,7 @@ int replace_lock_file(int dir, const std::string& name, const struct stat& old) 
     ::close(fd);
     return -1;
   }
-  ::unlinkat(dir, fresh.c_str(), 0);
+  if (::unlinkat(dir, fresh.c_str(), 0) != 0) ::unlinkat(dir, fresh.c_str(), AT_REMOVEDIR);
   if (!swapped) {
     ::close(fd);
     return -1;
@@ -237,27 +256,51 @@ int replace_lock_file(int dir, const std::string& name, const struct stat& old) 
   return fd;
 }
 
+// Whatever but the user's own regular file stands under the name is moved
+// aside; false with the reason when it cannot be.
+bool move_aside(int dir, const std::string& name, const struct stat& st, std::string& why) {
+  const int fd = replace_lock_file(dir, name, st);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  struct stat now {};
+  if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(now, st)) {
+    why = S_ISREG(st.st_mode) ? "他のユーザーのファイルを置き換えられません。" : "通常のファイルではなく、置き換えられません。";
+    return false;
+  }
+  return true;  // changed meanwhile: looked at again
+}
+
+bool own_file(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::getuid(); }
+
 }  // namespace
 
 LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::string& why) {
   fd_out = -1;
   for (int round = 0; round < 8; ++round) {
     struct stat st {}, now {};
-    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EACCES && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode) && st.st_uid != ::getuid()) {
-      // Another user's file in the user's folder, closed to the user.
-      ::close(replace_lock_file(dir, name, st));
+    // Anything but a regular file (a pipe, a folder, a link, a device) is
+    // moved aside before it is opened: opening it could wait for ever.
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+      if (!move_aside(dir, name, st, why)) return LockTaken::failed;
+      continue;
+    }
+    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0 && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !own_file(st)) {
+      // Another user's file closed to the user, or changed meanwhile.
+      if (!move_aside(dir, name, st, why)) return LockTaken::failed;
       continue;
     }
     if (fd < 0) {
-      why = errno == ELOOP ? "通常のファイルではありません。" : std::strerror(errno);
+      why = std::strerror(errno);
       return LockTaken::failed;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      // Put there between the look and the open.
       ::close(fd);
-      why = "通常のファイルではありません。";
-      return LockTaken::failed;
+      if (!move_aside(dir, name, st, why)) return LockTaken::failed;
+      continue;
     }
     int rc;
     while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
@@ -407,7 +450,7 @@ int open_runtime_dir(fs::path& by_name) {
   const std::string xdg = env_value("XDG_RUNTIME_DIR");
   if (!xdg.empty() && xdg[0] == '/') {
     const int fd = open_folder(AT_FDCWD, xdg.c_str());
-    if (fd >= 0 && usable_dir(fd, 022)) {
+    if (fd >= 0 && usable_dir(fd, 022) && walked_to(xdg, fd)) {
       by_name = xdg;
       return fd;
     }
@@ -469,6 +512,10 @@ std::string runtime_folder_reason(const fs::path& p, mode_t closed) {
   if (st.st_uid != ::getuid()) return distrust_text(Distrust::foreign_owner);
   if ((st.st_mode & closed & 022) != 0) return distrust_text(Distrust::open_to_others);
   if ((st.st_mode & closed) != 0) return "他のユーザーも読めます。";
+  Verdict v;
+  const int walked = open_walked(p, Want::folder, v);
+  if (walked < 0) return distrust_text(v);
+  ::close(walked);
   if (::access(p.c_str(), W_OK | X_OK) != 0) return "書き込めません。";
   return "使えません。";
 }

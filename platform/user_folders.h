@@ -45,7 +45,10 @@ enum class LockTaken { held, busy, failed };
 // missing and kept so (an access list on it is removed). Held by another
 // process of this user: busy. Held by anybody else (a descriptor opened
 // while the file was open to others outlives the modes): the file is
-// replaced by a fresh one under the same name and that one is locked. `fd`
+// replaced by a fresh one under the same name and that one is locked; so
+// is anything under the name that is no regular file of the user's (a
+// pipe, a folder, a link, another user's file), which is never opened to
+// wait on: it is removed, or left aside when it cannot be. `fd`
 // gets the descriptor (close-on-exec) when held; `why` the reason when
 // failed.
 LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string& why);
@@ -76,7 +79,7 @@ std::filesystem::path user_data_dir(std::string_view app);
 std::filesystem::path temp_dir();
 
 // $XDG_RUNTIME_DIR when it is a folder of this user (not a link) that nobody
-// else can write and this user can; else a folder of this user under
+// else can write and this user can, on a way open_walked() takes; else a folder of this user under
 // temp_dir() (lmx-<uid>, made with mode 0700; one held by another user or
 // open to others is passed over for lmx-<uid>-1, ...). Empty when there is
 // none.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -177,6 +178,16 @@ fs::path program_folder_file(const std::string& folder, std::string_view name, s
     if (::lstat(file.c_str(), &st) != 0) return file;
     if (st.st_uid != ::getuid() && st.st_uid != 0 && (::stat(folder.c_str(), &dir) != 0 || st.st_uid != dir.st_uid)) {
         *refused = proc::distrust_message(shown / file.filename(), proc::Distrust::foreign_owner);
+        return {};
+    }
+    // Nor one that another user can write, by its mode or its access list.
+    const int fd = ::open(file.c_str(), O_PATH | O_CLOEXEC);
+    proc::Verdict open;
+    if (fd >= 0 && ::fstat(fd, &st) == 0) open.writers = proc::other_writers(st, fd);
+    if (fd >= 0) ::close(fd);
+    if (!open.writers.empty()) {
+        open.why = proc::Distrust::open_to_others;
+        *refused = proc::distrust_message(shown / file.filename(), open);
         return {};
     }
     return file;

@@ -56,7 +56,8 @@ std::filesystem::path file_in_folder(const std::string& folder, std::string_view
 // file_in_folder() of the program folder, when it may be read: the folder
 // reached with no link or folder of another user on the way (the folder
 // itself may be open to others or another user's), the file, when there is
-// one, the user's, root's or the folder owner's. Otherwise empty, and
+// one, the user's, root's or the folder owner's, and nobody else can write
+// it (other_writers()). Otherwise empty, and
 // `refused` names the folder or file with the reason.
 std::filesystem::path program_folder_file(const std::string& folder, std::string_view name, std::string* refused);
 

@@ -190,4 +190,32 @@ TEST_F(RegistryTest, ALockHeldElsewhereNeverStopsTheStoreForEver) {
   EXPECT_EQ(reg.create_key("HKEY_CLASSES_ROOT\\.lx7"), registry::ok);
 }
 
+
+// Anything but a file under the store's lock name (a pipe left while the
+// folder was open to others) never makes a change wait: it is moved aside
+// and a fresh 0600 lock file takes its place.
+TEST_F(RegistryTest, APipeUnderTheLockNameNeverStopsTheStore) {
+  const fs::path lock = file_.string() + ".lock";
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0);
+  // In a child, so that the test ends even when the change waits.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    Registry reg = open();
+    ::_exit(reg.create_key("HKEY_CLASSES_ROOT\\.lx6") == registry::ok ? 0 : 1);
+  }
+  int status = -1;
+  for (int i = 0; i < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++i) ::usleep(10000);
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the change waited on the pipe";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(open().key_exists("HKEY_CLASSES_ROOT\\.lx6"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -16,7 +17,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -182,16 +185,57 @@ TEST(Writers, AnAccessListThatLetsAnotherUserWriteIsSeenAndNamed) {
   EXPECT_TRUE(file_trust(made / "Orrick").ok()) << distrust_text(file_trust(made / "Orrick"));
 }
 
+// An access list longer than a page is read whole: a writer named in it is
+// seen, on the program and in the work folder's default list, never taken
+// for no list at all.
+TEST(Writers, AnAccessListLongerThanAPageIsReadWhole) {
+  std::vector<AclEntry> named{{kUser, 7, kOtherUser}};
+  for (std::uint32_t k = 0; k < 600; ++k) named.push_back({kUser, 4, 200000 + k});
+  test_support::TempDir dir("lmx-big-acl");
+  std::optional<test_support::TempDir> shm;
+  fs::path base = dir.path();
+  if (!set_acl(base, named)) {
+    // ext4 keeps a page at most; tmpfs takes more.
+    ScopedEnv tmp("TMPDIR", "/dev/shm");
+    if (::access("/dev/shm", W_OK) == 0) shm.emplace("lmx-big-acl");
+    if (!shm || !set_acl(shm->path(), named)) GTEST_SKIP() << "no file system here keeps access lists this long";
+    base = shm->path();
+  }
+  ::removexattr(base.c_str(), "system.posix_acl_access");
+  ::chmod(base.c_str(), 0755);
+  const fs::path w = base / "W";
+  fs::create_directory(w);
+  ::chmod(w.c_str(), 0755);
+  write_file(w / "Orrick", "#!/bin/sh\n", 0755);
+  ASSERT_TRUE(set_acl(w / "Orrick", named));
+  const std::string writer = "ユーザー " + std::to_string(kOtherUser);
+  const Verdict program = file_trust(w / "Orrick");
+  EXPECT_EQ(program.why, Distrust::open_to_others);
+  EXPECT_NE(distrust_text(program).find(writer), std::string::npos) << distrust_text(program);
+  ASSERT_TRUE(set_acl(w, named, 7, "system.posix_acl_default"));
+  const Verdict work = work_folder_trust(w);
+  EXPECT_EQ(work.why, Distrust::open_to_others);
+  EXPECT_NE(distrust_text(work).find(writer), std::string::npos) << distrust_text(work);
+}
+
 // Runs `body` as the user `uid` in a child process; its exit status.
 int as_user(uid_t uid, gid_t gid, const std::function<bool()>& body) {
   const pid_t child = ::fork();
   if (child == 0) {
     const bool ok = ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
-                    ::setresuid(uid, uid, uid) == 0 && body();
+                    ::setresuid(uid, uid, uid) == 0 &&
+                    // As the user's own programs are: its open files can be told.
+                    ::prctl(PR_SET_DUMPABLE, 1) == 0 && body();
     ::_exit(ok ? 0 : 1);
   }
+  // Bounded, so that a body that waits for ever fails the test.
   int status = 0;
-  ::waitpid(child, &status, 0);
+  for (int i = 0; i < 6000 && ::waitpid(child, &status, WNOHANG) == 0; ++i) ::usleep(10000);
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -281,6 +325,32 @@ TEST(WalkedWay, AParentAfterALinkNeverLeadsElsewhere) {
   EXPECT_TRUE(same_folder(started, base / "mine" / "deep" / "W")) << started;
 }
 
+// The bus and runtime folders are judged by the whole way to them, as the
+// work folder is: a folder of the user's closed to others is not his own
+// below a folder anybody can write, nor when named through a link and "..".
+TEST(WalkedWay, TheBusAndRuntimeFoldersAreJudgedByTheirWholeWay) {
+  test_support::TempDir dir("lmx-bus-way");
+  ::chmod(dir.path().c_str(), 0755);
+  const fs::path base = dir.path();
+  fs::create_directories(base / "open" / "bus");
+  ::chmod((base / "open").c_str(), 0777);
+  fs::create_directories(base / "mine" / "deep" / "A");
+  fs::create_directories(base / "mine" / "deep" / "W");
+  fs::create_directories(base / "W");
+  fs::create_directory_symlink(base / "mine" / "deep" / "A", base / "aL");
+  fs::create_directory(base / "tmp");
+  ScopedEnv tmp("TMPDIR", (base / "tmp").string());
+  for (const fs::path& p : {base / "open" / "bus", base / "aL" / ".." / "W", base / "mine" / "deep" / "W"}) {
+    SCOPED_TRACE(p.string());
+    const bool own = p == base / "mine" / "deep" / "W";
+    ::chmod(p.c_str(), 0700);
+    EXPECT_EQ(is_own_folder(p), own);
+    EXPECT_EQ(is_own_folder(p, false), own);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", p.string());
+    EXPECT_EQ(same_folder(runtime_dir(), p), own);
+  }
+}
+
 // Whether a second start of the user's own (another process) is refused as
 // another copy.
 bool second_start_refused(const std::string& name) {
@@ -323,6 +393,59 @@ TEST(InstanceLock, ALockFileAnotherUserHoldsNeverKeepsTheUserOut) {
     EXPECT_EQ(mode_of(file), 0600u);
     EXPECT_EQ(mode_of(folder), 0700u);
     EXPECT_TRUE(second_start_refused("Lumarex6"));
+  }
+}
+
+
+// Whatever but the user's own file stands under a lock's name (a pipe, a
+// folder with another user's files in it, a link, left while others could
+// write the lock folder) is moved aside in the user's closed folder: the
+// start neither waits nor is refused for it, and a second start of the
+// user's own is still refused.
+TEST(InstanceLock, WhatIsNoFileOfTheUsersUnderTheLockNameIsMovedAside) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
+  const uid_t user = kOtherUser + 1;
+  test_support::TempDir dir("lmx-planted");
+  ::chmod(dir.path().c_str(), 0755);
+  ScopedEnv scope("LMX_LOCK_SCOPE", dir.path().string());
+  const fs::path folder = dir.path() / std::to_string(user);
+  const auto his = [](const fs::path& p) { return ::lchown(p.c_str(), kOtherUser, kOtherUser) == 0; };
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> plant;
+  };
+  const std::vector<Case> cases = {
+      {"his pipe", [&](const fs::path& f) { return ::mkfifo(f.c_str(), 0666) == 0 && his(f); }},
+      {"the user's own pipe",
+       [&](const fs::path& f) { return ::mkfifo(f.c_str(), 0600) == 0 && ::lchown(f.c_str(), user, user) == 0; }},
+      {"his folder with his file in it",
+       [&](const fs::path& f) {
+         fs::create_directory(f);
+         write_file(f / "x", "", 0644);
+         ::chmod(f.c_str(), 0755);
+         return his(f / "x") && his(f);
+       }},
+      {"his link", [&](const fs::path& f) { return ::symlink(dir.path().c_str(), f.c_str()) == 0 && his(f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+    ::chmod(folder.c_str(), 0700);
+    const fs::path file = folder / "Lumarex6.lock";
+    ASSERT_TRUE(c.plant(file));
+    const int taken = as_user(user, user, [&] {
+      InstanceLock lock;
+      if (!lock.acquire("Lumarex6")) {
+        std::fprintf(stderr, "%s\n", lock.error().c_str());
+        return false;
+      }
+      struct stat st {};
+      return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user &&
+             (st.st_mode & 07777) == 0600 && second_start_refused("Lumarex6");
+    });
+    EXPECT_EQ(taken, 0) << (taken < 0 ? "the start waited" : "refused, or no lock file of the user's");
   }
 }
 

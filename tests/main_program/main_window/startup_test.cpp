@@ -555,6 +555,45 @@ TEST_F(StartupTest, AProgramFolderOrListOfAnotherUsersIsNotRead) {
     EXPECT_TRUE(startup_paths_from_env().force_user);
 }
 
+// A list in the program folder that another user can write, by its mode
+// or by an access list, is neither read nor copied: named with who can.
+TEST_F(StartupTest, AProgramFolderListOthersCanWriteIsNotRead) {
+    const std::string his = R"("Other","Other.exe","o.bmp","Draxel.exe","d.bmp")";
+    // Owner and the named user read and write, group and others read.
+    const std::uint32_t acl[] = {2,        0x60001u, 0xffffffffu, 0x60002u, test_support::kOtherUser, 0x40004u,
+                                 0xffffffffu, 0x60010u, 0xffffffffu, 0x40020u, 0xffffffffu};
+    struct Case {
+        mode_t mode;
+        bool named_user;
+        std::string writers;
+    };
+    const Case cases[] = {
+        {0666, false, "すべてのユーザー"},
+        {0644, true, "ユーザー " + std::to_string(test_support::kOtherUser)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writers);
+        const fs::path list = app / "CADLINK.INI";
+        write_lines(list, {"1", his});
+        fs::permissions(list, fs::perms(c.mode), fs::perm_options::replace);
+        if (c.named_user && ::setxattr(list.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) != 0)
+            GTEST_SKIP() << "no access lists on this file system";
+        prog = std::make_unique<Program>();
+        forms::ScriptedPrompter fresh;
+        fresh.set_auto_ok(true);
+        proc::InstanceLock own;
+        StartupPaths paths{app.path().string(), (user / "LUMAREX6").string(), false};
+        EXPECT_EQ(cadlink_init(*prog, fresh, paths, own), StartStatus::failed);
+        EXPECT_NE(prog->link.cad_name, "Other");
+        ASSERT_FALSE(fresh.log().empty());
+        EXPECT_EQ(fresh.log()[0].message.text,
+                  kProgramFileRefusedMsg + list.string() + "\r\n他のユーザーも書き込めます。（" + c.writers + "）");
+        EXPECT_FALSE(fs::exists(user / "LUMAREX6" / "CADLINK.INI"));
+        fs::remove(list);
+        fs::remove_all(user / "LUMAREX6");
+    }
+}
+
 // A work folder whose path the CAD program cannot be told (a character the
 // exchange's code page lacks, a double quote) gives way to the private
 // default, named with why; the private default itself is kept and the user
