@@ -317,7 +317,7 @@ public:
     // clear_undo, then the buttons follow.
     void clear_undo();
     // What the settings file keeps of the controls.
-    MenuControls menu_controls() const;
+    MenuControls menu_controls();
     // Lines 6..55 of the settings file applied to the values and controls;
     // the window's stored top and left come back through the arguments.
     void read_menu_defaults_at_activation(const MenuLines& f, double& left, double& top);
@@ -523,6 +523,9 @@ public:
     void bind_field_checks();
     bool field_taken(forms::TextBox& field);
     std::map<const forms::TextBox*, double> field_held;
+    // The last text each field took; a text it refuses is stored as this.
+    std::map<const forms::TextBox*, std::string> field_in_force;
+    std::string text_in_force(forms::TextBox& field);
     // Shows the circle-diameter box.
     void show_cir_box();
 

@@ -197,23 +197,33 @@ void Form1::bind_field_checks() {
     for (forms::TextBox* t : {&x_sl_ang, &y_sl_ang, &z_sl_ang, &CircleDia, &depth_b, &depth_b_P, &en_rad_size,
                               &sui_ang_size, &op_size, &GridX, &GridY}) {
         t->on_check = [this, t] { return field_taken(*t); };
+        field_in_force[t] = t->text();
         // The value before the user's typing, kept until the field is taken;
         // a text the program puts in starts afresh.
         const auto change = std::move(t->on_change);
         t->on_change = [this, t, change] {
-            if (!t->typing())
+            if (!t->typing()) {
                 field_held.erase(t);
-            else if (!field_held.count(t))
+                if (forms::box_value(*t, field_rule(*this, *t).range)) field_in_force[t] = t->text();
+            } else if (!field_held.count(t)) {
                 field_held[t] = *field_rule(*this, *t).value;
+            }
             change();
         };
     }
+}
+
+std::string Form1::text_in_force(forms::TextBox& field) {
+    if (forms::box_value(field, field_rule(*this, field).range)) return field.text();
+    const auto kept = field_in_force.find(&field);
+    return kept != field_in_force.end() ? kept->second : field.text();
 }
 
 bool Form1::field_taken(forms::TextBox& field) {
     const FieldRule s = field_rule(*this, field);
     if (forms::box_value(field, s.range)) {
         field_held.erase(&field);
+        field_in_force[&field] = field.text();
         return true;
     }
     // Not the value of some text typed on the way: the one it had before.

@@ -309,21 +309,21 @@ void Form1::Form_Unload() {
 
 // ---- Settings file ----
 
-MenuControls Form1::menu_controls() const {
+MenuControls Form1::menu_controls() {
     MenuControls c;
     c.off_chk = off_chk.value();
     c.poff_chk = poff_chk.value();
     c.copy_chk = copy_chk.value();
     c.proj_chk = proj_chk.value();
     c.globe = globe.value();
-    c.depth_b = depth_b.text();
-    c.en_rad_size = en_rad_size.text();
-    c.sui_ang_size = sui_ang_size.text();
-    c.op_size = op_size.text();
+    c.depth_b = text_in_force(depth_b);
+    c.en_rad_size = text_in_force(en_rad_size);
+    c.sui_ang_size = text_in_force(sui_ang_size);
+    c.op_size = text_in_force(op_size);
     for (int i = 0; i < 4; ++i) c.dlayer[static_cast<std::size_t>(i)] = dlayer(i).value();
-    c.y_sl_ang = y_sl_ang.text();
-    c.z_sl_ang = z_sl_ang.text();
-    c.x_sl_ang = x_sl_ang.text();
+    c.y_sl_ang = text_in_force(y_sl_ang);
+    c.z_sl_ang = text_in_force(z_sl_ang);
+    c.x_sl_ang = text_in_force(x_sl_ang);
     c.WorkPlane_off = WorkPlane_off.value();
     c.OtherView_off = OtherView_off.value();
     return c;

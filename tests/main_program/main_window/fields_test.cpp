@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "main_program/cad_exchange/link_params.h"
+#include "main_program/main_window/menu_defaults.h"
 #include "tests/main_program/cad_exchange/link_double.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 
@@ -293,15 +294,18 @@ TEST_F(FieldsTest, TwoPointSlopeIsTheSameInEitherOrder) {
         EXPECT_EQ(f.sui_ang_size.text(), c.slope);
         EXPECT_NEAR(p.proj.cone_ang, deg2rad(std::stod(c.slope)), 1e-12);
     }
-    // A vertical pair is 90ﾟ, outside the field's range.
+    // A vertical pair is 90ﾟ, outside the field's range: the message, and
+    // the window shown again holds the slope in force, as stored.
     f.sui_ang_sizep_Click();
     linktest::answer_point(work(), "3,0,0");
     poll();
     linktest::answer_point(work(), "3,7,0");
     poll();
-    EXPECT_EQ(f.sui_ang_size.text(), "90");
     EXPECT_EQ(s.messages().back(), "－９０度以上 ９０度未満の値を入力して下さい");
     EXPECT_TRUE(f.visible());
+    EXPECT_EQ(f.sui_ang_size.text(), "-45");
+    EXPECT_NEAR(p.proj.cone_ang, deg2rad(-45), 1e-12);
+    EXPECT_EQ(test::read_lines(menu_defaults_path(p)).at(36), "-45");
 }
 
 TEST_F(FieldsTest, AnErrorAnswerLeavesNoRequestForALateAnswer) {
@@ -330,6 +334,56 @@ TEST_F(FieldsTest, APickThatCannotBeSentSaysSoAndShowsTheWindowAgain) {
     EXPECT_FALSE(s.palette.Timer1.timer_enabled());
     ASSERT_EQ(s.messages().size(), 1u);
     EXPECT_EQ(s.messages()[0], link_not_started_message("Quenby.exe"));
+}
+
+// Every way of ending, and a store while the user is still typing, keeps in
+// the settings file the text in force, never one the field refuses.
+TEST(FieldsEnd, WhatIsStoredIsTheTextInForceNeverARefusedOne) {
+    enum class End { quit_button, drawing_window_close, palette_close, store_only };
+    struct Case {
+        const char* what;
+        forms::TextBox Form1::*field;
+        int line;  // of LUMAREX6.MNU
+        const char* typed;
+        bool taken;
+        End end;
+    };
+    const Case cases[] = {
+        {"終了, 1e400", &Form1::en_rad_size, 36, "1e400", false, End::quit_button},
+        {"終了, 30", &Form1::en_rad_size, 36, "30", true, End::quit_button},
+        {"drawing window ×", &Form1::sui_ang_size, 37, "45°", false, End::drawing_window_close},
+        {"palette ×", &Form1::depth_b, 35, "5x", false, End::palette_close},
+        {"alt+F4, a rotation", &Form1::x_sl_ang, 46, "45abc", false, End::drawing_window_close},
+        {"store while typing", &Form1::en_rad_size, 36, "12345678", false, End::store_only},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        test::Started s{folder.dir};
+        Form1& f = s.form1;
+        f.show_at_remembered();
+        forms::TextBox& field = f.*c.field;
+        field.set_enabled(true);
+        const fs::path mnu = menu_defaults_path(*s.prog);
+        ASSERT_TRUE(f.Wrt_MenuDefault());
+        const std::string before = test::read_lines(mnu).at(static_cast<std::size_t>(c.line - 1));
+        type_into(field, c.typed);
+        switch (c.end) {
+        case End::quit_button: s.palette.BtnEnd(0).user_click(); break;
+        case End::drawing_window_close: EXPECT_TRUE(f.close_by_user()); break;
+        case End::palette_close: EXPECT_TRUE(s.palette.close_by_user()); break;
+        case End::store_only: ASSERT_TRUE(f.Wrt_MenuDefault()); break;
+        }
+        EXPECT_EQ(s.palette.loaded(), c.end == End::store_only);
+        EXPECT_EQ(test::read_lines(mnu).at(static_cast<std::size_t>(c.line - 1)), c.taken ? c.typed : before);
+        EXPECT_TRUE(s.messages().empty());
+        if (c.end == End::store_only) {
+            // The user's text stays in the field until he leaves it.
+            EXPECT_EQ(field.text(), c.typed);
+            f.default_key(forms::kKeyTab);
+            EXPECT_EQ(s.messages().size(), 1u);
+        }
+    }
 }
 
 }  // namespace
