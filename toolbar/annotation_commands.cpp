@@ -140,11 +140,14 @@ std::optional<Draxel::BalloonValues> Draxel::balloon_values(bool at_draw) {
     return refuse(at_most_0 && not_above_0 ? std::string(not_above_0) : forms::bad_value_message(name.caption(), range),
                   box);
   };
-  // A size typed into AutoCAD is a box's value times the scale: it stays
-  // within that box's range.
-  const auto scaled = [&](double v, double k, const forms::Label& name, const ValueRange& range) {
-    return range.contains(v * k) ||
-           refuse(forms::bad_value_message(name.caption() + "×" + Label6.caption(), range), TxtBai);
+  const auto scaled_name = [&](const forms::Label& name) { return name.caption() + "×" + Label6.caption(); };
+  // The radius and the text height are typed as numbers: each, as AutoCAD
+  // reads it back, lies within the range of its box's value times the scale
+  // (the radius is half of it).
+  const auto typed_size = [&](double typed, double share, const forms::Label& name) {
+    const ValueRange typed_range{kTypedSize.low * share, kTypedSize.high * share};
+    return typed_range.contains(vb::val(num(typed))) ||
+           refuse(forms::bad_value_message(scaled_name(name), kTypedSize), TxtBai);
   };
 
   BalloonValues v;
@@ -158,9 +161,20 @@ std::optional<Draxel::BalloonValues> Draxel::balloon_values(bool at_draw) {
   if (!take(v.scale, TxtBai, Label6, kToolSize, "倍率が０かマイナスになっています") ||
       !take(v.arrow_len, TxtL, Label4, kToolLength) || !take(v.arrow_ang, TxtA, Label1, kToolLength))
     return std::nullopt;
-  if (!scaled(v.height, v.scale, Label5, kToolSize) || !scaled(v.diameter, v.scale, Label2, kToolSize) ||
-      !scaled(v.arrow_len, v.scale, Label4, kToolLength))
-    return std::nullopt;
+  v.text_height = v.height * v.scale;
+  v.radius = v.diameter * v.scale / 2;
+  v.arrow = v.arrow_len * v.scale;
+  if (!typed_size(v.text_height, 1, Label5) || !typed_size(v.radius, 0.5, Label2)) return std::nullopt;
+  // The arrow's ends are typed as points: a drawn arrow is not shorter than
+  // the last decimal of a typed coordinate.
+  const ValueRange none{-kDrawingValueLimit, 0};
+  if (ChkArrow.value() != 0 ? !kToolLength.contains(v.arrow)
+                            : !none.contains(v.arrow) && !kDrawnArrow.contains(v.arrow)) {
+    const std::string range = ChkArrow.value() != 0
+                                  ? kToolLength.words()
+                                  : vb::cstr(none.low) + " 以上 " + vb::cstr(none.high) + " 以下か、" + kDrawnArrow.words();
+    if (!refuse(scaled_name(Label4) + "が無効です。\r" + range + "を指定してください。", TxtBai)) return std::nullopt;
+  }
   return v;
 }
 
@@ -170,9 +184,8 @@ void Draxel::balloon_draw() {
   const std::optional<BalloonValues> v = balloon_values(true);
   if (!v) return stop(Command::balloon, -4);
   Tmr_BALLOON.set_enabled(true);
-  const double k = v->scale;
-  const double arrow = v->arrow_len * k, opening = v->arrow_ang;
-  const double r = v->diameter * k / 2, h = v->height * k;
+  const double arrow = v->arrow, opening = v->arrow_ang;
+  const double r = v->radius, h = v->text_height;
   const std::string& words = v->words;
 
   const P s1{seg_tbl.x1[1], seg_tbl.y1[1]};

@@ -34,6 +34,10 @@ inline constexpr const char* kDraftNotDrawn = "下書き線は作図しません
 // within what a drawing holds.
 inline constexpr ValueRange kToolSize{0, kDrawingValueLimit, true, false};
 inline constexpr ValueRange kToolLength{-kDrawingValueLimit, kDrawingValueLimit};
+// A size typed into AutoCAD (a box's value times the scale), and a drawn
+// arrow's length: one decimal of a typed coordinate at least.
+inline constexpr ValueRange kTypedSize{1e-300, kDrawingValueLimit};
+inline constexpr ValueRange kDrawnArrow{0.000001, kDrawingValueLimit};
 // The window's height with the balloon settings shown, twips.
 inline constexpr int kExpandedHeight = 2085;
 
@@ -163,6 +167,7 @@ class Draxel : public forms::Form {
   // adds that nothing was drawn).
   struct BalloonValues {
     double height = 0, diameter = 0, scale = 0, arrow_len = 0, arrow_ang = 0;
+    double text_height = 0, radius = 0, arrow = 0;  // as typed: times the scale
     std::string words;  // the text without control characters
   };
   std::optional<BalloonValues> balloon_values(bool at_draw);

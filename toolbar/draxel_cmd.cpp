@@ -141,7 +141,8 @@ Fixed6 fixed6(double v) {
 
 }  // namespace
 
-std::string num(double v) { return vb::plain(finite(v)); }
+// A subnormal number is typed as 0: it is no number AutoCAD reads back.
+std::string num(double v) { return vb::plain(std::fpclassify(finite(v)) == FP_SUBNORMAL ? 0.0 : v); }
 
 std::string fmt_hash6(double v) {
   const Fixed6 f = fixed6(v);

@@ -184,7 +184,9 @@ TEST(ToolbarDispatch, SettingsTheEndButtonCannotKeepAreSaid) {
     EXPECT_TRUE(w.app.script().last_message()->text.starts_with(text::unwritable_file_message(mnu) + "\r\n"));
     EXPECT_EQ(w.app.script().last_message()->title, "作図ﾕｰﾃｨﾘﾃｨ");
     EXPECT_EQ(w.ends, 1);
-    if (read_only) EXPECT_EQ(read_file(mnu), " 0\r\n 0\r\nA\r\n");
+    if (read_only) {
+      EXPECT_EQ(read_file(mnu), " 0\r\n 0\r\nA\r\n");
+    }
     std::filesystem::create_directories(w.dir());  // for the folder's own removal
   }
 }
@@ -625,6 +627,7 @@ TEST(ToolbarBalloon, ChecksAtTheClickAndTheIncrement) {
 TEST(ToolbarBalloon, BoxesChangedAfterTheClickAreCheckedAgainAtTheDraw) {
   const std::string not_drawn = "\rバルーンは作図しませんでした。";
   const std::string size = "が無効です。\r0 より大きく 1E+15 以下の値を指定してください。";
+  const std::string product = "が無効です。\r1E-300 以上 1E+15 以下の値を指定してください。";
   struct Case {
     forms::TextBox Draxel::*box;
     const char* text;
@@ -634,7 +637,7 @@ TEST(ToolbarBalloon, BoxesChangedAfterTheClickAreCheckedAgainAtTheDraw) {
                {&Draxel::TxtH, "9", "バルーン径が文字高さより小さくなっています"},
                {&Draxel::TxtM, "", "記入文字がありません"},
                {&Draxel::TxtM, "\t", "記入文字がありません"},
-               {&Draxel::TxtR, "1e15", "ﾊﾞﾙｰﾝ径×倍率" + size}};
+               {&Draxel::TxtR, "1e15", "ﾊﾞﾙｰﾝ径×倍率" + product}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     ToolbarWorld w;
@@ -660,8 +663,8 @@ TEST(ToolbarBalloon, BoxesChangedAfterTheClickAreCheckedAgainAtTheDraw) {
 // length) stays within the bounds of the boxes it is made of; at the bound
 // it is drawn.
 TEST(ToolbarBalloon, ScaledSizesStayWithinTheBoxesBounds) {
-  const std::string size = "が無効です。\r0 より大きく 1E+15 以下の値を指定してください。";
-  const std::string length = "が無効です。\r-1E+15 以上 1E+15 以下の値を指定してください。";
+  const std::string size = "が無効です。\r1E-300 以上 1E+15 以下の値を指定してください。";
+  const std::string length = "が無効です。\r-1E+15 以上 0 以下か、1E-06 以上 1E+15 以下の値を指定してください。";
   struct Case {
     const char *height, *diameter, *scale, *arrow;
     std::string message;
@@ -689,6 +692,54 @@ TEST(ToolbarBalloon, ScaledSizesStayWithinTheBoxesBounds) {
   w.start("balloon");
   EXPECT_EQ(w.sketch(dxf_lwpolyline({{0, 0}, {3, 0}}), 1).back(),
             esc("_CIRCLE NON 3.,0 " + num(5e14) + " _TEXT J M NON 3.,0 " + num(5e14) + "  1"));
+}
+
+// The radius and the text height are typed as numbers AutoCAD reads back
+// within the product's range, never as 0; a drawn arrow is no shorter than a
+// typed coordinate shows. Refused: nothing but the first line is typed.
+TEST(ToolbarBalloon, TypedNumbersNeverCollapseToZero) {
+  const std::string size = "が無効です。\r1E-300 以上 1E+15 以下の値を指定してください。";
+  const std::string arrow = "が無効です。\r-1E+15 以上 0 以下か、1E-06 以上 1E+15 以下の値を指定してください。";
+  struct Case {
+    const char *height, *diameter, *scale, *arrow;
+    int no_arrow;
+    std::string message;  // empty: drawn as `drawn`
+    std::string drawn;
+  } cases[] = {{"4.9e-324", "4.9e-324", "1", "3", 0, "文字高さ×倍率" + size, ""},
+               {"1e-300", "1e-300", ".5", "3", 0, "文字高さ×倍率" + size, ""},
+               {"1e-301", "8", "1", "3", 0, "文字高さ×倍率" + size, ""},
+               {"1e-150", "1e-150", "1e-151", "3", 0, "文字高さ×倍率" + size, ""},
+               {"4", "8", "1", "1e-7", 0, "矢印長さ×倍率" + arrow, ""},
+               {"4", "8", "1e-7", "3", 0, "矢印長さ×倍率" + arrow, ""},
+               {"1e-300", "1e-300", "1", "3", 1, "",
+                "_LINE NON 0,0 NON 3.,0  _CIRCLE NON 3.,0 5E-301 _TEXT J M NON 3.,0 1E-300  1"},
+               {"1e-300", "1e-300", "1", "1e-7", 1, "",
+                "_LINE NON 0,0 NON 3.,0  _CIRCLE NON 3.,0 5E-301 _TEXT J M NON 3.,0 1E-300  1"},
+               {"1", "1", "1", ".000001", 0, "",
+                "_LINE NON 0,0 NON 2.5,0   NON 0,0 NON .000001,0   NON 0,0 NON .000001,0  "
+                "_CIRCLE NON 3.,0 .5 _TEXT J M NON 3.,0 1  1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.height) + " " + c.diameter + " " + c.scale + " " + c.arrow);
+    ToolbarWorld w;
+    w.load();
+    w.form->TxtH.set_text(c.height);
+    w.form->TxtR.set_text(c.diameter);
+    w.form->TxtBai.set_text(c.scale);
+    w.form->TxtL.set_text(c.arrow);
+    w.form->TxtA.set_text("0");
+    w.form->ChkArrow.set_value(c.no_arrow);
+    if (!c.message.empty()) {
+      w.app.script().expect(c.message);
+      w.press("balloon");
+      EXPECT_EQ(w.app.script().pending(), 0);
+      EXPECT_EQ(w.take(), Lines{esc("_UCS W")});
+      EXPECT_FALSE(w.form->Tmr_BALLOON.enabled());
+      EXPECT_TRUE(w.form->TxtBai.has_focus());
+      continue;
+    }
+    w.start("balloon");
+    EXPECT_EQ(w.sketch(dxf_lwpolyline({{0, 0}, {3, 0}}), 1).back(), esc(c.drawn));
+  }
 }
 
 // ---- text on the planes -----------------------------------------------------------------
