@@ -171,7 +171,10 @@ void Update::BtnUpDate_Click() {
 Support::Support(forms::Application& app, Launcher& launcher)
     : Form(app, "Support", "サポート情報", {0, 0, 6645, 4740}), L(launcher) {
     fixed_dialog(*this);
+    // "OK" takes the focus first and is the one Return presses.
+    BtnOK.set_default(true);
     BtnOK.set_cancel(true);
+    BtnOK.set_tab_index(0);
     Picture1.set_back_color(forms::Color::rgb(255, 255, 255));
     struct Text {
         int index;
@@ -211,6 +214,12 @@ Support::Support(forms::Application& app, Launcher& launcher)
         if (e.button == forms::kLeftButton) LblMailto_Click();
     };
     BtnOK.on_click = [this] { BtnOK_Click(); };
+    // The first focus, once the dialog is on the screen.
+    on_load = [this] { focus_ok_ = true; };
+    on_activate = [this] {
+        if (focus_ok_) BtnOK.set_focus();
+        focus_ok_ = false;
+    };
 }
 
 void Support::LblURL_Click(int index) { L.sys.open_document(LblURL(index).caption()); }

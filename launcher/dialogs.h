@@ -95,6 +95,7 @@ public:
 
 private:
     Launcher& L;
+    bool focus_ok_ = false;
 };
 
 // The drawing-file association dialog.

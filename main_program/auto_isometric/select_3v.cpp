@@ -132,6 +132,7 @@ void Select_3V::Command1_Click() {
 // A pick started: only this view's request is pending (a request left over
 // from a failed pick would otherwise be converted instead of this one).
 void Select_3V::start_pick(std::int16_t ThreeViewTables::*request, std::int16_t kind) {
+    if (host_.link_busy()) return;  // said; the dialog stays as it is
     ThreeViewTables& t = prog_.three;
     t.v3_req_front = t.v3_req_left = t.v3_req_right = t.v3_req_top = t.v3_req_bottom = 0;
     t.*request = 1;

@@ -14,6 +14,8 @@ class Select3VHost {
 public:
     virtual ~Select3VHost() = default;
     virtual void Select_ent_3V() = 0;          // the palette's view pick (request 18)
+    // True, and said, while the CAD link still works on an earlier request.
+    virtual bool link_busy() { return false; }
     // The palette: topmost off, then topmost and in front.
     virtual void palette_to_front() = 0;
     // The drawing window moved to its remembered place and shown.

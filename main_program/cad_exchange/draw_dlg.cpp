@@ -200,6 +200,9 @@ void draw_dlg::refuse(std::string_view text) {
 }
 
 bool draw_dlg::output() {
+    // The insertion's figures and request would replace what a link program
+    // still running reads; nothing is written or closed then.
+    if (illust_mode == 0 && link_busy(prog_.link, app().prompter())) return false;
     MenuSettings& s = prog_.settings;
     // Each keystroke inside a box's range was taken; a box that shows no
     // such number would give another value than the one shown.

@@ -107,12 +107,24 @@ std::string link_answer_message(std::string_view program, std::string_view answe
     return "連携プログラム " + std::string(program) + " の応答：" + std::string(answer);
 }
 
+std::string link_busy_message(std::string_view program) {
+    return "連携プログラム " + std::string(program) + " が前の処理を実行中です。\r\n前の処理が終わるまでお待ちください。";
+}
+
 std::string dxfin_failed_message(const LinkState& link) {
     return link.cad_name + "に作図できませんでした。確定図形は未出力のままです。";
 }
 
 
+bool link_busy(const LinkState& link, forms::Prompter& ui) {
+    const proc::Started& running = link_program_slot();
+    if (!running.watching() || running.ended()) return false;
+    ui.msg_box(link_busy_message(link.link_exe), forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
+    return true;
+}
+
 bool send_link_request(Exchange p, LinkWindows& w, std::int16_t step, LinkSender sender) {
+    if (link_busy(p.link, w.prompter())) return false;
     p.link.link_step = step;
     std::string message;
     if (sender(p, &message)) {
@@ -189,6 +201,7 @@ void LinkRequests::refuse(std::string_view text) {
 }
 
 void LinkRequests::select_new() {
+    if (link_busy(p_.link, w_.prompter())) return;
     guarded(w_, [&] { p_.edit.out_fixed = 0; });
     guarded(w_, [&] { w_.select3v_clear(); });
     guarded(w_, [&] { w_.hide_form1(); });
@@ -204,6 +217,7 @@ void LinkRequests::select_new() {
 }
 
 void LinkRequests::select_add() {
+    if (link_busy(p_.link, w_.prompter())) return;
     guarded(w_, [&] {
         if (p_.three.view3_kind != 0) {
             refuse(kMsgThreeViewBusy);
@@ -226,6 +240,7 @@ void LinkRequests::select_add() {
 }
 
 void LinkRequests::select_base() {
+    if (link_busy(p_.link, w_.prompter())) return;
     guarded(w_, [&] {
         if (p_.three.view3_kind != 0) {
             refuse(kMsgThreeViewBusy);
@@ -247,6 +262,7 @@ void LinkRequests::select_base() {
 }
 
 void LinkRequests::select_new3() {
+    if (link_busy(p_.link, w_.prompter())) return;
     guarded(w_, [&] {
         w_.hide_form1();
         w_.reset_figure_angle();
@@ -260,6 +276,10 @@ void LinkRequests::select_new3() {
 }
 
 void LinkRequests::Select_ent_3V() {
+    if (link_busy(p_.link, w_.prompter())) {
+        guarded(w_, [&] { w_.select3v_take_view(); });
+        return;
+    }
     guarded(w_, [&] { w_.select3v_set_topmost(false); });
     guarded(w_, [&] {
         w_.set_palette_topmost(false);
@@ -288,6 +308,9 @@ void LinkRequests::Timer1_Timer() {
         // program ended is then always seen.
         const bool gone = link_program_slot().ended();
         const LinkAnswer answer = read_link_answer(link.work_dir);
+        // A program that has answered writes nothing more: the next request,
+        // a second point's included, may go out while it ends.
+        if (answer.status == kAnsComplete || answer.status == kAnsError) link_program_slot() = proc::Started();
         if (answer.status == kAnsComplete) {
             w_.set_poll(false);
             const std::int16_t step = link.link_step;

@@ -85,6 +85,9 @@ std::string link_ended_message(std::string_view program);
 std::string link_answer_message(std::string_view program, std::string_view answer);
 // What an insertion that failed says before its reason.
 std::string dxfin_failed_message(const LinkState& link);
+// Said when a request is refused because the link program of an earlier
+// one still runs.
+std::string link_busy_message(std::string_view program);
 
 
 // ---- The windows ----
@@ -135,10 +138,16 @@ public:
     virtual void run_completion(std::int16_t link_step) = 0;
 };
 
+// True, and the user told so, while the link program of an earlier request
+// still runs: a request sent now would take that program's answer for its
+// own. Every door that writes a request asks this before it changes anything.
+bool link_busy(const LinkState& link, forms::Prompter& ui);
+
 // Requester steps after the windows are set: link_step := step, the sender,
 // the poll on. When the request cannot be sent the reason is shown (error
 // icon), link_step is cleared and the poll stays off, so nothing waits for an
 // answer that cannot come (the caller brings its windows back); false then.
+// While link_busy the request is refused and the earlier one stays awaited.
 bool send_link_request(Exchange p, LinkWindows& w, std::int16_t step, LinkSender sender);
 
 // The request codes that have a completion.

@@ -319,6 +319,7 @@ void send_pick(Form1& w, std::int16_t step, LinkSender sender) {
 
 // The request start of a pick button.
 void start_pick(Form1& w, std::int16_t step, LinkSender sender) {
+    if (link_busy(w.prog.link, w.app().prompter())) return;
     w.Wrt_MenuDefault();
     w.hide();
     send_pick(w, step, sender);

@@ -304,6 +304,7 @@ void MainPalette::BtnSelect_base_Click(int) {
 
 void MainPalette::BtnUtl_Click(int) {
     after_click();
+    if (link_busy(prog.link, app().prompter())) return;
     std::string message;
     if (!link_utl(prog, &message)) app().msg_box(message, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
 }
@@ -409,6 +410,7 @@ void MainPalette::ThreeViewHost::palette_to_front() {
     lmx::set_topmost(m_, 0);
     lmx::set_topmost(m_, -1);
 }
+bool MainPalette::ThreeViewHost::link_busy() { return lmx::link_busy(m_.prog.link, m_.app().prompter()); }
 void MainPalette::ThreeViewHost::show_drawing_window() { m_.form1.show_at_remembered(); }
 void MainPalette::ThreeViewHost::ini_3view() { m_.form1.ini_3view(); }
 void MainPalette::ThreeViewHost::show_pers_setting() { m_.pers_setting.show(); }

@@ -142,6 +142,7 @@ private:
     public:
         explicit ThreeViewHost(MainPalette& m) : m_(m) {}
         void Select_ent_3V() override { m_.Select_ent_3V(); }
+        bool link_busy() override;
         void palette_to_front() override;
         void show_drawing_window() override;
         void ini_3view() override;

@@ -216,6 +216,18 @@ TEST_F(OnScreenKeys, ReturnPressesTheButtonThatLooksTheDefault) {
     L.version.show_modal();
     EXPECT_TRUE(support_shown);
     EXPECT_EQ(script().pending(), 0);
+
+    // "サポート情報" opens with its "OK" focused and drawn the default one.
+    script().run_form("Support", [&](forms::Form& f) {
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), widget(f, L.support.BtnOK));
+        EXPECT_EQ(drawn_default(f), std::vector<std::string>{"BtnOK"});
+        press(Qt::Key_Return, "\r");
+        EXPECT_FALSE(f.loaded());
+        if (f.loaded()) f.unload();
+    });
+    L.support.show_modal();
+    EXPECT_EQ(script().pending(), 0);
 }
 
 // Escape closes the version dialog and the support dialog.

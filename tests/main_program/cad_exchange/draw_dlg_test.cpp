@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -519,6 +520,36 @@ TEST_F(DrawDlgTest, DefaultSenderWritesDxfinAndStartsTheLinkModule) {
     EXPECT_EQ(request.status, "DXFIN");
     EXPECT_EQ(request.kind, "5");
     EXPECT_EQ(prog->xchg.fix_unout, -1);  // nothing awaits an answer without the palette
+}
+
+// While the link program of an earlier request still runs, "CADに作図" says
+// so and writes, closes and sends nothing: the program may still read the
+// request and the figures. Once it has ended the output goes.
+TEST_F(DrawDlgTest, NothingIsWrittenOrSentWhileTheLinkProgramStillRuns) {
+    prog->link.link_exe = "Orrick.exe";
+    const fs::path orrick = dir / "Orrick";
+    std::ofstream(orrick) << "#!/bin/sh\nwhile [ ! -e go ]; do sleep 0.02; done\n";
+    fs::permissions(orrick, fs::perms::owner_all);
+    ASSERT_TRUE(link_get_point(*prog));
+    fix_line(0, 0, 0, 1, 0);
+    dlg.load();
+    app.script().expect(link_busy_message("Orrick.exe"));
+    dlg.Command1.click();
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_TRUE(dlg.loaded());
+    EXPECT_FALSE(fs::exists(dir / "tempout.dxf"));
+    EXPECT_EQ(read_link_answer(prog->link.work_dir).status, "GET_POINT");
+    EXPECT_EQ(dxfin_sent, 0);
+    EXPECT_EQ(win.unloads, 0);
+    EXPECT_EQ(prog->xchg.fix_unout, -1);
+
+    std::ofstream(dir / "go").put('\n');
+    app.script().set_auto_ok(true);
+    for (int i = 0; i < 1000 && link_busy(prog->link, app.prompter()); ++i) SystemClock().sleep_ms(10);
+    app.script().set_auto_ok(false);
+    dlg.Command1.click();
+    EXPECT_EQ(dxfin_sent, 1);
+    EXPECT_TRUE(fs::exists(dir / "tempout.dxf"));
 }
 
 // ---- The real window ----

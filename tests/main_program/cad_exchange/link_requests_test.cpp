@@ -686,6 +686,78 @@ TEST_F(LinkRequestsTest, LinkProgramThatEndsWithoutAnAnswerEndsTheWait) {
     }
 }
 
+// While the link program of an earlier request still runs (here the
+// insertion waiting for its placement), no door sends a new request: the
+// program's answer would be taken for the new one. The user is told, nothing
+// changes, and the answer, when it comes, is taken for its own request.
+TEST_F(LinkRequestsTest, NoRequestGoesOutWhileTheLinkProgramOfAnEarlierOneRuns) {
+    import_two_lines();
+    set_program_starter(nullptr);
+    wf.add_program("Orrick",
+                   "#!/bin/sh\n"
+                   "while [ ! -e go ]; do sleep 0.02; done\n"
+                   "printf 'COMPLETE\\r\\n' > part.tmp\n"
+                   "mv part.tmp LMX_PARA.DAT\n"
+                   "while [ -e hold ]; do sleep 0.02; done\n");
+    wf.put("hold", "");
+    p->fig.fix_cnt[1] = 1;
+    p->fig.fix_dat[1](0, 3) = 5;
+    p->xchg.fix_unout = -1;
+    ASSERT_TRUE(send_dxfin_request(*p, win));
+    const std::string request = para();
+    put_temp_dxf(line_ent(0, 0, 7, 7));  // an older pick's figures
+    const double first_x = p->fig.fig_line(0, 1);
+    p->edit.out_fixed = 1;
+    win.log.clear();
+
+    struct Door {
+        const char* what;
+        std::function<void()> press;
+        Log back;  // the three-view dialog comes back
+    };
+    const Door doors[] = {
+        {"１面", [&] { link.select_new(); }, {}},
+        {"追加", [&] { link.select_add(); }, {}},
+        {"基点", [&] { link.select_base(); }, {}},
+        {"３面", [&] { link.select_new3(); }, {}},
+        {"a view of ３面", [&] { link.Select_ent_3V(); }, {"select3v_take_view"}},
+        {"a pick of the drawing window", [&] { EXPECT_FALSE(send_link_request(*p, win, 5, link_get_dist)); }, {}},
+        {"CADに作図 again", [&] { EXPECT_FALSE(send_dxfin_request(*p, win)); }, {}},
+    };
+    for (const Door& d : doors) {
+        SCOPED_TRACE(d.what);
+        app.script().expect(link_busy_message("Orrick.exe"));
+        d.press();
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_EQ(win.log, d.back);
+        EXPECT_EQ(para(), request);
+        EXPECT_EQ(p->link.link_step, kDxfinStep);
+        EXPECT_TRUE(win.poll_on());
+        EXPECT_EQ(p->edit.out_fixed, 1);
+        EXPECT_EQ(p->fig.sel_cnt, 2);
+        win.log.clear();
+    }
+
+    wf.put("go", "");
+    for (int i = 0; i < 1000 && read_link_answer(wf.dir()).status != "COMPLETE"; ++i) SystemClock().sleep_ms(10);
+    tick();
+    EXPECT_FALSE(win.poll_on());
+    EXPECT_EQ(p->xchg.fix_unout, 0);
+    ASSERT_EQ(p->fig.sel_cnt, 2);
+    EXPECT_EQ(p->fig.fig_line(0, 1), first_x);
+    EXPECT_FALSE(win.called("show_form1"));
+
+    // Its answer taken, the program may still be ending: the next request,
+    // as a two-point pick sends its second at once, goes out.
+    ASSERT_TRUE(send_link_request(*p, win, 5, link_get_dist));
+    EXPECT_EQ(para(), "GET_DIST\r\n");
+    std::filesystem::remove(wf.path() / "hold");
+    for (int i = 0; i < 1000 && read_link_answer(wf.dir()).status != "COMPLETE"; ++i) SystemClock().sleep_ms(10);
+    tick();
+    EXPECT_TRUE(win.called("T5"));
+    EXPECT_EQ(app.script().pending(), 0);
+}
+
 // The real thing: a program of the work folder started without a shell,
 // which finds the request in its own folder and answers there.
 TEST_F(LinkRequestsTest, RealLinkProgramAnswersFromTheWorkFolder) {
