@@ -98,31 +98,36 @@ end_marked() {
 # programs write to their error stream is passed on.
 tell_failures() {
   trap '' INT
-  local line refused=
+  local line refused= ends="so it ends"
+  # With a display a box that tells waits for its OK.
+  [ "$boxes" = only ] || ends="so it ends once its box is answered (\"OK\"), or with Ctrl+C here"
   while IFS= read -r line; do
     printf '%s\n' "$line" >&2
     case $line in
       *"LUMAREXは既に起動しています。"*)
-        echo "Lumarex6 runs already for this user, so this start ended. End that copy first (\"終了\" on its palette, then \"はい\" if it asks), or hand it a drawing: scripts/start.sh --alone FILE" ;;
+        echo "Lumarex6 runs already for this user, ${ends/it/this start}. End that copy first (\"終了\" on its palette, then \"はい\" if it asks), or hand it a drawing: scripts/start.sh --alone FILE" ;;
       *"起動中のLUMAREXにファイルを渡しました："*)
         echo "The running Lumarex6 took the drawing ${line#*起動中のLUMAREXにファイルを渡しました：}; this start ends." ;;
       *"起動中のLUMAREXにファイルを渡せませんでした"*)
         echo "The running Lumarex6 did not take the drawing (a round trip of another checkout listens only on its own window bus: hand it over with that checkout's scripts/start.sh). Or end it (\"終了\" on its palette, then \"はい\" if it asks) and start again." ;;
       *"二重起動を確認できませんでした"*)
-        echo "The program could not tell whether another copy of it runs (its lock could not be made, for the reason above), so it ended." ;;
+        echo "The program could not tell whether another copy of it runs (its lock could not be made, for the reason above), $ends." ;;
       *"作業フォルダの設定に失敗しました"*)
         if [ -n "$refused" ]; then
-          echo "Lumarex6 found no work folder it can use (the lines above say which and why), so it ended."
+          echo "Lumarex6 found no work folder it can use (the lines above say which and why), $ends."
+        elif [ -n "$round_trip" ]; then
+          # The script made that folder, in TMPDIR or where it fell back to.
+          echo "Lumarex6 could not make or write the round trip's work folder $work, which this script made in ${top%/*} ($(free_space "${top%/*}") free there: is it full or not writable?), $ends. Set TMPDIR to a folder of your own with room to spare (e.g. TMPDIR=/tmp) and start again."
         elif [ -n "${LUMAREX_WORK_DIR:-}" ]; then
-          echo "Lumarex6 could not make or write its work folder $LUMAREX_WORK_DIR (LUMAREX_WORK_DIR), so it ended."
+          echo "Lumarex6 could not make or write its work folder $LUMAREX_WORK_DIR (LUMAREX_WORK_DIR), $ends."
         else
-          echo "Lumarex6 could not make or write its work folder, so it ended: that is $bin when the folder is the user's own and closed to others, else ${XDG_DATA_HOME:-$HOME/.local/share}/LUMAREX6; see that the user can make and write it."
+          echo "Lumarex6 could not make or write its work folder, $ends: that is $bin when the folder is the user's own and closed to others, else ${XDG_DATA_HOME:-$HOME/.local/share}/LUMAREX6; see that the user can make and write it."
         fi ;;
       *"次のフォルダは作業フォルダに使えません"*)
         refused=1
         echo "A work folder was refused: it is not the user's own or others can write it; the folder named next is used instead." ;;
       *"CADリンク情報がありません。"*)
-        echo "The link settings (CADLINK.INI in the program folder) name no CAD program, so Lumarex6 ended; choose one in the launcher: $bin/Lmx6_Menu" ;;
+        echo "The link settings (CADLINK.INI in the program folder) name no CAD program, ${ends/it/Lumarex6}; choose one in the launcher: $bin/Lmx6_Menu" ;;
       *"ファイルが見つかりません："*)
         echo "The drawing named was not found." ;;
       *"を起動できませんでした。"*)
@@ -236,7 +241,7 @@ said_by_standin() {
 # program's own rule. Nothing is left in a place refused.
 own_folder() {
   [ -z "$top" ] || return 0
-  local base made i why= reason first="TMPDIR (${TMPDIR:-})"
+  local base made i why= reason free first="TMPDIR (${TMPDIR:-})"
   [ -n "${TMPDIR:-}" ] || first=/tmp
   for base in "${TMPDIR:-/tmp}" ${XDG_RUNTIME_DIR:+"$XDG_RUNTIME_DIR"} /tmp; do
     if [ "${base#/}" = "$base" ]; then
@@ -251,6 +256,14 @@ own_folder() {
     done
     if [ -z "$making" ]; then
       [ -n "$why" ] || why="no folder can be made in it (${made#mkdir: })"
+      continue
+    fi
+    # A full place takes the folder but not what the run writes into it.
+    free=$(df -Pk "$making" 2>/dev/null | awk 'NR == 2 { print $4 }')
+    if [ -n "$free" ] && [ "$free" -lt 1024 ] 2>/dev/null; then
+      [ -n "$why" ] || why="it has only $free kB free (is it full?)"
+      rmdir "$making"
+      making=
       continue
     fi
     top=$making making=

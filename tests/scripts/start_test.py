@@ -508,7 +508,14 @@ class StartScriptEndsAndTellsTest(StartCheckout):
     def test_each_told_case_gets_the_english_that_fits_it(self):
         cases = [  # arguments, with a display, what the program says, English to be told, English not to be told
             (["--alone"], True, "制限ユーザー用作業フォルダ設定: 作業フォルダの設定に失敗しました",
-             r"(?m)^Lumarex6 could not make or write its work folder.*LUMAREX6", "the lines above"),
+             r"(?m)^Lumarex6 could not make or write its work folder.*once its box is answered.*LUMAREX6",
+             ("the lines above", "so it ended")),
+            # The round trip's work folder is the script's, in TMPDIR.
+            ([], True, "制限ユーザー用作業フォルダ設定: 作業フォルダの設定に失敗しました",
+             r"(?m)^Lumarex6 could not make or write the round trip's work folder %s/lumarex6\.\w+/work, which "
+             r"this script made in %s \(\d+ kB free there: is it full or not writable\?\), so it ends once its box "
+             r"is answered.*Set TMPDIR" % (re.escape(str(self.tmp)), re.escape(str(self.tmp))),
+             ("(LUMAREX_WORK_DIR)", "so it ended")),
             (["--alone"], False, "中心線追加処理: 円に中心線を追加しますか？",
              r"(?m)^It waits for an answer on the virtual screen", None),
             (["--alone"], True, "中心線追加処理: 円に中心線を追加しますか？", None, "virtual screen"),
@@ -525,8 +532,8 @@ class StartScriptEndsAndTellsTest(StartCheckout):
                 self.assertIn(said, err)
                 if told:
                     self.assertRegex(err, told)
-                if not_told:
-                    self.assertNotIn(not_told, out + err)
+                for text in (not_told,) if isinstance(not_told, str) else not_told or ():
+                    self.assertNotIn(text, out + err)
         # The guide of a round trip on a screen nobody sees asks for no press on the palette.
         for display in (False, True):
             with self.subTest(guide=display):
@@ -537,6 +544,23 @@ class StartScriptEndsAndTellsTest(StartCheckout):
                 if display:  # the guide says how the program ends
                     self.assertIn('"終了"', out)
                     self.assertIn('"はい"', out)
+
+    def test_a_full_temporary_folder_is_passed_over_for_the_runtime_folder(self):
+        # As df tells of a full TMPDIR; a folder can still be made in it.
+        tools = self.fake / "tools"
+        tools.mkdir()
+        self.write_script(tools / "df", '#!/bin/sh\nfor a; do last=$a; done\ncase $last in "$TMPDIR"/*)\n'
+                          '  printf "Filesystem 1024-blocks Used Available Capacity Mounted on\\n'
+                          'tmpfs 64 64 0 100%% %s\\n" "$TMPDIR" ;;\n*) exec /usr/bin/df "$@" ;;\nesac\n')
+        self.path = str(tools) + os.pathsep + os.environ["PATH"]
+        for args, display in ((["--alone"], None), ([], ":none")):
+            with self.subTest(args=args):
+                code, out, err = self.run_to_end(self.start(args, display=display))
+                self.assertEqual(code, 0, out + err)
+                self.assertIn("This run keeps its folder in %s, not in TMPDIR (%s): it has only 0 kB free (is it full?)."
+                              % (self.run_dir, self.tmp), out)
+                self.assertEqual(self.left_in_tmpdir(), [])
+                self.assertEqual(os.listdir(self.run_dir), [])
 
     def test_a_screen_whose_authority_file_cannot_be_written_is_told(self):
         # As xauth does on a full folder: it says nothing and writes nothing.
