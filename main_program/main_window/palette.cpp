@@ -189,9 +189,12 @@ void MainPalette::Form_Load() {
     move({twips(stored.left), twips(stored.top), width(), height()});
     set_width(twips(stored.width));
     set_height(twips(stored.height));
-    // With no stored place the palette stands at the screen's top right,
-    // clear of the drawing window's menu bar at its first place.
-    if (!settings) move({app().screen_width() - width() + frame_width(), 0, width(), height()});
+    // With no stored place, or one off every screen (another screen or scale
+    // than when it was stored), the palette stands at the screen's top
+    // right, clear of the drawing window's menu bar at its first place.
+    const forms::Rect inside{left(), top(), width() - frame_width(), height() - frame_height()};
+    if (!settings || !app().on_a_screen(inside))
+        move({app().screen_width() - width() + frame_width(), 0, width(), height()});
 
     form1.load();
     form1.move({twips(p.link.form1_left), twips(p.link.form1_top), form1.width(), form1.height()});

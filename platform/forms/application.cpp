@@ -153,6 +153,12 @@ bool Application::check_edits() {
   return taken;
 }
 
+bool Application::on_a_screen(const Rect& place) const {
+  if (host_) return host_->on_a_screen(place);
+  return place.left >= 0 && place.top >= 0 && place.left + place.width <= screen_w_ &&
+         place.top + place.height <= screen_h_;
+}
+
 bool Application::app_activate(const std::string& caption) {
   for (Form* f : forms_) {
     if (f->loaded() && f->visible() && f->caption() == caption) {

@@ -59,6 +59,8 @@ class FormHost {
   virtual void posted() = 0;
   // The program's busy pointer changed (Application::busy_pointer).
   virtual void busy_changed() = 0;
+  // True when the place (twips) lies whole on one of the screens' areas.
+  virtual bool on_a_screen(const Rect& place) const = 0;
 };
 
 // Runs the forms' timers from a clock.
@@ -156,6 +158,9 @@ class Application {
     screen_w_ = width;
     screen_h_ = height;
   }
+  // True when the place (twips) lies whole on a screen: the host's screens,
+  // or without a host the screen size above.
+  bool on_a_screen(const Rect& place) const;
   int twips_per_pixel_x() const { return kTwipsPerPixel; }
   int twips_per_pixel_y() const { return kTwipsPerPixel; }
 

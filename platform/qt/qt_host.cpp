@@ -412,6 +412,12 @@ void QtHost::timers_changed() {
   timer_.start(static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
 }
 
+bool QtHost::on_a_screen(const forms::Rect& place) const {
+  const QRect r(twips_to_px(place.left), twips_to_px(place.top), twips_to_px(place.width), twips_to_px(place.height));
+  const QList<QRect> screens = screen_areas();
+  return std::any_of(screens.begin(), screens.end(), [&](const QRect& s) { return s.contains(r); });
+}
+
 void QtHost::quit() {
   if (on_quit) on_quit();
 }

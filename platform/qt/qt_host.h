@@ -108,6 +108,7 @@ class QtHost : public QObject, public forms::FormHost {
   void quit() override;
   void posted() override;
   void busy_changed() override { show_busy(); }
+  bool on_a_screen(const forms::Rect& place) const override;
 
   // Modal loops wait until their form is hidden or unloaded.
   void push_modal(QEventLoop* loop) { modal_loops_.push_back(loop); }

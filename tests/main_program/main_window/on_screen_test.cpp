@@ -39,6 +39,7 @@
 #include "platform/pictures.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
+#include "platform/qt/screen_place.h"
 #include "platform/winbus.h"
 #include "tests/main_program/cad_exchange/dxf_test_util.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
@@ -111,6 +112,49 @@ TEST(OnScreen, DrawingWindowShowsTheCommandLineDrawing) {
         palette.BtnEnd(0).click();  // nothing to lose: unloads both
         EXPECT_FALSE(form1.loaded());
         QCoreApplication::processEvents();
+    }
+}
+
+// A palette place stored on a larger screen, or at a smaller scale, lies
+// off this screen: the palette takes its first place at the top right, not
+// the top left over the drawing window's menu, and that place is stored.
+TEST(OnScreen, APaletteStoredOffTheScreenStartsAtTheTopRight) {
+    ProgramFolder app_dir{"palette place"};
+    {
+        OnScreenStart first(app_dir);
+        ASSERT_EQ(first.palette.start_status(), StartStatus::ok);
+        first.prog->xchg.fix_unout = 0;
+        first.palette.BtnEnd(0).click();  // stores the settings
+    }
+    const fs::path mnu = app_dir / "LUMAREX6.MNU";
+    const std::vector<std::string> lines = test::read_lines(mnu);
+    ASSERT_GE(lines.size(), 5u);
+    struct Case {
+        const char* what;
+        int left, top;  // in screens' widths and heights past the origin
+    };
+    for (const Case c : {Case{"right of the screen", 1, 0}, Case{"below it", 0, 1}, Case{"left of it", -1, 0},
+                         Case{"right and below", 1, 1}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> l = lines;
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        l[1] = std::to_string(forms::px_to_twips(screen.width() * c.left + (c.left > 0 ? 100 : 0)));
+        l[2] = std::to_string(forms::px_to_twips(screen.height() * c.top + (c.top > 0 ? 100 : 0)));
+        test::write_lines(mnu, l);
+        OnScreenStart start(app_dir);
+        MainPalette& palette = start.palette;
+        ASSERT_EQ(palette.start_status(), StartStatus::ok);
+        qtbind::FormWindow* win = start.host.window(palette);
+        ASSERT_NE(win, nullptr);
+        const QRect frame = qtbind::frame_rect(*win);
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y();
+        EXPECT_GE(frame.right(), screen.right() - 1);  // the top right, whole
+        EXPECT_EQ(frame.top(), screen.top());
+        EXPECT_EQ(palette.left(), forms::px_to_twips(frame.left()));
+        start.prog->xchg.fix_unout = 0;
+        const int left = palette.left();
+        palette.BtnEnd(0).click();
+        EXPECT_EQ(std::stoi(test::read_lines(mnu)[1]), left);
     }
 }
 
