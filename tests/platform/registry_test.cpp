@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,23 @@ class RegistryTest : public ::testing::Test {
     auto reg = Registry::open(file_, &error);
     EXPECT_TRUE(reg) << error;
     return *reg;
+  }
+  // Creates `key` in a child, so that the test ends even when the change
+  // waits: nothing when it still waited after 30 s, else whether it was made.
+  std::optional<bool> create_key_in_child(const std::string& key) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      Registry reg = open();
+      ::_exit(reg.create_key(key) == registry::ok ? 0 : 1);
+    }
+    int status = -1;
+    for (int i = 0; i < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++i) ::usleep(10000);
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return std::nullopt;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   std::string bytes() const {
     std::ifstream in(file_, std::ios::binary);
@@ -157,21 +175,9 @@ TEST_F(RegistryTest, ALockHeldElsewhereNeverStopsTheStoreForEver) {
     test_support::LockHeldAs other(lock, test_support::kOtherUser);
     ASSERT_TRUE(other.held());
     ::chmod(dir_.c_str(), 0700);
-    // In a child, so that the test ends even when the change waits.
-    const pid_t child = ::fork();
-    if (child == 0) {
-      Registry reg = open();
-      ::_exit(reg.create_key("HKEY_CLASSES_ROOT\\.lx6") == registry::ok ? 0 : 1);
-    }
-    int status = -1;
-    for (int i = 0; i < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++i) ::usleep(10000);
-    if (::waitpid(child, &status, WNOHANG) == 0) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      ADD_FAILURE() << "the change waited for the other user's lock";
-    } else {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    const std::optional<bool> made = create_key_in_child("HKEY_CLASSES_ROOT\\.lx6");
+    EXPECT_TRUE(made.has_value()) << "the change waited for the other user's lock";
+    EXPECT_TRUE(made.value_or(false));
     other.release();
     EXPECT_TRUE(open().key_exists("HKEY_CLASSES_ROOT\\.lx6"));
     struct stat st {};
@@ -190,27 +196,15 @@ TEST_F(RegistryTest, ALockHeldElsewhereNeverStopsTheStoreForEver) {
   EXPECT_EQ(reg.create_key("HKEY_CLASSES_ROOT\\.lx7"), registry::ok);
 }
 
-
 // Anything but a file under the store's lock name (a pipe left while the
 // folder was open to others) never makes a change wait: it is moved aside
 // and a fresh 0600 lock file takes its place.
 TEST_F(RegistryTest, APipeUnderTheLockNameNeverStopsTheStore) {
   const fs::path lock = file_.string() + ".lock";
   ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0);
-  // In a child, so that the test ends even when the change waits.
-  const pid_t child = ::fork();
-  if (child == 0) {
-    Registry reg = open();
-    ::_exit(reg.create_key("HKEY_CLASSES_ROOT\\.lx6") == registry::ok ? 0 : 1);
-  }
-  int status = -1;
-  for (int i = 0; i < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++i) ::usleep(10000);
-  if (::waitpid(child, &status, WNOHANG) == 0) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    FAIL() << "the change waited on the pipe";
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::optional<bool> made = create_key_in_child("HKEY_CLASSES_ROOT\\.lx6");
+  ASSERT_TRUE(made.has_value()) << "the change waited on the pipe";
+  EXPECT_TRUE(*made);
   EXPECT_TRUE(open().key_exists("HKEY_CLASSES_ROOT\\.lx6"));
   struct stat st {};
   ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
