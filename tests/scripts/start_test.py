@@ -588,9 +588,11 @@ class StartScriptEndsAndTellsTest(StartCheckout):
                                  stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=DEADLINE)
         else:
             build.chmod(0o555)
-            self.addCleanup(build.chmod, 0o755)
-            run = subprocess.run([str(self.root / "scripts" / "start.sh"), "--alone"], env=dict(os.environ),
-                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=DEADLINE)
+            try:
+                run = subprocess.run([str(self.root / "scripts" / "start.sh"), "--alone"], env=dict(os.environ),
+                                     stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=DEADLINE)
+            finally:  # before the tear-down removes it
+                build.chmod(0o755)
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
         self.assertNotIn("Permission denied", run.stderr)
         self.assertRegex(run.stderr, r"(?m)^This user cannot write .*build")
