@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "main_program/cad_exchange/drawing_file.h"
 #include "main_program/main_window/window_services.h"
 #include "platform/clock.h"
 #include "platform/forms/drawn.h"
@@ -215,6 +216,8 @@ winbus::WindowCallbacks MainPalette::handed_files() {
     winbus::WindowCallbacks calls;
     calls.copy_data = [this](std::uint32_t code, std::string_view bytes) -> std::int64_t {
         if (code != kHandFileCode || bytes.empty()) return 0;
+        // A file it cannot read is refused at once: the second start tells why.
+        if (!read_drawing_file(std::string(bytes), HeaderRule::skip_preamble).ok()) return kHandFileRefused;
         app().post([this, file = std::string(bytes)] {
             if (loaded()) form1.open_handed_file(file);
         });
@@ -231,8 +234,17 @@ bool hand_to_running_program(winbus::WindowSystem& windows, forms::Prompter& ui,
     Clock& c = clock();
     const std::int64_t until = c.now() + kHandOverWaitMs;
     for (;;) {
-        for (const winbus::Handle w : windows.top_windows())
-            if (windows.title(w) == kPaletteCaption && windows.copy_data(w, kHandFileCode, file) == 1) return true;
+        for (const winbus::Handle w : windows.top_windows()) {
+            if (windows.title(w) != kPaletteCaption) continue;
+            const std::int64_t answer = windows.copy_data(w, kHandFileCode, file);
+            if (answer == 1) return true;
+            if (answer == kHandFileRefused) {
+                const std::string why = start_file_failure_text(read_drawing_file(file, HeaderRule::skip_preamble), file);
+                ui.msg_box(kHandOverRefusedMsg + text::excerpt(file, 200) + (why.empty() ? "" : "\r\n" + why),
+                           forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
+                return false;
+            }
+        }
         if (c.now() >= until) break;
         c.sleep_ms(100);
     }

@@ -32,8 +32,10 @@ inline constexpr int kPaletteHeight = 1080;
 
 // A drawing file handed to the running program by a second start: copy-data
 // with this code to the palette's window on the window bus, the bytes the
-// file's path. The window answers 1 when it takes the file.
+// file's path. The window answers 1 when it takes the file, and
+// kHandFileRefused when it cannot read it as a start reads its file.
 inline constexpr std::uint32_t kHandFileCode = 0x4C583646;
+inline constexpr std::int64_t kHandFileRefused = 2;
 // How long a second start waits for the running program's palette window.
 inline constexpr int kHandOverWaitMs = 10000;
 
@@ -183,8 +185,10 @@ private:
 
 // A second start while the program runs: hands the command line's drawing
 // file `file` to the running program's palette window (waited for while
-// that program is still starting). Without a file, or when no window takes
-// it, the user is told. True when the file was handed over.
+// that program is still starting). Without a file, when no window takes
+// it, or when the running program refuses it (saying why, as a start tells
+// a file it cannot read), the user is told. True when the file was handed
+// over.
 bool hand_to_running_program(winbus::WindowSystem& windows, forms::Prompter& ui, const std::string& file);
 
 // The drawing palette swap: pal_inv toggled, pal_col refilled (white

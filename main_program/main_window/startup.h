@@ -47,6 +47,7 @@ inline constexpr const char* kProgramFileRefusedMsg = "次のファイルは読�
 inline constexpr const char* kAlreadyRunningMsg = "LUMAREXは既に起動しています。";
 inline constexpr const char* kHandOverFailedMsg = "起動中のLUMAREXにファイルを渡せませんでした：";
 inline constexpr const char* kHandedOverMsg = "起動中のLUMAREXにファイルを渡しました：";
+inline constexpr const char* kHandOverRefusedMsg = "起動中のLUMAREXはファイルを開けませんでした：";
 
 // A folder text with its trailing separator.
 std::string with_separator(std::string dir);

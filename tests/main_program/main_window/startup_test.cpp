@@ -706,7 +706,8 @@ TEST(SecondStart, HandsItsFileToTheRunningProgramOrTellsTheUser) {
 }
 
 // A handed-over drawing is read as one named at start: lines before its
-// header are passed over, and a failure names the file and why.
+// header are passed over. One the running program cannot read is refused at
+// once, and the second start names the file and why.
 TEST(SecondStart, AHandedOverFileFollowsTheStartsRules) {
     TempDir app_dir{"hand_rules"};
     test::put_cadlink(app_dir);
@@ -721,10 +722,29 @@ TEST(SecondStart, AHandedOverFileFollowsTheStartsRules) {
     EXPECT_EQ(running.prog->fig.fix_cnt[0], 1);
 
     const fs::path missing = app_dir / "gone.lx6";
-    EXPECT_EQ(calls.copy_data(kHandFileCode, missing.string()), 1);
-    running.app.do_events();
-    EXPECT_EQ(running.messages(), (std::vector<std::string>{"ファイルが見つかりません：" + missing.string()}));
-    EXPECT_EQ(running.prog->fig.fix_cnt[0], 1);
+    const fs::path other = app_dir / "notes.txt";
+    ASSERT_TRUE(text::write_text_file(other, "no drawing\n"));
+    struct Case {
+        fs::path file;
+        std::string why;
+    };
+    const Case cases[] = {
+        {missing, "ファイルが見つかりません：" + missing.string()},
+        {other, "LUMAREXのデータファイルではありません：" + other.string()},
+    };
+    winbus::MemoryWindowSystem windows;
+    windows.create_window(4242, kPaletteCaption, 0, calls);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(calls.copy_data(kHandFileCode, c.file.string()), kHandFileRefused);
+        forms::ScriptedPrompter ui;
+        ui.set_auto_ok(true);
+        EXPECT_FALSE(hand_to_running_program(windows, ui, c.file.string()));
+        EXPECT_EQ(ui.messages(), std::vector<std::string>{kHandOverRefusedMsg + c.file.string() + "\r\n" + c.why});
+        running.app.do_events();
+        EXPECT_TRUE(running.messages().empty()) << ::testing::PrintToString(running.messages());
+        EXPECT_EQ(running.prog->fig.fix_cnt[0], 1);
+    }
 }
 
 TEST(CommandLine, SplitsIntoFolderAndFile) {
