@@ -686,6 +686,17 @@ TEST_F(LinkRequestsTest, LinkProgramThatEndsWithoutAnAnswerEndsTheWait) {
     }
 }
 
+// Waits until a link program started for real has answered `status` in the
+// work folder; a generous bound only keeps a broken program from hanging the
+// test.
+bool await_link_answer(const std::string& dir, const std::string& status) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (read_link_answer(dir).status != status)
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        else SystemClock().sleep_ms(10);
+    return true;
+}
+
 // While the link program of an earlier request still runs (here the
 // insertion waiting for its placement), no door sends a new request: the
 // program's answer would be taken for the new one. The user is told, nothing
@@ -693,9 +704,10 @@ TEST_F(LinkRequestsTest, LinkProgramThatEndsWithoutAnAnswerEndsTheWait) {
 TEST_F(LinkRequestsTest, NoRequestGoesOutWhileTheLinkProgramOfAnEarlierOneRuns) {
     import_two_lines();
     set_program_starter(nullptr);
+    // Each run answers once it is told, by a "go" it takes for itself.
     wf.add_program("Orrick",
                    "#!/bin/sh\n"
-                   "while [ ! -e go ]; do sleep 0.02; done\n"
+                   "until mv go taken 2>/dev/null; do sleep 0.02; done\n"
                    "printf 'COMPLETE\\r\\n' > part.tmp\n"
                    "mv part.tmp LMX_PARA.DAT\n"
                    "while [ -e hold ]; do sleep 0.02; done\n");
@@ -739,7 +751,7 @@ TEST_F(LinkRequestsTest, NoRequestGoesOutWhileTheLinkProgramOfAnEarlierOneRuns) 
     }
 
     wf.put("go", "");
-    for (int i = 0; i < 1000 && read_link_answer(wf.dir()).status != "COMPLETE"; ++i) SystemClock().sleep_ms(10);
+    ASSERT_TRUE(await_link_answer(wf.dir(), "COMPLETE"));
     tick();
     EXPECT_FALSE(win.poll_on());
     EXPECT_EQ(p->xchg.fix_unout, 0);
@@ -752,7 +764,8 @@ TEST_F(LinkRequestsTest, NoRequestGoesOutWhileTheLinkProgramOfAnEarlierOneRuns) 
     ASSERT_TRUE(send_link_request(*p, win, 5, link_get_dist));
     EXPECT_EQ(para(), "GET_DIST\r\n");
     std::filesystem::remove(wf.path() / "hold");
-    for (int i = 0; i < 1000 && read_link_answer(wf.dir()).status != "COMPLETE"; ++i) SystemClock().sleep_ms(10);
+    wf.put("go", "");
+    ASSERT_TRUE(await_link_answer(wf.dir(), "COMPLETE"));
     tick();
     EXPECT_TRUE(win.called("T5"));
     EXPECT_EQ(app.script().pending(), 0);
@@ -772,7 +785,7 @@ TEST_F(LinkRequestsTest, RealLinkProgramAnswersFromTheWorkFolder) {
     link.select_new();
     ASSERT_TRUE(win.poll_on());
     ASSERT_EQ(p->link.link_step, 1);
-    for (int i = 0; i < 1000 && read_link_answer(wf.dir()).status != "COMPLETE"; ++i) SystemClock().sleep_ms(10);
+    ASSERT_TRUE(await_link_answer(wf.dir(), "COMPLETE"));
     tick();
     EXPECT_FALSE(win.poll_on());
     ASSERT_EQ(p->fig.sel_cnt, 1);
