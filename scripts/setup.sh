@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-ezdxf locales
-  xvfb xauth util-linux xdotool x11-apps x11-utils openbox imagemagick
+  xvfb xauth util-linux xdotool x11-apps x11-utils openbox imagemagick acl
   shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin
 )
 missing=()
@@ -18,4 +18,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
   $sudo_cmd apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q "${missing[@]}"
+else
+  echo "Nothing to install: the ${#packages[@]} packages this system needs are there (${packages[*]})."
 fi

@@ -9,13 +9,18 @@
 # alone: a folder in $TMPDIR (or /tmp), or, when the program would refuse a
 # work folder there, in $XDG_RUNTIME_DIR or /tmp. The work folder stays,
 # with the stand-in's drawing, only when something was drawn into it. One
-# round trip of a checkout runs at a time.
+# round trip of a checkout runs at a time: its lock, like the build's, is a
+# file only the user can open (build/.locks).
 #
 # --alone starts the program by itself; other arguments go to the program,
 # which then starts by itself too and takes file names relative to the
 # folder this script was started from. While a round trip of this checkout
 # runs, such a start goes to the round trip's window bus, so a drawing
-# named reaches the round trip's program.
+# named reaches the round trip's program; one it cannot open fails the
+# start.
+#
+# A DISPLAY that does not answer is told before anything starts. Without a
+# display the screen's folder follows the round trip's folder's rule.
 #
 # The terminal is told what each box of the programs says, with an English
 # line for the known failures, and how the program ended; a failure ends
@@ -29,6 +34,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/bin
 exe=$bin/Lumarex6
+. "$root/scripts/build_lock.sh"
 
 alone= round_trip= top= making= work= program_pid= standin= watcher= teller= status=0 ended= signalled= started=
 xvfb_display= xvfb_killed=
@@ -98,7 +104,7 @@ end_marked() {
 # programs write to their error stream is passed on.
 tell_failures() {
   trap '' INT
-  local line refused= ends="so it ends"
+  local line refused= elsewhere= ends="so it ends"
   # With a display a box that tells waits for its OK.
   [ "$boxes" = only ] || ends="so it ends once its box is answered (\"OK\"), or with Ctrl+C here"
   while IFS= read -r line; do
@@ -108,8 +114,15 @@ tell_failures() {
         echo "Lumarex6 runs already for this user, ${ends/it/this start}. End that copy first (\"終了\" on its palette, then \"はい\" if it asks), or hand it a drawing: scripts/start.sh --alone FILE" ;;
       *"起動中のLUMAREXにファイルを渡しました："*)
         echo "The running Lumarex6 took the drawing ${line#*起動中のLUMAREXにファイルを渡しました：}; this start ends." ;;
+      *"起動中のLUMAREXはファイルを開けませんでした："*)
+        echo "The running Lumarex6 could not open the drawing (the line above says why), so this start failed." ;;
       *"起動中のLUMAREXにファイルを渡せませんでした"*)
-        echo "The running Lumarex6 did not take the drawing (a round trip of another checkout listens only on its own window bus: hand it over with that checkout's scripts/start.sh). Or end it (\"終了\" on its palette, then \"はい\" if it asks) and start again." ;;
+        elsewhere=$(round_trip_elsewhere)
+        if [ -n "$elsewhere" ]; then
+          echo "The running Lumarex6 did not take the drawing: it is the round trip of the checkout $elsewhere, which listens only on its own window bus. Hand the drawing over with $elsewhere/scripts/start.sh --alone FILE, or end that round trip (\"終了\" on its palette, then \"はい\" if it asks) and start again."
+        else
+          echo "The running Lumarex6 did not take the drawing. End it (\"終了\" on its palette, then \"はい\" if it asks) and start again."
+        fi ;;
       *"二重起動を確認できませんでした"*)
         echo "The program could not tell whether another copy of it runs (its lock could not be made, for the reason above), $ends." ;;
       *"作業フォルダの設定に失敗しました"*)
@@ -125,7 +138,12 @@ tell_failures() {
         fi ;;
       *"次のフォルダは作業フォルダに使えません"*)
         refused=1
-        echo "A work folder was refused: it is not the user's own or others can write it; the folder named next is used instead." ;;
+        case $line in
+          *"代わりに次のフォルダを使います"*)
+            echo "A work folder was refused (the line above says which and why); the last folder that line names is used instead." ;;
+          *)
+            echo "A work folder was refused (the line above says which and why)." ;;
+        esac ;;
       *"CADリンク情報がありません。"*)
         echo "The link settings (CADLINK.INI in the program folder) name no CAD program, ${ends/it/Lumarex6}; choose one in the launcher: $bin/Lmx6_Menu" ;;
       *"ファイルが見つかりません："*)
@@ -235,10 +253,11 @@ said_by_standin() {
   fi
 }
 
-# The folder this run keeps its own things in, in the first of $TMPDIR (or
-# /tmp), $XDG_RUNTIME_DIR and /tmp where a folder can be made; for a round
-# trip also where the program takes its work folder, which it tells by the
-# program's own rule. Nothing is left in a place refused.
+# The folder this run keeps its own things in (the screen's, the round
+# trip's), in the first of $TMPDIR (or /tmp), $XDG_RUNTIME_DIR and /tmp where
+# a folder can be made that the program would take as its work folder: the
+# user's own, on a way nobody else can change (cad_probe tells by the
+# program's own rule). Nothing is left in a place refused.
 own_folder() {
   [ -z "$top" ] || return 0
   local base made i why= reason free first="TMPDIR (${TMPDIR:-})"
@@ -248,11 +267,13 @@ own_folder() {
       [ -n "$why" ] || why="it is no absolute path"
       continue
     fi
-    # Named before it is made, so that the end finds it whenever it comes.
-    for i in 1 2 3; do
+    # Named before it is made, so that the end finds it whenever it comes;
+    # a name another user took is passed over.
+    for i in $(seq 20); do
       making=$(mktemp -u "$base/lumarex6.XXXXXX")
       made=$(mkdir -m 700 "$making" 2>&1) && break
       making=
+      [[ $made == *"File exists"* ]] || break
     done
     if [ -z "$making" ]; then
       [ -n "$why" ] || why="no folder can be made in it (${made#mkdir: })"
@@ -262,26 +283,26 @@ own_folder() {
     free=$(df -Pk "$making" 2>/dev/null | awk 'NR == 2 { print $4 }')
     if [ -n "$free" ] && [ "$free" -lt 1024 ] 2>/dev/null; then
       [ -n "$why" ] || why="it has only $free kB free (is it full?)"
-      rmdir "$making"
+      rmdir "$making" 2>/dev/null || true
       making=
       continue
     fi
     top=$making making=
-    [ -n "$round_trip" ] || break
-    work=$top/work
-    mkdir -m 700 "$work"
-    if reason=$("$bin/cad_probe" --work-folder "$work"); then
+    if reason=$("$bin/cad_probe" --work-folder "$top"); then
+      [ -z "$round_trip" ] || mkdir -m 700 "$top/work"
       break
     fi
     [ -n "$why" ] || why="the program would not take a work folder in it: $reason"
-    rm -rf "$top"
-    top= work=
+    # Where others may have swapped it, what is there is not removed.
+    rm -rf "$top" 2>/dev/null || true
+    top=
   done
   if [ -z "$top" ]; then
     echo "This run cannot keep its folder in $first: $why." >&2
     echo "Set TMPDIR to a folder of your own that only you can write, on a way only you and root can write (e.g. TMPDIR=/tmp), and start again." >&2
     return 1
   fi
+  [ -z "$round_trip" ] || work=$top/work
   [ -z "$why" ] || echo "This run keeps its folder in ${top%/*}, not in $first: $why."
 }
 
@@ -331,7 +352,7 @@ start_xvfb() {
 # A round trip of this checkout that runs: its program listens on the
 # round trip's own window bus, which this start then takes.
 round_trip_bus() {
-  local lock=$root/build/round_trip.lock fd pid= folder=
+  local lock=$root/build/.locks/round_trip.lock fd pid= folder=
   [ -f "$lock" ] || return 0
   exec {fd}<"$lock" || return 0
   if ! flock -n -s "$fd"; then
@@ -343,6 +364,32 @@ round_trip_bus() {
     export LMX_WINBUS=$folder/bus XDG_RUNTIME_DIR=$folder/run
   fi
 }
+
+# The checkout whose round trip runs the user's Lumarex6, when it is not this
+# one: the processes of a round trip carry its checkout. Only those that
+# share this start's single-instance lock count (LMX_LOCK_SCOPE, which
+# stands for the home folder, the same).
+round_trip_elsewhere() {
+  local p env checkout
+  for p in $(grep -slz '^LMX_ROUND_TRIP_OF=' /proc/[0-9]*/environ 2>/dev/null | sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p'); do
+    [ -O "/proc/$p" ] || continue
+    env=$(tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null) || continue
+    [ "$(sed -n 's/^LMX_LOCK_SCOPE=//p' <<<"$env")" = "${LMX_LOCK_SCOPE:-}" ] || continue
+    checkout=$(sed -n 's/^LMX_ROUND_TRIP_OF=//p' <<<"$env")
+    if [ -n "$checkout" ] && [ "$checkout" != "$root" ]; then
+      printf '%s\n' "$checkout"
+      return
+    fi
+  done
+}
+
+# A display named that does not answer would end the programs as they
+# start: said before anything is built or started.
+if [ -n "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v xdpyinfo >/dev/null && ! xdpyinfo >/dev/null 2>&1; then
+  echo "The display DISPLAY=$DISPLAY does not answer: is its X server running, and may this user use it (XAUTHORITY)?" >&2
+  echo "Start with a display that answers, or without one for a virtual screen of this script's: env -u DISPLAY scripts/start.sh" >&2
+  exit 1
+fi
 
 if [ ! -x "$exe" ]; then
   echo "The first build: the five programs, their pictures and the stand-ins, into build/ (some 170 steps;"
@@ -368,13 +415,15 @@ fi
 if [ -n "$round_trip" ]; then
   # Descriptor 9 holds the checkout's round-trip lock; no child takes it.
   # It names this script and the round trip's folder.
-  exec 9<>"$root/build/round_trip.lock"
+  lock_folder "$root/build"
+  round_trip_lock=$(lock_file "$root/build" round_trip.lock)
+  exec 9<>"$round_trip_lock"
   if ! flock -n 9; then
-    echo "A round trip of this checkout runs already (process $(head -n 1 <&9 || true))." >&2
+    echo "A round trip of this checkout runs already ($(lock_holder 9))." >&2
     echo "End it first: \"終了\" in its palette, or Ctrl+C in its terminal." >&2
     exit 1
   fi
-  echo $$ >"$root/build/round_trip.lock"
+  echo $$ >"$round_trip_lock"
 else
   round_trip_bus
 fi
@@ -405,12 +454,12 @@ fi
 
 own_folder
 mkdir -m 700 "$top/bus" "$top/run"
-printf '%s\n%s\n' $$ "$top" >"$root/build/round_trip.lock"
+printf '%s\n%s\n' $$ "$top" >"$round_trip_lock"
 # A Wayland display named in the user's runtime folder stays found.
 if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ] && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
   export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY
 fi
-export LMX_WINBUS=$top/bus XDG_RUNTIME_DIR=$top/run LUMAREX_WORK_DIR=$work
+export LMX_WINBUS=$top/bus XDG_RUNTIME_DIR=$top/run LUMAREX_WORK_DIR=$work LMX_ROUND_TRIP_OF=$root
 
 # Whether anything was drawn into the stand-in's drawing.
 drawn_into() {

@@ -5,10 +5,18 @@
 # folder of their own (HOME, with the XDG folders in it), so the user's own
 # folders stay as they were; both must be empty again when the tests end:
 # whatever a test leaves there fails the run.
+#
+# test.sh --built TESTS runs only the CTest tests, built already, whose lists
+# are in the folder TESTS (scripts/test_as_user.sh gives such a copy).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-python3 scripts/check_floors.py
-scripts/build.sh
+tests=build built=
+if [ "${1:-}" = --built ]; then
+  tests=$2 built=1
+else
+  python3 scripts/check_floors.py
+  scripts/build.sh
+fi
 export QT_QPA_PLATFORM=offscreen
 # Open to all like /tmp: some tests run programs as another user. Its name
 # holds a blank and Japanese characters, as the user's may.
@@ -19,9 +27,9 @@ trap 'rm -rf "$tests_tmp" "$tests_home"' EXIT
 failed=0
 TMPDIR=$tests_tmp HOME=$tests_home \
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-  ctest --test-dir build -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 || failed=1
+  ctest --test-dir "$tests" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 || failed=1
 # The fuzz build takes the user's compiler cache.
-TMPDIR=$tests_tmp scripts/fuzz.sh "${LMX_FUZZ_SECONDS:-20}" || failed=1
+[ -n "$built" ] || TMPDIR=$tests_tmp scripts/fuzz.sh "${LMX_FUZZ_SECONDS:-20}" || failed=1
 if [ -n "$(ls -A "$tests_tmp")" ]; then
   echo "The tests left in TMPDIR:"
   ls -A "$tests_tmp" | sed 's/^/  /'

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The README shows the run and the test command as command lines, CI runs
-exactly the README's test command, the README names the palette's "１面" and
-"終了" buttons by the tips the user sees on them (the palette shows pictures
-only), shows how to start the launcher, and names every setting of parallel
-jobs the scripts read."""
+exactly the README's test command and, as root, the tests again as a user
+who is not root as the README shows, the README names the palette's "１面"
+and "終了" buttons by the tips the user sees on them (the palette shows
+pictures only) and gives the questions "終了" asks, shows how to start the
+launcher, and names every setting of parallel jobs the scripts read."""
 import pathlib
 import re
 import unittest
@@ -24,8 +25,14 @@ class ReadmeCommandsTest(unittest.TestCase):
         self.assertIn("scripts/setup.sh && scripts/start.sh", shown)
         self.assertIn("scripts/setup.sh && scripts/test.sh", shown)
         ci = command_lines((ROOT / ".ci" / "run").read_text(encoding="utf-8"))
-        self.assertEqual(ci[-1], "scripts/setup.sh && scripts/test.sh")
-        self.assertTrue(all(line.startswith(("set ", "cd ")) for line in ci[:-1]), ci)
+        runs = [line for line in ci if "scripts/" in line]
+        self.assertEqual(len(runs), 2, ci)
+        self.assertEqual(runs[0], "scripts/setup.sh && scripts/test.sh || status=1")
+        # As root CI runs the tests again as a user who is not root, as the README shows.
+        self.assertEqual(runs[1], '[ "$(id -u)" -ne 0 ] || scripts/test_as_user.sh || status=1')
+        self.assertIn("scripts/test_as_user.sh", shown)
+        self.assertTrue(all(line.startswith(("set ", "cd ", "status=", "exit ")) for line in ci if line not in runs),
+                        ci)
 
     def test_readme_gives_the_tips_of_the_palettes_one_view_and_end_buttons(self):
         palette = (ROOT / "main_program" / "main_window" / "palette.cpp").read_text(encoding="utf-8")
@@ -36,6 +43,16 @@ class ReadmeCommandsTest(unittest.TestCase):
                 self.assertIsNotNone(tip)
                 self.assertIn('"%s"' % caption, readme)
                 self.assertIn('its tip reads "%s"' % tip.group(1), readme)
+
+    def test_readme_gives_the_questions_the_end_button_asks(self):
+        palette = (ROOT / "main_program" / "main_window" / "palette.h").read_text(encoding="utf-8")
+        readme = " ".join((ROOT / "README.md").read_text(encoding="utf-8").split())
+        asked = {}
+        for name in ("kQuitImportedMsg", "kQuitUnoutMsg"):
+            asked[name] = re.search(r'%s = "([^"]+)"' % name, palette).group(1)
+            self.assertIn('"%s"' % asked[name], readme)
+        # After the round trip the figures were drawn back: it asks about the imported ones.
+        self.assertRegex(readme, r'"%s", as after the round trip' % re.escape(asked["kQuitImportedMsg"]))
 
     def test_readme_says_how_to_start_the_launcher_its_messages_name(self):
         readme = (ROOT / "README.md").read_text(encoding="utf-8").splitlines()

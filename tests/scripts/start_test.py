@@ -5,14 +5,18 @@ starts a link module in a session of its own, says a line, or runs the real
 Orrick) or the real one, beside the real stand-in: file names relative to the
 caller's folder, the programs-only build, Xvfb without a display and a TMPDIR
 with a space in it, Ctrl+C, TERM and HUP (during the build too), a second
-round trip, a drawing handed to a round trip, a start the program refuses, a
-TMPDIR the program would refuse, what the terminal says when a drawing
-arrives or a box tells of a failure, two starts building at once, a
-checkout the user cannot write, and the temporary folder left as it was. scripts/test.sh in a checkout of its own with a pretend CTest: the
-user's own folders left as they were."""
+round trip, a drawing handed to a round trip (taken, refused, or meant for
+another checkout's), a start the program refuses, a TMPDIR the program would
+refuse for any start, a display that does not answer, what the terminal
+says when a drawing arrives or a box tells of a failure, two starts building
+at once, locks no other user can open, a checkout the user cannot write, and
+the temporary folder left as it was. scripts/test.sh in a checkout of its
+own with a pretend CTest: the user's own folders left as they were, tests
+built already run alone. scripts/setup.sh with a pretend dpkg."""
 import fcntl
 import os
 import pathlib
+import pwd
 import re
 import shutil
 import signal
@@ -33,7 +37,8 @@ set -u
   echo "cwd $PWD"
   printf 'arg %s\n' "$@"
   echo "display ${DISPLAY:-}"
-  [ -z "${DISPLAY:-}" ] || echo "screen $(xdotool getdisplaygeometry 2>&1)"
+  echo "xauthority ${XAUTHORITY:-}"
+  [ "${DISPLAY:-:none}" = :none ] || echo "screen $(xdotool getdisplaygeometry 2>&1)"
 } >>"$FAKE_DIR/log"
 case $FAKE_MODE in
   draw)
@@ -86,6 +91,13 @@ until [ -e "$FAKE_DIR/go" ]; do sleep 0.05; done
 echo "end $PPID" >>"$FAKE_DIR/builds"
 """
 
+# The display ":none" stands for the user's own, which answers; any other
+# goes to the real xdpyinfo.
+FAKE_XDPYINFO = r"""#!/bin/sh
+[ "$DISPLAY" = :none ] && exit 0
+exec /usr/bin/xdpyinfo "$@"
+"""
+
 DEADLINE = 120  # seconds; the runs wait for states, this only bounds a fault
 
 
@@ -104,6 +116,16 @@ def hold_lock(program, locks):
     lock = open(folder / (program + ".lock"), "a")
     fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
     return lock
+
+
+def can_switch_users():
+    """Root with setpriv: programs can run as another user."""
+    return os.geteuid() == 0 and shutil.which("setpriv") is not None
+
+
+def without_display():
+    """The tests' environment without a display of the caller's."""
+    return {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
 
 
 def pid_runs(pid):
@@ -139,19 +161,29 @@ class StartCheckout(unittest.TestCase):
         self.locks = base / "locks"  # the programs' locks, kept out of the user's home
         self.run_dir = base / "run"  # the user's runtime folder
         self.home = base / "home"  # the user's home, which a run leaves as it was
-        for d in (self.root / "scripts", self.root / "build" / "bin", self.root / "testing" / "acad_standin",
-                  self.fake, self.tmp, self.elsewhere, self.locks, self.run_dir, self.home):
+        for d in (self.fake, self.tmp, self.elsewhere, self.locks, self.run_dir, self.home):
             d.mkdir(parents=True)
         self.run_dir.chmod(0o700)
-        shutil.copy(SOURCE / "scripts" / "start.sh", self.root / "scripts")
-        self.write_script(self.root / "scripts" / "build.sh",
-                          '#!/bin/sh\necho "$@" >>"$(dirname "$0")/../built"\n')
-        bin_dir = self.root / "build" / "bin"
+        self.make_checkout(self.root)
+        # Tools in place of the system's, first on the way.
+        self.tools = self.fake / "tools"
+        self.tools.mkdir()
+        self.write_script(self.tools / "xdpyinfo", FAKE_XDPYINFO)
+        self.path = str(self.tools) + os.pathsep + os.environ["PATH"]
+
+    def make_checkout(self, root):
+        """A checkout at `root` whose build holds the pretend program."""
+        for d in (root / "scripts", root / "build" / "bin", root / "testing" / "acad_standin"):
+            d.mkdir(parents=True)
+        for name in ("start.sh", "build_lock.sh"):
+            shutil.copy(SOURCE / "scripts" / name, root / "scripts")
+        self.write_script(root / "scripts" / "build.sh", '#!/bin/sh\necho "$@" >>"$(dirname "$0")/../built"\n')
+        bin_dir = root / "build" / "bin"
         self.write_script(bin_dir / "Lumarex6", FAKE_PROGRAM)
         # No CAD program answers on the tests' own window bus.
         for name in ("acad_standin", "Orrick", "cad_probe"):
             (bin_dir / name).symlink_to(BIN / name)
-        (self.root / "testing" / "acad_standin" / "round_trip").symlink_to(
+        (root / "testing" / "acad_standin" / "round_trip").symlink_to(
             SOURCE / "testing" / "acad_standin" / "round_trip")
 
     def tearDown(self):
@@ -166,34 +198,30 @@ class StartCheckout(unittest.TestCase):
             os.kill(int(link.read_text()), signal.SIGKILL)
         self.dir.cleanup()
 
-    def use_real(self, name):
+    def use_real(self, name, root=None):
         """The checkout's build holds the real program `name`."""
-        path = self.root / "build" / "bin" / name
+        path = (root or self.root) / "build" / "bin" / name
         path.unlink(missing_ok=True)
         path.symlink_to(BIN / name)
 
     def use_real_build_script(self):
         """The real build.sh, with a pretend cmake before the real one."""
-        for name in ("build.sh", "build_lock.sh"):
-            shutil.copy(SOURCE / "scripts" / name, self.root / "scripts")
-        tools = self.fake / "tools"
-        tools.mkdir()
-        self.write_script(tools / "cmake", FAKE_CMAKE)
-        self.path = str(tools) + os.pathsep + os.environ["PATH"]
+        shutil.copy(SOURCE / "scripts" / "build.sh", self.root / "scripts")
+        self.write_script(self.tools / "cmake", FAKE_CMAKE)
 
     @staticmethod
     def write_script(path, text):
         path.write_text(text, encoding="utf-8")
         path.chmod(0o755)
 
-    def start(self, args=(), mode="quit", display=None, **more):
+    def start(self, args=(), mode="quit", display=None, root=None, **more):
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY") and not k.startswith("XDG_")}
         env.update(TMPDIR=str(self.tmp), FAKE_DIR=str(self.fake), FAKE_MODE=mode, HOME=str(self.home),
                    FAKE_SAMPLE=str(SOURCE / "testing/acad_standin/round_trip/sample_part.dxf"),
                    FAKE_ORRICK=str(BIN / "Orrick"), XDG_RUNTIME_DIR=str(self.run_dir),
                    LMX_WINBUS=str(self.fake / "bus"), LMX_LOCK_SCOPE=str(self.locks))
-        env["PATH"] = getattr(self, "path", env["PATH"])
+        env["PATH"] = self.path
         env.pop("QT_QPA_PLATFORM", None)
         if display:
             env["DISPLAY"] = display
@@ -202,7 +230,7 @@ class StartCheckout(unittest.TestCase):
         self.started = getattr(self, "started", [])
         n = len(self.started)
         with open(self.fake / ("out%d" % n), "w") as out, open(self.fake / ("err%d" % n), "w") as err:
-            p = subprocess.Popen([str(self.root / "scripts" / "start.sh"), *args], cwd=self.elsewhere, env=env,
+            p = subprocess.Popen([str((root or self.root) / "scripts" / "start.sh"), *args], cwd=self.elsewhere, env=env,
                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True)
         p.outputs = (self.fake / ("out%d" % n), self.fake / ("err%d" % n))
         self.started.append(p)
@@ -222,6 +250,10 @@ class StartCheckout(unittest.TestCase):
 
     def left_in_tmpdir(self):
         return sorted(os.listdir(self.tmp))
+
+    @staticmethod
+    def user():
+        return pwd.getpwuid(os.getuid()).pw_name
 
 
 class StartScriptTest(StartCheckout):
@@ -265,7 +297,7 @@ class StartScriptTest(StartCheckout):
         wait_for(lambda: (self.fake / "started").exists(), "the first program")
         code, out, err = self.run_to_end(self.start(display=":none"))
         self.assertEqual(code, 1, out + err)
-        self.assertIn("runs already (process %d)" % first.pid, err)
+        self.assertRegex(err, r"runs already \(process %d of user %s: .*start\.sh" % (first.pid, re.escape(self.user())))
         self.assertIn("終了", err)
         self.assertEqual(len([line for line in self.log() if line.startswith("pid ")]), 1)
         (self.fake / "quit").touch()
@@ -360,9 +392,69 @@ class StartScriptTest(StartCheckout):
             self.assertEqual(code, 0, out + err)
         steps = [line.split()[0] for line in builds.read_text().splitlines()]
         self.assertEqual(steps, ["begin", "end", "begin", "end"])
-        self.assertIn("Another build of this checkout runs", self.said(second)[1])
+        # The wait says whose build it waits for and what ends the wait.
+        waited = self.said(second)[1]
+        self.assertRegex(waited, r"(?m)^Another build of this checkout runs \(process %d of user %s: .*build\.sh"
+                         % (int(builds.read_text().split()[1]), re.escape(self.user())))
+        self.assertIn("Ctrl+C", waited)
         self.assertEqual(len([line for line in self.log() if line.startswith("pid ")]), 2)
         self.assertEqual(self.left_in_tmpdir(), [])
+
+    def test_no_lock_of_the_run_scripts_can_be_opened_by_another_user(self):
+        self.use_real_build_script()
+        (self.fake / "go").touch()  # each build ends at once
+        build = self.root / "build"
+        locks = build / ".locks"
+        other = 4242
+        cases = [  # what an earlier version or another user left: the old lock files, the lock folder
+            ("nothing", None, None),
+            # Open to all, and held by another user as a reader: waited for for ever before.
+            ("locks of an earlier version held", 0o644, None),
+            ("a lock folder open to others, a lock in it held", None, 0o777),
+        ]
+        if can_switch_users():
+            cases.append(("a lock folder of another user", None, 0o700))
+        for what, old_mode, folder_mode in cases:
+            with self.subTest(what):
+                shutil.rmtree(locks, ignore_errors=True)
+                held = []
+                for f in (build / ".build.lock", build / "round_trip.lock") if old_mode else ():
+                    held.append(open(f, "a"))
+                    f.chmod(old_mode)
+                if folder_mode:
+                    locks.mkdir()
+                    locks.chmod(folder_mode)
+                    held.append(open(locks / "build.lock", "a"))
+                    if "another user" in what:
+                        os.chown(locks / "build.lock", other, other)
+                        os.chown(locks, other, other)
+                for f in held:
+                    fcntl.flock(f, fcntl.LOCK_SH | fcntl.LOCK_NB)
+                # A round trip: it takes the build lock, then its own.
+                p = self.start(mode="wait", display=":none")
+                try:
+                    wait_for(lambda: (self.fake / "started").exists() or p.poll() is not None
+                             or "waits" in self.said(p)[1], "the round trip")
+                    self.assertIsNone(p.poll(), self.said(p))
+                    self.assertTrue((self.fake / "started").exists(), self.said(p))
+                    self.assertEqual((locks.stat().st_uid, locks.stat().st_mode & 0o7777), (os.getuid(), 0o700))
+                    for name in ("build.lock", "round_trip.lock"):
+                        lock = locks / name
+                        self.assertEqual((lock.stat().st_uid, lock.stat().st_mode & 0o7777), (os.getuid(), 0o600))
+                        if can_switch_users():
+                            tried = subprocess.run(["setpriv", "--reuid=%d" % other, "--regid=%d" % other,
+                                                    "--clear-groups", "cat", str(lock)], capture_output=True)
+                            self.assertNotEqual(tried.returncode, 0, name)
+                    self.assertFalse((build / ".build.lock").exists())
+                    self.assertFalse((build / "round_trip.lock").exists())
+                finally:  # the round trip ends before the next case
+                    for f in held:
+                        f.close()
+                    (self.fake / "quit").touch()
+                    code, out, err = self.run_to_end(p)
+                    for name in ("quit", "started"):
+                        (self.fake / name).unlink(missing_ok=True)
+                self.assertEqual(code, 0, out + err)
 
 
 
@@ -392,7 +484,7 @@ class StartScriptEndsAndTellsTest(StartCheckout):
 
     def test_a_signal_during_the_build_ends_the_whole_build_and_frees_its_lock(self):
         self.use_real_build_script()
-        lock = self.root / "build" / ".build.lock"
+        lock = self.root / "build" / ".locks" / "build.lock"
         cases = [  # signal, to the terminal's whole group or to the script alone, status
             (signal.SIGTERM, False, 143),
             (signal.SIGHUP, False, 129),
@@ -471,6 +563,23 @@ class StartScriptEndsAndTellsTest(StartCheckout):
         self.assertEqual(code, 0, out + err)
         self.assertIn("起動中のLUMAREXにファイルを渡しました：" + str(self.elsewhere / "part.lx6"), err)
         self.assertRegex(out + err, r"(?m)^The running Lumarex6 took the drawing")
+        # One it cannot open is refused: the start fails and says why.
+        code, out, err = self.run_to_end(self.start(["--alone", "no such part.lx6"]), deadline=60)
+        self.assertEqual(code, 1, out + err)
+        missing = str(self.elsewhere / "no such part.lx6")
+        self.assertIn("起動中のLUMAREXはファイルを開けませんでした：%s ファイルが見つかりません：%s" % (missing, missing), err)
+        self.assertRegex(err, r"(?m)^The running Lumarex6 could not open the drawing .*failed")
+        self.assertNotIn("took the drawing", out + err)
+        # From another checkout the round trip's bus is not reached: that checkout is named.
+        other = pathlib.Path(self.dir.name) / "other checkout"
+        self.make_checkout(other)
+        self.use_real("Lumarex6", other)
+        code, out, err = self.run_to_end(self.start(["--alone", "part.lx6"], root=other), deadline=60)
+        self.assertEqual(code, 1, out + err)
+        self.assertRegex(err, r"(?m)^The running Lumarex6 did not take the drawing: it is the round trip of the "
+                              r"checkout %s, .*%s --alone FILE" % (re.escape(str(self.root)),
+                                                                 re.escape(str(self.root / "scripts" / "start.sh"))))
+        self.assertIsNone(first.poll(), self.said(first))
         os.kill(first.pid, signal.SIGTERM)
         code, out, err = self.run_to_end(first)
         self.assertEqual(code, 143, out + err)
@@ -503,7 +612,36 @@ class StartScriptEndsAndTellsTest(StartCheckout):
                 self.assertEqual(os.listdir(tmp), [])
                 self.assertEqual(os.listdir(self.run_dir), [])
 
+    def test_a_temporary_folder_others_can_write_holds_the_screen_of_no_start(self):
+        # Not sticky: another user could swap the folder made there for his own.
+        open_tmp = pathlib.Path(self.dir.name) / "open tmp"
+        open_tmp.mkdir()
+        open_tmp.chmod(0o777)
+        for args in (["--alone"], ["part.lx6"], []):
+            with self.subTest(args=args):
+                code, out, err = self.run_to_end(self.start(args, TMPDIR=str(open_tmp)))
+                self.assertEqual(code, 0, out + err)
+                self.assertRegex(out, r"(?m)^This run keeps its folder in %s, not in TMPDIR \(%s\): .*other users can "
+                                      r"write a folder on its way" % (re.escape(str(self.run_dir)), re.escape(str(open_tmp))))
+                authority = [line.split(" ", 1)[1] for line in self.log() if line.startswith("xauthority ")][-1]
+                self.assertTrue(authority.startswith(str(self.run_dir) + "/"), authority)
+                self.assertEqual(os.listdir(open_tmp), [])
+                self.assertEqual(os.listdir(self.run_dir), [])
+
     # ---- what the terminal is told ----
+
+    def test_a_display_that_does_not_answer_is_told_before_anything_starts(self):
+        display = next(":%d" % n for n in range(4711, 4800)
+                       if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n))
+        for args in (["--alone"], []):
+            with self.subTest(args=args):
+                code, out, err = self.run_to_end(self.start(args, display=display))
+                self.assertEqual(code, 1, out + err)
+                self.assertRegex(err, r"(?m)^The display DISPLAY=%s does not answer" % display)
+                self.assertIn("env -u DISPLAY", err)
+                self.assertEqual(self.log(), [])
+                self.assertFalse((self.root / "built").exists())
+                self.assertEqual(self.left_in_tmpdir(), [])
 
     def test_each_told_case_gets_the_english_that_fits_it(self):
         cases = [  # arguments, with a display, what the program says, English to be told, English not to be told
@@ -523,13 +661,24 @@ class StartScriptEndsAndTellsTest(StartCheckout):
              "waits for an answer"),
             (["--alone", "x.lx6"], True, "起動中のLUMAREXにファイルを渡しました：/home/u/x.lx6",
              r"(?m)^The running Lumarex6 took the drawing /home/u/x\.lx6", None),
+            # A work folder refused, another taken in its place.
+            (["--alone"], True, "制限ユーザー用作業フォルダ設定: 次のフォルダは作業フォルダに使えません：/srv/lmx "
+             "他のユーザーも書き込めます。 代わりに次のフォルダを使います：/home/u/.local/share/LUMAREX6",
+             r"(?m)^A work folder was refused .*; the last folder that line names is used instead\.$", None),
+            # Both refused: none is used.
+            (["--alone"], True, "制限ユーザー用作業フォルダ設定: 次のフォルダは作業フォルダに使えません：/srv/lmx "
+             "他のユーザーも書き込めます。\n制限ユーザー用作業フォルダ設定: 次のフォルダは作業フォルダに使えません："
+             "/home/u/.local/share/LUMAREX6 他のユーザーのものです。\n"
+             "制限ユーザー用作業フォルダ設定: 作業フォルダの設定に失敗しました",
+             r"(?m)^Lumarex6 found no work folder it can use \(the lines above", ("used instead", "instead")),
         ]
         for args, display, said, told, not_told in cases:
             with self.subTest(said=said, display=display):
                 code, out, err = self.run_to_end(self.start(args, mode="say", display=":none" if display else None,
                                                             FAKE_SAY=said))
                 self.assertEqual(code, 0, out + err)
-                self.assertIn(said, err)
+                for line in said.splitlines():
+                    self.assertIn(line, err)
                 if told:
                     self.assertRegex(err, told)
                 for text in (not_told,) if isinstance(not_told, str) else not_told or ():
@@ -547,12 +696,9 @@ class StartScriptEndsAndTellsTest(StartCheckout):
 
     def test_a_full_temporary_folder_is_passed_over_for_the_runtime_folder(self):
         # As df tells of a full TMPDIR; a folder can still be made in it.
-        tools = self.fake / "tools"
-        tools.mkdir()
-        self.write_script(tools / "df", '#!/bin/sh\nfor a; do last=$a; done\ncase $last in "$TMPDIR"/*)\n'
+        self.write_script(self.tools / "df", '#!/bin/sh\nfor a; do last=$a; done\ncase $last in "$TMPDIR"/*)\n'
                           '  printf "Filesystem 1024-blocks Used Available Capacity Mounted on\\n'
                           'tmpfs 64 64 0 100%% %s\\n" "$TMPDIR" ;;\n*) exec /usr/bin/df "$@" ;;\nesac\n')
-        self.path = str(tools) + os.pathsep + os.environ["PATH"]
         for args, display in ((["--alone"], None), ([], ":none")):
             with self.subTest(args=args):
                 code, out, err = self.run_to_end(self.start(args, display=display))
@@ -564,10 +710,7 @@ class StartScriptEndsAndTellsTest(StartCheckout):
 
     def test_a_screen_whose_authority_file_cannot_be_written_is_told(self):
         # As xauth does on a full folder: it says nothing and writes nothing.
-        tools = self.fake / "tools"
-        tools.mkdir()
-        self.write_script(tools / "xauth", "#!/bin/sh\nexit 0\n")
-        self.path = str(tools) + os.pathsep + os.environ["PATH"]
+        self.write_script(self.tools / "xauth", "#!/bin/sh\nexit 0\n")
         code, out, err = self.run_to_end(self.start(["--alone"]))
         self.assertEqual(code, 1, out + err)
         self.assertRegex(err, r"(?m)^The virtual screen's authority file could not be written")
@@ -584,12 +727,12 @@ class StartScriptEndsAndTellsTest(StartCheckout):
             pathlib.Path(self.dir.name).chmod(0o755)  # others may reach the checkout, not write it
             run = subprocess.run(["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups",
                                   str(self.root / "scripts" / "start.sh"), "--alone"],
-                                 cwd="/", env=dict(os.environ, TMPDIR=str(self.tmp), HOME=str(self.home)),
+                                 cwd="/", env=dict(without_display(), TMPDIR=str(self.tmp), HOME=str(self.home)),
                                  stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=DEADLINE)
         else:
             build.chmod(0o555)
             try:
-                run = subprocess.run([str(self.root / "scripts" / "start.sh"), "--alone"], env=dict(os.environ),
+                run = subprocess.run([str(self.root / "scripts" / "start.sh"), "--alone"], env=without_display(),
                                      stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=DEADLINE)
             finally:  # before the tear-down removes it
                 build.chmod(0o755)
@@ -630,6 +773,7 @@ FAKE_CTEST = r"""#!/usr/bin/env bash
 {
   echo "tmpdir $TMPDIR"
   echo "home $HOME"
+  echo "args $*"
 } >>"$FAKE_DIR/ctest.log"
 case $FAKE_MODE in
   dialog)
@@ -660,7 +804,7 @@ class TestCommandTest(unittest.TestCase):
         shutil.copy(SOURCE / "scripts" / "test.sh", self.root / "scripts")
         (self.root / "scripts" / "check_floors.py").write_text("")
         for name in ("build.sh", "fuzz.sh"):
-            StartScriptTest.write_script(self.root / "scripts" / name, "#!/bin/sh\n")
+            StartScriptTest.write_script(self.root / "scripts" / name, '#!/bin/sh\necho %s >>"$FAKE_DIR/ran"\n' % name)
         StartScriptTest.write_script(self.fake / "tools" / "ctest", FAKE_CTEST)
 
     def tearDown(self):
@@ -695,6 +839,61 @@ class TestCommandTest(unittest.TestCase):
                 given = [line.split(" ", 1)[1] for line in log.splitlines()]
                 self.assertTrue(given[0].startswith(str(self.tmp) + "/"), given)
                 self.assertIn("tests tmpdir 一時.", given[0])  # the tests meet a blank and Japanese
+
+    def test_tests_built_already_run_alone_from_the_lists_named(self):
+        lists = pathlib.Path(self.dir.name) / "test lists"
+        lists.mkdir()
+        env = dict(os.environ, TMPDIR=str(self.tmp), HOME=str(self.home), FAKE_DIR=str(self.fake), FAKE_MODE="clean",
+                   PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"])
+        run = subprocess.run([str(self.root / "scripts" / "test.sh"), "--built", str(lists)], env=env,
+                             capture_output=True, text=True, timeout=DEADLINE)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("args --test-dir %s " % lists, (self.fake / "ctest.log").read_text(encoding="utf-8"))
+        self.assertFalse((self.fake / "ran").exists(), "built or fuzzed")
+        self.assertEqual(os.listdir(self.tmp), [])
+
+
+# The pretend dpkg: a package named in MISSING is not installed. The pretend
+# apt-get and sudo note how they were called.
+FAKE_DPKG = r"""#!/bin/sh
+for p in $MISSING; do [ "$p" = "$2" ] && exit 1; done
+exit 0
+"""
+FAKE_APT = r"""#!/bin/sh
+echo "apt-get $*" >>"$FAKE_DIR/apt.log"
+"""
+FAKE_SUDO = r"""#!/bin/sh
+echo "sudo" >>"$FAKE_DIR/apt.log"
+exec "$@"
+"""
+
+
+class SetupCommandTest(unittest.TestCase):
+    """scripts/setup.sh with a pretend dpkg, apt-get and sudo."""
+
+    def test_it_installs_what_is_missing_or_says_in_one_line_what_it_checked(self):
+        with tempfile.TemporaryDirectory(prefix="lmx_setup-") as d:
+            fake = pathlib.Path(d)
+            for name, text in (("dpkg", FAKE_DPKG), ("apt-get", FAKE_APT), ("sudo", FAKE_SUDO)):
+                StartScriptTest.write_script(fake / name, text)
+            setup = SOURCE / "scripts" / "setup.sh"
+            packages = re.search(r"packages=\((.*?)\)", setup.read_text(encoding="utf-8"), re.S).group(1).split()
+            for missing in ("", "xvfb acl"):
+                with self.subTest(missing=missing):
+                    (fake / "apt.log").unlink(missing_ok=True)
+                    env = dict(os.environ, MISSING=missing, FAKE_DIR=d, PATH=d + os.pathsep + os.environ["PATH"])
+                    run = subprocess.run([str(setup)], env=env, capture_output=True, text=True, timeout=DEADLINE)
+                    self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                    apt = (fake / "apt.log").read_text().splitlines() if (fake / "apt.log").exists() else []
+                    if missing:
+                        self.assertEqual(apt[-1].split()[-2:], missing.split())
+                        self.assertEqual(apt.count("sudo"), 0 if os.geteuid() == 0 else 2)
+                    else:
+                        self.assertEqual(apt, [])
+                        said = run.stdout.splitlines()
+                        self.assertEqual(len(said), 1, run.stdout)
+                        for p in packages:
+                            self.assertIn(p, said[0])
 
 
 if __name__ == "__main__":
