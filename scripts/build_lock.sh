@@ -32,7 +32,7 @@ lock_holder() {
   fi
   user=$(ps -o user:32= -p "${pid:-0}" 2>/dev/null || true)
   if [ -n "$user" ]; then
-    echo "process $pid of user ${user// /}: $(ps -o args= -p "$pid" | cut -c 1-100)"
+    echo "process $pid of user ${user// /}: $(ps -ww -o args= -p "$pid")"
   else
     echo "process ${pid:-?}"
   fi

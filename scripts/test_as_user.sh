@@ -25,7 +25,7 @@ if [ ! -f build/CTestTestfile.cmake ]; then
   exit 1
 fi
 account=${1:-lmx-tester}
-made= base= acls=() modes=()
+made= base= kept= acls=() modes=()
 
 finish() {
   local code=$? entry left
@@ -41,6 +41,7 @@ finish() {
   for entry in "${acls[@]}"; do setfacl --restore="$entry"; done
   for entry in "${modes[@]}"; do chmod "${entry%%:*}" "${entry#*:}"; done
   [ -z "$base" ] || rm -rf "$base"
+  [ -z "$kept" ] || rm -rf "$kept"
   if [ -n "$made" ] && ! userdel "$account"; then
     echo "The account $account, made for the run, could not be removed." >&2
     code=1
@@ -53,6 +54,8 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 base=$(mktemp -d /tmp/lmx-test-as-user.XXXXXX)
+# The folders' ACLs as they were, where only root can change them.
+kept=$(mktemp -d)
 if ! id -u "$account" >/dev/null 2>&1; then
   useradd --user-group --no-create-home --home-dir "$base/home" --shell /usr/sbin/nologin "$account"
   made=1
@@ -71,7 +74,7 @@ IFS=/ read -ra parts <<<"${root#/}"
 for part in "${parts[@]}"; do
   way+=/$part
   as_account test -x "$way" && continue
-  saved=$base/acl.$((${#acls[@]} + 1))
+  saved=$kept/acl.$((${#acls[@]} + 1))
   if getfacl -p "$way" >"$saved" 2>/dev/null && setfacl -m "u:$account:x" "$way" 2>/dev/null; then
     acls+=("$saved")
   else
@@ -84,11 +87,12 @@ if ! as_account test -r CMakeLists.txt -a -r build/CTestTestfile.cmake -a -x bui
   exit 1
 fi
 
-# The account's own folders; the copy of the test lists keeps their layout.
+# The account's own folders, in one of its own (a file dialog of the tests
+# lists every folder on the way); the copy of the test lists keeps their
+# layout.
 mkdir "$base/tmp" "$base/home" "$base/screenshots" "$base/tests"
 (cd build && find . -name CTestTestfile.cmake -exec cp --parents {} "$base/tests" \;)
-chown -R "$account:$(id -g "$account")" "$base/tmp" "$base/home" "$base/screenshots" "$base/tests"
-chmod 711 "$base"
+chown -R "$account:$(id -g "$account")" "$base"
 
 echo "The tests again, as $account (uid $(id -u "$account")), umask 002:"
 status=0
