@@ -115,7 +115,7 @@ tell_failures() {
       *"起動中のLUMAREXにファイルを渡しました："*)
         echo "The running Lumarex6 took the drawing ${line#*起動中のLUMAREXにファイルを渡しました：}; this start ends." ;;
       *"起動中のLUMAREXはファイルを開けませんでした："*)
-        echo "The running Lumarex6 could not open the drawing (the line above says why), so this start failed." ;;
+        echo "The running Lumarex6 could not open the drawing (the line above says why), ${ends/it/this start} with a failure status." ;;
       *"起動中のLUMAREXにファイルを渡せませんでした"*)
         elsewhere=$(round_trip_elsewhere)
         if [ -n "$elsewhere" ]; then

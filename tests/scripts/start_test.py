@@ -568,7 +568,7 @@ class StartScriptEndsAndTellsTest(StartCheckout):
         self.assertEqual(code, 1, out + err)
         missing = str(self.elsewhere / "no such part.lx6")
         self.assertIn("起動中のLUMAREXはファイルを開けませんでした：%s ファイルが見つかりません：%s" % (missing, missing), err)
-        self.assertRegex(err, r"(?m)^The running Lumarex6 could not open the drawing .*failed")
+        self.assertRegex(err, r"(?m)^The running Lumarex6 could not open the drawing .*so this start ends.* with a failure status\.$")
         self.assertNotIn("took the drawing", out + err)
         # From another checkout the round trip's bus is not reached: that checkout is named.
         other = pathlib.Path(self.dir.name) / "other checkout"
