@@ -2,7 +2,9 @@
 // each through setpriv, with the real link programs and the stand-in CADs.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,12 +29,27 @@ fs::path bin_dir() {
     return LMX_BIN_DIR;
 }
 
+// Whether `uid` can run the file: every folder on its way lets him pass.
+bool runs_as(uid_t uid, const fs::path& exe) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0 &&
+                        ::access(exe.c_str(), X_OK) == 0
+                    ? 0
+                    : 1);
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class BetweenUsers : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* p : {"Quenby", "Orrick", "zuno_standin", "acad_standin"})
             if (!fs::exists(bin_dir() / p)) GTEST_SKIP() << p << " not built in " << bin_dir();
         if (!ts::can_switch_users()) GTEST_SKIP() << "needs root and setpriv";
+        // A checkout in a folder closed to others (such as /root).
+        for (const uid_t u : {ts::kNobody, ts::kOtherUser})
+            if (!runs_as(u, bin_dir() / "Orrick")) GTEST_SKIP() << "user " << u << " cannot reach " << bin_dir();
         ASSERT_TRUE(ts::give_to(tmp_.path(), ::geteuid(), 0755));
         for (const fs::path& d : {others_, others_ / "run", bus_})
             ASSERT_TRUE(fs::create_directory(d) && ts::give_to(d, ts::kOtherUser, 0700));

@@ -598,7 +598,8 @@ TEST(LockFolder, IsTheUsersOwnOrSaysWhyNot) {
   const auto folder = [&](const std::string& name, mode_t m, uid_t owner = ::getuid()) {
     const fs::path p = dir.path() / name;
     fs::create_directories(p);
-    EXPECT_EQ(::chown(p.c_str(), owner, owner), 0);
+    // The user's own group need not carry his number.
+    EXPECT_EQ(::chown(p.c_str(), owner, owner == ::getuid() ? ::getgid() : owner), 0);
     EXPECT_EQ(::chmod(p.c_str(), m), 0);
     return p;
   };
