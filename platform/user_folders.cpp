@@ -198,10 +198,11 @@ bool own_process_holding(const std::string& pid, const struct stat& st) {
   return false;
 }
 
-// Whether every process that holds a lock on the file `st` describes is
+// Whether every process that holds a flock on the file `st` describes is
 // one of this user's; false when one is not, or cannot be told. True when
 // the system does not list its locks (nothing to go by) and when nobody
-// holds it any more.
+// holds it any more. Only a flock can keep the program's own from being
+// taken: locks of another kind (POSIX, OFD, leases) prove nothing.
 bool held_by_own(const struct stat& st) {
   std::ifstream locks("/proc/locks");
   if (!locks) return true;
@@ -213,7 +214,7 @@ bool held_by_own(const struct stat& st) {
     std::istringstream in(line);
     std::string number, kind, mode, access, pid, file;
     in >> number >> kind;
-    if (kind == "->") continue;  // waiting, not holding
+    if (kind != "FLOCK") continue;  // another kind, or waiting ("->"), not holding
     in >> mode >> access >> pid >> file;
     if (file != id) continue;
     if (pid == "0" || pid.find('-') != std::string::npos || !own_process_holding(pid, st)) return false;

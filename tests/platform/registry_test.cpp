@@ -196,6 +196,40 @@ TEST_F(RegistryTest, ALockHeldElsewhereNeverStopsTheStoreForEver) {
   EXPECT_EQ(reg.create_key("HKEY_CLASSES_ROOT\\.lx7"), registry::ok);
 }
 
+// Locks of another kind that another user takes through a descriptor of
+// the store's lock he kept (POSIX and OFD read locks), or the descriptor
+// kept open alone, prove no holder: while the user's own other process
+// holds the lock a change still waits for it (and fails at the bound), and
+// the lock file is never replaced under that process.
+TEST_F(RegistryTest, ALockOfAnotherKindNeverTakesTheStoresLockFromTheUser) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
+  const fs::path lock = file_.string() + ".lock";
+  std::ofstream(lock) << "";
+  ::chmod(lock.c_str(), 0644);
+  ::chmod(dir_.c_str(), 0755);
+  using test_support::LockKind;
+  test_support::LockHeldAs open_only(lock, test_support::kOtherUser, LockKind::open_only);
+  test_support::LockHeldAs posix(lock, test_support::kOtherUser, LockKind::posix_read);
+  test_support::LockHeldAs ofd(lock, test_support::kOtherUser, LockKind::ofd_read);
+  ASSERT_TRUE(open_only.held() && posix.held() && ofd.held());
+  ::chmod(lock.c_str(), 0600);
+  ::chmod(dir_.c_str(), 0700);
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(lock.c_str(), &before), 0);
+
+  test_support::LockHeldAs own(lock, ::getuid());
+  ASSERT_TRUE(own.held());
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  Registry reg = open();
+  EXPECT_EQ(reg.create_key("HKEY_CLASSES_ROOT\\.lx6"), registry::access_denied);
+  EXPECT_NE(reg.error().find("held by another process"), std::string::npos) << reg.error();
+  ASSERT_EQ(::stat(lock.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the lock file was replaced under the user's own holder";
+  own.release();
+  EXPECT_EQ(reg.create_key("HKEY_CLASSES_ROOT\\.lx6"), registry::ok);
+}
+
 // Anything but a file under the store's lock name (a pipe left while the
 // folder was open to others) never makes a change wait: it is moved aside
 // and a fresh 0600 lock file takes its place.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -392,6 +393,91 @@ TEST(InstanceLock, ALockFileAnotherUserHoldsNeverKeepsTheUserOut) {
     EXPECT_TRUE(lock.acquire("Lumarex6")) << lock.error();
     EXPECT_EQ(mode_of(file), 0600u);
     EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_TRUE(second_start_refused("Lumarex6"));
+  }
+}
+
+
+// A copy of the user's program (another process) that holds the lock
+// `name` until the object goes; held() says whether it took it, inode() the
+// file it holds.
+class CopyHolding {
+ public:
+  explicit CopyHolding(const std::string& name) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release_[1]);
+      InstanceLock lock;
+      ino_t ino = 0;
+      struct stat st {};
+      if (lock.acquire(name) && ::stat((lock_folder() / (name + ".lock")).c_str(), &st) == 0) ino = st.st_ino;
+      [[maybe_unused]] ssize_t n = ::write(ready[1], &ino, sizeof ino);
+      char c;
+      n = ::read(release_[0], &c, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    if (pid_ > 0 && ::read(ready[0], &ino_, sizeof ino_) != sizeof ino_) ino_ = 0;
+    ::close(ready[0]);
+  }
+  ~CopyHolding() {
+    if (release_[1] >= 0) ::close(release_[1]);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  CopyHolding(const CopyHolding&) = delete;
+  CopyHolding& operator=(const CopyHolding&) = delete;
+  bool held() const { return ino_ != 0; }
+  ino_t inode() const { return ino_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  ino_t ino_ = 0;
+};
+
+// Another user who kept a descriptor of the user's lock file (from a time
+// its modes were open) and takes a lock of another kind through it, a
+// POSIX or an OFD read lock, or merely keeps it open: nothing of that keeps
+// the user's own lock from being taken, so it proves no holder. The user's
+// second start is still refused as another copy, and the first copy keeps
+// its lock: the file under the name stays the one it holds.
+TEST(InstanceLock, ALockOfAnotherKindNeverSwitchesTheOneCopyRuleOff) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
+  test_support::TempDir dir("lmx-kinds");
+  ::chmod(dir.path().c_str(), 0755);
+  ScopedEnv scope("LMX_LOCK_SCOPE", dir.path().string());
+  std::string why;
+  const fs::path folder = lock_folder(nullptr, &why);
+  ASSERT_FALSE(folder.empty()) << why;
+  const fs::path file = folder / "Lumarex6.lock";
+  using test_support::LockKind;
+  const std::pair<const char*, std::vector<LockKind>> cases[] = {
+      {"a POSIX read lock", {LockKind::posix_read}},
+      {"an OFD read lock", {LockKind::ofd_read}},
+      {"both", {LockKind::posix_read, LockKind::ofd_read}},
+      {"a descriptor kept open", {LockKind::open_only}},
+  };
+  for (const auto& [name, kinds] : cases) {
+    SCOPED_TRACE(name);
+    const CopyHolding first("Lumarex6");
+    ASSERT_TRUE(first.held());
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(file.c_str(), 0644);
+    std::vector<std::unique_ptr<test_support::LockHeldAs>> his;
+    for (const LockKind kind : kinds) {
+      his.push_back(std::make_unique<test_support::LockHeldAs>(file, kOtherUser, kind));
+      ASSERT_TRUE(his.back()->held());
+    }
+    ::chmod(file.c_str(), 0600);
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_TRUE(second_start_refused("Lumarex6"));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, first.inode()) << "the first copy lost its lock";
     EXPECT_TRUE(second_start_refused("Lumarex6"));
   }
 }

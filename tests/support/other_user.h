@@ -159,23 +159,38 @@ inline bool make_unreadable(const std::filesystem::path& file) {
   return !ec && ::lchown(file.c_str(), kOtherUser, kOtherUser) == 0;
 }
 
-// A process of `uid` that opened `file` read only and holds an exclusive
-// lock on it until the object goes; held() says whether it got the lock.
+// What a process does with its descriptor of a lock file: an exclusive
+// flock, a POSIX (fcntl) read lock, an OFD read lock, or nothing but
+// keeping it open.
+enum class LockKind { flock, posix_read, ofd_read, open_only };
+
+// A process of `uid` that opened `file` read only and holds a lock of the
+// kind asked on it (an exclusive flock by default) until the object goes;
+// held() says whether it got the lock.
 class LockHeldAs {
  public:
-  LockHeldAs(const std::filesystem::path& file, uid_t uid) {
+  LockHeldAs(const std::filesystem::path& file, uid_t uid, LockKind kind = LockKind::flock) {
     int ready[2];
     if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release_[1]);
+      // Only its own pipes are kept: a copy of another holder's would keep
+      // that one from ever being let go.
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != ready[1] && fd != release_[0]) ::close(fd);
       char got = 'n';
       const bool as_uid = uid == ::geteuid() || (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
                                                    ::setresuid(uid, uid, uid) == 0);
       if (as_uid) {
         const int fd = ::open(file.c_str(), O_RDONLY);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) got = 'y';
+        struct flock range {};
+        range.l_type = F_RDLCK;
+        range.l_whence = SEEK_SET;
+        bool locked = kind == LockKind::open_only;
+        if (kind == LockKind::flock) locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (kind == LockKind::posix_read) locked = ::fcntl(fd, F_SETLK, &range) == 0;
+        if (kind == LockKind::ofd_read) locked = ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+        if (fd >= 0 && locked) got = 'y';
       }
       [[maybe_unused]] ssize_t n = ::write(ready[1], &got, 1);
       char c;
