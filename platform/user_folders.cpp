@@ -20,6 +20,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/text.h"
 #include "platform/trust.h"
 
 namespace lmx::proc {
@@ -143,22 +144,44 @@ bool holds_program(int dir, const std::string& name) {
          ::stat("/proc/self/exe", &self) == 0 && in.st_dev == self.st_dev && in.st_ino == self.st_ino;
 }
 
+// Takes `folder` as the start folder when the walk takes it as a folder of
+// the user's own (nobody else can have put an entry there) that holds the
+// running program under `name`, and, with `started_in`, when it is that
+// folder: it is held from then on (text::hold_folder). `taken` gets the
+// folder with every link followed.
+bool take_start_folder(const fs::path& folder, const std::string& name, const struct stat* started_in,
+                       fs::path& taken) {
+  Verdict v;
+  Walked walked;
+  const int fd = open_walked(folder, Want::folder, v, &walked);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool ok = ::fstat(fd, &st) == 0 &&
+                  (!started_in || (st.st_dev == started_in->st_dev && st.st_ino == started_in->st_ino)) &&
+                  holds_program(fd, name);
+  if (!ok) {
+    ::close(fd);
+    return false;
+  }
+  taken = walked.real;
+  text::hold_folder(taken, fd);
+  return true;
+}
+
 fs::path find_start_dir() {
   const std::string arg0 = first_argument();
   if (arg0.find('/') == std::string::npos) return program_dir();
   const std::string name = fs::path(arg0).filename().string();
+  fs::path taken;
   // The folder the program was started in, when it stands there.
   char here[PATH_MAX];
-  if (::getcwd(here, sizeof here) && holds_program(AT_FDCWD, name)) return here;
-  // The folder the system found it in: "link/.." is the link's target's parent.
-  char real[PATH_MAX];
-  const fs::path parent = fs::path(arg0).parent_path();
-  if (::realpath(parent.empty() ? "/" : parent.c_str(), real)) {
-    const int dir = ::open(real, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const bool there = dir >= 0 && holds_program(dir, name);
-    if (dir >= 0) ::close(dir);
-    if (there) return real;
-  }
+  struct stat cwd {};
+  if (::getcwd(here, sizeof here) && ::stat(".", &cwd) == 0 && take_start_folder(here, name, &cwd, taken))
+    return taken;
+  // The folder the system found it in ("link/.." is refused by the walk).
+  std::error_code ec;
+  const fs::path parent = fs::absolute(fs::path(arg0).parent_path(), ec);
+  if (!ec && take_start_folder(parent, name, nullptr, taken)) return taken;
   return program_dir();
 }
 

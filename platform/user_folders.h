@@ -117,9 +117,12 @@ std::filesystem::path program_dir();
 
 // The folder a link program works in: the folder it was started in when
 // the running program stands there under the name it was started by (the
-// programs start it so, in the folder that holds it); else the folder the
-// system found the path it was started by in (argv[0] holding a "/", taken
-// as the system takes it, not as text); else program_dir().
+// programs start it so, in the work folder that holds it); else the folder
+// the path it was started by names (argv[0] holding a "/"); else
+// program_dir(). Either folder counts only when open_walked() takes it as
+// a work folder of the user's own, so that no entry another user made (a
+// link of the program's name in a folder he can write) decides it; the
+// folder taken is held (text::hold_folder), as a work folder is.
 std::filesystem::path start_dir();
 
 }  // namespace lmx::proc

@@ -1025,5 +1025,51 @@ TEST(ProgramDir, IsTheProgramFilesFolderAndTheStartFolderThatOfTheLink) {
   }
 }
 
+// A folder is the start folder only when the walk takes it as the user's
+// own: a folder others can write, or a link another user made there under
+// the program's name, never makes it so, however the program was started
+// (by its full path from there, or through that link). The program folder
+// serves then.
+TEST(ProgramDir, AStartFolderIsTakenOnlyWhenTheWalkTakesItAsTheUsersOwn) {
+  const fs::path exe = fs::read_symlink("/proc/self/exe");
+  const std::string name = exe.filename().string();
+  TempDir dir;
+  const fs::path open = dir.path() / "open", shared = dir.path() / "shared", own = dir.path() / "own";
+  for (const fs::path& p : {open, shared, own}) fs::create_directory(p);
+  ::chmod(open.c_str(), 0777);
+  ::chmod(shared.c_str(), 01777);
+  for (const fs::path& p : {open, shared, own}) fs::create_symlink(exe, p / name);
+  if (test_support::can_switch_users())
+    ASSERT_EQ(::lchown((shared / name).c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+  struct Case {
+    const char* name;
+    fs::path folder;
+    bool through_link;  // started as folder/name, else by the program's own path
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the user's own folder, by the full path", own, false, true},
+      {"the user's own folder, through the link", own, true, true},
+      {"a folder others can write, by the full path", open, false, false},
+      {"a folder others can write, through the link", open, true, false},
+      {"a sticky folder with another user's link, by the full path", shared, false, false},
+      {"a sticky folder with another user's link, through it", shared, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir.path() / "program_dir.txt";
+    ScopedEnv child("LMX_PROC_TEST_PROGRAM_DIR_OUT", out.string());
+    const fs::path started = c.through_link ? c.folder / name : exe;
+    ASSERT_TRUE(start_program("/bin/sh", {"-c", "exec \"$0\"", started.string()}, c.folder));
+    ASSERT_TRUE(wait_for_file(out));
+    std::istringstream lines(read_file(out));
+    std::string program, start;
+    std::getline(lines, program);
+    std::getline(lines, start);
+    EXPECT_TRUE(same_folder(start, c.taken ? c.folder : exe.parent_path())) << start;
+    fs::remove(out);
+  }
+}
+
 }  // namespace
 }  // namespace lmx::proc
