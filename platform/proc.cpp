@@ -41,16 +41,6 @@ void set_error(std::string* error, std::string message) {
   if (error) *error = std::move(message);
 }
 
-std::string env_value(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
-
-bool is_executable_file(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
-}
-
 // What the started program's side reports through the pipe when it fails.
 struct StartFailure {
   int stage;  // 1 fork, 2 working folder, 3 exec
@@ -258,8 +248,8 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
 
 std::optional<int> run_program(const fs::path& exe, const std::vector<std::string>& args, std::string* error,
                                int bound_ms) {
-  if (!is_executable_file(exe)) {
-    set_error(error, exe.string() + ": not an executable file");
+  if (const Verdict v = file_trust(exe); !v.ok()) {
+    set_error(error, exe.string() + ": " + (v == Distrust::not_file ? "not an executable file" : distrust_text(v)));
     return std::nullopt;
   }
   const std::string path = exe.string();
@@ -317,16 +307,15 @@ std::optional<int> run_program(const fs::path& exe, const std::vector<std::strin
 
 std::optional<fs::path> find_on_path(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
-  const std::string path = env_value("PATH");
+  const char* set = std::getenv("PATH");
+  const std::string path = set ? set : "/usr/bin:/bin";
   std::size_t from = 0;
   while (from <= path.size()) {
     std::size_t to = path.find(':', from);
     if (to == std::string::npos) to = path.size();
     const std::string dir = path.substr(from, to - from);
-    if (!dir.empty()) {
-      const fs::path candidate = fs::path(dir) / std::string(name);
-      if (is_executable_file(candidate)) return candidate;
-    }
+    if (!dir.empty())
+      if (std::optional<fs::path> found = resolve_program(dir, name)) return found;
     from = to + 1;
   }
   return std::nullopt;

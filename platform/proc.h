@@ -61,7 +61,8 @@ bool start_program(const std::filesystem::path& exe, const std::vector<std::stri
                    Started* started = nullptr);
 
 // Runs `exe` with the given arguments without a shell and waits for it to
-// end. Its standard streams are /dev/null and it inherits no other open file.
+// end; a file file_trust() refuses is not run. Its standard streams are
+// /dev/null and it inherits no other open file.
 // Returns its exit code; nullopt with a reason when it could not be started
 // or a signal ended it. With a bound (milliseconds on the program-wide
 // clock), a program that has not ended by then is killed, with the programs
@@ -69,7 +70,10 @@ bool start_program(const std::filesystem::path& exe, const std::vector<std::stri
 std::optional<int> run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
                                std::string* error = nullptr, int bound_ms = -1);
 
-// The executable file `name` in the first folder of $PATH that holds one.
+// The program `name` in the first folder of $PATH (/usr/bin:/bin when it
+// is not set) that holds one resolve_program() takes: a file another user
+// could change is passed over, so is one in a folder others can write.
+// Every program the programs run by name is found so.
 std::optional<std::filesystem::path> find_on_path(std::string_view name);
 
 }  // namespace lmx::proc
