@@ -87,20 +87,27 @@ void LmxMenu::Form_Load() {
     s.ext_assoc_on = 1;
     MenuSettings m;
     // Files of the program folder another user put there, or reached
-    // through his link, are named and not read.
+    // through his link, are named and not read; those read are read as
+    // they were judged (held while they are read).
     std::string refused;
-    const fs::path mnu = program_folder_file(s.app_dir, kMenuFile, &refused);
-    if (mnu.empty()) ui.msg_box(kProgramFileRefusedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
     text::ReadFault fault = text::ReadFault::none;
-    if (!mnu.empty() && unreadable(read_menu_settings(mnu, m, &fault), fault)) tell_unreadable(mnu, fault);
+    {
+        text::FileHold held;
+        const fs::path mnu = program_folder_file(s.app_dir, kMenuFile, &refused, &held);
+        if (mnu.empty()) ui.msg_box(kProgramFileRefusedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
+        if (!mnu.empty() && unreadable(read_menu_settings(mnu, m, &fault), fault)) tell_unreadable(mnu, fault);
+    }
     take_menu_settings(m);
 
-    std::string list_refused;
-    const fs::path ini = program_folder_file(s.app_dir, kCadLinkIni, &list_refused);
-    if (ini.empty() && list_refused != refused)
-        ui.msg_box(kProgramFileRefusedMsg + list_refused, MsgButtons::Ok, MsgIcon::Exclamation);
-    cad_list_read_ = !ini.empty() && read_cad_list(ini, cad_list, &fault);
-    if (!ini.empty() && unreadable(cad_list_read_, fault)) tell_unreadable(ini, fault);
+    {
+        std::string list_refused;
+        text::FileHold held;
+        const fs::path ini = program_folder_file(s.app_dir, kCadLinkIni, &list_refused, &held);
+        if (ini.empty() && list_refused != refused)
+            ui.msg_box(kProgramFileRefusedMsg + list_refused, MsgButtons::Ok, MsgIcon::Exclamation);
+        cad_list_read_ = !ini.empty() && read_cad_list(ini, cad_list, &fault);
+        if (!ini.empty() && unreadable(cad_list_read_, fault)) tell_unreadable(ini, fault);
+    }
     fill_cad_combo();
     select_cad_row();
 

@@ -368,7 +368,7 @@ struct Opened {
 // program copy out what he cannot read. The name is looked at before and
 // after the open, so a link put in its place meanwhile is not taken for what
 // was looked at.
-Opened open_for_reading(const std::filesystem::path& path, struct stat& st) {
+Opened open_by_name(const std::filesystem::path& path, struct stat& st) {
   const Place place = place_of(path);
   const int at = place.at;
   const char* const name = place.name.c_str();
@@ -393,6 +393,57 @@ Opened open_for_reading(const std::filesystem::path& path, struct stat& st) {
     ::close(fd);
   }
   return {-1, 0, false};
+}
+
+// The files held by FileHold: name as given (without a trailing
+// separator), the hold's number, a descriptor of the file of the hold's own
+// (-1 when it could not be opened) and how the open went.
+struct HeldFile {
+  std::string key;
+  std::uint64_t id;
+  int fd;
+  Opened opened;
+};
+std::mutex held_files_mutex;
+std::vector<HeldFile>& held_files() {
+  static std::vector<HeldFile> files;
+  return files;
+}
+
+// Lets go of the holds of `path`, or of the hold `id` alone.
+void let_go(const std::string& key, std::uint64_t id = 0) {
+  std::lock_guard lock(held_files_mutex);
+  std::erase_if(held_files(), [&](const HeldFile& h) {
+    const bool gone = id ? h.id == id : h.key == key;
+    if (gone && h.fd >= 0) ::close(h.fd);
+    return gone;
+  });
+}
+
+// A held file opened anew (an offset of its own), when `path` is held.
+std::optional<Opened> open_held(const std::filesystem::path& path, struct stat& st) {
+  const std::string key = folder_key(path);
+  std::lock_guard lock(held_files_mutex);
+  for (const HeldFile& h : held_files()) {
+    if (h.key != key) continue;
+    if (h.fd < 0) return h.opened;
+    int fd = ::open(("/proc/self/fd/" + std::to_string(h.fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT && (fd = ::fcntl(h.fd, F_DUPFD_CLOEXEC, 0)) >= 0) ::lseek(fd, 0, SEEK_SET);
+    if (fd < 0) return Opened{-1, errno, false};
+    if (::fstat(fd, &st) != 0) {
+      const int e = errno;
+      ::close(fd);
+      return Opened{-1, e, false};
+    }
+    return Opened{fd, 0, false};
+  }
+  return std::nullopt;
+}
+
+// A held file through its hold, any other by its name.
+Opened open_for_reading(const std::filesystem::path& path, struct stat& st) {
+  if (std::optional<Opened> held = open_held(path, st)) return *held;
+  return open_by_name(path, st);
 }
 
 // Reads a regular file into `bytes_out`: all of it, refused as too large
@@ -454,6 +505,43 @@ bool read_regular(const std::filesystem::path& path, std::string& bytes_out, std
 }
 
 }  // namespace
+
+FileHold::FileHold(const std::filesystem::path& path) {
+  static std::atomic<std::uint64_t> next{0};
+  const Opened opened = open_by_name(path, st_);
+  fd_ = opened.fd;
+  const int own = fd_ < 0 ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd_ >= 0 && own < 0) return;  // not held: read by its name
+  id_ = ++next;
+  std::lock_guard lock(held_files_mutex);
+  held_files().push_back({folder_key(path), id_, own, opened});
+}
+
+FileHold::~FileHold() { release(); }
+
+FileHold::FileHold(FileHold&& other) noexcept : id_(other.id_), fd_(other.fd_), st_(other.st_) {
+  other.id_ = 0;
+  other.fd_ = -1;
+}
+
+FileHold& FileHold::operator=(FileHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    id_ = other.id_;
+    fd_ = other.fd_;
+    st_ = other.st_;
+    other.id_ = 0;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void FileHold::release() {
+  if (id_) let_go({}, id_);
+  if (fd_ >= 0) ::close(fd_);
+  id_ = 0;
+  fd_ = -1;
+}
 
 void hold_folder(const std::filesystem::path& folder, int fd) {
   const std::string key = folder_key(folder);
@@ -752,6 +840,7 @@ bool Replacement::commit(Sync sync, std::string* error) {
     return fail("cannot replace the file", errno, error);
   if (!swapped) tmp_.clear();
   discard();  // the old file under the temporary name, and the lock
+  let_go(folder_key(target_));
   return true;
 }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace lmx::text {
 
 // CP932 bytes to UTF-8. Invalid or truncated CP932 gives nullopt and an error
@@ -85,6 +87,37 @@ inline constexpr std::uintmax_t kSettingsFileMax = std::uintmax_t{1} << 20;
 void hold_folder(const std::filesystem::path& folder, int fd);
 // The descriptor `folder` is held by; -1 when it is not held.
 int held_folder(const std::filesystem::path& folder);
+
+// A file opened once as the readers below open it, looked at through its
+// descriptor, and read from then on through that descriptor: while the
+// object lives, the readers take the bytes of `path` from the file that was
+// opened, not from whatever its name leads to by then, so what was judged
+// is what is read. A file that could not be opened is held as that failure
+// and reads as it. A write of `path` by the writers below lets it go (the
+// name then holds the file written).
+class FileHold {
+ public:
+  FileHold() = default;
+  // Opens `path` (never waiting on a pipe) and holds it.
+  explicit FileHold(const std::filesystem::path& path);
+  ~FileHold();
+  FileHold(FileHold&& other) noexcept;
+  FileHold& operator=(FileHold&& other) noexcept;
+  FileHold(const FileHold&) = delete;
+  FileHold& operator=(const FileHold&) = delete;
+
+  // The descriptor of the file opened (-1 when it could not be), for a
+  // look at it; it stays the hold's.
+  int fd() const { return fd_; }
+  // What it is; valid when fd() is not -1.
+  const struct ::stat& info() const { return st_; }
+
+ private:
+  void release();
+  std::uint64_t id_ = 0;
+  int fd_ = -1;
+  struct ::stat st_ {};
+};
 
 // The single door of every file reader: reads a whole regular file and
 // returns its raw bytes. Opening never blocks (a named pipe or device is

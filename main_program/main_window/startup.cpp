@@ -161,7 +161,8 @@ fs::path file_in_folder(const std::string& folder, std::string_view name) {
     return proc::file_in_folder(folder, name);
 }
 
-fs::path program_folder_file(const std::string& folder, std::string_view name, std::string* refused) {
+fs::path program_folder_file(const std::string& folder, std::string_view name, std::string* refused,
+                             text::FileHold* held) {
     proc::Verdict v = proc::program_folder_trust(folder);
     fs::path shown = fs::path(folder).lexically_normal();
     if (!shown.has_filename()) shown = shown.parent_path();
@@ -175,21 +176,27 @@ fs::path program_folder_file(const std::string& folder, std::string_view name, s
     }
     const fs::path file = file_in_folder(folder, name);
     struct stat st {}, dir {};
-    if (::lstat(file.c_str(), &st) != 0) return file;
-    if (st.st_uid != ::getuid() && st.st_uid != 0 && (::stat(folder.c_str(), &dir) != 0 || st.st_uid != dir.st_uid)) {
+    const bool have_dir = ::stat(folder.c_str(), &dir) == 0;
+    const auto trusted = [&](uid_t uid) { return uid == ::getuid() || uid == 0 || (have_dir && uid == dir.st_uid); };
+    if (::lstat(file.c_str(), &st) == 0 && !trusted(st.st_uid)) {
         *refused = proc::distrust_message(shown / file.filename(), proc::Distrust::foreign_owner);
         return {};
     }
-    // Nor one that another user can write, by its mode or its access list.
-    const int fd = ::open(file.c_str(), O_PATH | O_CLOEXEC);
-    proc::Verdict open;
-    if (fd >= 0 && ::fstat(fd, &st) == 0) open.writers = proc::other_writers(st, fd);
-    if (fd >= 0) ::close(fd);
-    if (!open.writers.empty()) {
-        open.why = proc::Distrust::open_to_others;
-        *refused = proc::distrust_message(shown / file.filename(), open);
-        return {};
+    // What is judged is the file that is read: opened once, what a link
+    // leads to looked at through the descriptor, and read through it.
+    text::FileHold hold(file);
+    if (hold.fd() >= 0 && S_ISREG(hold.info().st_mode)) {
+        proc::Verdict open;
+        if (!trusted(hold.info().st_uid))
+            open.why = proc::Distrust::foreign_owner;
+        else if (std::string w = proc::other_writers(hold.info(), hold.fd()); !w.empty())
+            open = proc::Distrust::open_to_others, open.writers = std::move(w);
+        if (!open.ok()) {
+            *refused = proc::distrust_message(shown / file.filename(), open);
+            return {};
+        }
     }
+    if (held) *held = std::move(hold);
     return file;
 }
 
@@ -279,7 +286,8 @@ StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& pa
     link.tmp_prefix = "LUMAREX_TMP_";
 
     std::string refused;
-    const fs::path ini = program_folder_file(link.app_dir, kCadLinkIni, &refused);
+    text::FileHold held;
+    const fs::path ini = program_folder_file(link.app_dir, kCadLinkIni, &refused, &held);
     if (ini.empty()) ui.msg_box(kProgramFileRefusedMsg + refused, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
     text::ReadFault fault = text::ReadFault::none;
     const bool have_ini = !ini.empty() && read_cadlink_cache(ini, link, &fault);
@@ -288,6 +296,7 @@ StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& pa
     link.cad_name.clear();
     link.link_exe.clear();
     if (have_ini) read_cadlink_record(ini, link);
+    held = text::FileHold();  // read as judged: from here on the name counts
     if (link.cad_name.empty() || link.link_exe.empty()) {
         no_link_messages(ui);
         return StartStatus::failed;
