@@ -209,7 +209,9 @@ std::string other_writers(const struct stat& st, int fd) {
 namespace {
 
 // Who other than the owner and this user gets write to the files made in
-// the folder open as `fd`, by its default access list.
+// the folder open as `fd`, by its default access list. The owning group's
+// entry goes to the group the files get: the folder's when it is setgid,
+// the maker's (this user's) otherwise.
 std::string made_writers(const struct stat& st, int fd) {
   std::vector<AclEntry> acl;
   if (!access_list(fd, acl, true)) return kListUnread;
@@ -225,6 +227,8 @@ std::string made_writers(const struct stat& st, int fd) {
       w = "ユーザー " + user_name(e.id);
     else if (e.tag == kAclGroup && (e.perm & mask & kAclWrite))
       w = group_writers(e.id, st.st_uid);
+    else if (e.tag == kAclGroupObj && (e.perm & mask & kAclWrite))
+      w = group_writers((st.st_mode & S_ISGID) ? st.st_gid : ::getegid(), st.st_uid);
     if (!w.empty() && std::find(writers.begin(), writers.end(), w) == writers.end()) writers.push_back(w);
   }
   std::string text;

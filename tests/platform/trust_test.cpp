@@ -49,14 +49,14 @@ constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup 
 constexpr std::uint32_t kNoId = 0xffffffff;
 
 // Sets the access list `named` (named users and groups, in order) with the
-// owner rwx, the group r-x, others r-x and the mask `mask`; false when the
-// file system keeps no access lists.
+// owner rwx, the owning group `group` (r-x), others r-x and the mask `mask`;
+// false when the file system keeps no access lists.
 bool set_acl(const fs::path& p, const std::vector<AclEntry>& named, std::uint16_t mask = 7,
-             const char* list = "system.posix_acl_access") {
+             const char* list = "system.posix_acl_access", std::uint16_t group = 5) {
   std::vector<AclEntry> all{{kUserObj, 7, kNoId}};
   for (const AclEntry& e : named)
     if (e.tag == kUser) all.push_back(e);
-  all.push_back({kGroupObj, 5, kNoId});
+  all.push_back({kGroupObj, group, kNoId});
   for (const AclEntry& e : named)
     if (e.tag == kGroup) all.push_back(e);
   all.push_back({kMask, mask, kNoId});
@@ -186,7 +186,49 @@ TEST(Writers, AnAccessListThatLetsAnotherUserWriteIsSeenAndNamed) {
   EXPECT_TRUE(file_trust(made / "Orrick").ok()) << distrust_text(file_trust(made / "Orrick"));
 }
 
-// An access list longer than a page is read whole: a writer named in it is
+// The owning group's entry of a folder's default list lets that group
+// write what is made in it: the folder's group when it is setgid, the
+// user's own otherwise. A group of others so is another writer, and the
+// folder no work folder; the user's own group, or the mask, changes nothing.
+TEST(Writers, TheGroupEntryOfADefaultListCountsForTheGroupFilesGet) {
+  test_support::TempDir dir("lmx-team-acl");
+  if (!set_acl(dir.path(), {})) GTEST_SKIP() << "no access lists on this file system";
+  ::removexattr(dir.path().c_str(), "system.posix_acl_access");
+  ::chmod(dir.path().c_str(), 0755);
+  const bool root = test_support::can_switch_users();
+  const gid_t team = root ? kOtherUser : ::getgid();
+  struct Case {
+    const char* name;
+    mode_t mode;
+    gid_t group;
+    std::uint16_t entry, mask;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"setgid, a group of others, g::rwx", 02755, team, 7, 7, !root},
+      {"setgid, a group of others, held back by the mask", 02755, team, 7, 5, true},
+      {"setgid, a group of others, g::r-x", 02755, team, 5, 7, true},
+      {"setgid, the user's own group", 02755, ::getgid(), 7, 7, true},
+      {"not setgid: files get the user's own group", 0755, team, 7, 7, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.path() / std::to_string(++n);
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), ::getuid(), c.group), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    ASSERT_TRUE(set_acl(folder, {}, c.mask, "system.posix_acl_default", c.entry));
+    const Verdict v = work_folder_trust(folder);
+    EXPECT_EQ(v.ok(), c.taken) << distrust_text(v);
+    if (!c.taken) {
+      EXPECT_EQ(v.why, Distrust::open_to_others);
+      EXPECT_NE(distrust_text(v).find("グループ " + std::to_string(team)), std::string::npos) << distrust_text(v);
+    }
+  }
+}
+
+// An access list longer than a page is read whole: a writer named in it is// An access list longer than a page is read whole: a writer named in it is
 // seen, on the program and in the work folder's default list, never taken
 // for no list at all.
 TEST(Writers, AnAccessListLongerThanAPageIsReadWhole) {
