@@ -240,11 +240,9 @@ bool LmxMenu::user_folder_steps() {
         }
         folders = windows_user_folders(temp, s.vista_flag == -1);
     }
-    for (const std::string& f : folders) {
-        std::error_code ec;
-        fs::create_directories(f, ec);
-        if (ec || !fs::is_directory(f, ec)) return false;
-    }
+    // The work folder is made closed to everybody else, whatever the mask.
+    for (const std::string& f : folders)
+        if (!proc::make_folders(f, f == folders.back() ? 0700 : 0755)) return false;
     const std::string settled = work_folder_for_cad(settle_work_folder(folders.back(), ui), ui);
     if (settled.empty()) return false;
     s.work_dir = with_separator(settled);

@@ -271,8 +271,14 @@ std::optional<int> run_program(const fs::path& exe, const std::vector<std::strin
   // A group of its own: what it starts is stopped with it.
   ::posix_spawnattr_setpgroup(&attr, 0);
   ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  // What it makes (the desktop's caches in the user's folders) is never
+  // writable by the group or others either: it gets the umask with that
+  // taken away. Meanwhile a file made here comes out stricter, never wider.
+  const mode_t mask = ::umask(022);
+  ::umask(mask | 022);
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  ::umask(mask);
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attr);
   if (rc != 0) {

@@ -62,7 +62,8 @@ bool start_program(const std::filesystem::path& exe, const std::vector<std::stri
 
 // Runs `exe` with the given arguments without a shell and waits for it to
 // end; a file file_trust() refuses is not run. Its standard streams are
-// /dev/null and it inherits no other open file.
+// /dev/null and it inherits no other open file; its umask takes write for
+// the group and others away whatever the caller's does.
 // Returns its exit code; nullopt with a reason when it could not be started
 // or a signal ended it. With a bound (milliseconds on the program-wide
 // clock), a program that has not ended by then is killed, with the programs

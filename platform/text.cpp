@@ -697,6 +697,11 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// What the writers make: never writable by the group or others, whatever
+// the umask, and whatever the file replaced or copied allowed.
+constexpr mode_t kMadeFileMode = 0644;
+constexpr mode_t kMadeModeMask = 07755;
+
 // A file replaced whole: written to a temporary name in its folder, then
 // renamed over it. The temporary is locked through a descriptor of its own
 // until it has replaced the file, so that the clean-up of another write
@@ -779,7 +784,7 @@ bool Replacement::begin(const fs::path& target, bool follow_link, std::string* e
                          static_cast<unsigned>(std::time(nullptr)) ^ (counter++ * 40503u);
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", mix);
     tmp_ = at_name("." + name + suffix);
-    fd_ = ::openat(at_, tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = ::openat(at_, tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kMadeFileMode);
     if (fd_ < 0) {
       e = errno;
       if (e != EEXIST) break;
@@ -850,7 +855,7 @@ bool write_bytes_atomic(const std::filesystem::path& target, std::string_view by
                         Sync sync) {
   Replacement r;
   if (!r.begin(target, true, error)) return false;
-  if (r.old_mode()) ::fchmod(r.fd(), *r.old_mode());
+  if (r.old_mode()) ::fchmod(r.fd(), *r.old_mode() & kMadeModeMask);
   if (!write_all(r.fd(), bytes)) return r.fail("write failed", errno, error);
   return r.commit(sync, error);
 }
@@ -879,7 +884,7 @@ bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::
   }
   Replacement r;
   if (!r.begin(to, false, error)) return false;
-  ::fchmod(r.fd(), st.st_mode & 07777);
+  ::fchmod(r.fd(), st.st_mode & kMadeModeMask);
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(in.fd, buf, sizeof buf);

@@ -160,12 +160,15 @@ enum class Sync { durable, unsynced };
 // removed first (a write at work keeps its own). A write past the file-size
 // limit fails: from the first write on, the program ignores SIGXFSZ.
 // Writing through a symbolic link of this user's or root's replaces the file
-// it points to; one that another user made is refused.
+// it points to; one that another user made is refused. The file is made
+// 0644 (less what the umask takes), or keeps the mode of the file it
+// replaces; either way without write for the group or others.
 bool write_bytes_atomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
                         Sync sync = Sync::durable);
 
 // Copies the regular file `from` over `to` as write_bytes_atomic writes, with
-// the permissions of `from`; a link at `to` is replaced itself. Copies made
+// the permissions of `from` less write for the group and others; a link at
+// `to` is replaced itself. Copies made
 // at the same time never meet.
 bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error = nullptr,
                       Sync sync = Sync::durable);

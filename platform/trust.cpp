@@ -423,7 +423,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     ::fremovexattr(dir, "system.posix_acl_access");
     ::fremovexattr(dir, "system.posix_acl_default");
     f = ::fchmod(dir, st.st_mode & 07700) == 0 ? Verdict() : f;
-  } else if (f.ok() && want == Want::closed_folder && (st.st_mode & 077) != 0) {
+  } else if (f.ok() && want == Want::closed_folder && ((st.st_mode & 077) != 0 || !made_writers(st, dir).empty())) {
     ::fremovexattr(dir, "system.posix_acl_default");
     ::fchmod(dir, st.st_mode & 07700);
   }

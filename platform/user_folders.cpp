@@ -451,6 +451,21 @@ fs::path xdg_home(const char* variable, const fs::path& fallback) {
 
 }  // namespace
 
+bool make_folders(const fs::path& p, mode_t mode) {
+  std::error_code ec;
+  fs::path made;
+  const fs::path whole = p.lexically_normal();
+  fs::path last = whole;
+  if (!last.has_filename()) last = last.parent_path();
+  for (const fs::path& part : whole) {
+    made /= part;
+    if (part.empty()) continue;
+    if (fs::symlink_status(made, ec).type() == fs::file_type::not_found)
+      ::mkdir(made.c_str(), made == last ? (mode & 0755) : 0755);
+  }
+  return fs::is_directory(p, ec);
+}
+
 fs::path data_home() { return xdg_home("XDG_DATA_HOME", fs::path(".local") / "share"); }
 
 fs::path config_home() { return xdg_home("XDG_CONFIG_HOME", ".config"); }

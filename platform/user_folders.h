@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace lmx::proc {
 
 // Lock that lets one copy of a program run at a time for each user: an
@@ -69,6 +71,12 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string&
 // $LMX_LOCK_SCOPE, when it is an absolute path, stands for the home folder
 // and the lock folder is <scope>/<uid> (tests keep their locks apart so).
 std::filesystem::path lock_folder(int* fd = nullptr, std::string* why = nullptr);
+
+// Makes the folder `p` and the folders missing on its way: the last with
+// `mode`, those before it 0755, less what the umask takes; so none is
+// writable by the group or others, whatever the umask. Nothing but
+// missing folders is made or changed. True when `p` is a folder then.
+bool make_folders(const std::filesystem::path& p, mode_t mode = 0755);
 
 // $XDG_DATA_HOME, or ~/.local/share; $XDG_CONFIG_HOME, or ~/.config (the
 // variables count only when they hold absolute paths). Not created here.

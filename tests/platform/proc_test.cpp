@@ -448,6 +448,22 @@ TEST(RunProgram, WaitsForTheExitCodeWithArgumentsAsGivenAndQuietStreams) {
   EXPECT_EQ(find_on_path(script.string()), std::nullopt);
 }
 
+// A program run to its end (a desktop tool refreshing its cache in the
+// user's folders) makes nothing the group or others can write, whatever the
+// umask; the caller's umask is as it was afterwards.
+TEST(RunProgram, WhatItMakesIsNotOpenToOthersWhateverTheUmask) {
+  TempDir dir;
+  write_file(dir.path() / "tool", "#!/bin/sh\n: > \"$1\"\nmkdir \"$2\"\n", true);
+  const mode_t mask = ::umask(0);
+  EXPECT_EQ(run_program(dir.path() / "tool", {(dir.path() / "made").string(), (dir.path() / "folder").string()}), 0);
+  EXPECT_EQ(::umask(mask), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path() / "made").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_EQ(::stat((dir.path() / "folder").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
 // Whether the process has ended (a zombie counts as ended).
 bool ended(pid_t pid) {
   const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");

@@ -189,6 +189,33 @@ TEST_F(OtherUsers, NoRuntimeFolderOfTheUsersOwnIsSaid) {
     fs::remove_all(work(kUser));
 }
 
+// With a umask that takes nothing away (000), neither the drawing program
+// nor the launcher makes anything others can write or look into: the
+// private work folder is 0700, and what is made in it has no write for the
+// group or others.
+TEST_F(OtherUsers, AUmaskThatTakesNothingAwayMakesNothingOpenToOthers) {
+    struct Case {
+        const char* program;
+        const char* written_at_start;  // in the work folder
+    };
+    for (const Case c : {Case{"Lumarex6", "LUMAREX6.MNU"}, Case{"Lmx6_Menu", "CADLINK.INI"}}) {
+        SCOPED_TRACE(c.program);
+        const mode_t mask = ::umask(0);
+        auto p = start(kUser, c.program, {}, c.program);
+        ::umask(mask);
+        EXPECT_TRUE(came_up(*p, work(kUser) / c.written_at_start)) << read_file(output(kUser, c.program));
+        p->stop();
+        struct stat st {};
+        ASSERT_EQ(::lstat(work(kUser).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        for (const auto& e : fs::recursive_directory_iterator(work(kUser).parent_path())) {
+            ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+            if (!S_ISLNK(st.st_mode)) EXPECT_EQ(st.st_mode & 022, 0u) << e.path() << " " << std::oct << st.st_mode;
+        }
+        fs::remove_all(work(kUser));
+    }
+}
+
 // Two users start a program from one program folder that everybody can
 // write: each works in a folder of its own, and the program folder's
 // CADLINK.INI stays the one that was put there.

@@ -331,12 +331,13 @@ TEST_F(StartupTest, WorkFolderNotTheUsersAloneGivesWayToThePrivateDefault) {
         EXPECT_EQ(fresh.log()[0].message.title, kWorkDirTitle);
     }
 
-    // The private default open to others by the user's own mask is closed.
+    // The private default open to others by the user's own mask is closed
+    // to everybody else.
     fs::permissions(own, fs::perms(0777), fs::perm_options::replace);
     prog = std::make_unique<Program>();
     ASSERT_EQ(init(true, own.string()), StartStatus::ok);
     EXPECT_EQ(prog->link.work_dir, own.string() + "/");
-    EXPECT_EQ(fs::status(own).permissions(), fs::perms(0755));
+    EXPECT_EQ(fs::status(own).permissions(), fs::perms(0700));
     EXPECT_TRUE(ui.log().empty());
 
     // A default access list it inherited, letting another user write what is
@@ -353,13 +354,14 @@ TEST_F(StartupTest, WorkFolderNotTheUsersAloneGivesWayToThePrivateDefault) {
         }
     }
 
-    // Writable by the user's private group (umask 002): his own, used as it is.
+    // Writable by the user's private group (umask 002): his own, used without
+    // a word, closed to everybody else as the private default always is.
     if (root) {
         fs::permissions(own, fs::perms(0775), fs::perm_options::replace);
         prog = std::make_unique<Program>();
         ASSERT_EQ(init(true, own.string()), StartStatus::ok);
         EXPECT_EQ(prog->link.work_dir, own.string() + "/");
-        EXPECT_EQ(fs::status(own).permissions(), fs::perms(0775));
+        EXPECT_EQ(fs::status(own).permissions(), fs::perms(0700));
         EXPECT_TRUE(ui.log().empty());
         fs::permissions(own, fs::perms(0755), fs::perm_options::replace);
     }
