@@ -484,7 +484,67 @@ fs::path temp_dir() {
 
 namespace {
 
-// The runtime folder, opened and checked; -1 when there is none.
+// The file in the lock folder that names the runtime folder made under a
+// name nobody could foresee, for the user's other programs.
+constexpr const char* kRuntimePointer = "runtime-folder";
+
+// The folder `p` when it is one of the user's own runtime folders in the
+// temporary folder: named lmx-<uid>-..., a folder of the user's (not a
+// link) closed to everybody else; -1 otherwise.
+int open_made_runtime_dir(const fs::path& p) {
+  const std::string prefix = "lmx-" + std::to_string(::getuid()) + "-";
+  if (p.parent_path() != temp_dir() || !p.filename().string().starts_with(prefix)) return -1;
+  const int fd = open_folder(AT_FDCWD, p.c_str());
+  if (fd >= 0 && usable_dir(fd, 077)) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// The runtime folder named in the lock folder open as `locks`; -1 when it
+// names none that serves.
+int pointed_runtime_dir(int locks, fs::path& by_name) {
+  const int file = ::openat(locks, kRuntimePointer, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) return -1;
+  char text[PATH_MAX];
+  struct stat st {};
+  const ssize_t n = ::fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()
+                        ? ::read(file, text, sizeof text - 1)
+                        : -1;
+  ::close(file);
+  if (n <= 0) return -1;
+  const fs::path p(std::string(text, static_cast<std::size_t>(n)));
+  const int fd = open_made_runtime_dir(p);
+  if (fd >= 0) by_name = p;
+  return fd;
+}
+
+// A runtime folder under a name nobody could foresee (lmx-<uid>-XXXXXX),
+// named in the lock folder open as `locks` for the user's other programs;
+// -1 when it cannot be made or named.
+int make_runtime_dir(int locks, fs::path& by_name) {
+  std::string name = (temp_dir() / ("lmx-" + std::to_string(::getuid()) + "-XXXXXX")).string();
+  if (!::mkdtemp(name.data())) return -1;
+  const int fd = open_made_runtime_dir(name);
+  const std::string fresh = std::string(kRuntimePointer) + ".new-" + std::to_string(::getpid());
+  const int file = fd < 0 ? -1 : ::openat(locks, fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const bool named = file >= 0 && ::write(file, name.data(), name.size()) == static_cast<ssize_t>(name.size()) &&
+                     ::close(file) == 0 && ::renameat(locks, fresh.c_str(), locks, kRuntimePointer) == 0;
+  if (!named) {
+    if (file >= 0) ::unlinkat(locks, fresh.c_str(), 0);
+    if (fd >= 0) ::close(fd);
+    ::rmdir(name.c_str());
+    return -1;
+  }
+  by_name = name;
+  return fd;
+}
+
+// The runtime folder, opened and checked; -1 when there is none. Without a
+// usable $XDG_RUNTIME_DIR: the folder named in the lock folder, when it
+// still serves; else lmx-<uid> in the temporary folder, or lmx-<uid>-1 ...
+// -15; else, when another user took all those names beforehand, one under
+// a name nobody could foresee. The user's starts agree on it under a lock
+// on the lock folder.
 int open_runtime_dir(fs::path& by_name) {
   const std::string xdg = env_value("XDG_RUNTIME_DIR");
   if (!xdg.empty() && xdg[0] == '/') {
@@ -494,6 +554,19 @@ int open_runtime_dir(fs::path& by_name) {
       return fd;
     }
     if (fd >= 0) ::close(fd);
+  }
+  int locks = -1;
+  lock_folder(&locks);
+  struct Locks {
+    int fd;
+    ~Locks() {
+      if (fd >= 0) ::close(fd);  // the lock goes with it
+    }
+  } held_locks{locks};
+  if (locks >= 0) {
+    while (::flock(locks, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (const int fd = pointed_runtime_dir(locks, by_name); fd >= 0) return fd;
   }
   const std::string base = (temp_dir() / ("lmx-" + std::to_string(::getuid()))).string();
   for (int i = 0; i < 16; ++i) {
@@ -506,7 +579,7 @@ int open_runtime_dir(fs::path& by_name) {
     }
     if (fd >= 0) ::close(fd);
   }
-  return -1;
+  return locks >= 0 ? make_runtime_dir(locks, by_name) : -1;
 }
 
 // The runtime folder for the environment as it is: opened and checked the

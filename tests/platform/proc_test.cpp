@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -29,10 +30,17 @@ namespace fs = std::filesystem;
 // Started again as a child of the tests below: writes program_dir() and
 // start_dir() to the file named by the environment and ends before the
 // tests run.
+// So also for the runtime folder it finds (with every link followed).
 [[maybe_unused]] const bool child_mode = [] {
   const char* out = std::getenv("LMX_PROC_TEST_PROGRAM_DIR_OUT");
-  if (!out) return false;
-  std::ofstream(std::string(out) + ".part") << program_dir().string() << '\n' << start_dir().string() << '\n';
+  const char* runtime = std::getenv("LMX_PROC_TEST_RUNTIME_OUT");
+  if (!out && !runtime) return false;
+  std::error_code ec;
+  if (out)
+    std::ofstream(std::string(out) + ".part") << program_dir().string() << '\n' << start_dir().string() << '\n';
+  else
+    std::ofstream(std::string(runtime) + ".part") << fs::canonical(runtime_dir(), ec).string() << '\n';
+  if (!out) out = runtime;
   std::rename((std::string(out) + ".part").c_str(), out);
   std::_Exit(0);
 }();
@@ -857,6 +865,55 @@ TEST(RuntimeDir, IsAlwaysAFolderOfTheUsersOwn) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// Another user who takes the fallback's names beforehand (lmx-<uid> and
+// -1 to -15) never leaves the user without a runtime folder: one is made
+// under a name nobody could foresee, closed to everybody else, and the
+// user's other programs find that one, also once the names are free again.
+TEST(RuntimeDir, NamesTakenBeforehandGiveWayToAFolderNobodyCouldForesee) {
+  TempDir dir;
+  const fs::path tmp = dir.path() / "tmp";
+  fs::create_directory(tmp);
+  ::chmod(tmp.c_str(), 01777);
+  const std::string mine = "lmx-" + std::to_string(::getuid());
+  const bool root = test_support::can_switch_users();
+  std::vector<fs::path> taken;
+  for (int i = 0; i < 16; ++i) {
+    const fs::path p = tmp / (i == 0 ? mine : mine + "-" + std::to_string(i));
+    taken.push_back(p);
+    if (root) {
+      fs::create_directory(p);
+      ASSERT_TRUE(test_support::give_to(p, test_support::kOtherUser, 0700));
+    } else {
+      write_file(p, "", false);  // names the user cannot use either
+    }
+  }
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedEnv tmpdir("TMPDIR", tmp.string());
+  const fs::path made = fs::canonical(runtime_dir());
+  EXPECT_EQ(made.parent_path(), fs::canonical(tmp));
+  EXPECT_TRUE(made.filename().string().starts_with(mine + "-")) << made;
+  EXPECT_EQ(std::find(taken.begin(), taken.end(), tmp / made.filename()), taken.end()) << made;
+  struct stat st {};
+  ASSERT_EQ(::lstat(made.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(runtime_dir_refusal(), "");
+
+  // Another program of the user's, then another once the names are free.
+  for (const bool freed : {false, true}) {
+    SCOPED_TRACE(freed ? "names free again" : "names still taken");
+    if (freed)
+      for (const fs::path& p : taken) fs::remove_all(p);
+    const fs::path out = dir.path() / "runtime.txt";
+    ScopedEnv child("LMX_PROC_TEST_RUNTIME_OUT", out.string());
+    ASSERT_TRUE(start_program(fs::read_symlink("/proc/self/exe"), {}, "/"));
+    ASSERT_TRUE(wait_for_file(out));
+    EXPECT_EQ(read_file(out), made.string() + "\n");
+    fs::remove(out);
+  }
+}
+
 // The programs' own folders in the runtime folder: made closed to others,
 // closed when they were open, refused when something else has the name; and
 // without any folder of the user's own there is none, while the lock, which
@@ -933,6 +990,9 @@ TEST(RuntimeDir, WhyThereIsNoneIsSaid) {
     cases.push_back({"the fallback folders another user's", std::nullopt, tmp,
                      unset + tail(tmp, distrust_text(Distrust::foreign_owner))});
   }
+  // Without a lock folder, where a folder of a name nobody could foresee
+  // would be named for the user's other programs, the names are all there is.
+  const test_support::UnusableLockFolder no_locks;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedEnv runtime("XDG_RUNTIME_DIR", c.xdg);
