@@ -1115,8 +1115,9 @@ TEST(ProgramDir, AStartFolderIsTakenOnlyWhenTheWalkTakesItAsTheUsersOwn) {
   ::chmod(open.c_str(), 0777);
   ::chmod(shared.c_str(), 01777);
   for (const fs::path& p : {open, shared, own}) fs::create_symlink(exe, p / name);
-  if (test_support::can_switch_users())
+  if (test_support::can_switch_users()) {
     ASSERT_EQ(::lchown((shared / name).c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+  }
   struct Case {
     const char* name;
     fs::path folder;

@@ -441,44 +441,21 @@ TEST(InstanceLock, ALockFileAnotherUserHoldsNeverKeepsTheUserOut) {
 
 
 // A copy of the user's program (another process) that holds the lock
-// `name` until the object goes; held() says whether it took it, inode() the
-// file it holds.
+// `name` until the object goes; inode() is the file it holds, 0 when it took
+// no lock.
 class CopyHolding {
  public:
-  explicit CopyHolding(const std::string& name) {
-    int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release_[1]);
-      InstanceLock lock;
-      ino_t ino = 0;
-      struct stat st {};
-      if (lock.acquire(name) && ::stat((lock_folder() / (name + ".lock")).c_str(), &st) == 0) ino = st.st_ino;
-      [[maybe_unused]] ssize_t n = ::write(ready[1], &ino, sizeof ino);
-      char c;
-      n = ::read(release_[0], &c, 1);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release_[0]);
-    if (pid_ > 0 && ::read(ready[0], &ino_, sizeof ino_) != sizeof ino_) ino_ = 0;
-    ::close(ready[0]);
-  }
-  ~CopyHolding() {
-    if (release_[1] >= 0) ::close(release_[1]);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  CopyHolding(const CopyHolding&) = delete;
-  CopyHolding& operator=(const CopyHolding&) = delete;
-  bool held() const { return ino_ != 0; }
-  ino_t inode() const { return ino_; }
+  explicit CopyHolding(const std::string& name)
+      : child_([&] {
+          static InstanceLock lock;  // held until the process ends
+          struct stat st {};
+          const bool held = lock.acquire(name) && ::stat((lock_folder() / (name + ".lock")).c_str(), &st) == 0;
+          return held ? std::to_string(st.st_ino) : std::string("0");
+        }) {}
+  ino_t inode() const { return static_cast<ino_t>(std::strtoull(child_.report().c_str(), nullptr, 10)); }
 
  private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-  ino_t ino_ = 0;
+  test_support::HeldChild child_;
 };
 
 // Another user who kept a descriptor of the user's lock file (from a time
@@ -506,7 +483,7 @@ TEST(InstanceLock, ALockOfAnotherKindNeverSwitchesTheOneCopyRuleOff) {
   for (const auto& [name, kinds] : cases) {
     SCOPED_TRACE(name);
     const CopyHolding first("Lumarex6");
-    ASSERT_TRUE(first.held());
+    ASSERT_NE(first.inode(), 0u);
     ::chmod(folder.c_str(), 0755);
     ::chmod(file.c_str(), 0644);
     std::vector<std::unique_ptr<test_support::LockHeldAs>> his;
