@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/trust.h"
 
@@ -485,8 +487,12 @@ fs::path temp_dir() {
 namespace {
 
 // The file in the lock folder that names the runtime folder made under a
-// name nobody could foresee, for the user's other programs.
+// name nobody could foresee, for the user's other programs, and the lock
+// (take_lock_file()) the user's starts choose the runtime folder under.
 constexpr const char* kRuntimePointer = "runtime-folder";
+constexpr const char* kRuntimeChoiceLock = "runtime-folder.lock";
+constexpr int kRuntimeChoiceWaitMs = 2000;
+constexpr int kRuntimeChoicePollMs = 5;
 
 // The folder `p` when it is one of the user's own runtime folders in the
 // temporary folder: named lmx-<uid>-..., a folder of the user's (not a
@@ -544,7 +550,7 @@ int make_runtime_dir(int locks, fs::path& by_name) {
 // still serves; else lmx-<uid> in the temporary folder, or lmx-<uid>-1 ...
 // -15; else, when another user took all those names beforehand, one under
 // a name nobody could foresee. The user's starts agree on it under a lock
-// on the lock folder.
+// in the lock folder.
 int open_runtime_dir(fs::path& by_name) {
   const std::string xdg = env_value("XDG_RUNTIME_DIR");
   if (!xdg.empty() && xdg[0] == '/') {
@@ -555,17 +561,21 @@ int open_runtime_dir(fs::path& by_name) {
     }
     if (fd >= 0) ::close(fd);
   }
-  int locks = -1;
+  int locks = -1, guard = -1;
   lock_folder(&locks);
-  struct Locks {
-    int fd;
-    ~Locks() {
-      if (fd >= 0) ::close(fd);  // the lock goes with it
+  struct Close {
+    const int& fd;
+    ~Close() {
+      if (fd >= 0) ::close(fd);
     }
-  } held_locks{locks};
+  } close_locks{locks}, close_guard{guard};
   if (locks >= 0) {
-    while (::flock(locks, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    // Another start of the user's choosing meanwhile is waited for, a
+    // little: past that, this one chooses on its own.
+    std::string why;
+    const std::int64_t until = clock().now() + kRuntimeChoiceWaitMs;
+    while (take_lock_file(locks, kRuntimeChoiceLock, guard, why) == LockTaken::busy && clock().now() < until)
+      clock().sleep_ms(kRuntimeChoicePollMs);
     if (const int fd = pointed_runtime_dir(locks, by_name); fd >= 0) return fd;
   }
   const std::string base = (temp_dir() / ("lmx-" + std::to_string(::getuid()))).string();

@@ -887,6 +887,17 @@ TEST(RuntimeDir, NamesTakenBeforehandGiveWayToAFolderNobodyCouldForesee) {
       write_file(p, "", false);  // names the user cannot use either
     }
   }
+  // A lock he holds through a descriptor he kept of the lock the user's
+  // starts choose under holds nothing up.
+  std::optional<test_support::LockHeldAs> his;
+  if (root) {
+    const fs::path locks = lock_folder(), guard = locks / "runtime-folder.lock";
+    write_file(guard, "", false);
+    ::chmod(locks.c_str(), 0755);
+    his.emplace(guard, test_support::kOtherUser);
+    ASSERT_TRUE(his->held());
+    ::chmod(locks.c_str(), 0700);
+  }
   ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
   ScopedEnv tmpdir("TMPDIR", tmp.string());
   const fs::path made = fs::canonical(runtime_dir());
