@@ -48,14 +48,13 @@ enum class LockTaken { held, busy, failed };
 // process of this user: busy. Held by anybody else (a flock through a
 // descriptor opened while the file was open to others, which outlives the
 // modes): the file is replaced by a fresh one under the same name and that
-// one is locked. Only a flock counts as held: a lock of another kind (POSIX,
-// OFD) or a descriptor merely open never keeps the lock from being taken,
-// so it never makes the file count as another's. So
-// is anything under the name that is no regular file of the user's (a
-// pipe, a folder, a link, another user's file), which is never opened to
-// wait on: it is removed, or left aside when it cannot be. `fd`
-// gets the descriptor (close-on-exec) when held; `why` the reason when
-// failed.
+// one is locked; so is anything under the name that is no regular file of
+// the user's (a pipe, a folder, a link, another user's file), which is
+// never opened to wait on: it is removed, or left aside when it cannot be.
+// Only a flock counts as held: a lock of another kind (POSIX, OFD) or a
+// descriptor merely open never keeps the lock from being taken, so it
+// never makes the file count as another's. `fd` gets the descriptor
+// (close-on-exec) when held; `why` the reason when failed.
 LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string& why);
 
 // The folder that holds the user's locks: .local/share/LUMAREX6/lock in the

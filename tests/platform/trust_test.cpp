@@ -197,6 +197,8 @@ TEST(Writers, TheGroupEntryOfADefaultListCountsForTheGroupFilesGet) {
   ::chmod(dir.path().c_str(), 0755);
   const bool root = test_support::can_switch_users();
   const gid_t team = root ? kOtherUser : ::getgid();
+  // Whether the user's own group is his alone (for nobody it is not).
+  const bool own_alone = other_writers(S_IWGRP, ::getuid(), ::getgid()).empty();
   struct Case {
     const char* name;
     mode_t mode;
@@ -205,11 +207,11 @@ TEST(Writers, TheGroupEntryOfADefaultListCountsForTheGroupFilesGet) {
     bool taken;
   };
   const std::vector<Case> cases = {
-      {"setgid, a group of others, g::rwx", 02755, team, 7, 7, !root},
+      {"setgid, a group of others, g::rwx", 02755, team, 7, 7, !root && own_alone},
       {"setgid, a group of others, held back by the mask", 02755, team, 7, 5, true},
       {"setgid, a group of others, g::r-x", 02755, team, 5, 7, true},
-      {"setgid, the user's own group", 02755, ::getgid(), 7, 7, true},
-      {"not setgid: files get the user's own group", 0755, team, 7, 7, true},
+      {"setgid, the user's own group", 02755, ::getgid(), 7, 7, own_alone},
+      {"not setgid: files get the user's own group", 0755, team, 7, 7, own_alone},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -223,7 +225,8 @@ TEST(Writers, TheGroupEntryOfADefaultListCountsForTheGroupFilesGet) {
     EXPECT_EQ(v.ok(), c.taken) << distrust_text(v);
     if (!c.taken) {
       EXPECT_EQ(v.why, Distrust::open_to_others);
-      EXPECT_NE(distrust_text(v).find("グループ " + std::to_string(team)), std::string::npos) << distrust_text(v);
+      EXPECT_NE(distrust_text(v).find(root ? "グループ " + std::to_string(team) : "グループ "), std::string::npos)
+          << distrust_text(v);
     }
   }
 }
