@@ -243,7 +243,9 @@ TEST_F(OtherUsers, AUmaskThatTakesNothingAwayMakesNothingOpenToOthers) {
         EXPECT_EQ(st.st_mode & 07777, 0700u);
         for (const auto& e : fs::recursive_directory_iterator(work(kUser).parent_path())) {
             ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
-            if (!S_ISLNK(st.st_mode)) EXPECT_EQ(st.st_mode & 022, 0u) << e.path() << " " << std::oct << st.st_mode;
+            if (!S_ISLNK(st.st_mode)) {
+                EXPECT_EQ(st.st_mode & 022, 0u) << e.path() << " " << std::oct << st.st_mode;
+            }
         }
         fs::remove_all(work(kUser));
     }
