@@ -205,9 +205,26 @@ std::string lock_folder_refused(const fs::path& where, const std::string& reason
   return "次のフォルダはロックの置き場所に使えません：" + where.string() + "\r\n" + reason;
 }
 
-// Whether the process `pid` is this user's and has the file `st` describes
-// open (its id may have been given to another since it took the lock).
-bool own_process_holding(const std::string& pid, const struct stat& st) {
+// The kind, holder and file of a line of the system's lock list (as
+// /proc/locks and a descriptor's fdinfo give it: "1: FLOCK  ADVISORY  WRITE
+// 123 fe:00:456 0 EOF"); the kind is "->" for a process waiting, not holding.
+struct LockLine {
+  std::string kind, pid, file;
+};
+LockLine lock_line(const std::string& line) {
+  std::istringstream in(line);
+  std::string number, mode, access;
+  LockLine l;
+  in >> number >> l.kind;
+  if (l.kind != "->") in >> mode >> access >> l.pid >> l.file;
+  return l;
+}
+
+// Whether the process `pid` is this user's and holds a flock on the file
+// `id` names through a descriptor of its own: the number the lock list
+// gives proves nothing by itself (the process that took the lock may have
+// handed the descriptor on and ended, and its number been given again).
+bool own_process_holding(const std::string& pid, const std::string& id) {
   const std::string at = "/proc/" + pid;
   std::ifstream status(at + "/status");
   std::string row;
@@ -216,9 +233,13 @@ bool own_process_holding(const std::string& pid, const struct stat& st) {
     if (row.rfind("Uid:", 0) == 0) own = std::strtoul(row.c_str() + 4, nullptr, 10) == ::getuid();
   if (!own) return false;
   std::error_code ec;
-  for (fs::directory_iterator it(at + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
-    struct stat open {};
-    if (::stat(it->path().c_str(), &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino) return true;
+  for (fs::directory_iterator it(at + "/fdinfo", ec), end; !ec && it != end; it.increment(ec)) {
+    std::ifstream info(it->path());
+    while (std::getline(info, row)) {
+      if (!row.starts_with("lock:")) continue;
+      const LockLine l = lock_line(row.substr(5));
+      if (l.kind == "FLOCK" && l.file == id) return true;
+    }
   }
   return false;
 }
@@ -236,13 +257,9 @@ bool held_by_own(const struct stat& st) {
                 static_cast<unsigned long long>(st.st_ino));
   std::string line;
   while (std::getline(locks, line)) {
-    std::istringstream in(line);
-    std::string number, kind, mode, access, pid, file;
-    in >> number >> kind;
-    if (kind != "FLOCK") continue;  // another kind, or waiting ("->"), not holding
-    in >> mode >> access >> pid >> file;
-    if (file != id) continue;
-    if (pid == "0" || pid.find('-') != std::string::npos || !own_process_holding(pid, st)) return false;
+    const LockLine l = lock_line(line);
+    if (l.kind != "FLOCK" || l.file != id) continue;  // another kind, or waiting ("->"), not holding
+    if (l.pid == "0" || l.pid.find('-') != std::string::npos || !own_process_holding(l.pid, id)) return false;
   }
   return true;
 }

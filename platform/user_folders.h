@@ -45,9 +45,10 @@ enum class LockTaken { held, busy, failed };
 // An exclusive lock on the file `name` in the folder open as `dir`, one of
 // the user's that nobody else can write: the file is made 0600 when
 // missing and kept so (an access list on it is removed). Held by another
-// process of this user: busy. Held by anybody else (a flock through a
-// descriptor opened while the file was open to others, which outlives the
-// modes): the file is replaced by a fresh one under the same name and that
+// process of this user through a descriptor of its own: busy (the number
+// the lock list gives its holder proves nothing by itself). Held by
+// anybody else (a flock through a descriptor opened while the file was
+// open to others, which outlives the modes): the file is replaced by a fresh one under the same name and that
 // one is locked; so is anything under the name that is no regular file of
 // the user's (a pipe, a folder, a link, another user's file), which is
 // never opened to wait on: it is removed, or left aside when it cannot be.

@@ -504,6 +504,55 @@ TEST(InstanceLock, ALockOfAnotherKindNeverSwitchesTheOneCopyRuleOff) {
   }
 }
 
+// Another user with a descriptor he kept of the user's lock file takes a
+// flock through it from a process whose number he then lets the system give
+// again (the numbers go round within a second), so that the lock list names
+// the user's next start as its holder: that start still takes its lock, for
+// the number proves nothing, only the descriptor it holds by. A second start
+// of the user's own is refused as before.
+TEST(InstanceLock, AHolderNamedByTheStartsOwnNumberIsNotTakenForItself) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
+  test_support::TempDir dir("lmx-number");
+  ::chmod(dir.path().c_str(), 0755);
+  ScopedEnv scope("LMX_LOCK_SCOPE", dir.path().string());
+  std::string why;
+  const fs::path folder = lock_folder(nullptr, &why);
+  ASSERT_FALSE(folder.empty()) << why;
+  const fs::path file = folder / "Lumarex6.lock";
+  write_file(file, "", 0600);
+  int release[2];
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t start = ::fork();
+  ASSERT_GE(start, 0);
+  if (start == 0) {
+    // The lock list names this process; the descriptor goes to his process.
+    const int his = ::open(file.c_str(), O_RDONLY);
+    if (his < 0 || ::flock(his, LOCK_EX) != 0) ::_exit(2);
+    ::close(release[1]);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      char c;
+      const bool as_his = ::setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+                          ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
+      [[maybe_unused]] ssize_t n = ::read(release[0], &c, 1);
+      ::_exit(as_his ? 0 : 1);
+    }
+    ::close(his);
+    ::close(release[0]);
+    InstanceLock lock;
+    const bool taken = lock.acquire("Lumarex6");
+    ::_exit(taken ? 0 : lock.error().empty() ? 3 : 4);
+  }
+  ::close(release[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(start, &status, 0), start);
+  ::close(release[1]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " (3: refused as running)";
+  const CopyHolding first("Lumarex6");
+  ASSERT_NE(first.inode(), 0u);
+  EXPECT_TRUE(second_start_refused("Lumarex6"));
+}
+
 
 // Whatever but the user's own file stands under a lock's name (a pipe, a
 // folder with another user's files in it, a link, left while others could
