@@ -46,8 +46,11 @@ class Started {
 // The program runs detached in a session of its own: the caller never waits
 // for it, no zombie is left, and a caller's own child handling is not
 // touched. The program inherits the environment and the standard streams,
-// nothing else. Returns false with a reason when the program could not be
-// started (missing, not executable, working folder missing) or when
+// nothing else; its PATH keeps only the absolute folders find_on_path()
+// could take a program from, so what it runs by name in turn is never what
+// another user put in a folder of PATH he can write. Returns false with a
+// reason when the program could not be started (missing, not executable,
+// working folder missing) or when
 // file_trust() refuses it. The file checked is the file run: it is opened
 // once and run from that descriptor, so a name swapped meanwhile changes
 // nothing. A "#!" script is run by the path the walk ended on (its
@@ -61,7 +64,8 @@ bool start_program(const std::filesystem::path& exe, const std::vector<std::stri
                    Started* started = nullptr);
 
 // Runs `exe` with the given arguments without a shell and waits for it to
-// end; a file file_trust() refuses is not run. Its standard streams are
+// end; a file file_trust() refuses is not run. Its PATH is kept as
+// start_program() keeps it. Its standard streams are
 // /dev/null and it inherits no other open file; its umask takes write for
 // the group and others away whatever the caller's does.
 // Returns its exit code; nullopt with a reason when it could not be started

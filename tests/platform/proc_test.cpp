@@ -456,6 +456,30 @@ TEST(RunProgram, WaitsForTheExitCodeWithArgumentsAsGivenAndQuietStreams) {
   EXPECT_EQ(find_on_path(script.string()), std::nullopt);
 }
 
+// A program the programs start (the opener, a script, runs more programs by
+// name) finds them only where find_on_path() would: a folder of PATH that
+// others can write, and a folder named relative to wherever it runs, are
+// not on its PATH, so what another user put there never runs as the user.
+TEST(StartProgram, WhatTheStartedProgramRunsByNameComesFromFoldersNobodyElseCanChange) {
+  TempDir dir;
+  const fs::path open = dir.path() / "open", own = dir.path() / "own", out = dir.path() / "out";
+  fs::create_directories(open);
+  fs::create_directories(own);
+  ::chmod(open.c_str(), 0777);
+  write_file(open / "helper", "#!/bin/sh\necho his > \"$1\"\n", true);
+  write_file(own / "helper", "#!/bin/sh\necho own > \"$1\"\n", true);
+  write_file(dir.path() / "opener", "#!/bin/sh\nhelper \"$1\"\necho \"$PATH\" >> \"$1\"\n", true);
+  ScopedEnv path("PATH", open.string() + "::bin:" + own.string() + ":/usr/bin:/bin");
+  EXPECT_EQ(run_program(dir.path() / "opener", {out.string()}), 0);
+  EXPECT_EQ(read_file(out), "own\n" + own.string() + ":/usr/bin:/bin\n");
+  fs::remove(out);
+  ASSERT_TRUE(start_program(dir.path() / "opener", {out.string() + ".part"}, dir.path()));
+  ASSERT_TRUE(wait_for_file(out.string() + ".part"));
+  for (int i = 0; i < 500 && read_file(out.string() + ".part").find('\n', 4) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(read_file(out.string() + ".part"), "own\n" + own.string() + ":/usr/bin:/bin\n");
+}
+
 // A program run to its end (a desktop tool refreshing its cache in the
 // user's folders) makes nothing the group or others can write, whatever the
 // umask; the caller's umask is as it was afterwards.
