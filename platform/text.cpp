@@ -354,11 +354,12 @@ Place place_of(const std::filesystem::path& path) {
 }
 
 constexpr const char* kForeignLinkText = "reached through a link another user made to a file not his";
+constexpr const char* kLeftFileText = "another user's file in a folder of the user's own";
 
 struct Opened {
   int fd = -1;
   int err = 0;                // errno of a failed open; 0 when the name kept changing
-  bool foreign_link = false;  // refused: see open_for_reading
+  const char* refused = nullptr;  // why it was refused though it opened: see open_by_name
 };
 
 // Opens `path` for reading without blocking (a named pipe without a writer
@@ -367,7 +368,9 @@ struct Opened {
 // leads to a file of somebody else's (this user's above all) could make the
 // program copy out what he cannot read. The name is looked at before and
 // after the open, so a link put in its place meanwhile is not taken for what
-// was looked at.
+// was looked at. In a held folder (a work folder, which nobody else can
+// write) a file of another user's is refused too: he left it there while
+// the folder was open to others, and it is none of the programs' files.
 Opened open_by_name(const std::filesystem::path& path, struct stat& st) {
   const Place place = place_of(path);
   const int at = place.at;
@@ -376,23 +379,27 @@ Opened open_by_name(const std::filesystem::path& path, struct stat& st) {
     struct stat before {}, after {};
     const bool named = ::fstatat(at, name, &before, AT_SYMLINK_NOFOLLOW) == 0;
     const int fd = ::openat(at, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {-1, errno, false};
+    if (fd < 0) return {-1, errno, nullptr};
     if (::fstat(fd, &st) != 0) {
       const int e = errno;
       ::close(fd);
-      return {-1, e, false};
+      return {-1, e, nullptr};
     }
     const bool link = named && S_ISLNK(before.st_mode);
     if (named && ::fstatat(at, name, &after, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(before, after) && (link || same_inode(before, st))) {
       if (link && before.st_uid != ::getuid() && before.st_uid != 0 && before.st_uid != st.st_uid) {
         ::close(fd);
-        return {-1, 0, true};
+        return {-1, 0, kForeignLinkText};
       }
-      return {fd, 0, false};
+      if (at != AT_FDCWD && st.st_uid != ::getuid() && st.st_uid != 0) {
+        ::close(fd);
+        return {-1, 0, kLeftFileText};
+      }
+      return {fd, 0, nullptr};
     }
     ::close(fd);
   }
-  return {-1, 0, false};
+  return {-1, 0, nullptr};
 }
 
 // The files held by FileHold: name as given (without a trailing
@@ -429,13 +436,13 @@ std::optional<Opened> open_held(const std::filesystem::path& path, struct stat& 
     if (h.fd < 0) return h.opened;
     int fd = ::open(("/proc/self/fd/" + std::to_string(h.fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0 && errno == ENOENT && (fd = ::fcntl(h.fd, F_DUPFD_CLOEXEC, 0)) >= 0) ::lseek(fd, 0, SEEK_SET);
-    if (fd < 0) return Opened{-1, errno, false};
+    if (fd < 0) return Opened{-1, errno, nullptr};
     if (::fstat(fd, &st) != 0) {
       const int e = errno;
       ::close(fd);
-      return Opened{-1, e, false};
+      return Opened{-1, e, nullptr};
     }
-    return Opened{fd, 0, false};
+    return Opened{fd, 0, nullptr};
   }
   return std::nullopt;
 }
@@ -463,7 +470,7 @@ bool read_regular(const std::filesystem::path& path, std::string& bytes_out, std
   struct stat st {};
   const Opened opened = open_for_reading(path, st);
   if (opened.fd < 0) {
-    if (opened.foreign_link) return refuse(ReadFault::denied, kForeignLinkText);
+    if (opened.refused) return refuse(ReadFault::denied, opened.refused);
     return refuse(opened.err == 0 ? ReadFault::failed : fault_of_errno(opened.err),
                   opened.err == 0 ? "changed while it was opened" : errno_text(opened.err));
   }
@@ -873,7 +880,7 @@ bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::
   const Source in{opened.fd};
   if (in.fd < 0) {
     set_error(error, from.string() + ": " +
-                         (opened.foreign_link ? std::string(kForeignLinkText)
+                         (opened.refused ? std::string(opened.refused)
                           : opened.err == 0   ? std::string("changed while it was opened")
                                               : errno_text(opened.err)));
     return false;

@@ -139,11 +139,15 @@ fs::path find_program_dir() {
 }
 
 // Whether the folder open as `dir` holds the running program under `name`
-// (itself, or a link to it).
+// (itself, or a link to it), in an entry of the user's or root's: one
+// another user left there while the folder was open to others decides
+// nothing.
 bool holds_program(int dir, const std::string& name) {
-  struct stat in {}, self {};
-  return !name.empty() && name != "." && name != ".." && ::fstatat(dir, name.c_str(), &in, 0) == 0 &&
-         ::stat("/proc/self/exe", &self) == 0 && in.st_dev == self.st_dev && in.st_ino == self.st_ino;
+  struct stat entry {}, in {}, self {};
+  return !name.empty() && name != "." && name != ".." &&
+         ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && trusted_owner(entry.st_uid) &&
+         ::fstatat(dir, name.c_str(), &in, 0) == 0 && ::stat("/proc/self/exe", &self) == 0 &&
+         in.st_dev == self.st_dev && in.st_ino == self.st_ino;
 }
 
 // Takes `folder` as the start folder when the walk takes it as a folder of

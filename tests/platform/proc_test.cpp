@@ -1071,6 +1071,40 @@ TEST(WorkFolder, WhatIsMadeInItLandsInTheFolderThatWasChecked) {
   EXPECT_EQ(read_file(moved / "here"), moved.string() + "\n");
 }
 
+// Files another user left in a work folder of the user's while it was open
+// to others (his request, a link of his to a file of his), now closed, are
+// not the programs' own files: none is read, and the user's own files
+// there still are.
+TEST(WorkFolder, AFileAnotherUserLeftThereIsNotRead) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "handing files to another user needs root";
+  TempDir dir;
+  const fs::path work = dir.path() / "work";
+  fs::create_directory(work);
+  write_file(work / "LMX_PARA.DAT", "GET_ELEM\r\n", false);
+  write_file(work / "his.txt", "his", false);
+  fs::create_symlink("his.txt", work / "temp.dxf");
+  write_file(work / "LUMAREX6.MNU", "own", false);
+  for (const char* name : {"LMX_PARA.DAT", "his.txt", "temp.dxf"})
+    ASSERT_EQ(::lchown((work / name).c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+  ::chmod(work.c_str(), 0755);
+  ASSERT_TRUE(hold_work_folder(work).ok());
+  for (const char* name : {"LMX_PARA.DAT", "temp.dxf"}) {
+    SCOPED_TRACE(name);
+    std::string bytes, error;
+    text::ReadFault fault = text::ReadFault::none;
+    EXPECT_FALSE(text::read_bytes(work / name, bytes, &error, &fault));
+    EXPECT_EQ(fault, text::ReadFault::denied) << error;
+    EXPECT_EQ(bytes, "");
+  }
+  std::string bytes;
+  EXPECT_TRUE(text::read_bytes(work / "LUMAREX6.MNU", bytes));
+  EXPECT_EQ(bytes, "own");
+  // A file he left is replaced by the user's when written.
+  ASSERT_TRUE(text::write_bytes_atomic(work / "LMX_PARA.DAT", "COMPLETE\r\n"));
+  EXPECT_TRUE(text::read_bytes(work / "LMX_PARA.DAT", bytes));
+  EXPECT_EQ(bytes, "COMPLETE\r\n");
+}
+
 TEST(RuntimeDir, WhatIsMadeInItLandsInTheFolderThatWasChecked) {
   TempDir dir;
   const fs::path tmp = dir.path() / "tmp";
@@ -1138,7 +1172,8 @@ TEST(ProgramDir, IsTheProgramFilesFolderAndTheStartFolderThatOfTheLink) {
 
 // A folder is the start folder only when the walk takes it as the user's
 // own: a folder others can write, or a link another user made there under
-// the program's name, never makes it so, however the program was started
+// the program's name (one he left in a folder of the user's while others
+// could write it too), never makes it so, however the program was started
 // (by its full path from there, or through that link). The program folder
 // serves then.
 TEST(ProgramDir, AStartFolderIsTakenOnlyWhenTheWalkTakesItAsTheUsersOwn) {
@@ -1149,9 +1184,13 @@ TEST(ProgramDir, AStartFolderIsTakenOnlyWhenTheWalkTakesItAsTheUsersOwn) {
   for (const fs::path& p : {open, shared, own}) fs::create_directory(p);
   ::chmod(open.c_str(), 0777);
   ::chmod(shared.c_str(), 01777);
-  for (const fs::path& p : {open, shared, own}) fs::create_symlink(exe, p / name);
-  if (test_support::can_switch_users()) {
-    ASSERT_EQ(::lchown((shared / name).c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+  const fs::path left = dir.path() / "left";  // the user's, with his link from when it was open
+  fs::create_directory(left);
+  for (const fs::path& p : {open, shared, own, left}) fs::create_symlink(exe, p / name);
+  const bool root = test_support::can_switch_users();
+  if (root) {
+    for (const fs::path& p : {shared, left})
+      ASSERT_EQ(::lchown((p / name).c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
   }
   struct Case {
     const char* name;
@@ -1166,6 +1205,8 @@ TEST(ProgramDir, AStartFolderIsTakenOnlyWhenTheWalkTakesItAsTheUsersOwn) {
       {"a folder others can write, through the link", open, true, false},
       {"a sticky folder with another user's link, by the full path", shared, false, false},
       {"a sticky folder with another user's link, through it", shared, true, false},
+      {"the user's own folder with another user's link, by the full path", left, false, !root},
+      {"the user's own folder with another user's link, through it", left, true, !root},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
