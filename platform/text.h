@@ -124,7 +124,9 @@ class FileHold {
 // refused, not waited on); anything but a regular file is ReadFault::not_regular.
 // A file of more than `max_size` bytes is ReadFault::too_large; its bytes
 // are not read. A symbolic link that another user made is followed only to a
-// file of his (ReadFault::denied otherwise).
+// file of his (ReadFault::denied otherwise). In a held folder (hold_folder:
+// a work folder nobody else can write) a file of another user's, left there
+// while others could write it, is ReadFault::denied too.
 bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error = nullptr,
                 ReadFault* fault = nullptr, std::uintmax_t max_size = kNoSizeLimit);
 
