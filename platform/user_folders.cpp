@@ -545,6 +545,17 @@ int pointed_runtime_dir(int locks, fs::path& by_name) {
   return fd;
 }
 
+// Names the runtime folder `name` in the lock folder open as `locks`, for
+// the user's other programs; false when it cannot.
+bool name_runtime_dir(int locks, const std::string& name) {
+  const std::string fresh = std::string(kRuntimePointer) + ".new-" + std::to_string(::getpid());
+  const int file = ::openat(locks, fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const bool named = file >= 0 && ::write(file, name.data(), name.size()) == static_cast<ssize_t>(name.size()) &&
+                     ::close(file) == 0 && ::renameat(locks, fresh.c_str(), locks, kRuntimePointer) == 0;
+  if (!named && file >= 0) ::unlinkat(locks, fresh.c_str(), 0);
+  return named;
+}
+
 // A runtime folder under a name nobody could foresee (lmx-<uid>-XXXXXX),
 // named in the lock folder open as `locks` for the user's other programs;
 // -1 when it cannot be made or named.
@@ -552,12 +563,7 @@ int make_runtime_dir(int locks, fs::path& by_name) {
   std::string name = (temp_dir() / ("lmx-" + std::to_string(::getuid()) + "-XXXXXX")).string();
   if (!::mkdtemp(name.data())) return -1;
   const int fd = open_made_runtime_dir(name);
-  const std::string fresh = std::string(kRuntimePointer) + ".new-" + std::to_string(::getpid());
-  const int file = fd < 0 ? -1 : ::openat(locks, fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  const bool named = file >= 0 && ::write(file, name.data(), name.size()) == static_cast<ssize_t>(name.size()) &&
-                     ::close(file) == 0 && ::renameat(locks, fresh.c_str(), locks, kRuntimePointer) == 0;
-  if (!named) {
-    if (file >= 0) ::unlinkat(locks, fresh.c_str(), 0);
+  if (fd < 0 || !name_runtime_dir(locks, name)) {
     if (fd >= 0) ::close(fd);
     ::rmdir(name.c_str());
     return -1;
@@ -605,6 +611,9 @@ int open_runtime_dir(fs::path& by_name) {
     if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) continue;
     const int fd = open_folder(AT_FDCWD, p.c_str());
     if (fd >= 0 && usable_dir(fd, 077)) {
+      // A name passed over is named for the user's other programs: another
+      // user may free it meanwhile, and a later start would take it.
+      if (i > 0 && locks >= 0) name_runtime_dir(locks, p.string());
       by_name = p;
       return fd;
     }

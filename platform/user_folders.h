@@ -94,9 +94,10 @@ std::filesystem::path temp_dir();
 // folder of this user under temp_dir() (lmx-<uid>, made with mode 0700; one
 // held by another user or open to others is passed over for lmx-<uid>-1,
 // ... -15). When all those names are taken, a folder is made under a name
-// nobody can foresee (lmx-<uid>-XXXXXX, as mkdtemp makes it) and named in a
-// file of the lock folder, where the user's other programs find it first
-// from then on, as long as it serves. Empty when there is none.
+// nobody can foresee (lmx-<uid>-XXXXXX, as mkdtemp makes it). A folder
+// other than lmx-<uid> is named in a file of the lock folder, where the
+// user's other programs find it first from then on, as long as it serves
+// (a name passed over may be freed meanwhile). Empty when there is none.
 // The folder is opened once without following links and checked through
 // that descriptor, which stays open for the life of the process; the path
 // returned names the folder through it (/proc/self/fd/N), so that whatever

@@ -949,6 +949,33 @@ TEST(RuntimeDir, NamesTakenBeforehandGiveWayToAFolderNobodyCouldForesee) {
   }
 }
 
+// A fallback name another user took before the user's first start and
+// frees afterwards never parts the user's programs: the one started later
+// finds the folder the first one took, not the name freed since.
+TEST(RuntimeDir, ANameFreedAfterTheFirstStartLeavesTheUsersProgramsTogether) {
+  TempDir dir;
+  const fs::path tmp = dir.path() / "tmp";
+  fs::create_directory(tmp);
+  ::chmod(tmp.c_str(), 01777);
+  const fs::path first = tmp / ("lmx-" + std::to_string(::getuid()));
+  if (test_support::can_switch_users()) {
+    fs::create_directory(first);
+    ASSERT_TRUE(test_support::give_to(first, test_support::kOtherUser, 0700));
+  } else {
+    write_file(first, "", false);  // a name the user cannot use either
+  }
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedEnv tmpdir("TMPDIR", tmp.string());
+  const fs::path taken = fs::canonical(runtime_dir());
+  EXPECT_EQ(taken, fs::canonical(tmp) / (first.filename().string() + "-1"));
+  fs::remove(first);
+  const fs::path out = dir.path() / "runtime.txt";
+  ScopedEnv child("LMX_PROC_TEST_RUNTIME_OUT", out.string());
+  ASSERT_TRUE(start_program(fs::read_symlink("/proc/self/exe"), {}, "/"));
+  ASSERT_TRUE(wait_for_file(out));
+  EXPECT_EQ(read_file(out), taken.string() + "\n");
+}
+
 // The programs' own folders in the runtime folder: made closed to others,
 // closed when they were open, refused when something else has the name; and
 // without any folder of the user's own there is none, while the lock, which
