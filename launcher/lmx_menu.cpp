@@ -380,15 +380,22 @@ void LmxMenu::ComboCAD_Click() {
     const int n = ComboCAD.list_index() + 1;
     forms::Picture pic;
     if (n >= 1 && n <= cad_list.cad_cnt() && !cad_list.row(n).utl_bmp.empty()) {
-        const fs::path bmp = file_in_folder(L.st.app_dir, cad_list.row(n).utl_bmp);
-        if (is_file(bmp)) pic = forms::Picture::from_file(bmp.string());
+        std::string refused;  // another user's picture is not shown
+        const fs::path bmp = program_folder_file(L.st.app_dir, cad_list.row(n).utl_bmp, &refused);
+        if (!bmp.empty() && is_file(bmp)) pic = forms::Picture::from_file(bmp.string());
     }
     PicUtl.set_picture(pic);
 }
 
 void LmxMenu::BtnTutori_Click() {
-    const fs::path page = file_in_folder(file_in_folder(L.st.app_dir, "tut_html").string(), "tut_top.htm");
-    if (is_file(page)) L.sys.open_document(page.string());
+    // A page another user put in a program folder others can write is named
+    // and not opened.
+    std::string refused;
+    const fs::path page = program_folder_file(file_in_folder(L.st.app_dir, "tut_html").string(), "tut_top.htm", &refused);
+    if (page.empty())
+        app().prompter().msg_box(kProgramFileRefusedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
+    else if (is_file(page))
+        L.sys.open_document(page.string());
 }
 
 void LmxMenu::BtnVersion_Click() { L.version.show_modal(); }
