@@ -556,4 +556,43 @@ fs::path file_in_folder(const fs::path& folder, std::string_view name) {
   return folder / exact;
 }
 
+fs::path program_folder_file(const fs::path& folder, std::string_view name, std::string* refused,
+                             text::FileHold* held) {
+  const Verdict v = program_folder_trust(folder);
+  fs::path shown = folder.lexically_normal();
+  if (!shown.has_filename()) shown = shown.parent_path();
+  // The folder itself may be open to others or another user's (his files
+  // in it are read); a missing folder reads as a missing file.
+  const bool taken = v.ok() || v == Distrust::open_to_others || v == Distrust::missing ||
+                     (v == Distrust::foreign_owner && v.at.empty());
+  if (!taken) {
+    *refused = distrust_message(shown, v);
+    return {};
+  }
+  const fs::path file = file_in_folder(folder, name);
+  struct stat st {}, dir {};
+  const bool have_dir = ::stat(folder.c_str(), &dir) == 0;
+  const auto trusted = [&](uid_t uid) { return trusted_owner(uid) || (have_dir && uid == dir.st_uid); };
+  if (::lstat(file.c_str(), &st) == 0 && !trusted(st.st_uid)) {
+    *refused = distrust_message(shown / file.filename(), Distrust::foreign_owner);
+    return {};
+  }
+  // What is judged is the file that is read: opened once, what a link
+  // leads to looked at through the descriptor, and read through it.
+  text::FileHold hold(file);
+  if (hold.fd() >= 0 && S_ISREG(hold.info().st_mode)) {
+    Verdict open;
+    if (!trusted(hold.info().st_uid))
+      open.why = Distrust::foreign_owner;
+    else if (std::string w = other_writers(hold.info(), hold.fd()); !w.empty())
+      open = Distrust::open_to_others, open.writers = std::move(w);
+    if (!open.ok()) {
+      *refused = distrust_message(shown / file.filename(), open);
+      return {};
+    }
+  }
+  if (held) *held = std::move(hold);
+  return file;
+}
+
 }  // namespace lmx::proc

@@ -152,41 +152,7 @@ fs::path file_in_folder(const std::string& folder, std::string_view name) {
 
 fs::path program_folder_file(const std::string& folder, std::string_view name, std::string* refused,
                              text::FileHold* held) {
-    proc::Verdict v = proc::program_folder_trust(folder);
-    fs::path shown = fs::path(folder).lexically_normal();
-    if (!shown.has_filename()) shown = shown.parent_path();
-    // The folder itself may be open to others or another user's (his files
-    // in it are read); a missing folder reads as a missing file.
-    const bool taken = v.ok() || v == proc::Distrust::open_to_others || v == proc::Distrust::missing ||
-                       (v == proc::Distrust::foreign_owner && v.at.empty());
-    if (!taken) {
-        *refused = proc::distrust_message(shown, v);
-        return {};
-    }
-    const fs::path file = file_in_folder(folder, name);
-    struct stat st {}, dir {};
-    const bool have_dir = ::stat(folder.c_str(), &dir) == 0;
-    const auto trusted = [&](uid_t uid) { return uid == ::getuid() || uid == 0 || (have_dir && uid == dir.st_uid); };
-    if (::lstat(file.c_str(), &st) == 0 && !trusted(st.st_uid)) {
-        *refused = proc::distrust_message(shown / file.filename(), proc::Distrust::foreign_owner);
-        return {};
-    }
-    // What is judged is the file that is read: opened once, what a link
-    // leads to looked at through the descriptor, and read through it.
-    text::FileHold hold(file);
-    if (hold.fd() >= 0 && S_ISREG(hold.info().st_mode)) {
-        proc::Verdict open;
-        if (!trusted(hold.info().st_uid))
-            open.why = proc::Distrust::foreign_owner;
-        else if (std::string w = proc::other_writers(hold.info(), hold.fd()); !w.empty())
-            open = proc::Distrust::open_to_others, open.writers = std::move(w);
-        if (!open.ok()) {
-            *refused = proc::distrust_message(shown / file.filename(), open);
-            return {};
-        }
-    }
-    if (held) *held = std::move(hold);
-    return file;
+    return proc::program_folder_file(folder, name, refused, held);
 }
 
 StartupPaths startup_paths_from_env() {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "main_program/main_window/startup.h"
@@ -213,15 +214,18 @@ TEST(TrustRace, AProgramFolderListIsReadAsItWasJudged) {
     ASSERT_EQ(::chmod(app.c_str(), 0777), 0);
     Counts n;
     proc::InstanceLock lock;
+    // One program's tables for all the starts: making them anew each time
+    // costs more than the start itself.
+    auto p = std::make_unique<Program>();
     {
         Swapper swapping(app / "CADLINK.INI", app / "his");
         for (int i = 0; i < 5 * kTries; ++i) {
-            Program p;
+            p->link = LinkState{};
             forms::ScriptedPrompter ui;
             ui.set_auto_ok(true);
             const StartupPaths paths{app.string(), (base / "work").string(), true};
-            cadlink_init(p, ui, paths, lock);
-            (p.link.cad_name == "His" ? n.his : p.link.cad_name == "Mine" ? n.mine : n.refused)++;
+            cadlink_init(*p, ui, paths, lock);
+            (p->link.cad_name == "His" ? n.his : p->link.cad_name == "Mine" ? n.mine : n.refused)++;
             fs::remove_all(base / "work");
         }
     }
