@@ -25,8 +25,7 @@ std::string class_key(std::string_view ext) { return "lumarex_" + std::string(ex
 std::string root_key(std::string_view key) { return kRoot + std::string(key); }
 
 std::optional<registry::Registry> open_store(const fs::path& file) {
-    std::error_code ec;
-    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    if (file.has_parent_path()) proc::make_folders(file.parent_path());
     return registry::Registry::open(file);
 }
 
@@ -57,8 +56,7 @@ std::string read_or_empty(const fs::path& file) {
 }
 
 bool write_file(const fs::path& file, std::string_view bytes) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
+    proc::make_folders(file.parent_path());
     return text::write_bytes_atomic(file, bytes);
 }
 

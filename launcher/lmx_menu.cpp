@@ -87,20 +87,27 @@ void LmxMenu::Form_Load() {
     s.ext_assoc_on = 1;
     MenuSettings m;
     // Files of the program folder another user put there, or reached
-    // through his link, are named and not read.
+    // through his link, are named and not read; those read are read as
+    // they were judged (held while they are read).
     std::string refused;
-    const fs::path mnu = program_folder_file(s.app_dir, kMenuFile, &refused);
-    if (mnu.empty()) ui.msg_box(kProgramFileRefusedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
     text::ReadFault fault = text::ReadFault::none;
-    if (!mnu.empty() && unreadable(read_menu_settings(mnu, m, &fault), fault)) tell_unreadable(mnu, fault);
+    {
+        text::FileHold held;
+        const fs::path mnu = program_folder_file(s.app_dir, kMenuFile, &refused, &held);
+        if (mnu.empty()) ui.msg_box(kProgramFileRefusedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
+        if (!mnu.empty() && unreadable(read_menu_settings(mnu, m, &fault), fault)) tell_unreadable(mnu, fault);
+    }
     take_menu_settings(m);
 
-    std::string list_refused;
-    const fs::path ini = program_folder_file(s.app_dir, kCadLinkIni, &list_refused);
-    if (ini.empty() && list_refused != refused)
-        ui.msg_box(kProgramFileRefusedMsg + list_refused, MsgButtons::Ok, MsgIcon::Exclamation);
-    cad_list_read_ = !ini.empty() && read_cad_list(ini, cad_list, &fault);
-    if (!ini.empty() && unreadable(cad_list_read_, fault)) tell_unreadable(ini, fault);
+    {
+        std::string list_refused;
+        text::FileHold held;
+        const fs::path ini = program_folder_file(s.app_dir, kCadLinkIni, &list_refused, &held);
+        if (ini.empty() && list_refused != refused)
+            ui.msg_box(kProgramFileRefusedMsg + list_refused, MsgButtons::Ok, MsgIcon::Exclamation);
+        cad_list_read_ = !ini.empty() && read_cad_list(ini, cad_list, &fault);
+        if (!ini.empty() && unreadable(cad_list_read_, fault)) tell_unreadable(ini, fault);
+    }
     fill_cad_combo();
     select_cad_row();
 
@@ -233,11 +240,9 @@ bool LmxMenu::user_folder_steps() {
         }
         folders = windows_user_folders(temp, s.vista_flag == -1);
     }
-    for (const std::string& f : folders) {
-        std::error_code ec;
-        fs::create_directories(f, ec);
-        if (ec || !fs::is_directory(f, ec)) return false;
-    }
+    // The work folder is made closed to everybody else, whatever the mask.
+    for (const std::string& f : folders)
+        if (!proc::make_folders(f, f == folders.back() ? 0700 : 0755)) return false;
     const std::string settled = work_folder_for_cad(settle_work_folder(folders.back(), ui), ui);
     if (settled.empty()) return false;
     s.work_dir = with_separator(settled);
@@ -375,15 +380,22 @@ void LmxMenu::ComboCAD_Click() {
     const int n = ComboCAD.list_index() + 1;
     forms::Picture pic;
     if (n >= 1 && n <= cad_list.cad_cnt() && !cad_list.row(n).utl_bmp.empty()) {
-        const fs::path bmp = file_in_folder(L.st.app_dir, cad_list.row(n).utl_bmp);
-        if (is_file(bmp)) pic = forms::Picture::from_file(bmp.string());
+        std::string refused;  // another user's picture is not shown
+        const fs::path bmp = program_folder_file(L.st.app_dir, cad_list.row(n).utl_bmp, &refused);
+        if (!bmp.empty() && is_file(bmp)) pic = forms::Picture::from_file(bmp.string());
     }
     PicUtl.set_picture(pic);
 }
 
 void LmxMenu::BtnTutori_Click() {
-    const fs::path page = file_in_folder(file_in_folder(L.st.app_dir, "tut_html").string(), "tut_top.htm");
-    if (is_file(page)) L.sys.open_document(page.string());
+    // A page another user put in a program folder others can write is named
+    // and not opened.
+    std::string refused;
+    const fs::path page = program_folder_file(file_in_folder(L.st.app_dir, "tut_html").string(), "tut_top.htm", &refused);
+    if (page.empty())
+        app().prompter().msg_box(kProgramFileRefusedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
+    else if (is_file(page))
+        L.sys.open_document(page.string());
 }
 
 void LmxMenu::BtnVersion_Click() { L.version.show_modal(); }

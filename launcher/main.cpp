@@ -1,9 +1,6 @@
 // Lmx6_Menu: the command-selection launcher. Its main window's load is the
 // start-up (work folder, link settings, association, update schedule).
 #include <QApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
 
 #include "launcher/association.h"
 #include "launcher/launcher.h"
@@ -15,16 +12,13 @@
 
 namespace {
 
-// Documents and links open through the desktop; the beep is the toolkit's.
+// The beep is the toolkit's. Documents and links open through the host's
+// xdg-open, found as every program run by name is (the toolkit's own opener
+// would run whatever its name finds first on PATH).
 class QtSystem : public lmx::launcher::HostSystem {
 public:
     using HostSystem::HostSystem;
 
-    bool open_document(const std::string& target) override {
-        const QString t = QString::fromStdString(target);
-        const QUrl url = QFileInfo(t).isAbsolute() ? QUrl::fromLocalFile(t) : QUrl(t, QUrl::TolerantMode);
-        return QDesktopServices::openUrl(url);
-    }
     void beep() override { QApplication::beep(); }
 };
 

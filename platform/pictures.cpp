@@ -665,8 +665,7 @@ const std::vector<std::string>& bitmaps() {
 std::optional<std::filesystem::path> write(const std::filesystem::path& folder, std::string_view name) {
   const std::string bytes = contents(name);
   if (bytes.empty() || folder.empty()) return std::nullopt;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  proc::make_folders(folder, 0700);
   const auto file = folder / std::string(name);
   // Only a file of this user's own is taken as the picture; anything else
   // under its name (a link above all, which the writer would follow) goes.

@@ -41,16 +41,6 @@ void set_error(std::string* error, std::string message) {
   if (error) *error = std::move(message);
 }
 
-std::string env_value(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
-
-bool is_executable_file(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
-}
-
 // What the started program's side reports through the pipe when it fails.
 struct StartFailure {
   int stage;  // 1 fork, 2 working folder, 3 exec
@@ -119,6 +109,46 @@ std::vector<char*> argument_vector(const std::string& path, const std::vector<st
   return argv;
 }
 
+// The environment a started program gets: this one's, with PATH keeping
+// only the folders find_on_path() could take a program from (those the walk
+// takes as program folders), so that what the program runs by name in turn
+// (the opener is a script) is never what another user put in a folder of
+// PATH he can write, nor in one named relative to wherever it runs.
+class StartedEnvironment {
+ public:
+  StartedEnvironment() {
+    for (char** e = environ; e && *e; ++e) {
+      const std::string_view entry(*e);
+      if (!entry.starts_with("PATH=")) {
+        pointers_.push_back(*e);
+        continue;
+      }
+      std::string kept;
+      std::string_view rest = entry.substr(5);
+      for (bool more = true; more;) {
+        const std::size_t colon = rest.find(':');
+        more = colon != std::string_view::npos;
+        const std::string dir(rest.substr(0, colon));
+        if (more) rest.remove_prefix(colon + 1);
+        if (dir.empty() || dir[0] != '/') continue;
+        Verdict v;
+        const int fd = open_walked(dir, Want::program_folder, v);
+        if (fd < 0) continue;
+        ::close(fd);
+        kept += (kept.empty() ? "" : ":") + dir;
+      }
+      path_ = "PATH=" + kept;
+      pointers_.push_back(path_.data());
+    }
+    pointers_.push_back(nullptr);
+  }
+  char** get() { return pointers_.data(); }
+
+ private:
+  std::string path_;
+  std::vector<char*> pointers_;
+};
+
 }  // namespace
 
 Started::~Started() {
@@ -174,6 +204,7 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   const std::string real = walked.real.string();
   const std::string dir = working_dir.string();
   std::vector<char*> argv = argument_vector(path, args);
+  StartedEnvironment env;
 
   // pipe_fds: a start failure from the program's side; pid_fds: the
   // program's id from the middle process; go_fds: closed by us once we hold
@@ -214,10 +245,10 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
       if (held_dir >= 0 ? ::fchdir(held_dir) != 0 : !dir.empty() && ::chdir(dir.c_str()) != 0)
         report_and_exit(pipe_fds[1], 2, errno);
       close_other_fds(pipe_fds[1], program);
-      ::syscall(SYS_execveat, program, "", argv.data(), environ, AT_EMPTY_PATH);
+      ::syscall(SYS_execveat, program, "", argv.data(), env.get(), AT_EMPTY_PATH);
       // A script's interpreter cannot read it through a descriptor closed
       // on exec: it is run by the path the walk ended on.
-      if (errno == ENOENT) ::execve(real.c_str(), argv.data(), environ);
+      if (errno == ENOENT) ::execve(real.c_str(), argv.data(), env.get());
       report_and_exit(pipe_fds[1], 3, errno);
     }
     [[maybe_unused]] ssize_t n = ::write(pid_fds[1], &pid, sizeof pid);
@@ -258,12 +289,13 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
 
 std::optional<int> run_program(const fs::path& exe, const std::vector<std::string>& args, std::string* error,
                                int bound_ms) {
-  if (!is_executable_file(exe)) {
-    set_error(error, exe.string() + ": not an executable file");
+  if (const Verdict v = file_trust(exe); !v.ok()) {
+    set_error(error, exe.string() + ": " + (v == Distrust::not_file ? "not an executable file" : distrust_text(v)));
     return std::nullopt;
   }
   const std::string path = exe.string();
   std::vector<char*> argv = argument_vector(path, args);
+  StartedEnvironment env;
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
@@ -281,8 +313,14 @@ std::optional<int> run_program(const fs::path& exe, const std::vector<std::strin
   // A group of its own: what it starts is stopped with it.
   ::posix_spawnattr_setpgroup(&attr, 0);
   ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  // What it makes (the desktop's caches in the user's folders) is never
+  // writable by the group or others either: it gets the umask with that
+  // taken away. Meanwhile a file made here comes out stricter, never wider.
+  const mode_t mask = ::umask(022);
+  ::umask(mask | 022);
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), env.get());
+  ::umask(mask);
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attr);
   if (rc != 0) {
@@ -317,16 +355,15 @@ std::optional<int> run_program(const fs::path& exe, const std::vector<std::strin
 
 std::optional<fs::path> find_on_path(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
-  const std::string path = env_value("PATH");
+  const char* set = std::getenv("PATH");
+  const std::string path = set ? set : "/usr/bin:/bin";
   std::size_t from = 0;
   while (from <= path.size()) {
     std::size_t to = path.find(':', from);
     if (to == std::string::npos) to = path.size();
     const std::string dir = path.substr(from, to - from);
-    if (!dir.empty()) {
-      const fs::path candidate = fs::path(dir) / std::string(name);
-      if (is_executable_file(candidate)) return candidate;
-    }
+    if (!dir.empty())
+      if (std::optional<fs::path> found = resolve_program(dir, name)) return found;
     from = to + 1;
   }
   return std::nullopt;

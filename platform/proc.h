@@ -46,8 +46,11 @@ class Started {
 // The program runs detached in a session of its own: the caller never waits
 // for it, no zombie is left, and a caller's own child handling is not
 // touched. The program inherits the environment and the standard streams,
-// nothing else. Returns false with a reason when the program could not be
-// started (missing, not executable, working folder missing) or when
+// nothing else; its PATH keeps only the absolute folders find_on_path()
+// could take a program from, so what it runs by name in turn is never what
+// another user put in a folder of PATH he can write. Returns false with a
+// reason when the program could not be started (missing, not executable,
+// working folder missing) or when
 // file_trust() refuses it. The file checked is the file run: it is opened
 // once and run from that descriptor, so a name swapped meanwhile changes
 // nothing. A "#!" script is run by the path the walk ended on (its
@@ -61,7 +64,10 @@ bool start_program(const std::filesystem::path& exe, const std::vector<std::stri
                    Started* started = nullptr);
 
 // Runs `exe` with the given arguments without a shell and waits for it to
-// end. Its standard streams are /dev/null and it inherits no other open file.
+// end; a file file_trust() refuses is not run. Its PATH is kept as
+// start_program() keeps it. Its standard streams are
+// /dev/null and it inherits no other open file; its umask takes write for
+// the group and others away whatever the caller's does.
 // Returns its exit code; nullopt with a reason when it could not be started
 // or a signal ended it. With a bound (milliseconds on the program-wide
 // clock), a program that has not ended by then is killed, with the programs
@@ -69,7 +75,10 @@ bool start_program(const std::filesystem::path& exe, const std::vector<std::stri
 std::optional<int> run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
                                std::string* error = nullptr, int bound_ms = -1);
 
-// The executable file `name` in the first folder of $PATH that holds one.
+// The program `name` in the first folder of $PATH (/usr/bin:/bin when it
+// is not set) that holds one resolve_program() takes: a file another user
+// could change is passed over, so is one in a folder others can write.
+// Every program the programs run by name is found so.
 std::optional<std::filesystem::path> find_on_path(std::string_view name);
 
 }  // namespace lmx::proc

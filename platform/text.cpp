@@ -354,11 +354,12 @@ Place place_of(const std::filesystem::path& path) {
 }
 
 constexpr const char* kForeignLinkText = "reached through a link another user made to a file not his";
+constexpr const char* kLeftFileText = "another user's file in a folder of the user's own";
 
 struct Opened {
   int fd = -1;
   int err = 0;                // errno of a failed open; 0 when the name kept changing
-  bool foreign_link = false;  // refused: see open_for_reading
+  const char* refused = nullptr;  // why it was refused though it opened: see open_by_name
 };
 
 // Opens `path` for reading without blocking (a named pipe without a writer
@@ -367,8 +368,10 @@ struct Opened {
 // leads to a file of somebody else's (this user's above all) could make the
 // program copy out what he cannot read. The name is looked at before and
 // after the open, so a link put in its place meanwhile is not taken for what
-// was looked at.
-Opened open_for_reading(const std::filesystem::path& path, struct stat& st) {
+// was looked at. In a held folder (a work folder, which nobody else can
+// write) a file of another user's is refused too: he left it there while
+// the folder was open to others, and it is none of the programs' files.
+Opened open_by_name(const std::filesystem::path& path, struct stat& st) {
   const Place place = place_of(path);
   const int at = place.at;
   const char* const name = place.name.c_str();
@@ -376,23 +379,78 @@ Opened open_for_reading(const std::filesystem::path& path, struct stat& st) {
     struct stat before {}, after {};
     const bool named = ::fstatat(at, name, &before, AT_SYMLINK_NOFOLLOW) == 0;
     const int fd = ::openat(at, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {-1, errno, false};
+    if (fd < 0) return {-1, errno, nullptr};
     if (::fstat(fd, &st) != 0) {
       const int e = errno;
       ::close(fd);
-      return {-1, e, false};
+      return {-1, e, nullptr};
     }
     const bool link = named && S_ISLNK(before.st_mode);
     if (named && ::fstatat(at, name, &after, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(before, after) && (link || same_inode(before, st))) {
       if (link && before.st_uid != ::getuid() && before.st_uid != 0 && before.st_uid != st.st_uid) {
         ::close(fd);
-        return {-1, 0, true};
+        return {-1, 0, kForeignLinkText};
       }
-      return {fd, 0, false};
+      if (at != AT_FDCWD && st.st_uid != ::getuid() && st.st_uid != 0) {
+        ::close(fd);
+        return {-1, 0, kLeftFileText};
+      }
+      return {fd, 0, nullptr};
     }
     ::close(fd);
   }
-  return {-1, 0, false};
+  return {-1, 0, nullptr};
+}
+
+// The files held by FileHold: name as given (without a trailing
+// separator), the hold's number, a descriptor of the file of the hold's own
+// (-1 when it could not be opened) and how the open went.
+struct HeldFile {
+  std::string key;
+  std::uint64_t id;
+  int fd;
+  Opened opened;
+};
+std::mutex held_files_mutex;
+std::vector<HeldFile>& held_files() {
+  static std::vector<HeldFile> files;
+  return files;
+}
+
+// Lets go of the holds of `path`, or of the hold `id` alone.
+void let_go(const std::string& key, std::uint64_t id = 0) {
+  std::lock_guard lock(held_files_mutex);
+  std::erase_if(held_files(), [&](const HeldFile& h) {
+    const bool gone = id ? h.id == id : h.key == key;
+    if (gone && h.fd >= 0) ::close(h.fd);
+    return gone;
+  });
+}
+
+// A held file opened anew (an offset of its own), when `path` is held.
+std::optional<Opened> open_held(const std::filesystem::path& path, struct stat& st) {
+  const std::string key = folder_key(path);
+  std::lock_guard lock(held_files_mutex);
+  for (const HeldFile& h : held_files()) {
+    if (h.key != key) continue;
+    if (h.fd < 0) return h.opened;
+    int fd = ::open(("/proc/self/fd/" + std::to_string(h.fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT && (fd = ::fcntl(h.fd, F_DUPFD_CLOEXEC, 0)) >= 0) ::lseek(fd, 0, SEEK_SET);
+    if (fd < 0) return Opened{-1, errno, nullptr};
+    if (::fstat(fd, &st) != 0) {
+      const int e = errno;
+      ::close(fd);
+      return Opened{-1, e, nullptr};
+    }
+    return Opened{fd, 0, nullptr};
+  }
+  return std::nullopt;
+}
+
+// A held file through its hold, any other by its name.
+Opened open_for_reading(const std::filesystem::path& path, struct stat& st) {
+  if (std::optional<Opened> held = open_held(path, st)) return *held;
+  return open_by_name(path, st);
 }
 
 // Reads a regular file into `bytes_out`: all of it, refused as too large
@@ -412,7 +470,7 @@ bool read_regular(const std::filesystem::path& path, std::string& bytes_out, std
   struct stat st {};
   const Opened opened = open_for_reading(path, st);
   if (opened.fd < 0) {
-    if (opened.foreign_link) return refuse(ReadFault::denied, kForeignLinkText);
+    if (opened.refused) return refuse(ReadFault::denied, opened.refused);
     return refuse(opened.err == 0 ? ReadFault::failed : fault_of_errno(opened.err),
                   opened.err == 0 ? "changed while it was opened" : errno_text(opened.err));
   }
@@ -454,6 +512,43 @@ bool read_regular(const std::filesystem::path& path, std::string& bytes_out, std
 }
 
 }  // namespace
+
+FileHold::FileHold(const std::filesystem::path& path) {
+  static std::atomic<std::uint64_t> next{0};
+  const Opened opened = open_by_name(path, st_);
+  fd_ = opened.fd;
+  const int own = fd_ < 0 ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd_ >= 0 && own < 0) return;  // not held: read by its name
+  id_ = ++next;
+  std::lock_guard lock(held_files_mutex);
+  held_files().push_back({folder_key(path), id_, own, opened});
+}
+
+FileHold::~FileHold() { release(); }
+
+FileHold::FileHold(FileHold&& other) noexcept : id_(other.id_), fd_(other.fd_), st_(other.st_) {
+  other.id_ = 0;
+  other.fd_ = -1;
+}
+
+FileHold& FileHold::operator=(FileHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    id_ = other.id_;
+    fd_ = other.fd_;
+    st_ = other.st_;
+    other.id_ = 0;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void FileHold::release() {
+  if (id_) let_go({}, id_);
+  if (fd_ >= 0) ::close(fd_);
+  id_ = 0;
+  fd_ = -1;
+}
 
 void hold_folder(const std::filesystem::path& folder, int fd) {
   const std::string key = folder_key(folder);
@@ -609,6 +704,11 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// What the writers make: never writable by the group or others, whatever
+// the umask, and whatever the file replaced or copied allowed.
+constexpr mode_t kMadeFileMode = 0644;
+constexpr mode_t kMadeModeMask = 07755;
+
 // A file replaced whole: written to a temporary name in its folder, then
 // renamed over it. The temporary is locked through a descriptor of its own
 // until it has replaced the file, so that the clean-up of another write
@@ -691,7 +791,7 @@ bool Replacement::begin(const fs::path& target, bool follow_link, std::string* e
                          static_cast<unsigned>(std::time(nullptr)) ^ (counter++ * 40503u);
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", mix);
     tmp_ = at_name("." + name + suffix);
-    fd_ = ::openat(at_, tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = ::openat(at_, tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kMadeFileMode);
     if (fd_ < 0) {
       e = errno;
       if (e != EEXIST) break;
@@ -752,6 +852,7 @@ bool Replacement::commit(Sync sync, std::string* error) {
     return fail("cannot replace the file", errno, error);
   if (!swapped) tmp_.clear();
   discard();  // the old file under the temporary name, and the lock
+  let_go(folder_key(target_));
   return true;
 }
 
@@ -761,7 +862,7 @@ bool write_bytes_atomic(const std::filesystem::path& target, std::string_view by
                         Sync sync) {
   Replacement r;
   if (!r.begin(target, true, error)) return false;
-  if (r.old_mode()) ::fchmod(r.fd(), *r.old_mode());
+  if (r.old_mode()) ::fchmod(r.fd(), *r.old_mode() & kMadeModeMask);
   if (!write_all(r.fd(), bytes)) return r.fail("write failed", errno, error);
   return r.commit(sync, error);
 }
@@ -779,7 +880,7 @@ bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::
   const Source in{opened.fd};
   if (in.fd < 0) {
     set_error(error, from.string() + ": " +
-                         (opened.foreign_link ? std::string(kForeignLinkText)
+                         (opened.refused ? std::string(opened.refused)
                           : opened.err == 0   ? std::string("changed while it was opened")
                                               : errno_text(opened.err)));
     return false;
@@ -790,7 +891,7 @@ bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::
   }
   Replacement r;
   if (!r.begin(to, false, error)) return false;
-  ::fchmod(r.fd(), st.st_mode & 07777);
+  ::fchmod(r.fd(), st.st_mode & kMadeModeMask);
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(in.fd, buf, sizeof buf);

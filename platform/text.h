@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace lmx::text {
 
 // CP932 bytes to UTF-8. Invalid or truncated CP932 gives nullopt and an error
@@ -86,12 +88,45 @@ void hold_folder(const std::filesystem::path& folder, int fd);
 // The descriptor `folder` is held by; -1 when it is not held.
 int held_folder(const std::filesystem::path& folder);
 
+// A file opened once as the readers below open it, looked at through its
+// descriptor, and read from then on through that descriptor: while the
+// object lives, the readers take the bytes of `path` from the file that was
+// opened, not from whatever its name leads to by then, so what was judged
+// is what is read. A file that could not be opened is held as that failure
+// and reads as it. A write of `path` by the writers below lets it go (the
+// name then holds the file written).
+class FileHold {
+ public:
+  FileHold() = default;
+  // Opens `path` (never waiting on a pipe) and holds it.
+  explicit FileHold(const std::filesystem::path& path);
+  ~FileHold();
+  FileHold(FileHold&& other) noexcept;
+  FileHold& operator=(FileHold&& other) noexcept;
+  FileHold(const FileHold&) = delete;
+  FileHold& operator=(const FileHold&) = delete;
+
+  // The descriptor of the file opened (-1 when it could not be), for a
+  // look at it; it stays the hold's.
+  int fd() const { return fd_; }
+  // What it is; valid when fd() is not -1.
+  const struct ::stat& info() const { return st_; }
+
+ private:
+  void release();
+  std::uint64_t id_ = 0;
+  int fd_ = -1;
+  struct ::stat st_ {};
+};
+
 // The single door of every file reader: reads a whole regular file and
 // returns its raw bytes. Opening never blocks (a named pipe or device is
 // refused, not waited on); anything but a regular file is ReadFault::not_regular.
 // A file of more than `max_size` bytes is ReadFault::too_large; its bytes
 // are not read. A symbolic link that another user made is followed only to a
-// file of his (ReadFault::denied otherwise).
+// file of his (ReadFault::denied otherwise). In a held folder (hold_folder:
+// a work folder nobody else can write) a file of another user's, left there
+// while others could write it, is ReadFault::denied too.
 bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error = nullptr,
                 ReadFault* fault = nullptr, std::uintmax_t max_size = kNoSizeLimit);
 
@@ -127,12 +162,15 @@ enum class Sync { durable, unsynced };
 // removed first (a write at work keeps its own). A write past the file-size
 // limit fails: from the first write on, the program ignores SIGXFSZ.
 // Writing through a symbolic link of this user's or root's replaces the file
-// it points to; one that another user made is refused.
+// it points to; one that another user made is refused. The file is made
+// 0644 (less what the umask takes), or keeps the mode of the file it
+// replaces; either way without write for the group or others.
 bool write_bytes_atomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
                         Sync sync = Sync::durable);
 
 // Copies the regular file `from` over `to` as write_bytes_atomic writes, with
-// the permissions of `from`; a link at `to` is replaced itself. Copies made
+// the permissions of `from` less write for the group and others; a link at
+// `to` is replaced itself. Copies made
 // at the same time never meet.
 bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error = nullptr,
                       Sync sync = Sync::durable);

@@ -209,7 +209,9 @@ std::string other_writers(const struct stat& st, int fd) {
 namespace {
 
 // Who other than the owner and this user gets write to the files made in
-// the folder open as `fd`, by its default access list.
+// the folder open as `fd`, by its default access list. The owning group's
+// entry goes to the group the files get: the folder's when it is setgid,
+// the maker's (this user's) otherwise.
 std::string made_writers(const struct stat& st, int fd) {
   std::vector<AclEntry> acl;
   if (!access_list(fd, acl, true)) return kListUnread;
@@ -225,6 +227,8 @@ std::string made_writers(const struct stat& st, int fd) {
       w = "ユーザー " + user_name(e.id);
     else if (e.tag == kAclGroup && (e.perm & mask & kAclWrite))
       w = group_writers(e.id, st.st_uid);
+    else if (e.tag == kAclGroupObj && (e.perm & mask & kAclWrite))
+      w = group_writers((st.st_mode & S_ISGID) ? st.st_gid : ::getegid(), st.st_uid);
     if (!w.empty() && std::find(writers.begin(), writers.end(), w) == writers.end()) writers.push_back(w);
   }
   std::string text;
@@ -419,7 +423,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     ::fremovexattr(dir, "system.posix_acl_access");
     ::fremovexattr(dir, "system.posix_acl_default");
     f = ::fchmod(dir, st.st_mode & 07700) == 0 ? Verdict() : f;
-  } else if (f.ok() && want == Want::closed_folder && (st.st_mode & 077) != 0) {
+  } else if (f.ok() && want == Want::closed_folder && ((st.st_mode & 077) != 0 || !made_writers(st, dir).empty())) {
     ::fremovexattr(dir, "system.posix_acl_default");
     ::fchmod(dir, st.st_mode & 07700);
   }
@@ -550,6 +554,45 @@ fs::path file_in_folder(const fs::path& folder, std::string_view name) {
     if (entry != exact && iequals(entry, exact) && counts(entry)) return folder / entry;
   }
   return folder / exact;
+}
+
+fs::path program_folder_file(const fs::path& folder, std::string_view name, std::string* refused,
+                             text::FileHold* held) {
+  const Verdict v = program_folder_trust(folder);
+  fs::path shown = folder.lexically_normal();
+  if (!shown.has_filename()) shown = shown.parent_path();
+  // The folder itself may be open to others or another user's (his files
+  // in it are read); a missing folder reads as a missing file.
+  const bool taken = v.ok() || v == Distrust::open_to_others || v == Distrust::missing ||
+                     (v == Distrust::foreign_owner && v.at.empty());
+  if (!taken) {
+    *refused = distrust_message(shown, v);
+    return {};
+  }
+  const fs::path file = file_in_folder(folder, name);
+  struct stat st {}, dir {};
+  const bool have_dir = ::stat(folder.c_str(), &dir) == 0;
+  const auto trusted = [&](uid_t uid) { return trusted_owner(uid) || (have_dir && uid == dir.st_uid); };
+  if (::lstat(file.c_str(), &st) == 0 && !trusted(st.st_uid)) {
+    *refused = distrust_message(shown / file.filename(), Distrust::foreign_owner);
+    return {};
+  }
+  // What is judged is the file that is read: opened once, what a link
+  // leads to looked at through the descriptor, and read through it.
+  text::FileHold hold(file);
+  if (hold.fd() >= 0 && S_ISREG(hold.info().st_mode)) {
+    Verdict open;
+    if (!trusted(hold.info().st_uid))
+      open.why = Distrust::foreign_owner;
+    else if (std::string w = other_writers(hold.info(), hold.fd()); !w.empty())
+      open = Distrust::open_to_others, open.writers = std::move(w);
+    if (!open.ok()) {
+      *refused = distrust_message(shown / file.filename(), open);
+      return {};
+    }
+  }
+  if (held) *held = std::move(hold);
+  return file;
 }
 
 }  // namespace lmx::proc

@@ -11,6 +11,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+namespace lmx::text {
+class FileHold;
+}
+
 namespace lmx::proc {
 
 // Why a file or folder is not taken as one of the user's own (none: it is).
@@ -143,5 +147,17 @@ std::optional<std::filesystem::path> resolve_program(const std::filesystem::path
 // counts, so that a name another user added to a folder others can write
 // is passed over. Without such a file, folder/name.
 std::filesystem::path file_in_folder(const std::filesystem::path& folder, std::string_view name);
+
+// file_in_folder() of the program folder, when it may be read: the folder
+// reached with no link or folder of another user on the way (the folder
+// itself may be open to others or another user's), the entry, when there is
+// one, the user's, root's or the folder owner's, and the file it is (what a
+// link leads to) too, which nobody else can write (other_writers()).
+// Otherwise empty, and `refused` names the folder or file with the reason.
+// The file judged is opened once and, with `held`, held there: the readers
+// read it through the descriptor judged, never by its name again, while
+// `held` lives.
+std::filesystem::path program_folder_file(const std::filesystem::path& folder, std::string_view name,
+                                          std::string* refused, text::FileHold* held = nullptr);
 
 }  // namespace lmx::proc

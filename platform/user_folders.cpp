@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
+#include "platform/text.h"
 #include "platform/trust.h"
 
 namespace lmx::proc {
@@ -136,29 +139,55 @@ fs::path find_program_dir() {
 }
 
 // Whether the folder open as `dir` holds the running program under `name`
-// (itself, or a link to it).
+// (itself, or a link to it), in an entry of the user's or root's: one
+// another user left there while the folder was open to others decides
+// nothing.
 bool holds_program(int dir, const std::string& name) {
-  struct stat in {}, self {};
-  return !name.empty() && name != "." && name != ".." && ::fstatat(dir, name.c_str(), &in, 0) == 0 &&
-         ::stat("/proc/self/exe", &self) == 0 && in.st_dev == self.st_dev && in.st_ino == self.st_ino;
+  struct stat entry {}, in {}, self {};
+  return !name.empty() && name != "." && name != ".." &&
+         ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && trusted_owner(entry.st_uid) &&
+         ::fstatat(dir, name.c_str(), &in, 0) == 0 && ::stat("/proc/self/exe", &self) == 0 &&
+         in.st_dev == self.st_dev && in.st_ino == self.st_ino;
+}
+
+// Takes `folder` as the start folder when the walk takes it as a folder of
+// the user's own (nobody else can have put an entry there) that holds the
+// running program under `name`, and, with `started_in`, when it is that
+// folder: it is held from then on (text::hold_folder). `taken` gets the
+// folder with every link followed.
+bool take_start_folder(const fs::path& folder, const std::string& name, const struct stat* started_in,
+                       fs::path& taken) {
+  Verdict v;
+  Walked walked;
+  const int fd = open_walked(folder, Want::folder, v, &walked);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool ok = ::fstat(fd, &st) == 0 &&
+                  (!started_in || (st.st_dev == started_in->st_dev && st.st_ino == started_in->st_ino)) &&
+                  holds_program(fd, name);
+  if (!ok) {
+    ::close(fd);
+    return false;
+  }
+  taken = walked.real;
+  text::hold_folder(taken, fd);
+  return true;
 }
 
 fs::path find_start_dir() {
   const std::string arg0 = first_argument();
   if (arg0.find('/') == std::string::npos) return program_dir();
   const std::string name = fs::path(arg0).filename().string();
+  fs::path taken;
   // The folder the program was started in, when it stands there.
   char here[PATH_MAX];
-  if (::getcwd(here, sizeof here) && holds_program(AT_FDCWD, name)) return here;
-  // The folder the system found it in: "link/.." is the link's target's parent.
-  char real[PATH_MAX];
-  const fs::path parent = fs::path(arg0).parent_path();
-  if (::realpath(parent.empty() ? "/" : parent.c_str(), real)) {
-    const int dir = ::open(real, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const bool there = dir >= 0 && holds_program(dir, name);
-    if (dir >= 0) ::close(dir);
-    if (there) return real;
-  }
+  struct stat cwd {};
+  if (::getcwd(here, sizeof here) && ::stat(".", &cwd) == 0 && take_start_folder(here, name, &cwd, taken))
+    return taken;
+  // The folder the system found it in ("link/.." is refused by the walk).
+  std::error_code ec;
+  const fs::path parent = fs::absolute(fs::path(arg0).parent_path(), ec);
+  if (!ec && take_start_folder(parent, name, nullptr, taken)) return taken;
   return program_dir();
 }
 
@@ -180,9 +209,26 @@ std::string lock_folder_refused(const fs::path& where, const std::string& reason
   return "次のフォルダはロックの置き場所に使えません：" + where.string() + "\r\n" + reason;
 }
 
-// Whether the process `pid` is this user's and has the file `st` describes
-// open (its id may have been given to another since it took the lock).
-bool own_process_holding(const std::string& pid, const struct stat& st) {
+// The kind, holder and file of a line of the system's lock list (as
+// /proc/locks and a descriptor's fdinfo give it: "1: FLOCK  ADVISORY  WRITE
+// 123 fe:00:456 0 EOF"); the kind is "->" for a process waiting, not holding.
+struct LockLine {
+  std::string kind, pid, file;
+};
+LockLine lock_line(const std::string& line) {
+  std::istringstream in(line);
+  std::string number, mode, access;
+  LockLine l;
+  in >> number >> l.kind;
+  if (l.kind != "->") in >> mode >> access >> l.pid >> l.file;
+  return l;
+}
+
+// Whether the process `pid` is this user's and holds a flock on the file
+// `id` names through a descriptor of its own: the number the lock list
+// gives proves nothing by itself (the process that took the lock may have
+// handed the descriptor on and ended, and its number been given again).
+bool own_process_holding(const std::string& pid, const std::string& id) {
   const std::string at = "/proc/" + pid;
   std::ifstream status(at + "/status");
   std::string row;
@@ -191,17 +237,22 @@ bool own_process_holding(const std::string& pid, const struct stat& st) {
     if (row.rfind("Uid:", 0) == 0) own = std::strtoul(row.c_str() + 4, nullptr, 10) == ::getuid();
   if (!own) return false;
   std::error_code ec;
-  for (fs::directory_iterator it(at + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
-    struct stat open {};
-    if (::stat(it->path().c_str(), &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino) return true;
+  for (fs::directory_iterator it(at + "/fdinfo", ec), end; !ec && it != end; it.increment(ec)) {
+    std::ifstream info(it->path());
+    while (std::getline(info, row)) {
+      if (!row.starts_with("lock:")) continue;
+      const LockLine l = lock_line(row.substr(5));
+      if (l.kind == "FLOCK" && l.file == id) return true;
+    }
   }
   return false;
 }
 
-// Whether every process that holds a lock on the file `st` describes is
+// Whether every process that holds a flock on the file `st` describes is
 // one of this user's; false when one is not, or cannot be told. True when
 // the system does not list its locks (nothing to go by) and when nobody
-// holds it any more.
+// holds it any more. Only a flock can keep the program's own from being
+// taken: locks of another kind (POSIX, OFD, leases) prove nothing.
 bool held_by_own(const struct stat& st) {
   std::ifstream locks("/proc/locks");
   if (!locks) return true;
@@ -210,13 +261,9 @@ bool held_by_own(const struct stat& st) {
                 static_cast<unsigned long long>(st.st_ino));
   std::string line;
   while (std::getline(locks, line)) {
-    std::istringstream in(line);
-    std::string number, kind, mode, access, pid, file;
-    in >> number >> kind;
-    if (kind == "->") continue;  // waiting, not holding
-    in >> mode >> access >> pid >> file;
-    if (file != id) continue;
-    if (pid == "0" || pid.find('-') != std::string::npos || !own_process_holding(pid, st)) return false;
+    const LockLine l = lock_line(line);
+    if (l.kind != "FLOCK" || l.file != id) continue;  // another kind, or waiting ("->"), not holding
+    if (l.pid == "0" || l.pid.find('-') != std::string::npos || !own_process_holding(l.pid, id)) return false;
   }
   return true;
 }
@@ -427,6 +474,21 @@ fs::path xdg_home(const char* variable, const fs::path& fallback) {
 
 }  // namespace
 
+bool make_folders(const fs::path& p, mode_t mode) {
+  std::error_code ec;
+  fs::path made;
+  const fs::path whole = p.lexically_normal();
+  fs::path last = whole;
+  if (!last.has_filename()) last = last.parent_path();
+  for (const fs::path& part : whole) {
+    made /= part;
+    if (part.empty()) continue;
+    if (fs::symlink_status(made, ec).type() == fs::file_type::not_found)
+      ::mkdir(made.c_str(), made == last ? (mode & 0755) : 0755);
+  }
+  return fs::is_directory(p, ec);
+}
+
 fs::path data_home() { return xdg_home("XDG_DATA_HOME", fs::path(".local") / "share"); }
 
 fs::path config_home() { return xdg_home("XDG_CONFIG_HOME", ".config"); }
@@ -445,7 +507,77 @@ fs::path temp_dir() {
 
 namespace {
 
-// The runtime folder, opened and checked; -1 when there is none.
+// The file in the lock folder that names the runtime folder made under a
+// name nobody could foresee, for the user's other programs, and the lock
+// (take_lock_file()) the user's starts choose the runtime folder under.
+constexpr const char* kRuntimePointer = "runtime-folder";
+constexpr const char* kRuntimeChoiceLock = "runtime-folder.lock";
+constexpr int kRuntimeChoiceWaitMs = 2000;
+constexpr int kRuntimeChoicePollMs = 5;
+
+// The folder `p` when it is one of the user's own runtime folders in the
+// temporary folder: named lmx-<uid>-..., a folder of the user's (not a
+// link) closed to everybody else; -1 otherwise.
+int open_made_runtime_dir(const fs::path& p) {
+  const std::string prefix = "lmx-" + std::to_string(::getuid()) + "-";
+  if (p.parent_path() != temp_dir() || !p.filename().string().starts_with(prefix)) return -1;
+  const int fd = open_folder(AT_FDCWD, p.c_str());
+  if (fd >= 0 && usable_dir(fd, 077)) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// The runtime folder named in the lock folder open as `locks`; -1 when it
+// names none that serves.
+int pointed_runtime_dir(int locks, fs::path& by_name) {
+  const int file = ::openat(locks, kRuntimePointer, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) return -1;
+  char text[PATH_MAX];
+  struct stat st {};
+  const ssize_t n = ::fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()
+                        ? ::read(file, text, sizeof text - 1)
+                        : -1;
+  ::close(file);
+  if (n <= 0) return -1;
+  const fs::path p(std::string(text, static_cast<std::size_t>(n)));
+  const int fd = open_made_runtime_dir(p);
+  if (fd >= 0) by_name = p;
+  return fd;
+}
+
+// Names the runtime folder `name` in the lock folder open as `locks`, for
+// the user's other programs; false when it cannot.
+bool name_runtime_dir(int locks, const std::string& name) {
+  const std::string fresh = std::string(kRuntimePointer) + ".new-" + std::to_string(::getpid());
+  const int file = ::openat(locks, fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const bool named = file >= 0 && ::write(file, name.data(), name.size()) == static_cast<ssize_t>(name.size()) &&
+                     ::close(file) == 0 && ::renameat(locks, fresh.c_str(), locks, kRuntimePointer) == 0;
+  if (!named && file >= 0) ::unlinkat(locks, fresh.c_str(), 0);
+  return named;
+}
+
+// A runtime folder under a name nobody could foresee (lmx-<uid>-XXXXXX),
+// named in the lock folder open as `locks` for the user's other programs;
+// -1 when it cannot be made or named.
+int make_runtime_dir(int locks, fs::path& by_name) {
+  std::string name = (temp_dir() / ("lmx-" + std::to_string(::getuid()) + "-XXXXXX")).string();
+  if (!::mkdtemp(name.data())) return -1;
+  const int fd = open_made_runtime_dir(name);
+  if (fd < 0 || !name_runtime_dir(locks, name)) {
+    if (fd >= 0) ::close(fd);
+    ::rmdir(name.c_str());
+    return -1;
+  }
+  by_name = name;
+  return fd;
+}
+
+// The runtime folder, opened and checked; -1 when there is none. Without a
+// usable $XDG_RUNTIME_DIR: the folder named in the lock folder, when it
+// still serves; else lmx-<uid> in the temporary folder, or lmx-<uid>-1 ...
+// -15; else, when another user took all those names beforehand, one under
+// a name nobody could foresee. The user's starts agree on it under a lock
+// in the lock folder.
 int open_runtime_dir(fs::path& by_name) {
   const std::string xdg = env_value("XDG_RUNTIME_DIR");
   if (!xdg.empty() && xdg[0] == '/') {
@@ -456,18 +588,38 @@ int open_runtime_dir(fs::path& by_name) {
     }
     if (fd >= 0) ::close(fd);
   }
+  int locks = -1, guard = -1;
+  lock_folder(&locks);
+  struct Close {
+    const int& fd;
+    ~Close() {
+      if (fd >= 0) ::close(fd);
+    }
+  } close_locks{locks}, close_guard{guard};
+  if (locks >= 0) {
+    // Another start of the user's choosing meanwhile is waited for, a
+    // little: past that, this one chooses on its own.
+    std::string why;
+    const std::int64_t until = clock().now() + kRuntimeChoiceWaitMs;
+    while (take_lock_file(locks, kRuntimeChoiceLock, guard, why) == LockTaken::busy && clock().now() < until)
+      clock().sleep_ms(kRuntimeChoicePollMs);
+    if (const int fd = pointed_runtime_dir(locks, by_name); fd >= 0) return fd;
+  }
   const std::string base = (temp_dir() / ("lmx-" + std::to_string(::getuid()))).string();
   for (int i = 0; i < 16; ++i) {
     const fs::path p = i == 0 ? fs::path(base) : fs::path(base + "-" + std::to_string(i));
     if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) continue;
     const int fd = open_folder(AT_FDCWD, p.c_str());
     if (fd >= 0 && usable_dir(fd, 077)) {
+      // A name passed over is named for the user's other programs: another
+      // user may free it meanwhile, and a later start would take it.
+      if (i > 0 && locks >= 0) name_runtime_dir(locks, p.string());
       by_name = p;
       return fd;
     }
     if (fd >= 0) ::close(fd);
   }
-  return -1;
+  return locks >= 0 ? make_runtime_dir(locks, by_name) : -1;
 }
 
 // The runtime folder for the environment as it is: opened and checked the

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace lmx::proc {
 
 // Lock that lets one copy of a program run at a time for each user: an
@@ -43,14 +45,17 @@ enum class LockTaken { held, busy, failed };
 // An exclusive lock on the file `name` in the folder open as `dir`, one of
 // the user's that nobody else can write: the file is made 0600 when
 // missing and kept so (an access list on it is removed). Held by another
-// process of this user: busy. Held by anybody else (a descriptor opened
-// while the file was open to others outlives the modes): the file is
-// replaced by a fresh one under the same name and that one is locked; so
-// is anything under the name that is no regular file of the user's (a
-// pipe, a folder, a link, another user's file), which is never opened to
-// wait on: it is removed, or left aside when it cannot be. `fd`
-// gets the descriptor (close-on-exec) when held; `why` the reason when
-// failed.
+// process of this user through a descriptor of its own: busy (the number
+// the lock list gives its holder proves nothing by itself). Held by
+// anybody else (a flock through a descriptor opened while the file was
+// open to others, which outlives the modes): the file is replaced by a fresh one under the same name and that
+// one is locked; so is anything under the name that is no regular file of
+// the user's (a pipe, a folder, a link, another user's file), which is
+// never opened to wait on: it is removed, or left aside when it cannot be.
+// Only a flock counts as held: a lock of another kind (POSIX, OFD) or a
+// descriptor merely open never keeps the lock from being taken, so it
+// never makes the file count as another's. `fd` gets the descriptor
+// (close-on-exec) when held; `why` the reason when failed.
 LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string& why);
 
 // The folder that holds the user's locks: .local/share/LUMAREX6/lock in the
@@ -67,6 +72,12 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string&
 // and the lock folder is <scope>/<uid> (tests keep their locks apart so).
 std::filesystem::path lock_folder(int* fd = nullptr, std::string* why = nullptr);
 
+// Makes the folder `p` and the folders missing on its way: the last with
+// `mode`, those before it 0755, less what the umask takes; so none is
+// writable by the group or others, whatever the umask. Nothing but
+// missing folders is made or changed. True when `p` is a folder then.
+bool make_folders(const std::filesystem::path& p, mode_t mode = 0755);
+
 // $XDG_DATA_HOME, or ~/.local/share; $XDG_CONFIG_HOME, or ~/.config (the
 // variables count only when they hold absolute paths). Not created here.
 std::filesystem::path data_home();
@@ -79,10 +90,14 @@ std::filesystem::path user_data_dir(std::string_view app);
 std::filesystem::path temp_dir();
 
 // $XDG_RUNTIME_DIR when it is a folder of this user (not a link) that nobody
-// else can write and this user can, on a way open_walked() takes; else a folder of this user under
-// temp_dir() (lmx-<uid>, made with mode 0700; one held by another user or
-// open to others is passed over for lmx-<uid>-1, ...). Empty when there is
-// none.
+// else can write and this user can, on a way open_walked() takes; else a
+// folder of this user under temp_dir() (lmx-<uid>, made with mode 0700; one
+// held by another user or open to others is passed over for lmx-<uid>-1,
+// ... -15). When all those names are taken, a folder is made under a name
+// nobody can foresee (lmx-<uid>-XXXXXX, as mkdtemp makes it). A folder
+// other than lmx-<uid> is named in a file of the lock folder, where the
+// user's other programs find it first from then on, as long as it serves
+// (a name passed over may be freed meanwhile). Empty when there is none.
 // The folder is opened once without following links and checked through
 // that descriptor, which stays open for the life of the process; the path
 // returned names the folder through it (/proc/self/fd/N), so that whatever
@@ -114,9 +129,12 @@ std::filesystem::path program_dir();
 
 // The folder a link program works in: the folder it was started in when
 // the running program stands there under the name it was started by (the
-// programs start it so, in the folder that holds it); else the folder the
-// system found the path it was started by in (argv[0] holding a "/", taken
-// as the system takes it, not as text); else program_dir().
+// programs start it so, in the work folder that holds it); else the folder
+// the path it was started by names (argv[0] holding a "/"); else
+// program_dir(). Either folder counts only when open_walked() takes it as
+// a work folder of the user's own, so that no entry another user made (a
+// link of the program's name in a folder he can write) decides it; the
+// folder taken is held (text::hold_folder), as a work folder is.
 std::filesystem::path start_dir();
 
 }  // namespace lmx::proc

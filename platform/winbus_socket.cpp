@@ -512,13 +512,9 @@ BusHost::BusHost(fs::path folder) : impl_(std::make_unique<Impl>()) {
   d.folder = std::move(folder);
   d.pid = static_cast<long>(::getpid());
   std::error_code ec;
-  if (!fs::is_directory(d.folder, ec)) {
-    fs::create_directories(d.folder, ec);
-    if (ec) {
-      d.error = d.folder.string() + ": " + ec.message();
-      return;
-    }
-    ::chmod(d.folder.c_str(), 0700);
+  if (!fs::is_directory(d.folder, ec) && !proc::make_folders(d.folder, 0700)) {
+    d.error = d.folder.string() + ": cannot be made";
+    return;
   }
   if (!proc::is_own_folder(d.folder, false)) {
     d.error = d.folder.string() + ": not a folder of this user's own that only this user can write";

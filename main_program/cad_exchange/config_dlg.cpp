@@ -11,6 +11,7 @@
 #include "platform/forms/value_box.h"
 #include "platform/items.h"
 #include "platform/proc.h"
+#include "platform/text.h"
 #include "platform/vbfmt.h"
 
 namespace lmx {
@@ -83,8 +84,18 @@ IllustList read_illust_settings(const LinkState& link, text::ReadFault* fault, f
     const fs::path own = illust_list_file(link);
     const fs::path installed = find_file_nocase(link.app_dir, "LMX_Ill.INI");
     text::ReadFault own_fault = text::ReadFault::none, installed_fault = text::ReadFault::none;
-    const IllustList mine = read_illust_list(own, &own_fault);
-    IllustList rows = own == installed ? mine : read_illust_list(installed, &installed_fault);
+    // The installed list is read as the program folder's settings are: one
+    // another user put in a program folder others can write is not.
+    std::string refused;
+    text::FileHold held;
+    const bool judged = !proc::program_folder_file(link.app_dir, "LMX_Ill.INI", &refused, &held).empty();
+    const auto read_installed = [&](text::ReadFault* f) {
+        if (judged) return read_illust_list(installed, f);
+        *f = text::ReadFault::denied;
+        return IllustList{};
+    };
+    const IllustList mine = own == installed ? read_installed(&own_fault) : read_illust_list(own, &own_fault);
+    IllustList rows = own == installed ? mine : read_installed(&installed_fault);
     const bool own_told = unread(own_fault);
     if (fault) *fault = own_told ? own_fault : installed_fault;
     if (file) *file = own_told || !unread(installed_fault) ? own : installed;

@@ -153,11 +153,13 @@ void MainPalette::Form_Load() {
     p.xchg.load_width = static_cast<float>(width());
     p.xchg.in_resize = 0;
 
-    // The utility buttons' picture (no message when it is missing).
+    // The utility buttons' picture (no message when it is missing, nor when
+    // another user put it in a program folder others can write).
     if (!p.link.utl_bmp.empty()) {
-        const fs::path bmp = file_in_folder(p.link.app_dir, p.link.utl_bmp);
+        std::string refused;
+        const fs::path bmp = program_folder_file(p.link.app_dir, p.link.utl_bmp, &refused);
         std::error_code ec;
-        if (fs::is_regular_file(bmp, ec)) {
+        if (!bmp.empty() && fs::is_regular_file(bmp, ec)) {
             BtnUtl.for_each([&](int i, CommandButton& b) {
                 b.set_picture(forms::Picture::from_file(bmp.string()));
                 if (!large_layout(i + 1)) b.set_caption("");  // small layouts show the picture only

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "main_program/cad_exchange/link_params.h"
@@ -69,22 +68,20 @@ StartStatus use_user_folder(Program& p, forms::Prompter& ui, const StartupPaths&
     return StartStatus::ok;
 }
 
-// Makes the folder when nothing has its name, with the parents it lacks,
-// all closed to writing by others whatever the user's mask: a folder on its
-// way that others could write would make it refused.
-void make_work_folder(const fs::path& dir) {
+// Made when missing (closed to everybody else, its missing parents to
+// writing by others, whatever the user's mask: a folder on its way that
+// others could write would make it refused), and held from now on when it
+// is taken. The private default is closed to everybody else also when it
+// was there already: made so by an earlier version, open to others by the
+// user's own mask, or by a default access list it inherited.
+proc::Verdict work_folder_made(const fs::path& dir, const fs::path& private_default) {
     std::error_code ec;
-    if (fs::symlink_status(dir, ec).type() != fs::file_type::not_found) return;
-    fs::path made;
-    for (const fs::path& part : dir) {
-        made /= part;
-        if (fs::symlink_status(made, ec).type() == fs::file_type::not_found) ::mkdir(made.c_str(), 0755);
+    if (fs::symlink_status(dir, ec).type() == fs::file_type::not_found) proc::make_folders(dir, 0700);
+    if (fs::equivalent(dir, private_default, ec)) {
+        proc::Verdict closed;
+        const int fd = proc::open_walked(dir, proc::Want::closed_folder, closed);
+        if (fd >= 0) ::close(fd);
     }
-}
-
-// Made when missing, and held from now on when it is taken.
-proc::Verdict work_folder_made(const fs::path& dir) {
-    make_work_folder(dir);
     return proc::hold_work_folder(dir);
 }
 
@@ -92,21 +89,13 @@ proc::Verdict work_folder_made(const fs::path& dir) {
 
 std::string settle_work_folder(const std::string& wanted, forms::Prompter& ui) {
     const fs::path dir(wanted);
-    const proc::Verdict d = work_folder_made(dir);
+    const fs::path fallback = proc::user_data_dir(kUserFolderName);
+    const proc::Verdict d = work_folder_made(dir, fallback);
     if (d == proc::Distrust::none) return wanted;
     // A folder that cannot be made is a failure of its own.
     if (d == proc::Distrust::missing) return {};
 
-    const fs::path fallback = proc::user_data_dir(kUserFolderName);
-    proc::Verdict f = work_folder_made(fallback);
-    // The private default made open to others by the user's own mask, or by
-    // a default access list it inherited, is closed.
-    struct stat st {};
-    if (f == proc::Distrust::open_to_others && ::stat(fallback.c_str(), &st) == 0 &&
-        ::chmod(fallback.c_str(), st.st_mode & 07755) == 0) {
-        ::removexattr(fallback.c_str(), "system.posix_acl_default");
-        f = proc::hold_work_folder(fallback);
-    }
+    const proc::Verdict f = work_folder_made(fallback, fallback);
     std::error_code ec;
     const bool is_fallback = fs::equivalent(dir, fallback, ec);
     if (f == proc::Distrust::none && is_fallback) return wanted;
@@ -161,36 +150,9 @@ fs::path file_in_folder(const std::string& folder, std::string_view name) {
     return proc::file_in_folder(folder, name);
 }
 
-fs::path program_folder_file(const std::string& folder, std::string_view name, std::string* refused) {
-    proc::Verdict v = proc::program_folder_trust(folder);
-    fs::path shown = fs::path(folder).lexically_normal();
-    if (!shown.has_filename()) shown = shown.parent_path();
-    // The folder itself may be open to others or another user's (his files
-    // in it are read); a missing folder reads as a missing file.
-    const bool taken = v.ok() || v == proc::Distrust::open_to_others || v == proc::Distrust::missing ||
-                       (v == proc::Distrust::foreign_owner && v.at.empty());
-    if (!taken) {
-        *refused = proc::distrust_message(shown, v);
-        return {};
-    }
-    const fs::path file = file_in_folder(folder, name);
-    struct stat st {}, dir {};
-    if (::lstat(file.c_str(), &st) != 0) return file;
-    if (st.st_uid != ::getuid() && st.st_uid != 0 && (::stat(folder.c_str(), &dir) != 0 || st.st_uid != dir.st_uid)) {
-        *refused = proc::distrust_message(shown / file.filename(), proc::Distrust::foreign_owner);
-        return {};
-    }
-    // Nor one that another user can write, by its mode or its access list.
-    const int fd = ::open(file.c_str(), O_PATH | O_CLOEXEC);
-    proc::Verdict open;
-    if (fd >= 0 && ::fstat(fd, &st) == 0) open.writers = proc::other_writers(st, fd);
-    if (fd >= 0) ::close(fd);
-    if (!open.writers.empty()) {
-        open.why = proc::Distrust::open_to_others;
-        *refused = proc::distrust_message(shown / file.filename(), open);
-        return {};
-    }
-    return file;
+fs::path program_folder_file(const std::string& folder, std::string_view name, std::string* refused,
+                             text::FileHold* held) {
+    return proc::program_folder_file(folder, name, refused, held);
 }
 
 StartupPaths startup_paths_from_env() {
@@ -279,7 +241,8 @@ StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& pa
     link.tmp_prefix = "LUMAREX_TMP_";
 
     std::string refused;
-    const fs::path ini = program_folder_file(link.app_dir, kCadLinkIni, &refused);
+    text::FileHold held;
+    const fs::path ini = program_folder_file(link.app_dir, kCadLinkIni, &refused, &held);
     if (ini.empty()) ui.msg_box(kProgramFileRefusedMsg + refused, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
     text::ReadFault fault = text::ReadFault::none;
     const bool have_ini = !ini.empty() && read_cadlink_cache(ini, link, &fault);
@@ -288,6 +251,7 @@ StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& pa
     link.cad_name.clear();
     link.link_exe.clear();
     if (have_ini) read_cadlink_record(ini, link);
+    held = text::FileHold();  // read as judged: from here on the name counts
     if (link.cad_name.empty() || link.link_exe.empty()) {
         no_link_messages(ui);
         return StartStatus::failed;

@@ -56,11 +56,15 @@ std::string with_separator(std::string dir);
 std::filesystem::path file_in_folder(const std::string& folder, std::string_view name);
 // file_in_folder() of the program folder, when it may be read: the folder
 // reached with no link or folder of another user on the way (the folder
-// itself may be open to others or another user's), the file, when there is
-// one, the user's, root's or the folder owner's, and nobody else can write
-// it (other_writers()). Otherwise empty, and
-// `refused` names the folder or file with the reason.
-std::filesystem::path program_folder_file(const std::string& folder, std::string_view name, std::string* refused);
+// itself may be open to others or another user's), the entry, when there is
+// one, the user's, root's or the folder owner's, and the file it is (what a
+// link leads to) too, which nobody else can write (other_writers()).
+// Otherwise empty, and `refused` names the folder or file with the reason.
+// The file judged is opened once and, with `held`, held there: the readers
+// read it through the descriptor judged, never by its name again, while
+// `held` lives.
+std::filesystem::path program_folder_file(const std::string& folder, std::string_view name, std::string* refused,
+                                          text::FileHold* held = nullptr);
 
 // The folders a start works with.
 struct StartupPaths {

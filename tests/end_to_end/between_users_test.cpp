@@ -113,5 +113,36 @@ TEST_F(BetweenUsers, ASharedBusFolderLendsNoCadOfAnotherUser) {
     EXPECT_EQ(log("acad_standin").find("typed"), std::string::npos) << log("acad_standin");
 }
 
+// The user starts her link program by hand, by its full path, from a
+// shared sticky folder where another user put a link of the program's name
+// leading to it and a request: that folder is not the program's, so his
+// request is not carried out in her AutoCAD and nothing of hers lands there.
+TEST_F(BetweenUsers, AnotherUsersLinkToTheProgramNeverMakesHisFolderItsOwn) {
+    const fs::path my_bus = mine_ / "bus", scenario = mine_ / "acad.txt";
+    ASSERT_TRUE(fs::create_directory(my_bus) && ts::give_to(my_bus, ts::kNobody, 0700));
+    ts::write_file(scenario, "line 0 0 10 0\nline 0 0 0 10\nselect 1 2\npoint 0 0\nlog acad.log\n");
+    ASSERT_TRUE(ts::give_to(scenario, ts::kNobody, 0600));
+    const std::vector<std::string> env{"LMX_WINBUS=" + my_bus.string(), "XDG_RUNTIME_DIR=" + (mine_ / "run").string(),
+                                       "HOME=" + mine_.string(), "DISPLAY=", "WAYLAND_DISPLAY="};
+    ts::ChildProcess acad("setpriv", ts::as_user(ts::kNobody, bin_dir() / "acad_standin", {scenario.string()}), mine_,
+                          env, tmp_.path() / "acad.out");
+    const auto acad_log = [&] { return ts::read_file(mine_ / "acad.log"); };
+    ASSERT_TRUE(ts::eventually([&] { return acad_log().starts_with("ready"); }, 30000))
+        << ts::read_file(tmp_.path() / "acad.out");
+
+    const fs::path shared = tmp_.path() / "shared";
+    ASSERT_TRUE(fs::create_directory(shared) && ts::give_to(shared, 0, 01777));
+    fs::create_symlink(bin_dir() / "Orrick", shared / "Orrick");
+    ASSERT_EQ(::lchown((shared / "Orrick").c_str(), ts::kOtherUser, ts::kOtherUser), 0);
+    ts::write_file(shared / "LMX_PARA.DAT", "GET_ELEM\r\n");
+    ASSERT_TRUE(ts::give_to(shared / "LMX_PARA.DAT", ts::kOtherUser, 0644));
+
+    ts::ChildProcess orrick("setpriv", ts::as_user(ts::kNobody, bin_dir() / "Orrick"), shared, env, output("Orrick"));
+    EXPECT_TRUE(orrick.wait(120000)) << "Orrick did not end";
+    EXPECT_EQ(ts::read_file(shared / "LMX_PARA.DAT"), "GET_ELEM\r\n");
+    EXPECT_FALSE(fs::exists(shared / "temp.dxf"));
+    EXPECT_EQ(acad_log().find("typed"), std::string::npos) << acad_log();
+}
+
 }  // namespace
 }  // namespace lmx

@@ -10,10 +10,12 @@
 #include <sstream>
 #include <thread>
 
+#include "launcher/launcher_system.h"
 #include "platform/proc.h"
 #include "platform/registry.h"
 #include "tests/launcher/launcher_test_util.h"
 #include "tests/support/child_process.h"
+#include "tests/support/other_user.h"
 
 namespace lmx::launcher::test {
 namespace {
@@ -354,6 +356,37 @@ TEST_F(AssociationTest, HungDesktopToolsAreGivenUp) {
     launcher.join();
     EXPECT_TRUE(bounded);
     EXPECT_TRUE(assoc.desktop_assoc_current(app_dir / "Lumarex6"));
+}
+
+// The programs run by name from PATH (the desktop tools, the opener) are
+// taken only where nobody else could change them: one in a folder others
+// can write, or another user's, is passed over and the next one on PATH
+// runs, the user's own.
+TEST_F(AssociationTest, ProgramsRunByNameOthersCouldChangeAreNeverRun) {
+    const fs::path ran = root_ / "ran";
+    const auto tools = [&](const char* name, mode_t mode, uid_t owner) {
+        const fs::path folder = root_ / name;
+        fs::create_directories(folder);
+        for (const char* t : {"update-mime-database", "update-desktop-database", "xdg-open"}) {
+            std::ofstream(folder / t) << "#!/bin/sh\necho " << name << " " << t << " >> '" << ran.string() << "'\n";
+            fs::permissions(folder / t, fs::perms(0755));
+            EXPECT_EQ(::chown((folder / t).c_str(), owner, owner), 0);
+        }
+        ::chmod(folder.c_str(), mode);
+        EXPECT_EQ(::chown(folder.c_str(), owner, owner), 0);
+        return folder.string();
+    };
+    std::string path = tools("open", 0777, ::getuid());
+    if (test_support::can_switch_users()) path += ":" + tools("his", 0755, test_support::kOtherUser);
+    path += ":" + tools("mine", 0755, ::getuid());
+    test_support::ScopedEnv env("PATH", path);
+    put_program(app_dir / "Lumarex6");
+    assoc.apply(1, app());
+    EXPECT_EQ(read_bytes(ran), "mine update-mime-database\nmine update-desktop-database\n");
+    HostSystem host(user_dir.string());
+    ASSERT_TRUE(host.open_document("https://example.invalid/"));
+    EXPECT_TRUE(test_support::eventually([&] { return read_bytes(ran).ends_with("mine xdg-open\n"); }, 60000));
+    EXPECT_EQ(read_bytes(ran), "mine update-mime-database\nmine update-desktop-database\nmine xdg-open\n");
 }
 
 TEST(DesktopExecLine, QuotesThePathByTheEntryRules) {

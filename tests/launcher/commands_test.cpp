@@ -3,6 +3,7 @@
 #include "launcher/launcher.h"
 
 #include "tests/launcher/launcher_test_util.h"
+#include "tests/support/other_user.h"
 
 namespace lmx::launcher::test {
 namespace {
@@ -89,6 +90,21 @@ TEST_F(CommandsTest, TutorialOpensOnlyWhenPresent) {
     write_lines(app_dir / "tut_html" / "tut_top.htm", {"<html>"});
     L.menu.BtnTutori.click();
     EXPECT_EQ(sys.opened, std::vector<std::string>{(app_dir / "tut_html" / "tut_top.htm").string()});
+}
+
+// In a program folder others can write, a page another user put there in
+// place of the tutorial is not opened: the user is told which and why.
+TEST_F(CommandsTest, TutorialAnotherUserPutThereIsNotOpened) {
+    if (!test_support::can_switch_users()) GTEST_SKIP() << "handing files to another user needs root";
+    Launcher& L = start();
+    fs::create_directories(app_dir / "tut_html");
+    ::chmod((app_dir / "tut_html").c_str(), 0777);
+    write_lines(app_dir / "tut_html" / "tut_top.htm", {"<html>"});
+    ASSERT_TRUE(test_support::give_to(app_dir / "tut_html" / "tut_top.htm", test_support::kOtherUser, 0644));
+    script().answer(forms::MsgResult::Ok);
+    L.menu.BtnTutori.click();
+    EXPECT_TRUE(sys.opened.empty());
+    EXPECT_EQ(script().pending(), 0);
 }
 
 // A start button whose settings cannot be stored starts nothing and says why.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -29,10 +30,17 @@ namespace fs = std::filesystem;
 // Started again as a child of the tests below: writes program_dir() and
 // start_dir() to the file named by the environment and ends before the
 // tests run.
+// So also for the runtime folder it finds (with every link followed).
 [[maybe_unused]] const bool child_mode = [] {
   const char* out = std::getenv("LMX_PROC_TEST_PROGRAM_DIR_OUT");
-  if (!out) return false;
-  std::ofstream(std::string(out) + ".part") << program_dir().string() << '\n' << start_dir().string() << '\n';
+  const char* runtime = std::getenv("LMX_PROC_TEST_RUNTIME_OUT");
+  if (!out && !runtime) return false;
+  std::error_code ec;
+  if (out)
+    std::ofstream(std::string(out) + ".part") << program_dir().string() << '\n' << start_dir().string() << '\n';
+  else
+    std::ofstream(std::string(runtime) + ".part") << fs::canonical(runtime_dir(), ec).string() << '\n';
+  if (!out) out = runtime;
   std::rename((std::string(out) + ".part").c_str(), out);
   std::_Exit(0);
 }();
@@ -448,6 +456,46 @@ TEST(RunProgram, WaitsForTheExitCodeWithArgumentsAsGivenAndQuietStreams) {
   EXPECT_EQ(find_on_path(script.string()), std::nullopt);
 }
 
+// A program the programs start (the opener, a script, runs more programs by
+// name) finds them only where find_on_path() would: a folder of PATH that
+// others can write, and a folder named relative to wherever it runs, are
+// not on its PATH, so what another user put there never runs as the user.
+TEST(StartProgram, WhatTheStartedProgramRunsByNameComesFromFoldersNobodyElseCanChange) {
+  TempDir dir;
+  const fs::path open = dir.path() / "open", own = dir.path() / "own", out = dir.path() / "out";
+  fs::create_directories(open);
+  fs::create_directories(own);
+  ::chmod(open.c_str(), 0777);
+  write_file(open / "helper", "#!/bin/sh\necho his > \"$1\"\n", true);
+  write_file(own / "helper", "#!/bin/sh\necho own > \"$1\"\n", true);
+  write_file(dir.path() / "opener", "#!/bin/sh\nhelper \"$1\"\necho \"$PATH\" >> \"$1\"\n", true);
+  ScopedEnv path("PATH", open.string() + "::bin:" + own.string() + ":/usr/bin:/bin");
+  EXPECT_EQ(run_program(dir.path() / "opener", {out.string()}), 0);
+  EXPECT_EQ(read_file(out), "own\n" + own.string() + ":/usr/bin:/bin\n");
+  fs::remove(out);
+  ASSERT_TRUE(start_program(dir.path() / "opener", {out.string() + ".part"}, dir.path()));
+  ASSERT_TRUE(wait_for_file(out.string() + ".part"));
+  for (int i = 0; i < 500 && read_file(out.string() + ".part").find('\n', 4) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(read_file(out.string() + ".part"), "own\n" + own.string() + ":/usr/bin:/bin\n");
+}
+
+// A program run to its end (a desktop tool refreshing its cache in the
+// user's folders) makes nothing the group or others can write, whatever the
+// umask; the caller's umask is as it was afterwards.
+TEST(RunProgram, WhatItMakesIsNotOpenToOthersWhateverTheUmask) {
+  TempDir dir;
+  write_file(dir.path() / "tool", "#!/bin/sh\n: > \"$1\"\nmkdir \"$2\"\n", true);
+  const mode_t mask = ::umask(0);
+  EXPECT_EQ(run_program(dir.path() / "tool", {(dir.path() / "made").string(), (dir.path() / "folder").string()}), 0);
+  EXPECT_EQ(::umask(mask), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path() / "made").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_EQ(::stat((dir.path() / "folder").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
 // Whether the process has ended (a zombie counts as ended).
 bool ended(pid_t pid) {
   const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
@@ -842,6 +890,93 @@ TEST(RuntimeDir, IsAlwaysAFolderOfTheUsersOwn) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// Another user who takes the fallback's names beforehand (lmx-<uid> and
+// -1 to -15) never leaves the user without a runtime folder: one is made
+// under a name nobody could foresee, closed to everybody else, and the
+// user's other programs find that one, also once the names are free again.
+TEST(RuntimeDir, NamesTakenBeforehandGiveWayToAFolderNobodyCouldForesee) {
+  TempDir dir;
+  const fs::path tmp = dir.path() / "tmp";
+  fs::create_directory(tmp);
+  ::chmod(tmp.c_str(), 01777);
+  const std::string mine = "lmx-" + std::to_string(::getuid());
+  const bool root = test_support::can_switch_users();
+  std::vector<fs::path> taken;
+  for (int i = 0; i < 16; ++i) {
+    const fs::path p = tmp / (i == 0 ? mine : mine + "-" + std::to_string(i));
+    taken.push_back(p);
+    if (root) {
+      fs::create_directory(p);
+      ASSERT_TRUE(test_support::give_to(p, test_support::kOtherUser, 0700));
+    } else {
+      write_file(p, "", false);  // names the user cannot use either
+    }
+  }
+  // A lock he holds through a descriptor he kept of the lock the user's
+  // starts choose under holds nothing up.
+  std::optional<test_support::LockHeldAs> his;
+  if (root) {
+    const fs::path locks = lock_folder(), guard = locks / "runtime-folder.lock";
+    write_file(guard, "", false);
+    ::chmod(locks.c_str(), 0755);
+    his.emplace(guard, test_support::kOtherUser);
+    ASSERT_TRUE(his->held());
+    ::chmod(locks.c_str(), 0700);
+  }
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedEnv tmpdir("TMPDIR", tmp.string());
+  const fs::path made = fs::canonical(runtime_dir());
+  EXPECT_EQ(made.parent_path(), fs::canonical(tmp));
+  EXPECT_TRUE(made.filename().string().starts_with(mine + "-")) << made;
+  EXPECT_EQ(std::find(taken.begin(), taken.end(), tmp / made.filename()), taken.end()) << made;
+  struct stat st {};
+  ASSERT_EQ(::lstat(made.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(runtime_dir_refusal(), "");
+
+  // Another program of the user's, then another once the names are free.
+  for (const bool freed : {false, true}) {
+    SCOPED_TRACE(freed ? "names free again" : "names still taken");
+    if (freed)
+      for (const fs::path& p : taken) fs::remove_all(p);
+    const fs::path out = dir.path() / "runtime.txt";
+    ScopedEnv child("LMX_PROC_TEST_RUNTIME_OUT", out.string());
+    ASSERT_TRUE(start_program(fs::read_symlink("/proc/self/exe"), {}, "/"));
+    ASSERT_TRUE(wait_for_file(out));
+    EXPECT_EQ(read_file(out), made.string() + "\n");
+    fs::remove(out);
+  }
+}
+
+// A fallback name another user took before the user's first start and
+// frees afterwards never parts the user's programs: the one started later
+// finds the folder the first one took, not the name freed since.
+TEST(RuntimeDir, ANameFreedAfterTheFirstStartLeavesTheUsersProgramsTogether) {
+  TempDir dir;
+  const fs::path tmp = dir.path() / "tmp";
+  fs::create_directory(tmp);
+  ::chmod(tmp.c_str(), 01777);
+  const fs::path first = tmp / ("lmx-" + std::to_string(::getuid()));
+  if (test_support::can_switch_users()) {
+    fs::create_directory(first);
+    ASSERT_TRUE(test_support::give_to(first, test_support::kOtherUser, 0700));
+  } else {
+    write_file(first, "", false);  // a name the user cannot use either
+  }
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedEnv tmpdir("TMPDIR", tmp.string());
+  const fs::path taken = fs::canonical(runtime_dir());
+  EXPECT_EQ(taken, fs::canonical(tmp) / (first.filename().string() + "-1"));
+  fs::remove(first);
+  const fs::path out = dir.path() / "runtime.txt";
+  ScopedEnv child("LMX_PROC_TEST_RUNTIME_OUT", out.string());
+  ASSERT_TRUE(start_program(fs::read_symlink("/proc/self/exe"), {}, "/"));
+  ASSERT_TRUE(wait_for_file(out));
+  EXPECT_EQ(read_file(out), taken.string() + "\n");
+}
+
 // The programs' own folders in the runtime folder: made closed to others,
 // closed when they were open, refused when something else has the name; and
 // without any folder of the user's own there is none, while the lock, which
@@ -918,6 +1053,9 @@ TEST(RuntimeDir, WhyThereIsNoneIsSaid) {
     cases.push_back({"the fallback folders another user's", std::nullopt, tmp,
                      unset + tail(tmp, distrust_text(Distrust::foreign_owner))});
   }
+  // Without a lock folder, where a folder of a name nobody could foresee
+  // would be named for the user's other programs, the names are all there is.
+  const test_support::UnusableLockFolder no_locks;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedEnv runtime("XDG_RUNTIME_DIR", c.xdg);
@@ -959,6 +1097,40 @@ TEST(WorkFolder, WhatIsMadeInItLandsInTheFolderThatWasChecked) {
   ASSERT_TRUE(start_program("/bin/sh", {"-c", "pwd -P > here.part && mv here.part here"}, work, &error)) << error;
   ASSERT_TRUE(wait_for_file(moved / "here"));
   EXPECT_EQ(read_file(moved / "here"), moved.string() + "\n");
+}
+
+// Files another user left in a work folder of the user's while it was open
+// to others (his request, a link of his to a file of his), now closed, are
+// not the programs' own files: none is read, and the user's own files
+// there still are.
+TEST(WorkFolder, AFileAnotherUserLeftThereIsNotRead) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "handing files to another user needs root";
+  TempDir dir;
+  const fs::path work = dir.path() / "work";
+  fs::create_directory(work);
+  write_file(work / "LMX_PARA.DAT", "GET_ELEM\r\n", false);
+  write_file(work / "his.txt", "his", false);
+  fs::create_symlink("his.txt", work / "temp.dxf");
+  write_file(work / "LUMAREX6.MNU", "own", false);
+  for (const char* name : {"LMX_PARA.DAT", "his.txt", "temp.dxf"})
+    ASSERT_EQ(::lchown((work / name).c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+  ::chmod(work.c_str(), 0755);
+  ASSERT_TRUE(hold_work_folder(work).ok());
+  for (const char* name : {"LMX_PARA.DAT", "temp.dxf"}) {
+    SCOPED_TRACE(name);
+    std::string bytes, error;
+    text::ReadFault fault = text::ReadFault::none;
+    EXPECT_FALSE(text::read_bytes(work / name, bytes, &error, &fault));
+    EXPECT_EQ(fault, text::ReadFault::denied) << error;
+    EXPECT_EQ(bytes, "");
+  }
+  std::string bytes;
+  EXPECT_TRUE(text::read_bytes(work / "LUMAREX6.MNU", bytes));
+  EXPECT_EQ(bytes, "own");
+  // A file he left is replaced by the user's when written.
+  ASSERT_TRUE(text::write_bytes_atomic(work / "LMX_PARA.DAT", "COMPLETE\r\n"));
+  EXPECT_TRUE(text::read_bytes(work / "LMX_PARA.DAT", bytes));
+  EXPECT_EQ(bytes, "COMPLETE\r\n");
 }
 
 TEST(RuntimeDir, WhatIsMadeInItLandsInTheFolderThatWasChecked) {
@@ -1022,6 +1194,60 @@ TEST(ProgramDir, IsTheProgramFilesFolderAndTheStartFolderThatOfTheLink) {
     std::getline(lines, started);
     EXPECT_TRUE(fs::equivalent(program, exe.parent_path())) << program;
     EXPECT_TRUE(fs::equivalent(started, c.started_from)) << started;
+    fs::remove(out);
+  }
+}
+
+// A folder is the start folder only when the walk takes it as the user's
+// own: a folder others can write, or a link another user made there under
+// the program's name (one he left in a folder of the user's while others
+// could write it too), never makes it so, however the program was started
+// (by its full path from there, or through that link). The program folder
+// serves then.
+TEST(ProgramDir, AStartFolderIsTakenOnlyWhenTheWalkTakesItAsTheUsersOwn) {
+  const fs::path exe = fs::read_symlink("/proc/self/exe");
+  const std::string name = exe.filename().string();
+  TempDir dir;
+  const fs::path open = dir.path() / "open", shared = dir.path() / "shared", own = dir.path() / "own";
+  for (const fs::path& p : {open, shared, own}) fs::create_directory(p);
+  ::chmod(open.c_str(), 0777);
+  ::chmod(shared.c_str(), 01777);
+  const fs::path left = dir.path() / "left";  // the user's, with his link from when it was open
+  fs::create_directory(left);
+  for (const fs::path& p : {open, shared, own, left}) fs::create_symlink(exe, p / name);
+  const bool root = test_support::can_switch_users();
+  if (root) {
+    for (const fs::path& p : {shared, left})
+      ASSERT_EQ(::lchown((p / name).c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+  }
+  struct Case {
+    const char* name;
+    fs::path folder;
+    bool through_link;  // started as folder/name, else by the program's own path
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the user's own folder, by the full path", own, false, true},
+      {"the user's own folder, through the link", own, true, true},
+      {"a folder others can write, by the full path", open, false, false},
+      {"a folder others can write, through the link", open, true, false},
+      {"a sticky folder with another user's link, by the full path", shared, false, false},
+      {"a sticky folder with another user's link, through it", shared, true, false},
+      {"the user's own folder with another user's link, by the full path", left, false, !root},
+      {"the user's own folder with another user's link, through it", left, true, !root},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir.path() / "program_dir.txt";
+    ScopedEnv child("LMX_PROC_TEST_PROGRAM_DIR_OUT", out.string());
+    const fs::path started = c.through_link ? c.folder / name : exe;
+    ASSERT_TRUE(start_program("/bin/sh", {"-c", "exec \"$0\"", started.string()}, c.folder));
+    ASSERT_TRUE(wait_for_file(out));
+    std::istringstream lines(read_file(out));
+    std::string program, start;
+    std::getline(lines, program);
+    std::getline(lines, start);
+    EXPECT_TRUE(same_folder(start, c.taken ? c.folder : exe.parent_path())) << start;
     fs::remove(out);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,23 @@ class RegistryTest : public ::testing::Test {
       return std::nullopt;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  // The user's own other process holds the store's lock past the bound
+  // (the time runs on the test clock): a change of `key` fails, naming the
+  // lock as held; `meanwhile` runs then; once the holder lets go the change
+  // is made.
+  void expect_own_holder_waited_for(const std::string& key, const std::function<void()>& meanwhile = {}) {
+    const fs::path lock = file_.string() + ".lock";
+    test_support::LockHeldAs own(lock, ::getuid());
+    ASSERT_TRUE(own.held());
+    ManualClock clock;
+    ScopedClock scoped(clock);
+    Registry reg = open();
+    EXPECT_EQ(reg.create_key(key), registry::access_denied);
+    EXPECT_NE(reg.error().find(lock.string() + ": held by another process"), std::string::npos) << reg.error();
+    if (meanwhile) meanwhile();
+    own.release();
+    EXPECT_EQ(reg.create_key(key), registry::ok);
   }
   std::string bytes() const {
     std::ifstream in(file_, std::ios::binary);
@@ -184,16 +202,33 @@ TEST_F(RegistryTest, ALockHeldElsewhereNeverStopsTheStoreForEver) {
     ASSERT_EQ(::stat(lock.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
   }
-  // The user's own holder past the bound: the time runs on the test clock.
-  test_support::LockHeldAs own(lock, ::getuid());
-  ASSERT_TRUE(own.held());
-  ManualClock clock;
-  ScopedClock scoped(clock);
-  Registry reg = open();
-  EXPECT_EQ(reg.create_key("HKEY_CLASSES_ROOT\\.lx7"), registry::access_denied);
-  EXPECT_NE(reg.error().find(lock.string()), std::string::npos) << reg.error();
-  own.release();
-  EXPECT_EQ(reg.create_key("HKEY_CLASSES_ROOT\\.lx7"), registry::ok);
+  expect_own_holder_waited_for("HKEY_CLASSES_ROOT\\.lx7");
+}
+
+// Locks of another kind that another user takes through a descriptor of
+// the store's lock he kept (POSIX and OFD read locks), or the descriptor
+// kept open alone, prove no holder: while the user's own other process
+// holds the lock a change still waits for it (and fails at the bound), and
+// the lock file is never replaced under that process.
+TEST_F(RegistryTest, ALockOfAnotherKindNeverTakesTheStoresLockFromTheUser) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
+  const fs::path lock = file_.string() + ".lock";
+  std::ofstream(lock) << "";
+  ::chmod(lock.c_str(), 0644);
+  ::chmod(dir_.c_str(), 0755);
+  using test_support::LockKind;
+  test_support::LockHeldAs open_only(lock, test_support::kOtherUser, LockKind::open_only);
+  test_support::LockHeldAs posix(lock, test_support::kOtherUser, LockKind::posix_read);
+  test_support::LockHeldAs ofd(lock, test_support::kOtherUser, LockKind::ofd_read);
+  ASSERT_TRUE(open_only.held() && posix.held() && ofd.held());
+  ::chmod(lock.c_str(), 0600);
+  ::chmod(dir_.c_str(), 0700);
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(lock.c_str(), &before), 0);
+  expect_own_holder_waited_for("HKEY_CLASSES_ROOT\\.lx6", [&] {
+    ASSERT_EQ(::stat(lock.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the lock file was replaced under the user's own holder";
+  });
 }
 
 // Anything but a file under the store's lock name (a pipe left while the

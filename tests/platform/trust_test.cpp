@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -48,14 +49,14 @@ constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup 
 constexpr std::uint32_t kNoId = 0xffffffff;
 
 // Sets the access list `named` (named users and groups, in order) with the
-// owner rwx, the group r-x, others r-x and the mask `mask`; false when the
-// file system keeps no access lists.
+// owner rwx, the owning group `group` (r-x), others r-x and the mask `mask`;
+// false when the file system keeps no access lists.
 bool set_acl(const fs::path& p, const std::vector<AclEntry>& named, std::uint16_t mask = 7,
-             const char* list = "system.posix_acl_access") {
+             const char* list = "system.posix_acl_access", std::uint16_t group = 5) {
   std::vector<AclEntry> all{{kUserObj, 7, kNoId}};
   for (const AclEntry& e : named)
     if (e.tag == kUser) all.push_back(e);
-  all.push_back({kGroupObj, 5, kNoId});
+  all.push_back({kGroupObj, group, kNoId});
   for (const AclEntry& e : named)
     if (e.tag == kGroup) all.push_back(e);
   all.push_back({kMask, mask, kNoId});
@@ -185,7 +186,52 @@ TEST(Writers, AnAccessListThatLetsAnotherUserWriteIsSeenAndNamed) {
   EXPECT_TRUE(file_trust(made / "Orrick").ok()) << distrust_text(file_trust(made / "Orrick"));
 }
 
-// An access list longer than a page is read whole: a writer named in it is
+// The owning group's entry of a folder's default list lets that group
+// write what is made in it: the folder's group when it is setgid, the
+// user's own otherwise. A group of others so is another writer, and the
+// folder no work folder; the user's own group, or the mask, changes nothing.
+TEST(Writers, TheGroupEntryOfADefaultListCountsForTheGroupFilesGet) {
+  test_support::TempDir dir("lmx-team-acl");
+  if (!set_acl(dir.path(), {})) GTEST_SKIP() << "no access lists on this file system";
+  ::removexattr(dir.path().c_str(), "system.posix_acl_access");
+  ::chmod(dir.path().c_str(), 0755);
+  const bool root = test_support::can_switch_users();
+  const gid_t team = root ? kOtherUser : ::getgid();
+  // Whether the user's own group is his alone (for nobody it is not).
+  const bool own_alone = other_writers(S_IWGRP, ::getuid(), ::getgid()).empty();
+  struct Case {
+    const char* name;
+    mode_t mode;
+    gid_t group;
+    std::uint16_t entry, mask;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"setgid, a group of others, g::rwx", 02755, team, 7, 7, !root && own_alone},
+      {"setgid, a group of others, held back by the mask", 02755, team, 7, 5, true},
+      {"setgid, a group of others, g::r-x", 02755, team, 5, 7, true},
+      {"setgid, the user's own group", 02755, ::getgid(), 7, 7, own_alone},
+      {"not setgid: files get the user's own group", 0755, team, 7, 7, own_alone},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.path() / std::to_string(++n);
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), ::getuid(), c.group), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    ASSERT_TRUE(set_acl(folder, {}, c.mask, "system.posix_acl_default", c.entry));
+    const Verdict v = work_folder_trust(folder);
+    EXPECT_EQ(v.ok(), c.taken) << distrust_text(v);
+    if (!c.taken) {
+      EXPECT_EQ(v.why, Distrust::open_to_others);
+      EXPECT_NE(distrust_text(v).find(root ? "グループ " + std::to_string(team) : "グループ "), std::string::npos)
+          << distrust_text(v);
+    }
+  }
+}
+
+// An access list longer than a page is read whole: a writer named in it is// An access list longer than a page is read whole: a writer named in it is
 // seen, on the program and in the work folder's default list, never taken
 // for no list at all.
 TEST(Writers, AnAccessListLongerThanAPageIsReadWhole) {
@@ -394,6 +440,117 @@ TEST(InstanceLock, ALockFileAnotherUserHoldsNeverKeepsTheUserOut) {
     EXPECT_EQ(mode_of(folder), 0700u);
     EXPECT_TRUE(second_start_refused("Lumarex6"));
   }
+}
+
+
+// A copy of the user's program (another process) that holds the lock
+// `name` until the object goes; inode() is the file it holds, 0 when it took
+// no lock.
+class CopyHolding {
+ public:
+  explicit CopyHolding(const std::string& name)
+      : child_([&] {
+          static InstanceLock lock;  // held until the process ends
+          struct stat st {};
+          const bool held = lock.acquire(name) && ::stat((lock_folder() / (name + ".lock")).c_str(), &st) == 0;
+          return held ? std::to_string(st.st_ino) : std::string("0");
+        }) {}
+  ino_t inode() const { return static_cast<ino_t>(std::strtoull(child_.report().c_str(), nullptr, 10)); }
+
+ private:
+  test_support::HeldChild child_;
+};
+
+// Another user who kept a descriptor of the user's lock file (from a time
+// its modes were open) and takes a lock of another kind through it, a
+// POSIX or an OFD read lock, or merely keeps it open: nothing of that keeps
+// the user's own lock from being taken, so it proves no holder. The user's
+// second start is still refused as another copy, and the first copy keeps
+// its lock: the file under the name stays the one it holds.
+TEST(InstanceLock, ALockOfAnotherKindNeverSwitchesTheOneCopyRuleOff) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
+  test_support::TempDir dir("lmx-kinds");
+  ::chmod(dir.path().c_str(), 0755);
+  ScopedEnv scope("LMX_LOCK_SCOPE", dir.path().string());
+  std::string why;
+  const fs::path folder = lock_folder(nullptr, &why);
+  ASSERT_FALSE(folder.empty()) << why;
+  const fs::path file = folder / "Lumarex6.lock";
+  using test_support::LockKind;
+  const std::pair<const char*, std::vector<LockKind>> cases[] = {
+      {"a POSIX read lock", {LockKind::posix_read}},
+      {"an OFD read lock", {LockKind::ofd_read}},
+      {"both", {LockKind::posix_read, LockKind::ofd_read}},
+      {"a descriptor kept open", {LockKind::open_only}},
+  };
+  for (const auto& [name, kinds] : cases) {
+    SCOPED_TRACE(name);
+    const CopyHolding first("Lumarex6");
+    ASSERT_NE(first.inode(), 0u);
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(file.c_str(), 0644);
+    std::vector<std::unique_ptr<test_support::LockHeldAs>> his;
+    for (const LockKind kind : kinds) {
+      his.push_back(std::make_unique<test_support::LockHeldAs>(file, kOtherUser, kind));
+      ASSERT_TRUE(his.back()->held());
+    }
+    ::chmod(file.c_str(), 0600);
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_TRUE(second_start_refused("Lumarex6"));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, first.inode()) << "the first copy lost its lock";
+    EXPECT_TRUE(second_start_refused("Lumarex6"));
+  }
+}
+
+// Another user with a descriptor he kept of the user's lock file takes a
+// flock through it from a process whose number he then lets the system give
+// again (the numbers go round within a second), so that the lock list names
+// the user's next start as its holder: that start still takes its lock, for
+// the number proves nothing, only the descriptor it holds by. A second start
+// of the user's own is refused as before.
+TEST(InstanceLock, AHolderNamedByTheStartsOwnNumberIsNotTakenForItself) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
+  test_support::TempDir dir("lmx-number");
+  ::chmod(dir.path().c_str(), 0755);
+  ScopedEnv scope("LMX_LOCK_SCOPE", dir.path().string());
+  std::string why;
+  const fs::path folder = lock_folder(nullptr, &why);
+  ASSERT_FALSE(folder.empty()) << why;
+  const fs::path file = folder / "Lumarex6.lock";
+  write_file(file, "", 0600);
+  int release[2];
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t start = ::fork();
+  ASSERT_GE(start, 0);
+  if (start == 0) {
+    // The lock list names this process; the descriptor goes to his process.
+    const int his = ::open(file.c_str(), O_RDONLY);
+    if (his < 0 || ::flock(his, LOCK_EX) != 0) ::_exit(2);
+    ::close(release[1]);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      char c;
+      const bool as_his = ::setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+                          ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
+      [[maybe_unused]] ssize_t n = ::read(release[0], &c, 1);
+      ::_exit(as_his ? 0 : 1);
+    }
+    ::close(his);
+    ::close(release[0]);
+    InstanceLock lock;
+    const bool taken = lock.acquire("Lumarex6");
+    ::_exit(taken ? 0 : lock.error().empty() ? 3 : 4);
+  }
+  ::close(release[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(start, &status, 0), start);
+  ::close(release[1]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " (3: refused as running)";
+  const CopyHolding first("Lumarex6");
+  ASSERT_NE(first.inode(), 0u);
+  EXPECT_TRUE(second_start_refused("Lumarex6"));
 }
 
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,40 +160,43 @@ inline bool make_unreadable(const std::filesystem::path& file) {
   return !ec && ::lchown(file.c_str(), kOtherUser, kOtherUser) == 0;
 }
 
-// A process of `uid` that opened `file` read only and holds an exclusive
-// lock on it until the object goes; held() says whether it got the lock.
-class LockHeldAs {
+// What a process does with its descriptor of a lock file: an exclusive
+// flock, a POSIX (fcntl) read lock, an OFD read lock, or nothing but
+// keeping it open.
+enum class LockKind { flock, posix_read, ofd_read, open_only };
+
+// A child process that runs `body` and stays, with what the body took
+// (open files, locks), until the object goes; report() is what the body
+// returned (empty when it did not run). Of the descriptors it inherits it
+// keeps only its own pipes: a copy of another one's would keep that one
+// from ever being let go.
+class HeldChild {
  public:
-  LockHeldAs(const std::filesystem::path& file, uid_t uid) {
+  explicit HeldChild(const std::function<std::string()>& body) {
     int ready[2];
     if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release_[1]);
-      char got = 'n';
-      const bool as_uid = uid == ::geteuid() || (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
-                                                   ::setresuid(uid, uid, uid) == 0);
-      if (as_uid) {
-        const int fd = ::open(file.c_str(), O_RDONLY);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) got = 'y';
-      }
-      [[maybe_unused]] ssize_t n = ::write(ready[1], &got, 1);
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != ready[1] && fd != release_[0]) ::close(fd);
+      const std::string report = body();
+      [[maybe_unused]] ssize_t n = ::write(ready[1], report.data(), report.size());
+      ::close(ready[1]);
       char c;
       n = ::read(release_[0], &c, 1);  // until the object goes
       ::_exit(0);
     }
     ::close(ready[1]);
     ::close(release_[0]);
-    char got = 'n';
-    held_ = pid_ > 0 && ::read(ready[0], &got, 1) == 1 && got == 'y';
+    char buf[256];
+    for (ssize_t n; pid_ > 0 && (n = ::read(ready[0], buf, sizeof buf)) > 0;) report_.append(buf, static_cast<std::size_t>(n));
     ::close(ready[0]);
   }
-  ~LockHeldAs() { release(); }
-  LockHeldAs(const LockHeldAs&) = delete;
-  LockHeldAs& operator=(const LockHeldAs&) = delete;
-  bool held() const { return held_; }
-  // Lets go of the lock and waits for the process to end.
+  ~HeldChild() { release(); }
+  HeldChild(const HeldChild&) = delete;
+  HeldChild& operator=(const HeldChild&) = delete;
+  const std::string& report() const { return report_; }
+  // Lets the process end and waits for it.
   void release() {
     if (release_[1] >= 0) ::close(release_[1]);
     release_[1] = -1;
@@ -203,7 +207,35 @@ class LockHeldAs {
  private:
   pid_t pid_ = -1;
   int release_[2] = {-1, -1};
-  bool held_ = false;
+  std::string report_;
+};
+
+// A process of `uid` that opened `file` read only and holds a lock of the
+// kind asked on it (an exclusive flock by default) until the object goes;
+// held() says whether it got the lock.
+class LockHeldAs {
+ public:
+  LockHeldAs(const std::filesystem::path& file, uid_t uid, LockKind kind = LockKind::flock)
+      : child_([&] {
+          const bool as_uid = uid == ::geteuid() || (::setgroups(0, nullptr) == 0 &&
+                                                       ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0);
+          if (!as_uid) return std::string("n");
+          const int fd = ::open(file.c_str(), O_RDONLY);
+          struct flock range {};
+          range.l_type = F_RDLCK;
+          range.l_whence = SEEK_SET;
+          bool locked = kind == LockKind::open_only;
+          if (kind == LockKind::flock) locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+          if (kind == LockKind::posix_read) locked = ::fcntl(fd, F_SETLK, &range) == 0;
+          if (kind == LockKind::ofd_read) locked = ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+          return std::string(fd >= 0 && locked ? "y" : "n");
+        }) {}
+  bool held() const { return child_.report() == "y"; }
+  // Lets go of the lock and waits for the process to end.
+  void release() { child_.release(); }
+
+ private:
+  HeldChild child_;
 };
 
 }  // namespace lmx::test_support

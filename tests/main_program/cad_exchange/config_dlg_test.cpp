@@ -13,6 +13,7 @@
 #include "main_program/program.h"
 #include "platform/forms/application.h"
 #include "platform/text.h"
+#include "tests/support/other_user.h"
 
 namespace lmx {
 namespace {
@@ -446,6 +447,27 @@ TEST_F(ConfigDlgTest, TheModuleChoiceIsKeptInTheUsersWorkFolder) {
     const std::string said = app.script().last_message()->text;
     EXPECT_TRUE(said.starts_with(text::unwritable_file_message(lost) + "\r\n")) << said;  // and the reason
     EXPECT_TRUE(said.ends_with(kIllustNotKeptMsg)) << said;
+}
+
+// In a program folder others can write, a module list another user put
+// there is not taken: no module of his choosing is listed or started, and
+// the list is named as not read.
+TEST_F(ConfigDlgTest, AModuleListAnotherUserPutInTheProgramFolderIsNotTaken) {
+    if (!test_support::can_switch_users()) GTEST_SKIP() << "handing files to another user needs root";
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    prog->link.work_dir = work.string() + "/";
+    const fs::path installed = dir / "LMX_Ill.INI";
+    ASSERT_TRUE(text::write_text_file(installed, "1\n1\n\"Illustrator CS\",\"fennick11.Exe\"\n"));
+    ASSERT_TRUE(test_support::give_to(installed, test_support::kOtherUser, 0644));
+    ::chmod(dir.c_str(), 0777);
+    text::ReadFault fault = text::ReadFault::none;
+    fs::path file;
+    const IllustList list = read_illust_settings(prog->link, &fault, &file);
+    EXPECT_EQ(list.illust_cnt, 0);
+    EXPECT_EQ(chosen_illust_module(list).illust_exe, "");
+    EXPECT_EQ(fault, text::ReadFault::denied);
+    EXPECT_EQ(file, installed);
 }
 
 // A copy of the user's written while no module was installed hides none

@@ -156,18 +156,21 @@ TEST_F(OtherUsers, UnwritableRuntimeFolderStillKeepsOneProgram) {
 }
 
 // No runtime folder of the user's own (none set, the fallback folders made
-// by another user): the program comes up and says why its pictures and the
-// hand-over are missing, and a second start with a drawing says why it
-// cannot hand it over.
+// by another user in a temporary folder the user cannot make one in): the
+// program comes up and says why its pictures and the hand-over are missing,
+// and a second start with a drawing says why it cannot hand it over.
 TEST_F(OtherUsers, NoRuntimeFolderOfTheUsersOwnIsSaid) {
     const std::string mine = "lmx-" + std::to_string(kUser);
+    const fs::path tmp = root / "closed tmp";
     for (int i = 0; i < 16; ++i)
-        own_dir(root / "tmp" / (i == 0 ? mine : mine + "-" + std::to_string(i)), fs::perms::owner_all, kOther);
+        own_dir(tmp / (i == 0 ? mine : mine + "-" + std::to_string(i)), fs::perms::owner_all, kOther);
+    own_dir(tmp, fs::perms(0755), 0);
     // Boxes without a display are told on one line each, line breaks as blanks.
     const std::string why = "実行時フォルダがないため、ボタンの絵とプログラムどうしの連絡が使えません。 "
                             "XDG_RUNTIME_DIR が設定されていません。 " +
-                            (root / "tmp" / mine).string() + " 他のユーザーのものです。";
-    auto first = start(kUser, "Lumarex6", {}, "first");
+                            (tmp / mine).string() + " 他のユーザーのものです。";
+    const std::vector<std::string> env{"TMPDIR=" + tmp.string()};
+    auto first = start(kUser, "Lumarex6", env, "first");
     ASSERT_TRUE(came_up(*first, work(kUser) / "LUMAREX6.MNU")) << read_file(output(kUser, "first"));
     EXPECT_TRUE(eventually([&] { return read_file(output(kUser, "first")).find(why) != std::string::npos; }, kWaitMs))
         << read_file(output(kUser, "first"));
@@ -175,18 +178,77 @@ TEST_F(OtherUsers, NoRuntimeFolderOfTheUsersOwnIsSaid) {
     const fs::path drawing = home(kUser) / "drawing.lx6";
     fs::copy_file(test::fixture("ver6.lx6"), drawing);
     ASSERT_EQ(::chown(drawing.c_str(), kUser, kUser), 0);
-    auto second = start(kUser, "Lumarex6", {}, "second", {drawing.string()});
+    auto second = start(kUser, "Lumarex6", env, "second", {drawing.string()});
     EXPECT_EQ(second->wait(kWaitMs), std::optional<int>(1));
     const std::string said = read_file(output(kUser, "second"));
     EXPECT_NE(said.find(std::string(kHandOverFailedMsg) + drawing.string() + " " + why), std::string::npos) << said;
     EXPECT_FALSE(first->wait(0).has_value());
     // The launcher, which loses its logo and pictures, says so too.
-    auto menu = start(kUser, "Lmx6_Menu", {}, "menu");
+    auto menu = start(kUser, "Lmx6_Menu", env, "menu");
     EXPECT_TRUE(eventually([&] { return read_file(output(kUser, "menu")).find(why) != std::string::npos; }, kWaitMs))
         << read_file(output(kUser, "menu"));
     menu->stop();
     first->stop();
     fs::remove_all(work(kUser));
+}
+
+// Another user took the fallback folders' names (lmx-<uid>, -1 to -15) in
+// the shared temporary folder beforehand: the user's programs still have a
+// runtime folder, one only she could make, and find each other through it:
+// the drawing program shows its own pictures, and a second start hands its
+// drawing over to the first.
+TEST_F(OtherUsers, NamesTakenBeforehandNeverCostTheUserHerRuntimeFolder) {
+    const std::string mine = "lmx-" + std::to_string(kUser);
+    for (int i = 0; i < 16; ++i)
+        own_dir(root / "tmp" / (i == 0 ? mine : mine + "-" + std::to_string(i)), fs::perms::owner_all, kOther);
+    auto first = start(kUser, "Lumarex6", {}, "first");
+    ASSERT_TRUE(came_up(*first, work(kUser) / "LUMAREX6.MNU")) << read_file(output(kUser, "first"));
+    fs::path made;
+    for (const auto& e : fs::directory_iterator(root / "tmp"))
+        if (owner(e.path()) == kUser && e.path().filename().string().starts_with(mine + "-")) made = e.path();
+    ASSERT_FALSE(made.empty());
+    struct stat st {};
+    ASSERT_EQ(::lstat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(read_file(made / "lmx-pictures" / "pal_lmx.xpm"), pictures::contents("pal_lmx.xpm"));
+
+    const fs::path drawing = home(kUser) / "drawing.lx6";
+    fs::copy_file(test::fixture("ver6.lx6"), drawing);
+    ASSERT_EQ(::chown(drawing.c_str(), kUser, kUser), 0);
+    auto second = start(kUser, "Lumarex6", {}, "second", {drawing.string()});
+    EXPECT_EQ(second->wait(kWaitMs), std::optional<int>(0)) << read_file(output(kUser, "second"));
+    EXPECT_FALSE(first->wait(0).has_value());
+    first->stop();
+    fs::remove_all(work(kUser));
+}
+
+// With a umask that takes nothing away (000), neither the drawing program
+// nor the launcher makes anything others can write or look into: the
+// private work folder is 0700, and what is made in it has no write for the
+// group or others.
+TEST_F(OtherUsers, AUmaskThatTakesNothingAwayMakesNothingOpenToOthers) {
+    struct Case {
+        const char* program;
+        const char* written_at_start;  // in the work folder
+    };
+    for (const Case c : {Case{"Lumarex6", "LUMAREX6.MNU"}, Case{"Lmx6_Menu", "CADLINK.INI"}}) {
+        SCOPED_TRACE(c.program);
+        const mode_t mask = ::umask(0);
+        auto p = start(kUser, c.program, {}, c.program);
+        ::umask(mask);
+        EXPECT_TRUE(came_up(*p, work(kUser) / c.written_at_start)) << read_file(output(kUser, c.program));
+        p->stop();
+        struct stat st {};
+        ASSERT_EQ(::lstat(work(kUser).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        for (const auto& e : fs::recursive_directory_iterator(work(kUser).parent_path())) {
+            ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+            if (!S_ISLNK(st.st_mode)) {
+                EXPECT_EQ(st.st_mode & 022, 0u) << e.path() << " " << std::oct << st.st_mode;
+            }
+        }
+        fs::remove_all(work(kUser));
+    }
 }
 
 // Two users start a program from one program folder that everybody can

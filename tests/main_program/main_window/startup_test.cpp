@@ -331,12 +331,13 @@ TEST_F(StartupTest, WorkFolderNotTheUsersAloneGivesWayToThePrivateDefault) {
         EXPECT_EQ(fresh.log()[0].message.title, kWorkDirTitle);
     }
 
-    // The private default open to others by the user's own mask is closed.
+    // The private default open to others by the user's own mask is closed
+    // to everybody else.
     fs::permissions(own, fs::perms(0777), fs::perm_options::replace);
     prog = std::make_unique<Program>();
     ASSERT_EQ(init(true, own.string()), StartStatus::ok);
     EXPECT_EQ(prog->link.work_dir, own.string() + "/");
-    EXPECT_EQ(fs::status(own).permissions(), fs::perms(0755));
+    EXPECT_EQ(fs::status(own).permissions(), fs::perms(0700));
     EXPECT_TRUE(ui.log().empty());
 
     // A default access list it inherited, letting another user write what is
@@ -353,13 +354,14 @@ TEST_F(StartupTest, WorkFolderNotTheUsersAloneGivesWayToThePrivateDefault) {
         }
     }
 
-    // Writable by the user's private group (umask 002): his own, used as it is.
+    // Writable by the user's private group (umask 002): his own, used without
+    // a word, closed to everybody else as the private default always is.
     if (root) {
         fs::permissions(own, fs::perms(0775), fs::perm_options::replace);
         prog = std::make_unique<Program>();
         ASSERT_EQ(init(true, own.string()), StartStatus::ok);
         EXPECT_EQ(prog->link.work_dir, own.string() + "/");
-        EXPECT_EQ(fs::status(own).permissions(), fs::perms(0775));
+        EXPECT_EQ(fs::status(own).permissions(), fs::perms(0700));
         EXPECT_TRUE(ui.log().empty());
         fs::permissions(own, fs::perms(0755), fs::perm_options::replace);
     }
@@ -592,6 +594,83 @@ TEST_F(StartupTest, AProgramFolderListOthersCanWriteIsNotRead) {
         fs::remove(list);
         fs::remove_all(user / "LUMAREX6");
     }
+}
+
+// A list in the program folder that is the user's own link is judged by
+// the file it leads to: another user's file is not read, named as his; one
+// of the user's own is read.
+TEST_F(StartupTest, AProgramFolderListThatIsALinkIsJudgedByWhatItLeadsTo) {
+    if (!test_support::can_switch_users()) GTEST_SKIP() << "handing files to another user needs root";
+    const std::string his = R"("Other","Other.exe","o.bmp","Draxel.exe","d.bmp")";
+    const fs::path elsewhere = user / "elsewhere";
+    fs::create_directories(elsewhere);
+    write_lines(elsewhere / "his.ini", {"1", his});
+    ASSERT_TRUE(test_support::give_to(elsewhere / "his.ini", test_support::kOtherUser, 0644));
+    write_lines(elsewhere / "mine.ini", {"1", kAcad});
+    struct Case {
+        const char* target;
+        bool read;
+    };
+    for (const Case& c : {Case{"his.ini", false}, Case{"mine.ini", true}}) {
+        SCOPED_TRACE(c.target);
+        const fs::path list = app / "CADLINK.INI";
+        fs::remove(list);
+        fs::create_symlink(elsewhere / c.target, list);
+        prog = std::make_unique<Program>();
+        forms::ScriptedPrompter fresh;
+        fresh.set_auto_ok(true);
+        proc::InstanceLock own;
+        StartupPaths paths{app.path().string(), (user / "LUMAREX6").string(), true};
+        EXPECT_EQ(cadlink_init(*prog, fresh, paths, own), c.read ? StartStatus::ok : StartStatus::failed);
+        EXPECT_EQ(prog->link.cad_name, c.read ? "AutoCAD" : "");
+        if (!c.read) {
+            ASSERT_FALSE(fresh.log().empty());
+            EXPECT_EQ(fresh.log()[0].message.text,
+                      kProgramFileRefusedMsg + list.string() + "\r\n" + proc::distrust_text(proc::Distrust::foreign_owner));
+        }
+        fs::remove_all(user / "LUMAREX6");
+    }
+}
+
+// The umask as it was when the object was made comes back when it goes.
+struct ScopedUmask {
+    explicit ScopedUmask(mode_t mask) : old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old); }
+    mode_t old;
+};
+
+// Whatever the umask (000 here), the start makes nothing others can write
+// or read in: the private default work folder is made 0700 (and one an
+// earlier version left 0755 is closed), the files in it are made without
+// write for the group or others. A work folder the user named keeps the
+// mode she gave it.
+TEST_F(StartupTest, NothingMadeIsOpenToOthersWhateverTheUmask) {
+    ScopedEnv data("XDG_DATA_HOME", user.str());
+    const fs::path own = user / kUserFolderName;
+    write_lines(app / "CADLINK.INI", {"1", kAcad});
+    const auto mode = [](const fs::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    const ScopedUmask open(0);
+    for (const char* how : {"made", "left 0755"}) {
+        SCOPED_TRACE(how);
+        if (fs::exists(own)) ::chmod(own.c_str(), 0755);
+        {
+            test::Started s(StartupPaths{app.path().string(), own.string(), true});
+            ASSERT_EQ(s.palette.start_status(), StartStatus::ok) << testing::PrintToString(s.messages());
+        }
+        EXPECT_EQ(mode(own), 0700u);
+        EXPECT_TRUE(fs::exists(own / "CADLINK.INI"));
+        EXPECT_TRUE(fs::exists(own / "LUMAREX6.MNU"));
+        for (const auto& e : fs::directory_iterator(own))
+            EXPECT_EQ(mode(e.path()) & 022, 0u) << e.path() << " " << std::oct << mode(e.path());
+    }
+    const fs::path named = user / "named";
+    ASSERT_EQ(::mkdir(named.c_str(), 0755), 0);
+    test::Started s(StartupPaths{app.path().string(), named.string(), true});
+    ASSERT_EQ(s.palette.start_status(), StartStatus::ok) << testing::PrintToString(s.messages());
+    EXPECT_EQ(mode(named), 0755u);
 }
 
 // A work folder whose path the CAD program cannot be told (a character the

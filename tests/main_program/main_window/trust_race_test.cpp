@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "main_program/main_window/startup.h"
@@ -195,6 +196,43 @@ TEST(TrustRace, NamesSwappedByAnotherUserNeverLeadToHisFolderOrProgram) {
             fs::rename(base / "swap", c.b, ec);
         }
     }
+}
+
+// The program folder open to others (as a shared one may be), its list the
+// user's, while another user exchanges it with a list of his own without
+// pause: what the start reads is always the list it judged, the user's, or
+// nothing at all.
+TEST(TrustRace, AProgramFolderListIsReadAsItWasJudged) {
+    if (!test_support::can_switch_users()) GTEST_SKIP() << "swapping names as another user needs root";
+    TempDir base{"list-race"};
+    fs::permissions(base.path(), fs::perms(0755), fs::perm_options::replace);
+    const fs::path app = base / "app";
+    fs::create_directories(app);
+    test::write_lines(app / "CADLINK.INI", {"1", R"("Mine","Orrick.exe","a.bmp","Draxel.exe","d.bmp")"});
+    test::write_lines(app / "his", {"1", R"("His","Orrick.exe","a.bmp","Draxel.exe","d.bmp")"});
+    ASSERT_TRUE(test_support::give_to(app / "his", kOtherUser, 0644));
+    ASSERT_EQ(::chmod(app.c_str(), 0777), 0);
+    Counts n;
+    proc::InstanceLock lock;
+    // One program's tables for all the starts: making them anew each time
+    // costs more than the start itself.
+    auto p = std::make_unique<Program>();
+    {
+        Swapper swapping(app / "CADLINK.INI", app / "his");
+        for (int i = 0; i < 5 * kTries; ++i) {
+            p->link = LinkState{};
+            forms::ScriptedPrompter ui;
+            ui.set_auto_ok(true);
+            const StartupPaths paths{app.string(), (base / "work").string(), true};
+            cadlink_init(*p, ui, paths, lock);
+            (p->link.cad_name == "His" ? n.his : p->link.cad_name == "Mine" ? n.mine : n.refused)++;
+            fs::remove_all(base / "work");
+        }
+    }
+    std::cout << "list: his " << n.his << ", mine " << n.mine << ", refused " << n.refused << " of " << 5 * kTries
+              << "\n";
+    EXPECT_EQ(n.his, 0);
+    EXPECT_GT(n.mine, 0);
 }
 
 }  // namespace
