@@ -252,6 +252,7 @@ class ControlView : public QObject, public ControlObserver {
     }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
       return false;
+    if (win_.host_.ending_press()) return false;  // the widget's own
     auto* me = static_cast<QMouseEvent*>(e);
     float x = static_cast<float>(win_.to_twips(me->position().x()));
     float y = static_cast<float>(win_.to_twips(me->position().y()));
@@ -630,7 +631,8 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
-  if (!box_) return;
+  auto* win = dynamic_cast<FormWindow*>(window());
+  if (!box_ || (win && win->host().ending_press())) return;
   const QPointF at = to_box(e->position());
   box_->pixel_mouse_up(vb_buttons(e->button()), vb_shift(e->modifiers()), at.x(), at.y());
 }
@@ -953,12 +955,15 @@ void FormWindow::build(Container& container, QWidget* parent) {
           auto* bar = v->as<ScrollBar>();
           bar->user_scroll(scroll_sign(*bar) * value);
         });
-        connect(s, &QScrollBar::valueChanged, s, [v](int value) {
+        const auto change = [v](int value) {
           if (!v->control() || v->syncing()) return;
           auto* bar = v->as<ScrollBar>();
           bar->user_change(scroll_sign(*bar) * value);
           v->sync(Change::Value);
-        });
+        };
+        connect(s, &QScrollBar::valueChanged, s, change);
+        // The thumb let go where the drag showed it: the drag's change.
+        connect(s, &QScrollBar::sliderReleased, s, [s, change] { change(s->value()); });
         w = s;
         break;
       }
@@ -1093,9 +1098,9 @@ void FormWindow::build_menus() {
     auto view = std::make_unique<ControlView>(*this, *top);
     ControlView* v = view.get();
     v->set_action(menu->menuAction());
-    // Opening a menu of the bar is its click.
-    connect(menu, &QMenu::aboutToShow, this, [v] {
-      if (v->control()) v->as<MenuItem>()->user_click();
+    // Opening a menu of the bar is its click; a click refused leaves it shut.
+    connect(menu, &QMenu::aboutToShow, this, [v, menu] {
+      if (v->control() && !v->as<MenuItem>()->user_click()) QTimer::singleShot(0, menu, &QMenu::close);
     });
     top->set_observer(v);
     by_control_[top] = v;
