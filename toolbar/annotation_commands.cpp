@@ -125,8 +125,7 @@ void Draxel::dim_step(const std::string& t) {
 std::optional<Draxel::BalloonValues> Draxel::balloon_values(bool at_draw) {
   const std::string tail = at_draw ? std::string("\r") + kBalloonNotDrawn : std::string();
   const auto refuse = [&](const std::string& message, forms::TextBox& box) {
-    app().msg_box(message + tail, MsgButtons::Ok, MsgIcon::Exclamation, kBalloonTitle);
-    box.set_focus();
+    forms::refuse(box, {message + tail, kBalloonTitle, MsgIcon::Exclamation});
     return false;
   };
   // A box's own message where it has one, else the one rule's.

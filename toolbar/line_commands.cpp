@@ -44,9 +44,8 @@ std::optional<double> Draxel::draft_length(bool at_draw) {
   if (const std::optional<double> l = forms::box_value(TxtDL, kToolLength)) return l;
   if (at_draw) show();
   const std::string tail = at_draw ? std::string("\r") + kDraftNotDrawn : std::string();
-  app().msg_box(forms::bad_value_message(Label7.caption(), kToolLength) + tail, forms::MsgButtons::Ok,
-                forms::MsgIcon::Exclamation, kCaption);
-  TxtDL.set_focus();
+  forms::refuse(TxtDL, {forms::bad_value_message(Label7.caption(), kToolLength) + tail, kCaption,
+                        forms::MsgIcon::Exclamation});
   return std::nullopt;
 }
 

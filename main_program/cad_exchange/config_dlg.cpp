@@ -283,20 +283,14 @@ void config_dlg::ChkFileIO_Click() {
     prog_.settings.file_io_std = static_cast<std::int16_t>(ChkFileIO.value() == 1 ? 1 : 0);
 }
 
-bool config_dlg::refuse(const std::string& text) {
-    app().prompter().msg_box(text, MsgButtons::Ok, MsgIcon::Critical);
-    return false;
-}
-
 void config_dlg::advise(const std::string& text) {
     app().prompter().msg_box(text, MsgButtons::Ok, MsgIcon::Information);
 }
 
 bool config_dlg::boxes_taken() {
     const bool user_angles = pend_ang_no == kUserAngles;
-    const auto refuse_box = [this](forms::TextBox& box, const char* text) {
-        refuse(text);
-        box.set_focus();
+    const auto refuse_box = [](forms::TextBox& box, const char* text) {
+        forms::refuse(box, {text});
         return false;
     };
     if (user_angles) {

@@ -1,6 +1,7 @@
 #include "platform/forms/value_box.h"
 
 #include "platform/forms/application.h"
+#include "platform/forms/form.h"
 #include "platform/vbfmt.h"
 
 namespace lmx::forms {
@@ -18,11 +19,16 @@ std::string bad_value_message(std::string_view name, const ValueRange& range) {
   return std::string(name) + "が無効です。\r" + range.words() + "を指定してください。";
 }
 
+void refuse(TextBox& box, const Refusal& how) {
+  Form& form = box.form();
+  if (form.loaded() && form.window_state() == WindowState::Minimized) form.set_window_state(WindowState::Normal);
+  box.app().msg_box(how.message, MsgButtons::Ok, how.icon, how.title);
+  box.set_focus();
+}
+
 std::optional<double> take_value(TextBox& box, std::string_view name, const ValueRange& range, const Refusal& how) {
   if (const std::optional<double> v = box_value(box, range)) return v;
-  box.app().msg_box(how.message.empty() ? bad_value_message(name, range) : how.message, MsgButtons::Ok, how.icon,
-                    how.title);
-  box.set_focus();
+  refuse(box, how.message.empty() ? Refusal(bad_value_message(name, range), how.title, how.icon) : how);
   return std::nullopt;
 }
 

@@ -34,6 +34,11 @@ struct Refusal {
   MsgIcon icon;
 };
 
+// Tells why the box's text is refused (`how`) and focuses the box; its
+// window is shown again first when it was minimized, so the box named is on
+// the screen.
+void refuse(TextBox& box, const Refusal& how);
+
 // The box's number, or nullopt once the box has been refused: the message
 // shown (bad_value_message unless `how` gives one) and the box focused.
 std::optional<double> take_value(TextBox& box, std::string_view name, const ValueRange& range,

@@ -6,33 +6,23 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
-#include <QListWidget>
-#include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QWheelEvent>
 #include <QWindow>
 
-#include <algorithm>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/forms/value_box.h"
 #include "platform/qt/form_window.h"
 #include "tests/platform/qt/demo_form.h"
+#include "tests/support/box_user.h"
 
 namespace lmx::qtbind {
 namespace {
@@ -42,32 +32,8 @@ using testing::DemoForm;
 constexpr ValueRange kDepth{0, 100};
 const std::string kRefusal = "奥行ｻｲｽﾞが無効です。\r0 以上 100 以下の値を指定してください。";
 
-// The repeat a held arrow or track of a scroll bar keeps running; none once
-// it stopped.
-struct RepeatOf : QScrollBar {
-  using QAbstractSlider::repeatAction;
-};
-QAbstractSlider::SliderAction repeat_of(const QScrollBar* bar) { return (bar->*&RepeatOf::repeatAction)(); }
-
-// The user at the message boxes: each box's text is noted, `meanwhile` runs
-// while it is up (the user's hand still on what he pressed), then OK.
-struct BoxUser {
-  BoxUser() {
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible() || box == seen) return;
-      seen = box;
-      said.push_back(box->text().toStdString());
-      if (meanwhile) meanwhile(box);
-      if (box->isVisible()) box->defaultButton()->click();
-    });
-    timer.start(0);
-  }
-  std::vector<std::string> said;
-  std::function<void(QMessageBox*)> meanwhile;
-  QTimer timer;
-  QPointer<QMessageBox> seen;
-};
+using test_support::BoxUser;
+using test_support::repeat_of;
 
 // The demonstration form whose depth box takes a depth as typed and refuses
 // any other text when the user leaves it, the depth typed as `typed`.
@@ -96,27 +62,16 @@ struct Scene {
   QPoint at(QWidget* w, QPoint p) const { return w->mapTo(win, p); }
   QPoint centre(QWidget* w) const { return at(w, w->rect().center()); }
   QPoint bar_part(QStyle::SubControl part) const {
-    // Parts as the style lays them out, with the thumb where it stands.
     auto* bar = widget<QScrollBar>(f.VScroll_x);
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.subControls = QStyle::SC_All;
-    opt.orientation = bar->orientation();
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
-    return at(bar, bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar).center());
+    return at(bar, test_support::scroll_bar_part(bar, part).center());
   }
   void wheel(QPoint p) const {
     QWheelEvent e(p, win->mapToGlobal(QPointF(p)), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                   false);
     QCoreApplication::sendEvent(window(), &e);
   }
-  // A key the user holds: its press, the repeats while the box is up and
-  // after it, then its release.
+  // `n` repeats of a key the user holds, as the window system gives them
+  // (a release and a press each), to the window with the focus.
   void key_repeats(Qt::Key key, Qt::KeyboardModifiers mods, int n) const {
     for (int i = 0; i < n; ++i) {
       QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window();
@@ -234,8 +189,7 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
     BoxUser user;
     c.act(s, user);
     // A refusal of a box or list reached is told once the press is done.
-    for (int i = 0; i < 1000 && user.said.empty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    user.wait_for_a_box();
     EXPECT_EQ(user.said, std::vector<std::string>{kRefusal});
     EXPECT_EQ(s.log, std::vector<std::string>{});
     EXPECT_TRUE(s.f.op_size.has_focus());
