@@ -445,6 +445,11 @@ void PictureBox::pixel_mouse_up(int button, int shift, double px, double py) {
   mouse_up(button, shift, static_cast<float>(p.x), static_cast<float>(p.y));
 }
 
+void PictureBox::pixel_dbl_click() {
+  press_dropped_ = !app().check_edits();
+  if (!press_dropped_) dbl_click();
+}
+
 void PictureBox::pixel_wheel(int delta, int shift, double px, double py) {
   PointF p = canvas().to_user(px, py);
   WheelEvent e{delta, shift, static_cast<float>(p.x), static_cast<float>(p.y)};

@@ -245,6 +245,9 @@ class PictureBox : public Control, public Container {
   void pixel_mouse_down(int button, int shift, double px, double py);
   void pixel_mouse_move(int buttons, int shift, double px, double py);
   void pixel_mouse_up(int button, int shift, double px, double py);
+  // The second press of a double click: its DblClick, dropped with its
+  // release while a typed box refuses its text.
+  void pixel_dbl_click();
   // The wheel at a pixel: this box's handler, else the form's.
   void pixel_wheel(int delta, int shift, double px, double py);
 

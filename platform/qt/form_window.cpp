@@ -638,7 +638,7 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent*) {
-  if (box_) box_->dbl_click();
+  if (box_) box_->pixel_dbl_click();
 }
 
 void CanvasWidget::wheelEvent(QWheelEvent* e) {

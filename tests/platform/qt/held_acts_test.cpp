@@ -94,8 +94,9 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
     const char* what;
     // The act; `user` is at the boxes meanwhile.
     std::function<void(Scene&, BoxUser&)> act;
-    // What must hold after the act, beside one box and an unchanged log.
+    // What must hold after the act, beside its boxes and an unchanged log.
     std::function<void(Scene&)> after;
+    int boxes = 1;
   };
   const auto bar_of = [](Scene& s) { return s.widget<QScrollBar>(s.f.VScroll_x); };
   const auto bar_kept = [&](Scene& s) {
@@ -178,6 +179,14 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
        }),
        [](Scene&) { EXPECT_EQ(QApplication::activePopupWidget(), nullptr); }},
       {"list, pressed", held([](Scene& s) { return s.centre(s.widget(s.f.List1)); }), [](Scene&) {}},
+      {"drop-down list, pressed", held([](Scene& s) { return s.centre(s.widget(s.f.Combo1)); }),
+       [](Scene&) { EXPECT_EQ(QApplication::activePopupWidget(), nullptr); }},
+      // The box closed between them, its two presses are two acts.
+      {"canvas, double-clicked",
+       [](Scene& s, BoxUser&) {
+         QTest::mouseDClick(s.window(), Qt::LeftButton, {}, s.centre(s.widget(s.f.Picture1)));
+       },
+       [](Scene& s) { EXPECT_TRUE(s.f.mouse.empty()); }, 2},
       {"Return, held in the box", key_held(Qt::Key_Return, Qt::NoModifier), [](Scene&) {}},
       {"Tab, held in the box", key_held(Qt::Key_Tab, Qt::NoModifier), [](Scene&) {}},
       {"shortcut, held", key_held(Qt::Key_S, Qt::ControlModifier), [](Scene&) {}},
@@ -190,7 +199,7 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
     c.act(s, user);
     // A refusal of a box or list reached is told once the press is done.
     user.wait_for_a_box();
-    EXPECT_EQ(user.said, std::vector<std::string>{kRefusal});
+    EXPECT_EQ(user.said, std::vector<std::string>(static_cast<std::size_t>(c.boxes), kRefusal));
     EXPECT_EQ(s.log, std::vector<std::string>{});
     EXPECT_TRUE(s.f.op_size.has_focus());
     EXPECT_EQ(s.f.op_size.text(), "abc");
