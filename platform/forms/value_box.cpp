@@ -6,12 +6,15 @@
 
 namespace lmx::forms {
 
-std::optional<double> box_value(const TextBox& box, const ValueRange& range) {
+std::optional<double> box_number(const TextBox& box) {
   if (!vb::is_numeric(box.text())) return std::nullopt;
-  // The number as the settings files write it (15 significant digits): what
-  // a box takes reads back the same, and within the range.
-  const double v = vb::val(vb::cstr(vb::val(box.text())));
-  if (!range.contains(v)) return std::nullopt;
+  // What a box takes reads back the same from the settings files.
+  return vb::as_written(vb::val(box.text()));
+}
+
+std::optional<double> box_value(const TextBox& box, const ValueRange& range) {
+  const std::optional<double> v = box_number(box);
+  if (!v || !range.contains(*v)) return std::nullopt;
   return v;
 }
 

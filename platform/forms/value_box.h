@@ -15,6 +15,10 @@
 
 namespace lmx::forms {
 
+// The box's number when its whole text, blanks around it aside, is one,
+// at the 15 significant digits the settings files keep.
+std::optional<double> box_number(const TextBox& box);
+
 // The box's number when its whole text, blanks around it aside, is one
 // within the range. It is the number at the 15 significant digits the
 // settings files keep ("89.99999999999999" is 90), so that what a box takes
