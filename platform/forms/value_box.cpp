@@ -19,7 +19,11 @@ std::optional<double> box_value(const TextBox& box, const ValueRange& range) {
 }
 
 std::string bad_value_message(std::string_view name, const ValueRange& range) {
-  return std::string(name) + "が無効です。\r" + range.words() + "を指定してください。";
+  return bad_value_message(name, range.words());
+}
+
+std::string bad_value_message(std::string_view name, std::string_view range_words) {
+  return std::string(name) + "が無効です。\r" + std::string(range_words) + "を指定してください。";
 }
 
 void refuse(TextBox& box, const Refusal& how) {

@@ -27,6 +27,7 @@ std::optional<double> box_value(const TextBox& box, const ValueRange& range);
 
 // "<name>が無効です。\r<the range in words>を指定してください。"
 std::string bad_value_message(std::string_view name, const ValueRange& range);
+std::string bad_value_message(std::string_view name, std::string_view range_words);
 
 // How a refusal is shown: the box's own message when it has one, the title
 // of the box (empty: the program's) and the icon.
