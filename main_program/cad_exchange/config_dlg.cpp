@@ -307,11 +307,15 @@ bool config_dlg::boxes_taken() {
         if (pend_ang_x + pend_ang_y >= 90.0)
             return refuse_box(x_org_ang, "基準角度 XY の和が９０度を超えてはいけません。");
     }
-    // Counts that a 16-bit setting cannot hold are refused like those below 4.
-    const forms::Refusal count{"直線補完の分割数には、４以上の整数を入力してください"};
-    const auto chords = forms::take_value(dev, "", ranges::kChords, count);
+    // A count past what a 16-bit setting holds is refused with its limit.
+    const auto count = [](const forms::TextBox& box) {
+        const std::optional<double> v = forms::box_number(box);
+        return forms::Refusal{v && *v > ranges::kChords.high ? "直線補完の分割数には、３２７６７以下の整数を入力してください"
+                                                             : "直線補完の分割数には、４以上の整数を入力してください"};
+    };
+    const auto chords = forms::take_value(dev, "", ranges::kChords, count(dev));
     if (!chords) return false;
-    const auto chords_tyuu = forms::take_value(dev_tyuu, "", ranges::kChords, count);
+    const auto chords_tyuu = forms::take_value(dev_tyuu, "", ranges::kChords, count(dev_tyuu));
     if (!chords_tyuu) return false;
     pend_dev = *chords;
     pend_dev_tyuu = *chords_tyuu;
