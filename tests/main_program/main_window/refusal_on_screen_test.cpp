@@ -98,6 +98,46 @@ TEST(OnScreenRefusal, AnArrowOfAnAngleBarPressedWhileAFieldRefusesStepsNothingAn
     }
 }
 
+// The rotation tab, whose click starts the window's timer for the rotation
+// dialog, and a drag on the canvas, pressed while a field refuses: one box
+// each, no timer armed, no press reaching the canvas.
+TEST(OnScreenRefusal, NoTimerOrDragStartsWhileAFieldRefuses) {
+    ProgramFolder app_dir{"timer"};
+    OnScreenStart start(app_dir);
+    Form1& f = start.form1;
+    Typed typed(start, f.CircleDia, "1e400");
+    QWindow* window = typed.win->windowHandle();
+    int downs = 0;
+    const auto down = f.Picture1.on_mouse_down;
+    f.Picture1.on_mouse_down = [&](const forms::MouseEvent& e) {
+        ++downs;
+        down(e);
+    };
+    const std::string refusal = "円の直径が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。";
+    {
+        BoxUser user;
+        QWidget* tab = typed.win->widget(f.OptTabStrip1(3));
+        QTest::mouseClick(window, Qt::LeftButton, {}, tab->mapTo(typed.win, tab->rect().center()));
+        user.wait_for_a_box();
+        EXPECT_EQ(user.said, std::vector<std::string>{refusal});
+        EXPECT_FALSE(f.Timer1.timer_enabled());
+        EXPECT_TRUE(f.OptTabStrip1(0).value());
+    }
+    {
+        BoxUser user;
+        QWidget* canvas = typed.win->widget(f.Picture1);
+        const QPoint at = canvas->mapTo(typed.win, canvas->rect().center());
+        user.meanwhile = [&](QMessageBox*) { QTest::mouseRelease(window, Qt::LeftButton, {}, at + QPoint(40, 30)); };
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QTest::mouseMove(window, at + QPoint(40, 30));
+        user.wait_for_a_box();
+        EXPECT_EQ(user.said, std::vector<std::string>{refusal});
+        EXPECT_EQ(downs, 0);
+    }
+    EXPECT_TRUE(f.CircleDia.has_focus());
+    f.Picture1.on_mouse_down = down;
+}
+
 // A field left refusing, the drawing window minimized, a button of the
 // palette pressed: the box names the field on the window shown again.
 TEST(OnScreenRefusal, ARefusalWhileTheDrawingWindowIsMinimizedShowsItAgain) {

@@ -148,6 +148,10 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
          QTest::mouseMove(s.window(), p + QPoint(30, 30));
        },
        [](Scene& s) { EXPECT_TRUE(s.f.mouse.empty()); }},
+      // The wheel over the canvas is no act that leaves the box: the form's
+      // wheel runs, the box keeps its text and the focus.
+      {"canvas, wheeled", [](Scene& s, BoxUser&) { s.wheel(s.centre(s.widget(s.f.Picture1))); },
+       [](Scene& s) { EXPECT_EQ(s.f.wheels.size(), 1u); }, 0},
       {"tab, pressed", held([](Scene& s) {
          auto* tabs = s.widget<QTabBar>(s.f.TabStrip1);
          return s.at(tabs, tabs->tabRect(1).center());
@@ -198,7 +202,8 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
     BoxUser user;
     c.act(s, user);
     // A refusal of a box or list reached is told once the press is done.
-    user.wait_for_a_box();
+    if (c.boxes > 0) user.wait_for_a_box();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(user.said, std::vector<std::string>(static_cast<std::size_t>(c.boxes), kRefusal));
     EXPECT_EQ(s.log, std::vector<std::string>{});
     EXPECT_TRUE(s.f.op_size.has_focus());
