@@ -4,10 +4,8 @@
 // the refusal's box.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QMenuBar>
-#include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
