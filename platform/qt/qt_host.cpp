@@ -474,15 +474,24 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-      if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
-        drop_repeats_ = false;
+    case QEvent::ShortcutOverride: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      // The window system repeats a held key as a release and a press at
+      // one time; the pair is not always marked a repeat.
+      const bool repeat = key->isAutoRepeat() || (event->type() != QEvent::KeyRelease && key->timestamp() != 0 &&
+                                                   key->key() == released_key_ && key->timestamp() == released_at_);
+      if (event->type() == QEvent::KeyRelease && !repeat) {
+        released_key_ = key->key();
+        released_at_ = key->timestamp();
+      } else if (!repeat) {
+        drop_repeats_ = false;  // a key pressed afresh
       } else if (drop_repeats_) {
         // Taken, so no shortcut runs for it either.
         event->accept();
         return true;
       }
       break;
+    }
     default:
       break;
   }

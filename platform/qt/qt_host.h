@@ -115,7 +115,7 @@ class QtHost : public QObject, public forms::FormHost {
   // question takes the mouse and the keyboard: the widget the mouse was
   // pressed on lets the press go (an arrow or track of a scroll bar stops
   // repeating; the forms see no release), and the keys held repeat into
-  // nothing until they are let go.
+  // nothing until a key is pressed afresh.
   void end_held_act();
   // True while a press is let go by end_held_act: the release is the
   // widget's alone.
@@ -175,6 +175,8 @@ class QtHost : public QObject, public forms::FormHost {
   Qt::MouseButton pressed_button_ = Qt::NoButton;
   bool ending_press_ = false;
   bool drop_repeats_ = false;  // keys held at a question repeat into nothing
+  int released_key_ = 0;       // the last key let go, and when
+  quint64 released_at_ = 0;
 };
 
 }  // namespace lmx::qtbind

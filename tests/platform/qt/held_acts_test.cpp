@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTabBar>
@@ -68,13 +69,24 @@ struct Scene {
                   false);
     QCoreApplication::sendEvent(window(), &e);
   }
-  // `n` repeats of a key the user holds, as the window system gives them
-  // (a release and a press each), to the window with the focus.
+  // `n` repeats of a key the user holds, as the window system gives them (a
+  // release and a press at one time each, not always marked a repeat), to
+  // the window with the focus.
   void key_repeats(Qt::Key key, Qt::KeyboardModifiers mods, int n) const {
+    static quint64 time = 1000;
     for (int i = 0; i < n; ++i) {
       QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window();
-      QTest::simulateEvent(to, false, key, mods, {}, true);
-      QTest::simulateEvent(to, true, key, mods, {}, true);
+      if (i % 2 == 0) {
+        QTest::simulateEvent(to, false, key, mods, {}, true);
+        QTest::simulateEvent(to, true, key, mods, {}, true);
+        continue;
+      }
+      ++time;
+      for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+        QKeyEvent e(type, key, mods);
+        e.setTimestamp(time);
+        QCoreApplication::sendEvent(to, &e);
+      }
     }
   }
 
