@@ -310,8 +310,8 @@ bool config_dlg::boxes_taken() {
     // A count past what a 16-bit setting holds is refused with its limit.
     const auto count = [](const forms::TextBox& box) {
         const std::optional<double> v = forms::box_number(box);
-        return forms::Refusal{v && *v > ranges::kChords.high ? "直線補完の分割数には、３２７６７以下の整数を入力してください"
-                                                             : "直線補完の分割数には、４以上の整数を入力してください"};
+        if (v && *v > ranges::kChords.high) return forms::Refusal{"直線補完の分割数には、３２７６７以下の整数を入力してください"};
+        return forms::Refusal{"直線補完の分割数には、４以上の整数を入力してください"};
     };
     const auto chords = forms::take_value(dev, "", ranges::kChords, count(dev));
     if (!chords) return false;

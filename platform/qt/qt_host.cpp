@@ -463,6 +463,7 @@ void QtHost::end_held_act() {
 bool QtHost::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
       // The widget pressed, not the containers the press passes on to.
       if (auto* w = qobject_cast<QWidget*>(watched); w && !(pressed_ && w->isAncestorOf(pressed_))) {
         pressed_ = w;

@@ -146,6 +146,12 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
          QTest::mouseRelease(s.window(), Qt::LeftButton, {}, p + QPoint(0, 60));
        },
        bar_kept},
+      // The box closed between them, its two presses are two acts.
+      {"scroll bar arrow, double-clicked",
+       [](Scene& s, BoxUser&) {
+         QTest::mouseDClick(s.window(), Qt::LeftButton, {}, s.bar_part(QStyle::SC_ScrollBarAddLine));
+       },
+       bar_kept, 2},
       {"scroll bar, wheeled", [](Scene& s, BoxUser&) { s.wheel(s.bar_part(QStyle::SC_ScrollBarAddPage)); }, bar_kept},
       {"canvas, pressed and dragged",
        [](Scene& s, BoxUser& user) {
