@@ -32,12 +32,6 @@ constexpr AnglePreset kPresets[5] = {
 };
 constexpr int kUserAngles = 5;
 
-// The number in a text box, when the whole text is one.
-std::optional<double> number_in(const forms::TextBox& box) {
-    if (!vb::is_numeric(box.text())) return std::nullopt;
-    return vb::val(box.text());
-}
-
 // A user's axis angle: above 0 and below 90.
 constexpr ValueRange kAxisAngle{0, 90, true, true};
 // The centre angle while the arc rule is off: any value a drawing holds.
@@ -213,28 +207,28 @@ void config_dlg::Form_Load() {
 }
 
 void config_dlg::dev_Change() {
-    if (auto v = number_in(dev)) pend_dev = *v;
+    if (auto v = forms::box_number(dev)) pend_dev = *v;
 }
 
 void config_dlg::dev_tyuu_Change() {
-    if (auto v = number_in(dev_tyuu)) pend_dev_tyuu = *v;
+    if (auto v = forms::box_number(dev_tyuu)) pend_dev_tyuu = *v;
 }
 
 void config_dlg::ArcDevTxt_Change() {
     std::int16_t n = 0;
-    if (auto v = number_in(ArcDevTxt); v && vb::cint(*v, n)) pend_arc_num = n;
+    if (auto v = forms::box_number(ArcDevTxt); v && vb::cint(*v, n)) pend_arc_num = n;
 }
 
 void config_dlg::LimAngTxt_Change() {
-    if (auto v = number_in(LimAngTxt)) pend_lim_ang = *v;
+    if (auto v = forms::box_number(LimAngTxt)) pend_lim_ang = *v;
 }
 
 void config_dlg::LimRadTxt_Change() {
-    if (auto v = number_in(LimRadTxt)) pend_lim_rad = *v;
+    if (auto v = forms::box_number(LimRadTxt)) pend_lim_rad = *v;
 }
 
 void config_dlg::LimLenTxt_Change() {
-    if (auto v = number_in(LimLenTxt)) pend_lim_len = *v;
+    if (auto v = forms::box_number(LimLenTxt)) pend_lim_len = *v;
 }
 
 void config_dlg::ArcDevChk_Click() {
@@ -258,11 +252,11 @@ void config_dlg::orijinal_angle_Click(int index) {
 }
 
 void config_dlg::x_org_ang_Change() {
-    if (auto v = number_in(x_org_ang)) pend_ang_x = *v;
+    if (auto v = forms::box_number(x_org_ang)) pend_ang_x = *v;
 }
 
 void config_dlg::y_org_ang_Change() {
-    if (auto v = number_in(y_org_ang)) pend_ang_y = *v;
+    if (auto v = forms::box_number(y_org_ang)) pend_ang_y = *v;
 }
 
 void config_dlg::Option1_Click(int index) { pend_cen_size = static_cast<std::int16_t>(index); }
@@ -295,7 +289,7 @@ bool config_dlg::boxes_taken() {
     };
     if (user_angles) {
         for (forms::TextBox* box : {&x_org_ang, &y_org_ang})
-            if (!number_in(*box)) return refuse_box(*box, "基準角度を入れてください。");
+            if (!forms::box_number(*box)) return refuse_box(*box, "基準角度を入れてください。");
         const forms::Refusal outside{"基準角度 XY は、０より大きく９０未満の値を入力してください。"};
         const auto x = forms::take_value(x_org_ang, "", kAxisAngle, outside);
         if (!x) return false;
