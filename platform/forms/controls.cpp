@@ -590,6 +590,13 @@ bool ListControl::set_list_index(int index) {
   return true;
 }
 
+bool ListControl::user_select(int index) {
+  if (index < -1 || index >= list_count() || !usable() || !shown()) return false;
+  if (index == props_.list_index) return true;
+  if (!app().check_edits()) return false;
+  return set_list_index(index);
+}
+
 void ListControl::save_design() {
   Control::save_design();
   design_ = props_;
@@ -665,6 +672,13 @@ bool ImageCombo::set_selected(int index) {
   changed(Change::Selection);
   fire(on_click);
   return true;
+}
+
+bool ImageCombo::user_select(int index) {
+  if (index < 0 || index > item_count() || !usable() || !shown()) return false;
+  if (index == props_.selected) return true;
+  if (!app().check_edits()) return false;
+  return set_selected(index);
 }
 
 bool ImageCombo::select_key(const std::string& key) {

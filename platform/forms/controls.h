@@ -362,6 +362,10 @@ class ListControl : public Control {
   // Selects item `index` (-1 none); runs the click when it changes. An index
   // outside -1..count-1 is refused.
   bool set_list_index(int index);
+  // The user picks item `index` (a click, a key, the wheel): once a box typed
+  // into has taken its text (Application::check_edits); false leaves the
+  // selection as it was.
+  bool user_select(int index);
 
   void save_design() override;
   void restore_design() override;
@@ -453,6 +457,8 @@ class ImageCombo : public Control {
   // Runs the click when the selection changes; an index outside 0..count is refused.
   bool set_selected(int index);
   bool select_key(const std::string& key);
+  // The user picks item `index`, as ListControl::user_select.
+  bool user_select(int index);
 
   void save_design() override;
   void restore_design() override;

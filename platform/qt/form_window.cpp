@@ -972,7 +972,8 @@ void FormWindow::build(Container& container, QWidget* parent) {
         auto* l = new QListWidget(parent);
         connect(l, &QListWidget::currentRowChanged, l, [v](int row) {
           if (!v->control() || v->syncing()) return;
-          v->as<ListControl>()->set_list_index(row);
+          // A row refused stays unpicked.
+          if (!v->as<ListControl>()->user_select(row)) v->sync(Change::Selection);
         });
         connect(l, &QListWidget::itemDoubleClicked, l, [v] {
           if (v->control()) v->control()->dbl_click();
@@ -985,7 +986,7 @@ void FormWindow::build(Container& container, QWidget* parent) {
         cb->setEditable(static_cast<ComboBox*>(c)->style() != ComboStyle::DropdownList);
         connect(cb, &QComboBox::activated, cb, [v](int i) {
           if (!v->control()) return;
-          v->as<ComboBox>()->set_list_index(i);
+          v->as<ComboBox>()->user_select(i);
           v->sync(Change::Selection);
         });
         if (cb->lineEdit())
@@ -999,7 +1000,7 @@ void FormWindow::build(Container& container, QWidget* parent) {
         auto* cb = new QComboBox(parent);
         connect(cb, &QComboBox::activated, cb, [v](int i) {
           if (!v->control()) return;
-          v->as<ImageCombo>()->set_selected(i + 1);
+          v->as<ImageCombo>()->user_select(i + 1);
           v->sync(Change::Selection);
         });
         w = cb;

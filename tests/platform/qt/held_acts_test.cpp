@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -198,7 +199,19 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
          return s.at(bar, bar->actionGeometry(s.win->action(s.f.mnuDraw)).center());
        }),
        [](Scene&) { EXPECT_EQ(QApplication::activePopupWidget(), nullptr); }},
-      {"list, pressed", held([](Scene& s) { return s.centre(s.widget(s.f.List1)); }), [](Scene&) {}},
+      {"list, pressed", held([](Scene& s) { return s.centre(s.widget(s.f.List1)); }),
+       [](Scene& s) { EXPECT_EQ(s.f.List1.list_index(), -1); }},
+      // The wheel over a list that takes the focus by it steps nothing.
+      {"drop-down list, wheeled", [](Scene& s, BoxUser&) { s.wheel(s.centre(s.widget(s.f.Combo1))); },
+       [](Scene& s) {
+         EXPECT_EQ(s.f.Combo1.list_index(), 0);
+         EXPECT_EQ(s.widget<QComboBox>(s.f.Combo1)->currentIndex(), 0);
+       }},
+      {"picture list, wheeled", [](Scene& s, BoxUser&) { s.wheel(s.centre(s.widget(s.f.ImageCombo1))); },
+       [](Scene& s) {
+         EXPECT_EQ(s.f.ImageCombo1.selected(), 1);
+         EXPECT_EQ(s.widget<QComboBox>(s.f.ImageCombo1)->currentIndex(), 0);
+       }},
       {"drop-down list, pressed", held([](Scene& s) { return s.centre(s.widget(s.f.Combo1)); }),
        [](Scene&) { EXPECT_EQ(QApplication::activePopupWidget(), nullptr); }},
       // The box closed between them, its two presses are two acts.
