@@ -493,6 +493,15 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
+    case QEvent::WindowStateChange:
+      // While the user is asked something no window of the program stays
+      // minimized: the question's, or one it stands for that the window
+      // manager minimizes with it, would leave nothing he can reach.
+      if (auto* w = qobject_cast<QWidget*>(watched); w && asking_ > 0 && w->isWindow() && w->isMinimized())
+        QTimer::singleShot(0, w, [w] {
+          if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        });
+      return false;
     default:
       break;
   }
