@@ -59,6 +59,11 @@ bool LmxMenu::make_buttons() {
 
 // ---- Start-up ----
 
+std::string cad_not_listed_message(const fs::path& list, int n) {
+    return "次のファイルで選ばれている " + std::to_string(n) + " 番目の CAD がありません：" + list.string() + "\r\n" +
+           kNoCadChosenMsg;
+}
+
 void LmxMenu::Form_Load() {
     LauncherState& s = L.st;
     forms::Prompter& ui = app().prompter();
@@ -122,6 +127,11 @@ void LmxMenu::Form_Load() {
 
     s.work_dir = s.app_dir;
     if (!program_folder_start()) user_folder_start();
+    // A choice the list has no row for leaves the CAD unchosen: said.
+    const int n = cad_list.cad_sel();
+    if (!L.ended() && cad_list_read_ && cad_list.cad_cnt() > 0 && (n < 1 || n > cad_list.cad_cnt()))
+        ui.msg_box(cad_not_listed_message(file_in_folder(s.work_dir, kCadLinkIni), n), MsgButtons::Ok,
+                   MsgIcon::Exclamation);
 }
 
 // The association follows the user's choice, read from the work folder's
@@ -339,9 +349,14 @@ bool LmxMenu::start_main_program() { return start_from(L.st.app_dir, kMainProgra
 
 bool LmxMenu::start_utility() {
     LauncherState& s = L.st;
-    if (!write_utl_request(file_in_folder(s.work_dir, kParaFile))) return false;
     const int n = cad_list.cad_sel();
-    if (n < 1 || n > cad_list.cad_cnt() || cad_list.row(n).utl_exe.empty()) return false;
+    const bool chosen = n >= 1 && n <= cad_list.cad_cnt();
+    if (!chosen || cad_list.row(n).utl_exe.empty()) {
+        app().prompter().msg_box(chosen ? kNoUtilityMsg + cad_list.row(n).name : std::string(kNoCadChosenMsg),
+                                 MsgButtons::Ok, MsgIcon::Exclamation);
+        return false;
+    }
+    if (!write_utl_request(file_in_folder(s.work_dir, kParaFile))) return false;
     return start_from(s.work_dir, cad_list.row(n).utl_exe);
 }
 

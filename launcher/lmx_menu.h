@@ -24,6 +24,11 @@ inline constexpr const char* kMenuRunningMsg = "LMX6ｺﾏﾝﾄﾞ選択ﾒﾆ�
 inline constexpr const char* kNotStartedMsg = "次のプログラムは起動しません：";
 inline constexpr const char* kNotCopiedMsg = "次のファイルは作業フォルダにコピーしません：";
 inline constexpr const char* kNotAssociatedMsg = "次のプログラムには拡張子を関連づけしません：";
+// The utility button with no CAD chosen, or a CAD without a utility.
+inline constexpr const char* kNoCadChosenMsg = "CAD通信設定で CAD を選んでください。";
+inline constexpr const char* kNoUtilityMsg = "次の CAD には作図ユーティリティがありません：";
+// The CAD list `list` chooses a row `n` it does not have.
+std::string cad_not_listed_message(const std::filesystem::path& list, int n);
 
 class LmxMenu : public forms::Form {
 public:

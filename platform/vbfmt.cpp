@@ -106,6 +106,8 @@ double val(std::string_view text) {
   return len ? parse_span(text.substr(0, len)) : 0.0;
 }
 
+double as_written(double v) { return std::isfinite(v) ? val(cstr(v)) : v; }
+
 bool is_numeric(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);

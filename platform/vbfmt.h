@@ -41,6 +41,10 @@ std::string general(double v, int digits);
 // gives +-infinity.
 double val(std::string_view text);
 
+// The number as the files write it and read it back: v at the 15
+// significant digits str and cstr print; infinities and NaN as they are.
+double as_written(double v);
+
 // True when the whole text, blanks around it aside, is one decimal number
 // ("1e3", " 5 ", "-.5", "+3"); "", "-", ".", "1e", "abc" and values too large
 // for a double are refused.

@@ -125,8 +125,7 @@ void Draxel::dim_step(const std::string& t) {
 std::optional<Draxel::BalloonValues> Draxel::balloon_values(bool at_draw) {
   const std::string tail = at_draw ? std::string("\r") + kBalloonNotDrawn : std::string();
   const auto refuse = [&](const std::string& message, forms::TextBox& box) {
-    app().msg_box(message + tail, MsgButtons::Ok, MsgIcon::Exclamation, kBalloonTitle);
-    box.set_focus();
+    forms::refuse(box, {message + tail, kBalloonTitle, MsgIcon::Exclamation});
     return false;
   };
   // A box's own message where it has one, else the one rule's.
@@ -170,10 +169,8 @@ std::optional<Draxel::BalloonValues> Draxel::balloon_values(bool at_draw) {
   const ValueRange none{-kDrawingValueLimit, 0};
   if (ChkArrow.value() != 0 ? !kToolLength.contains(v.arrow)
                             : !none.contains(v.arrow) && !kDrawnArrow.contains(v.arrow)) {
-    const std::string range = ChkArrow.value() != 0
-                                  ? kToolLength.words()
-                                  : vb::cstr(none.low) + " 以上 " + vb::cstr(none.high) + " 以下か、" + kDrawnArrow.words();
-    if (!refuse(scaled_name(Label4) + "が無効です。\r" + range + "を指定してください。", TxtBai)) return std::nullopt;
+    const std::string range = ChkArrow.value() != 0 ? kToolLength.words() : either_range_words(none, kDrawnArrow);
+    if (!refuse(forms::bad_value_message(scaled_name(Label4), range), TxtBai)) return std::nullopt;
   }
   return v;
 }

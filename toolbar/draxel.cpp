@@ -134,6 +134,11 @@ Draxel::Draxel(forms::Application& app, winbus::WindowSystem& windows, std::file
 
 const std::vector<ToolButton>& tool_buttons() { return kButtons; }
 
+std::string either_range_words(const ValueRange& first, const ValueRange& second) {
+  return vb::cstr(first.low) + (first.low_open ? " より大きく " : " 以上 ") + vb::cstr(first.high) +
+         (first.high_open ? " より小さいか、" : " 以下か、") + second.words();
+}
+
 void Draxel::fill_toolbar(const std::filesystem::path& icon_dir) {
   for (const ToolButton& b : kButtons)
     if (const auto file = icon_dir.empty() ? std::nullopt : pictures::write(icon_dir, std::string(b.key) + ".xpm"))

@@ -38,6 +38,11 @@ inline constexpr ValueRange kToolLength{-kDrawingValueLimit, kDrawingValueLimit}
 // arrow's length: one decimal of a typed coordinate at least.
 inline constexpr ValueRange kTypedSize{1e-300, kDrawingValueLimit};
 inline constexpr ValueRange kDrawnArrow{0.000001, kDrawingValueLimit};
+// A draft line's length: as long as a drawn arrow at least, either way.
+inline constexpr ValueRange kDraftBack{-kDrawingValueLimit, -0.000001};
+
+// "a 以上 b 以下か、" and the second range in words: a value of either.
+std::string either_range_words(const ValueRange& first, const ValueRange& second);
 // The window's height with the balloon settings shown, twips.
 inline constexpr int kExpandedHeight = 2085;
 

@@ -141,8 +141,12 @@ Fixed6 fixed6(double v) {
 
 }  // namespace
 
-// A subnormal number is typed as 0: it is no number AutoCAD reads back.
-std::string num(double v) { return vb::plain(std::fpclassify(finite(v)) == FP_SUBNORMAL ? 0.0 : v); }
+// A number whose text reads back subnormal is typed as 0: it is no number
+// AutoCAD reads back.
+std::string num(double v) {
+  const std::string typed = vb::plain(finite(v));
+  return std::fpclassify(vb::val(typed)) == FP_SUBNORMAL ? "0" : typed;
+}
 
 std::string fmt_hash6(double v) {
   const Fixed6 f = fixed6(v);

@@ -33,12 +33,6 @@ constexpr AnglePreset kPresets[5] = {
 };
 constexpr int kUserAngles = 5;
 
-// The number in a text box, when the whole text is one.
-std::optional<double> number_in(const forms::TextBox& box) {
-    if (!vb::is_numeric(box.text())) return std::nullopt;
-    return vb::val(box.text());
-}
-
 // A user's axis angle: above 0 and below 90.
 constexpr ValueRange kAxisAngle{0, 90, true, true};
 // The centre angle while the arc rule is off: any value a drawing holds.
@@ -224,28 +218,28 @@ void config_dlg::Form_Load() {
 }
 
 void config_dlg::dev_Change() {
-    if (auto v = number_in(dev)) pend_dev = *v;
+    if (auto v = forms::box_number(dev)) pend_dev = *v;
 }
 
 void config_dlg::dev_tyuu_Change() {
-    if (auto v = number_in(dev_tyuu)) pend_dev_tyuu = *v;
+    if (auto v = forms::box_number(dev_tyuu)) pend_dev_tyuu = *v;
 }
 
 void config_dlg::ArcDevTxt_Change() {
     std::int16_t n = 0;
-    if (auto v = number_in(ArcDevTxt); v && vb::cint(*v, n)) pend_arc_num = n;
+    if (auto v = forms::box_number(ArcDevTxt); v && vb::cint(*v, n)) pend_arc_num = n;
 }
 
 void config_dlg::LimAngTxt_Change() {
-    if (auto v = number_in(LimAngTxt)) pend_lim_ang = *v;
+    if (auto v = forms::box_number(LimAngTxt)) pend_lim_ang = *v;
 }
 
 void config_dlg::LimRadTxt_Change() {
-    if (auto v = number_in(LimRadTxt)) pend_lim_rad = *v;
+    if (auto v = forms::box_number(LimRadTxt)) pend_lim_rad = *v;
 }
 
 void config_dlg::LimLenTxt_Change() {
-    if (auto v = number_in(LimLenTxt)) pend_lim_len = *v;
+    if (auto v = forms::box_number(LimLenTxt)) pend_lim_len = *v;
 }
 
 void config_dlg::ArcDevChk_Click() {
@@ -269,11 +263,11 @@ void config_dlg::orijinal_angle_Click(int index) {
 }
 
 void config_dlg::x_org_ang_Change() {
-    if (auto v = number_in(x_org_ang)) pend_ang_x = *v;
+    if (auto v = forms::box_number(x_org_ang)) pend_ang_x = *v;
 }
 
 void config_dlg::y_org_ang_Change() {
-    if (auto v = number_in(y_org_ang)) pend_ang_y = *v;
+    if (auto v = forms::box_number(y_org_ang)) pend_ang_y = *v;
 }
 
 void config_dlg::Option1_Click(int index) { pend_cen_size = static_cast<std::int16_t>(index); }
@@ -294,25 +288,19 @@ void config_dlg::ChkFileIO_Click() {
     prog_.settings.file_io_std = static_cast<std::int16_t>(ChkFileIO.value() == 1 ? 1 : 0);
 }
 
-bool config_dlg::refuse(const std::string& text) {
-    app().prompter().msg_box(text, MsgButtons::Ok, MsgIcon::Critical);
-    return false;
-}
-
 void config_dlg::advise(const std::string& text) {
     app().prompter().msg_box(text, MsgButtons::Ok, MsgIcon::Information);
 }
 
 bool config_dlg::boxes_taken() {
     const bool user_angles = pend_ang_no == kUserAngles;
-    const auto refuse_box = [this](forms::TextBox& box, const char* text) {
-        refuse(text);
-        box.set_focus();
+    const auto refuse_box = [](forms::TextBox& box, const char* text) {
+        forms::refuse(box, {text});
         return false;
     };
     if (user_angles) {
         for (forms::TextBox* box : {&x_org_ang, &y_org_ang})
-            if (!number_in(*box)) return refuse_box(*box, "基準角度を入れてください。");
+            if (!forms::box_number(*box)) return refuse_box(*box, "基準角度を入れてください。");
         const forms::Refusal outside{"基準角度 XY は、０より大きく９０未満の値を入力してください。"};
         const auto x = forms::take_value(x_org_ang, "", kAxisAngle, outside);
         if (!x) return false;
@@ -324,11 +312,15 @@ bool config_dlg::boxes_taken() {
         if (pend_ang_x + pend_ang_y >= 90.0)
             return refuse_box(x_org_ang, "基準角度 XY の和が９０度を超えてはいけません。");
     }
-    // Counts that a 16-bit setting cannot hold are refused like those below 4.
-    const forms::Refusal count{"直線補完の分割数には、４以上の整数を入力してください"};
-    const auto chords = forms::take_value(dev, "", ranges::kChords, count);
+    // A count past what a 16-bit setting holds is refused with its limit.
+    const auto count = [](const forms::TextBox& box) {
+        const std::optional<double> v = forms::box_number(box);
+        if (v && *v > ranges::kChords.high) return forms::Refusal{"直線補完の分割数には、３２７６７以下の整数を入力してください"};
+        return forms::Refusal{"直線補完の分割数には、４以上の整数を入力してください"};
+    };
+    const auto chords = forms::take_value(dev, "", ranges::kChords, count(dev));
     if (!chords) return false;
-    const auto chords_tyuu = forms::take_value(dev_tyuu, "", ranges::kChords, count);
+    const auto chords_tyuu = forms::take_value(dev_tyuu, "", ranges::kChords, count(dev_tyuu));
     if (!chords_tyuu) return false;
     pend_dev = *chords;
     pend_dev_tyuu = *chords_tyuu;

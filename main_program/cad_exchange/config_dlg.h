@@ -161,7 +161,6 @@ public:
 private:
     void set_angle_inputs_enabled(bool on);
     void set_arc_inputs_enabled(bool on);
-    bool refuse(const std::string& text);
     // The checks of the boxes the OK takes, in order: true with the pending
     // values taken from the boxes as they stand, else the first box that
     // holds no value of its range refused and focused.

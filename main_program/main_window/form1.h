@@ -526,6 +526,8 @@ public:
     // The last text each field took; a text it refuses is stored as this.
     std::map<const forms::TextBox*, std::string> field_in_force;
     std::string text_in_force(forms::TextBox& field);
+    // The field's one refusal: its name and its range.
+    std::string field_refusal(const forms::TextBox& field);
     // Shows the circle-diameter box.
     void show_cir_box();
 

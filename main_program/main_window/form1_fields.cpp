@@ -63,20 +63,21 @@ void Form1::en_rad_size_Change() {
 }
 
 void Form1::sui_ang_size_Change() {
-    if (!vb::is_numeric(sui_ang_size.text())) return;
-    const double v = vb::val(sui_ang_size.text());
-    if (ranges::kConeSlope.contains(v)) {
-        prog.proj.cone_ang = deg2rad(v);
+    const std::optional<double> v = forms::box_number(sui_ang_size);
+    if (!v) return;
+    if (ranges::kConeSlope.contains(*v)) {
+        prog.proj.cone_ang = deg2rad(*v);
         proj_xyz_Click(rd());
     } else {
-        app().msg_box("－９０度以上 ９０度未満の値を入力して下さい", forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+        app().msg_box(field_refusal(sui_ang_size), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
     }
 }
 
 void Form1::op_size_Change() {
     try_step([&] {
-        if (!vb::is_numeric(op_size.text())) return;
-        const double v = vb::val(op_size.text());
+        const std::optional<double> number = forms::box_number(op_size);
+        if (!number) return;
+        const double v = *number;
         const std::int16_t tmeth = prog.mode.tmeth;
         if (tmeth != 2 && tmeth != 22) return;
         if (v < 0) {
@@ -211,6 +212,11 @@ void Form1::bind_field_checks() {
             change();
         };
     }
+}
+
+std::string Form1::field_refusal(const forms::TextBox& field) {
+    const FieldRule s = field_rule(*this, field);
+    return forms::bad_value_message(s.name, s.range);
 }
 
 std::string Form1::text_in_force(forms::TextBox& field) {

@@ -26,9 +26,12 @@ Axis axis_x(Form1& f) { return {f.x_sl_ang, f.VScroll_x, &Form1::x_ang_apply}; }
 Axis axis_y(Form1& f) { return {f.y_sl_ang, f.VScroll_y, &Form1::y_ang_apply}; }
 Axis axis_z(Form1& f) { return {f.z_sl_ang, f.VScroll_z, &Form1::z_ang_apply}; }
 
+// The number a text leads with, at the 15 digits the settings file keeps.
+double angle_number(const std::string& t) { return vb::as_written(vb::val(t)); }
+
 void text_change(Form1& f, const Axis& a) {
     const std::string t = a.text.text();
-    const double v = vb::val(t);
+    const double v = angle_number(t);
     if (v < -90.0 || v > 90.0) {
         f.app().msg_box(kAngleRangeMsg, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
         a.text.set_text(v < -90.0 ? "-90" : "90");
@@ -76,7 +79,7 @@ void scroll_change(Form1& f, const Axis& a) {
 double text_angle(const std::string& t) {
     if (t == "90") return 89.999999;
     if (t == "-90") return -89.999999;
-    return vb::val(t);
+    return angle_number(t);
 }
 
 // The rest of an apply step once the angle is stored: the other in-plane

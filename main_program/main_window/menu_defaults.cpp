@@ -134,7 +134,8 @@ std::optional<double> MenuLines::number(int line) const {
     items::ItemReader r = items::ItemReader::from_text(lines_[static_cast<std::size_t>(line - 1)]);
     const std::optional<double> v = r.next_number();
     if (!v || !std::isfinite(*v)) return std::nullopt;
-    return v;
+    // At the digits the file is written with, as the boxes take a value.
+    return vb::as_written(*v);
 }
 
 std::optional<float> MenuLines::single(int line) const {
@@ -303,7 +304,7 @@ std::optional<double> MenuLines::in_range(int line, const ValueRange& range) con
 
 std::optional<std::string> MenuLines::field(int line, const ValueRange& range) const {
     const std::optional<std::string> t = text(line);
-    if (!t || !vb::is_numeric(*t) || !range.contains(vb::val(*t))) return std::nullopt;
+    if (!t || !vb::is_numeric(*t) || !range.contains(vb::as_written(vb::val(*t)))) return std::nullopt;
     return t;
 }
 

@@ -78,7 +78,8 @@ bool write_menu_defaults(const std::filesystem::path& path, const Program& p, co
 // The lines of a menu-defaults file, line 1 the header. Each accessor takes
 // the line as one item (leading blanks skipped, a quoted text whole; a text
 // line between its outer quotes) and gives nullopt when the line is missing
-// or does not hold the kind asked for.
+// or does not hold the kind asked for. Numbers are judged at the 15 digits
+// the file is written with, as the boxes that take them judge them.
 class MenuLines {
 public:
     // nullopt when the file is missing or cannot be read (`fault` tells which).

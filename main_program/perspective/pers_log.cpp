@@ -58,7 +58,7 @@ PersLogRead pers_log_read_file(const std::string& path, PersState& s, std::strin
                                   file_line_place(path, line) + "が数値ではありません：" + text::excerpt(*item));
             // A value the dialog does not take is none it wrote: it is taken
             // as its default, and said.
-            const double v = vb::val(*item);
+            const double v = vb::as_written(vb::val(*item));
             const auto at = static_cast<std::size_t>(k);
             record[at] = pers_value_ok(at, v) ? v : kPersDefaults[at];
             if (!pers_value_ok(at, v))

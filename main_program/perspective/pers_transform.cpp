@@ -38,14 +38,20 @@ void Culc_VP(PersState& pers) {
     const double r = s.pers_rot_r;
     const double rc = s.pers_rot_c;
     double h = 0.0, n = 0.0, e = 0.0;
-    if (a != 0.0) {
-        h = t * std::fabs(std::tan(a)) * (a > 0.0 ? 1.0 : -1.0);
+    // A sight angle whose third vanishing point lies past every number (1 /
+    // tan overflows) is level, as the eye distance's images are guarded.
+    bool level = a == 0.0;
+    if (!level) {
         n = t * std::fabs(1.0 / std::tan(a)) * (a > 0.0 ? -1.0 : 1.0);
+        level = !std::isfinite(n);
+    }
+    if (!level) {
+        h = t * std::fabs(std::tan(a)) * (a > 0.0 ? 1.0 : -1.0);
         e = std::fabs(t / std::cos(a));
     }
     const PersState::Turn turn = s.turn();
     if (turn.rot && turn.rot_c) {
-        if (a == 0.0) {
+        if (level) {
             s.vp_code = 12;
             s.vp1_x = -t * std::tan(r);
             s.vp1_y = 0.0;
@@ -60,7 +66,7 @@ void Culc_VP(PersState& pers) {
             s.vp3_x = 0.0;
             s.vp3_y = n;
         }
-    } else if (a == 0.0) {
+    } else if (level) {
         s.vp_code = 1;
         s.vp1_x = 0.0;
         s.vp1_y = 0.0;

@@ -445,6 +445,11 @@ void PictureBox::pixel_mouse_up(int button, int shift, double px, double py) {
   mouse_up(button, shift, static_cast<float>(p.x), static_cast<float>(p.y));
 }
 
+void PictureBox::pixel_dbl_click() {
+  press_dropped_ = !app().check_edits();
+  if (!press_dropped_) dbl_click();
+}
+
 void PictureBox::pixel_wheel(int delta, int shift, double px, double py) {
   PointF p = canvas().to_user(px, py);
   WheelEvent e{delta, shift, static_cast<float>(p.x), static_cast<float>(p.y)};
@@ -585,6 +590,13 @@ bool ListControl::set_list_index(int index) {
   return true;
 }
 
+bool ListControl::user_select(int index) {
+  if (index < -1 || index >= list_count() || !usable() || !shown()) return false;
+  if (index == props_.list_index) return true;
+  if (!app().check_edits()) return false;
+  return set_list_index(index);
+}
+
 void ListControl::save_design() {
   Control::save_design();
   design_ = props_;
@@ -660,6 +672,13 @@ bool ImageCombo::set_selected(int index) {
   changed(Change::Selection);
   fire(on_click);
   return true;
+}
+
+bool ImageCombo::user_select(int index) {
+  if (index < 0 || index > item_count() || !usable() || !shown()) return false;
+  if (index == props_.selected) return true;
+  if (!app().check_edits()) return false;
+  return set_selected(index);
 }
 
 bool ImageCombo::select_key(const std::string& key) {

@@ -245,6 +245,9 @@ class PictureBox : public Control, public Container {
   void pixel_mouse_down(int button, int shift, double px, double py);
   void pixel_mouse_move(int buttons, int shift, double px, double py);
   void pixel_mouse_up(int button, int shift, double px, double py);
+  // The second press of a double click: its DblClick, dropped with its
+  // release while a typed box refuses its text.
+  void pixel_dbl_click();
   // The wheel at a pixel: this box's handler, else the form's.
   void pixel_wheel(int delta, int shift, double px, double py);
 
@@ -359,6 +362,10 @@ class ListControl : public Control {
   // Selects item `index` (-1 none); runs the click when it changes. An index
   // outside -1..count-1 is refused.
   bool set_list_index(int index);
+  // The user picks item `index` (a click, a key, the wheel): once a box typed
+  // into has taken its text (Application::check_edits); false leaves the
+  // selection as it was.
+  bool user_select(int index);
 
   void save_design() override;
   void restore_design() override;
@@ -450,6 +457,8 @@ class ImageCombo : public Control {
   // Runs the click when the selection changes; an index outside 0..count is refused.
   bool set_selected(int index);
   bool select_key(const std::string& key);
+  // The user picks item `index`, as ListControl::user_select.
+  bool user_select(int index);
 
   void save_design() override;
   void restore_design() override;

@@ -1,28 +1,41 @@
 #include "platform/forms/value_box.h"
 
 #include "platform/forms/application.h"
+#include "platform/forms/form.h"
 #include "platform/vbfmt.h"
 
 namespace lmx::forms {
 
-std::optional<double> box_value(const TextBox& box, const ValueRange& range) {
+std::optional<double> box_number(const TextBox& box) {
   if (!vb::is_numeric(box.text())) return std::nullopt;
-  // The number as the settings files write it (15 significant digits): what
-  // a box takes reads back the same, and within the range.
-  const double v = vb::val(vb::cstr(vb::val(box.text())));
-  if (!range.contains(v)) return std::nullopt;
+  // What a box takes reads back the same from the settings files.
+  return vb::as_written(vb::val(box.text()));
+}
+
+std::optional<double> box_value(const TextBox& box, const ValueRange& range) {
+  const std::optional<double> v = box_number(box);
+  if (!v || !range.contains(*v)) return std::nullopt;
   return v;
 }
 
 std::string bad_value_message(std::string_view name, const ValueRange& range) {
-  return std::string(name) + "が無効です。\r" + range.words() + "を指定してください。";
+  return bad_value_message(name, range.words());
+}
+
+std::string bad_value_message(std::string_view name, std::string_view range_words) {
+  return std::string(name) + "が無効です。\r" + std::string(range_words) + "を指定してください。";
+}
+
+void refuse(TextBox& box, const Refusal& how) {
+  Form& form = box.form();
+  if (form.loaded() && form.window_state() == WindowState::Minimized) form.set_window_state(WindowState::Normal);
+  box.app().msg_box(how.message, MsgButtons::Ok, how.icon, how.title);
+  box.set_focus();
 }
 
 std::optional<double> take_value(TextBox& box, std::string_view name, const ValueRange& range, const Refusal& how) {
   if (const std::optional<double> v = box_value(box, range)) return v;
-  box.app().msg_box(how.message.empty() ? bad_value_message(name, range) : how.message, MsgButtons::Ok, how.icon,
-                    how.title);
-  box.set_focus();
+  refuse(box, how.message.empty() ? Refusal(bad_value_message(name, range), how.title, how.icon) : how);
   return std::nullopt;
 }
 

@@ -15,6 +15,10 @@
 
 namespace lmx::forms {
 
+// The box's number when its whole text, blanks around it aside, is one,
+// at the 15 significant digits the settings files keep.
+std::optional<double> box_number(const TextBox& box);
+
 // The box's number when its whole text, blanks around it aside, is one
 // within the range. It is the number at the 15 significant digits the
 // settings files keep ("89.99999999999999" is 90), so that what a box takes
@@ -23,6 +27,7 @@ std::optional<double> box_value(const TextBox& box, const ValueRange& range);
 
 // "<name>が無効です。\r<the range in words>を指定してください。"
 std::string bad_value_message(std::string_view name, const ValueRange& range);
+std::string bad_value_message(std::string_view name, std::string_view range_words);
 
 // How a refusal is shown: the box's own message when it has one, the title
 // of the box (empty: the program's) and the icon.
@@ -33,6 +38,11 @@ struct Refusal {
   std::string title;
   MsgIcon icon;
 };
+
+// Tells why the box's text is refused (`how`) and focuses the box; its
+// window is shown again first when it was minimized, so the box named is on
+// the screen.
+void refuse(TextBox& box, const Refusal& how);
 
 // The box's number, or nullopt once the box has been refused: the message
 // shown (bad_value_message unless `how` gives one) and the box focused.

@@ -252,6 +252,7 @@ class ControlView : public QObject, public ControlObserver {
     }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
       return false;
+    if (win_.host_.ending_press()) return false;  // the widget's own
     auto* me = static_cast<QMouseEvent*>(e);
     float x = static_cast<float>(win_.to_twips(me->position().x()));
     float y = static_cast<float>(win_.to_twips(me->position().y()));
@@ -630,13 +631,14 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
-  if (!box_) return;
+  auto* win = dynamic_cast<FormWindow*>(window());
+  if (!box_ || (win && win->host().ending_press())) return;
   const QPointF at = to_box(e->position());
   box_->pixel_mouse_up(vb_buttons(e->button()), vb_shift(e->modifiers()), at.x(), at.y());
 }
 
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent*) {
-  if (box_) box_->dbl_click();
+  if (box_) box_->pixel_dbl_click();
 }
 
 void CanvasWidget::wheelEvent(QWheelEvent* e) {
@@ -953,12 +955,15 @@ void FormWindow::build(Container& container, QWidget* parent) {
           auto* bar = v->as<ScrollBar>();
           bar->user_scroll(scroll_sign(*bar) * value);
         });
-        connect(s, &QScrollBar::valueChanged, s, [v](int value) {
+        const auto change = [v](int value) {
           if (!v->control() || v->syncing()) return;
           auto* bar = v->as<ScrollBar>();
           bar->user_change(scroll_sign(*bar) * value);
           v->sync(Change::Value);
-        });
+        };
+        connect(s, &QScrollBar::valueChanged, s, change);
+        // The thumb let go where the drag showed it: the drag's change.
+        connect(s, &QScrollBar::sliderReleased, s, [s, change] { change(s->value()); });
         w = s;
         break;
       }
@@ -967,7 +972,8 @@ void FormWindow::build(Container& container, QWidget* parent) {
         auto* l = new QListWidget(parent);
         connect(l, &QListWidget::currentRowChanged, l, [v](int row) {
           if (!v->control() || v->syncing()) return;
-          v->as<ListControl>()->set_list_index(row);
+          // A row refused stays unpicked.
+          if (!v->as<ListControl>()->user_select(row)) v->sync(Change::Selection);
         });
         connect(l, &QListWidget::itemDoubleClicked, l, [v] {
           if (v->control()) v->control()->dbl_click();
@@ -980,7 +986,7 @@ void FormWindow::build(Container& container, QWidget* parent) {
         cb->setEditable(static_cast<ComboBox*>(c)->style() != ComboStyle::DropdownList);
         connect(cb, &QComboBox::activated, cb, [v](int i) {
           if (!v->control()) return;
-          v->as<ComboBox>()->set_list_index(i);
+          v->as<ComboBox>()->user_select(i);
           v->sync(Change::Selection);
         });
         if (cb->lineEdit())
@@ -994,7 +1000,7 @@ void FormWindow::build(Container& container, QWidget* parent) {
         auto* cb = new QComboBox(parent);
         connect(cb, &QComboBox::activated, cb, [v](int i) {
           if (!v->control()) return;
-          v->as<ImageCombo>()->set_selected(i + 1);
+          v->as<ImageCombo>()->user_select(i + 1);
           v->sync(Change::Selection);
         });
         w = cb;
@@ -1093,9 +1099,9 @@ void FormWindow::build_menus() {
     auto view = std::make_unique<ControlView>(*this, *top);
     ControlView* v = view.get();
     v->set_action(menu->menuAction());
-    // Opening a menu of the bar is its click.
-    connect(menu, &QMenu::aboutToShow, this, [v] {
-      if (v->control()) v->as<MenuItem>()->user_click();
+    // Opening a menu of the bar is its click; a click refused leaves it shut.
+    connect(menu, &QMenu::aboutToShow, this, [v, menu] {
+      if (v->control() && !v->as<MenuItem>()->user_click()) QTimer::singleShot(0, menu, &QMenu::close);
     });
     top->set_observer(v);
     by_control_[top] = v;

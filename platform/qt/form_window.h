@@ -57,6 +57,7 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   ~FormWindow() override;
 
   forms::Form* form() const { return form_; }
+  QtHost& host() const { return host_; }
   // The client area below the menu bar; controls are placed in it.
   QWidget* area() const { return area_; }
   QMenuBar* menu_bar() const { return menu_bar_; }

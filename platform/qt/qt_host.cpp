@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -446,7 +447,64 @@ void QtHost::wake_modal_loops() {
   for (QEventLoop* loop : modal_loops_) loop->quit();
 }
 
+void QtHost::end_held_act() {
+  drop_repeats_ = true;
+  QPointer<QWidget> held = std::exchange(pressed_, nullptr);
+  if (!held) return;
+  // Let go away from the widget: a button pressed is not clicked by it.
+  const QPointF away(-1, -1);
+  QMouseEvent release(QEvent::MouseButtonRelease, away, held->mapToGlobal(away), pressed_button_, Qt::NoButton,
+                      Qt::NoModifier);
+  ending_press_ = true;
+  QCoreApplication::sendEvent(held, &release);
+  ending_press_ = false;
+}
+
 bool QtHost::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      // The widget pressed, not the containers the press passes on to.
+      if (auto* w = qobject_cast<QWidget*>(watched); w && !(pressed_ && w->isAncestorOf(pressed_))) {
+        pressed_ = w;
+        pressed_button_ = static_cast<QMouseEvent*>(event)->button();
+      }
+      return false;
+    case QEvent::MouseButtonRelease:
+      if (watched->isWidgetType() && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) pressed_ = nullptr;
+      return false;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      // The window system repeats a held key as a release and a press at
+      // one time; the pair is not always marked a repeat.
+      const bool repeat = key->isAutoRepeat() || (event->type() != QEvent::KeyRelease && key->timestamp() != 0 &&
+                                                   key->key() == released_key_ && key->timestamp() == released_at_);
+      if (event->type() == QEvent::KeyRelease && !repeat) {
+        released_key_ = key->key();
+        released_at_ = key->timestamp();
+      } else if (!repeat) {
+        drop_repeats_ = false;  // a key pressed afresh
+      } else if (drop_repeats_) {
+        // Taken, so no shortcut runs for it either.
+        event->accept();
+        return true;
+      }
+      break;
+    }
+    case QEvent::WindowStateChange:
+      // While the user is asked something no window of the program stays
+      // minimized: the question's, or one it stands for that the window
+      // manager minimizes with it, would leave nothing he can reach.
+      if (auto* w = qobject_cast<QWidget*>(watched); w && asking_ > 0 && w->isWindow() && w->isMinimized())
+        QTimer::singleShot(0, w, [w] {
+          if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        });
+      return false;
+    default:
+      break;
+  }
   if (event->type() == QEvent::Expose && watched->isWindowType()) {
     // Shown and framed: the window looks whether it stands where it was put.
     for (const auto& [form, win] : windows_)

@@ -17,6 +17,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -110,17 +111,29 @@ class QtHost : public QObject, public forms::FormHost {
   void busy_changed() override { show_busy(); }
   bool on_a_screen(const forms::Rect& place) const override;
 
+  // What the user still holds of the act that led to a question ends, as the
+  // question takes the mouse and the keyboard: the widget the mouse was
+  // pressed on lets the press go (an arrow or track of a scroll bar stops
+  // repeating; the forms see no release), and the keys held repeat into
+  // nothing until a key is pressed afresh.
+  void end_held_act();
+  // True while a press is let go by end_held_act: the release is the
+  // widget's alone.
+  bool ending_press() const { return ending_press_; }
+
   // Modal loops wait until their form is hidden or unloaded.
   void push_modal(QEventLoop* loop) { modal_loops_.push_back(loop); }
   void pop_modal() { modal_loops_.pop_back(); }
 
   // While one lives the program asks the user something (a message box, a
-  // file dialog, a modal form): the busy pointer gives way.
+  // file dialog, a modal form): the busy pointer gives way, and the act that
+  // led to the question ends (end_held_act).
   class Asking {
    public:
     explicit Asking(QtHost& host) : host_(host) {
       ++host_.asking_;
       host_.show_busy();
+      host_.end_held_act();
     }
     ~Asking() {
       --host_.asking_;
@@ -158,6 +171,12 @@ class QtHost : public QObject, public forms::FormHost {
   std::unique_ptr<QTranslator> translator_;
   int asking_ = 0;
   std::optional<forms::MousePointer> shown_busy_;
+  QPointer<QWidget> pressed_;  // the widget a mouse button is held on
+  Qt::MouseButton pressed_button_ = Qt::NoButton;
+  bool ending_press_ = false;
+  bool drop_repeats_ = false;  // keys held at a question repeat into nothing
+  int released_key_ = 0;       // the last key let go, and when
+  quint64 released_at_ = 0;
 };
 
 }  // namespace lmx::qtbind

@@ -32,8 +32,10 @@ TEST_F(CommandsTest, StartButtonsSaveSettingsAndStartFromTheirFolders) {
     EXPECT_EQ(read_lines(app_dir / "LMX6.MNU"), (std::vector<std::string>{" 600", " 750", " 0", " 1", " 0"}));
     EXPECT_TRUE(L.menu.loaded());
 
-    // The third row has no utility: a beep, and the window stays.
+    // The third row has no utility: said, a beep, and the window stays.
+    script().expect("次の CAD には作図ユーティリティがありません：Other, CAD");
     L.menu.BtnCmd(1).click();
+    EXPECT_EQ(script().pending(), 0);
     EXPECT_EQ(sys.beeps, 1);
     EXPECT_EQ(sys.starts.size(), 1u);
     // The Zuno CAD's utility is not installed.

@@ -40,6 +40,33 @@ TEST_F(LauncherTest, ProgramFolderStartReadsSettingsAndRewritesTheList) {
     EXPECT_EQ(Association(registry_file).get_ext_command("lx6"), app_dir.string() + "/lumarex6.exe");
 }
 
+// A choice past the rows of CADLINK.INI is told at the start; the utility
+// button with no CAD chosen says so, and starts nothing.
+TEST_F(LauncherTest, AChoiceBeyondTheCadListIsToldAndTheUtilityAsksForOne) {
+    std::vector<std::string> ini = kThreeCads;
+    ini[0] = "5";
+    write_lines(app_dir / "CADLINK.INI", ini);
+    put_program(app_dir / "Draxel");
+    Launcher& L = make();
+    expect_splash();
+    script().expect("次のファイルで選ばれている 5 番目の CAD がありません：" + (app_dir / "CADLINK.INI").string() +
+                    "\r\nCAD通信設定で CAD を選んでください。");
+    L.menu.load();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_EQ(L.menu.ComboCAD.list_index(), -1);
+    script().expect("CAD通信設定で CAD を選んでください。");
+    L.menu.BtnCmd(1).click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_EQ(sys.beeps, 1);
+    EXPECT_TRUE(sys.starts.empty());
+    EXPECT_TRUE(L.menu.loaded());
+
+    L.menu.ComboCAD.set_list_index(0);
+    L.menu.BtnCmd(1).click();
+    ASSERT_EQ(sys.starts.size(), 1u);
+    EXPECT_EQ(sys.starts[0].exe, app_dir / "Draxel");
+}
+
 TEST_F(LauncherTest, AutoStartAndSelectionZero) {
     std::vector<std::string> ini = kThreeCads;
     ini[0] = "0";

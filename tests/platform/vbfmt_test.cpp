@@ -106,6 +106,22 @@ TEST(VbFmt, LeadingNumberAndNumericAsAWhole) {
   }
 }
 
+// A number as the files write it and read it back: what a box, the drawing
+// and the readers judge.
+TEST(VbFmt, NumbersAsWritten) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double v, written;
+  } cases[] = {{89.99999999999999, 90},        {999.9999999999999, 1000}, {1000000000000000.1, 1e15},
+               {89.90000000000002, 89.9},      {0.30000000000000004, 0.3}, {-12.5, -12.5},
+               {2.2250738585072014e-308, 2.2250738585072e-308},         {inf, inf}, {-inf, -inf}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(vb::as_written(c.v), c.written) << c.v;
+    EXPECT_EQ(vb::as_written(c.written), c.written) << c.v;
+  }
+  EXPECT_TRUE(std::isnan(vb::as_written(std::numeric_limits<double>::quiet_NaN())));
+}
+
 TEST(VbFmt, IntegerConversions) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

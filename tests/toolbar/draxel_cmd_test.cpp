@@ -60,7 +60,9 @@ TEST(ToolbarNumbers, ThreeTextFormsOfTypedNumbers) {
                {0.25, ".25", ".25", "0.25"},      {-0.25, "-.25", "-.25", "-0.25"},
                {0, "0", ".", "0.0"},              {0.7071068, ".7071068", ".707107", "0.707107"},
                {-1e-9, "-1E-09", ".", "0.0"},    {4.9e-324, "0", ".", "0.0"},
-               {-2.2e-308, "0", ".", "0.0"},      {2.3e-308, "2.3E-308", ".", "0.0"}};
+               {-2.2e-308, "0", ".", "0.0"},      {2.3e-308, "2.3E-308", ".", "0.0"},
+               // Normal, but its text at 15 digits reads back subnormal.
+               {2.2250738585072014e-308, "0", ".", "0.0"}, {-2.2250738585072014e-308, "0", ".", "0.0"}};
   // The same under a locale whose decimal point is a comma, which the
   // toolbar takes as a Qt program.
   for (bool comma : {false, true}) {

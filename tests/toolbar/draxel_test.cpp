@@ -321,6 +321,9 @@ TEST(ToolbarLines, CrossLinesDrawTwoCentredLines) {
   EXPECT_EQ(w.form->util_state, -3);
 }
 
+const std::string kDraftRefusal =
+    "下書き線長さが無効です。\r-1E+15 以上 -1E-06 以下か、1E-06 以上 1E+15 以下の値を指定してください。";
+
 // A value past every number is never typed: the line that would hold it is
 // not typed and the command ends; a draft-line length that is no number in
 // its range is refused at the button.
@@ -336,16 +339,28 @@ TEST(ToolbarLines, AValueThatIsNoFiniteNumberIsNeverTyped) {
   }
   EXPECT_FALSE(w.form->Tmr_IsomLine_2P.enabled());
 
-  for (const char* length : {"1e400", "abc", ""}) {
+  // Nor is a length shorter than the balloon arrow's floor, either way.
+  for (const char* length : {"1e400", "abc", "", "1e-300", "0", "-9.9e-7", "1000000000000010"}) {
+    SCOPED_TRACE(length);
     ToolbarWorld d;
     d.load();
     d.form->TxtDL.set_text(length);
-    d.app.script().expect("下書き線長さが無効です。\r-1E+15 以上 1E+15 以下の値を指定してください。");
+    d.app.script().expect(kDraftRefusal);
     d.press("draftline");
     EXPECT_EQ(d.app.script().pending(), 0);
     EXPECT_TRUE(d.form->visible());
     EXPECT_FALSE(d.form->Tmr_DraftLine.enabled());
     EXPECT_TRUE(d.form->TxtDL.has_focus());
+  }
+  for (const char* length : {"1e-6", "-5", "1E+15"}) {
+    SCOPED_TRACE(length);
+    ToolbarWorld d;
+    d.load();
+    d.form->TxtDL.set_text(length);
+    d.press("draftline");
+    EXPECT_TRUE(d.app.script().messages().empty());
+    EXPECT_FALSE(d.form->visible());
+    EXPECT_TRUE(d.form->Tmr_DraftLine.enabled());
   }
 }
 
@@ -357,8 +372,7 @@ TEST(ToolbarLines, ADraftLengthRefusedAtTheDrawTypesNothing) {
   w.press("draftline");
   w.take();
   w.form->TxtDL.set_text("1e16");
-  w.app.script().expect("下書き線長さが無効です。\r-1E+15 以上 1E+15 以下の値を指定してください。\r"
-                        "下書き線は作図しませんでした。");
+  w.app.script().expect(kDraftRefusal + "\r下書き線は作図しませんでした。");
   w.tick();
   EXPECT_EQ(w.app.script().pending(), 0);
   EXPECT_TRUE(w.take().empty());

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,100 @@ TEST(UnderWindowManager, StartedAnyWayEveryWindowLandsWhole) {
     }
 }
 
+// Shown and not minimized, as the window manager tells it.
+bool on_screen(const QWidget* w) {
+    return framed(w) && w->windowHandle()->visibility() != QWindow::Minimized && !w->isMinimized();
+}
+
+// The window manager asked to minimize `w`, as its minimize button does.
+void minimize_by_window_manager(const QWidget* w) {
+    test::TempDir out("lmx_wm_minimize");
+    ChildProcess xdotool("xdotool", {"windowminimize", std::to_string(w->winId())}, out.path(), {}, out / "out");
+    handled_until([&] { return xdotool.wait(0).has_value(); }, 20000);
+}
+
+// While the program asks something, the user minimizes the question or the
+// window it stands for (the window manager may minimize them together):
+// whatever he minimized is on the screen again, where he can answer.
+TEST(UnderWindowManager, AQuestionMinimizedComesBack) {
+    if (!std::getenv(kChildScale)) GTEST_SKIP() << "runs on the window manager's screen only";
+    test::ProgramFolder app_dir{"wm_minimized"};
+    test::OnScreenStart start(app_dir);
+    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    Form1& f = start.form1;
+    qtbind::FormWindow* drawing = start.host.window(f);
+    ASSERT_TRUE(drawing);
+    settled_frame(drawing, area);
+    qtbind::FormWindow* palette = start.host.window(start.palette);
+    const auto ask = [&] { start.app.msg_box("未出力の図形があります。終了しますか？", forms::MsgButtons::YesNo); };
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        // The window he minimizes once the question (the modal window) is up.
+        std::function<QWidget*(QWidget* question)> minimized;
+    };
+    const Case cases[] = {
+        {"the box", ask, [](QWidget* question) { return question; }},
+        {"the window the box stands for", ask, [&](QWidget*) -> QWidget* { return drawing; }},
+        {"the settings dialog", [&] { f.cmd_setting(); }, [](QWidget* question) { return question; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.activate();
+        handled_until([&] { return QApplication::activeWindow() == drawing; }, 5000);
+        bool went = false, back = false, answered = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* question = QApplication::activeModalWidget();
+            if (answered || !question || !framed(question)) return;
+            answered = true;
+            QWidget* target = c.minimized(question);
+            QObject::connect(target->windowHandle(), &QWindow::visibilityChanged, &user,
+                             [&](QWindow::Visibility v) { went = went || v == QWindow::Minimized; });
+            minimize_by_window_manager(target);
+            handled_until([&] { return went; }, 10000);
+            back = handled_until([&] { return on_screen(question) && on_screen(drawing) && on_screen(palette); },
+                                 10000);
+            // Left minimized, he finds them again to end the test.
+            for (QWidget* w : {question, static_cast<QWidget*>(drawing), static_cast<QWidget*>(palette)})
+                if (w->isMinimized()) w->showNormal();
+            if (auto* box = qobject_cast<QMessageBox*>(question))
+                box->button(QMessageBox::No)->click();
+            else if (auto* form = dynamic_cast<qtbind::FormWindow*>(question))
+                form->form()->hide();
+        });
+        user.start(10);
+        test_support::in_program_loop(c.ask);
+        user.stop();
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(went) << "not minimized";
+        EXPECT_TRUE(back);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // A question asked of the drawing window while it is minimized (a
+    // message that comes by itself) is on the screen.
+    f.activate();
+    handled_until([&] { return QApplication::activeWindow() == drawing; }, 5000);
+    minimize_by_window_manager(drawing);
+    EXPECT_TRUE(handled_until([&] { return drawing->isMinimized(); }, 10000));
+    start.app.window_activated(f);  // as when it went down while active
+    bool shown = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || shown) return;
+        shown = handled_until([&] { return on_screen(box); }, 10000);
+        if (drawing->isMinimized()) drawing->showNormal();
+        if (!on_screen(box)) box->showNormal();
+        box->button(QMessageBox::No)->click();
+    });
+    user.start(10);
+    test_support::in_program_loop(ask);
+    EXPECT_TRUE(shown);
+}
+
 // ---- The starting half ----
 
 class WindowManagerScreen {
@@ -389,6 +484,16 @@ TEST(WindowManager, EveryWindowLandsWholeAtEveryScale) {
     ASSERT_TRUE(screen.ready()) << screen.log();
     for (const char* scale : {"1", "1.25", "1.5", "2"})
         measure_at(screen, root.path(), "UnderWindowManager.WindowsLandWhole*", scale);
+}
+
+TEST(WindowManager, AQuestionMinimizedComesBack) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb, openbox, xprop or xdotool missing";
+    test::TempDir root("lmx_wm_minimized");
+    WindowManagerScreen screen(root.path());
+    ASSERT_TRUE(screen.ready()) << screen.log();
+    measure_at(screen, root.path(), "UnderWindowManager.AQuestionMinimized*", "1");
 }
 
 TEST(WindowManager, StartedAnyWayEveryWindowLandsWholeAtEveryScale) {

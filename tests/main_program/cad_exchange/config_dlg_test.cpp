@@ -25,6 +25,7 @@ const std::string kAngleSum = "基準角度 XY の和が９０度を超えては
 const std::string kAngleRange = "基準角度 XY は、０より大きく９０未満の値を入力してください。";
 const std::string kAngleMissing = "基準角度を入れてください。";
 const std::string kCount = "直線補完の分割数には、４以上の整数を入力してください";
+const std::string kCountOver = "直線補完の分割数には、３２７６７以下の整数を入力してください";
 const std::string kArcAngle = "直線補完の円弧の中心角は、０以上３６０未満の角度を入力";
 const std::string kOver100 = "一般的には、直線補完で１００以上の値はお勧めできません。ご注意下さい。";
 const std::string kDiffer = "一般的には、直線補完での２つの分割数が異なることはお勧めできません。ご注意下さい。";
@@ -164,7 +165,9 @@ TEST_F(ConfigDlgTest, ChordCountsAreCheckedAndWarnedAbout) {
     const Case cases[] = {
         {"3.5", "36", {{kCount, MsgIcon::Critical}}, false, 36, 36},
         {"36", "2", {{kCount, MsgIcon::Critical}}, false, 36, 36},
-        {"40000", "36", {{kCount, MsgIcon::Critical}}, false, 36, 36},
+        // Past what the setting holds: the message names the upper limit.
+        {"40000", "36", {{kCountOver, MsgIcon::Critical}}, false, 36, 36},
+        {"36", "32768", {{kCountOver, MsgIcon::Critical}}, false, 36, 36},
         // What is stored is what the boxes show: a count that is no whole
         // number, or no number, is refused too.
         {"4.7", "4", {{kCount, MsgIcon::Critical}}, false, 36, 36},
@@ -172,6 +175,7 @@ TEST_F(ConfigDlgTest, ChordCountsAreCheckedAndWarnedAbout) {
         {"100", "36", {{kOver100, MsgIcon::Information}}, true, 100, 36},
         {"36", "32", {{kDiffer, MsgIcon::Information}}, true, 36, 32},
         {"36", "abc", {{kCount, MsgIcon::Critical}}, false, 36, 32},
+        {"32767", "32767", {{kOver100, MsgIcon::Information}}, true, 32767, 32767},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dev + "/" + c.dev_tyuu);

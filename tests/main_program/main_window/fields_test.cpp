@@ -58,7 +58,7 @@ TEST_F(FieldsTest, FieldsTakeNumbersInTheirRanges) {
         {&Form1::en_rad_size, "1e3", &p.proj.cyl_rad, 1000, nullptr},
         {&Form1::sui_ang_size, "89.9", &p.proj.cone_ang, deg2rad(89.9), nullptr},
         {&Form1::sui_ang_size, "-89.9", &p.proj.cone_ang, deg2rad(-89.9), nullptr},
-        {&Form1::sui_ang_size, "89.95", &p.proj.cone_ang, -7, "－９０度以上 ９０度未満の値を入力して下さい"},
+        {&Form1::sui_ang_size, "89.95", &p.proj.cone_ang, -7, "円錐傾きが無効です。\r-89.9 以上 89.9 以下の値を指定してください。"},
         {&Form1::CircleDia, "-5", &p.mode.circle_dia, 5, nullptr},
         {&Form1::GridX, "-20", &grid_x, 20, nullptr},
         {&Form1::GridX, "", &grid_x, -7, nullptr},
@@ -155,6 +155,65 @@ TEST_F(FieldsTest, ATypedFieldThatIsNoNumberInItsRangeIsRefusedWhenLeft) {
         EXPECT_EQ(s.messages().size(), before + 1);
         EXPECT_FALSE(field.has_focus());
         EXPECT_DOUBLE_EQ(*c.value, 12.5 * c.scale);
+    }
+}
+
+// A text pasted into a field is judged at the 15 digits the settings file
+// keeps by the while-typing check, the check on leaving, the drawing, the
+// file and its reader alike: drawn at once and taken, or refused with the
+// field's one message.
+TEST_F(FieldsTest, ATextIsDrawnAtOnceAndTakenOrRefusedByOneRange) {
+    struct Case {
+        forms::TextBox Form1::*field;
+        const char* pasted;
+        double* value;
+        double drawn;  // the value after the paste (50 before), in the value's units
+        int line;      // of LUMAREX6.MNU
+        const char* message;  // while typing and on leaving; none: taken
+    };
+    const std::string slope = "円錐傾きが無効です。\r-89.9 以上 89.9 以下の値を指定してください。";
+    const Case cases[] = {
+        {&Form1::op_size, "1000000000000000.1", &p.proj.op_depth, 1e15, 38, nullptr},
+        {&Form1::sui_ang_size, "89.90000000000002", &p.proj.cone_ang, deg2rad(89.9), 37, nullptr},
+        {&Form1::sui_ang_size, "89.95", &p.proj.cone_ang, deg2rad(50), 37, slope.c_str()},
+        {&Form1::sui_ang_size, "-89.90000000000002", &p.proj.cone_ang, deg2rad(-89.9), 37, nullptr},
+        {&Form1::x_sl_ang, "89.99999999999999", &p.proj.x_rot, deg2rad(90), 46, nullptr},
+        {&Form1::en_rad_size, "999999.9999999999", &p.proj.cyl_rad, 50, 36,
+         "円柱半径が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。"},
+    };
+    p.mode.tmeth = 2;  // op_size takes an extrude height
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        forms::TextBox& field = f.*c.field;
+        field.set_enabled(true);
+        field.set_text("50");
+        ASSERT_TRUE(field.set_focus());
+        const std::size_t before = s.messages().size();
+        field.user_edit(c.pasted, static_cast<int>(std::string(c.pasted).size()));
+        EXPECT_DOUBLE_EQ(*c.value, c.drawn);
+        f.default_key(forms::kKeyTab);
+        if (c.message) {
+            // The slope is also refused as it is typed.
+            ASSERT_EQ(s.messages().size(), before + (c.field == &Form1::sui_ang_size ? 2 : 1));
+            for (std::size_t k = before; k < s.messages().size(); ++k) EXPECT_EQ(s.messages()[k], c.message);
+            EXPECT_TRUE(field.has_focus());
+            EXPECT_DOUBLE_EQ(*c.value, c.drawn);
+            field.set_text("50");
+            continue;
+        }
+        EXPECT_EQ(s.messages().size(), before);
+        EXPECT_FALSE(field.has_focus());
+        EXPECT_DOUBLE_EQ(*c.value, c.drawn);
+        // Stored as typed, and read back as the value drawn.
+        ASSERT_TRUE(f.Wrt_MenuDefault());
+        const auto lines = MenuLines::read(menu_defaults_path(p));
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(lines->text(c.line), c.pasted);
+        field.set_text("50");
+        *c.value = -7;
+        double left = 0, top = 0;
+        f.read_menu_defaults_at_activation(*lines, left, top);
+        EXPECT_DOUBLE_EQ(*c.value, c.drawn);
     }
 }
 
@@ -301,7 +360,7 @@ TEST_F(FieldsTest, TwoPointSlopeIsTheSameInEitherOrder) {
     poll();
     linktest::answer_point(work(), "3,7,0");
     poll();
-    EXPECT_EQ(s.messages().back(), "－９０度以上 ９０度未満の値を入力して下さい");
+    EXPECT_EQ(s.messages().back(), "円錐傾きが無効です。\r-89.9 以上 89.9 以下の値を指定してください。");
     EXPECT_TRUE(f.visible());
     EXPECT_EQ(f.sui_ang_size.text(), "-45");
     EXPECT_NEAR(p.proj.cone_ang, deg2rad(-45), 1e-12);

@@ -191,6 +191,8 @@ TEST_F(MenuFileTest, ValuesOutsideTheirRangeKeepTheirDefaults) {
         {49, "-1"}, {50, " 99999999"}, {54, " 3"}, {55, "-1"},
         {56, " 1E+300"}, {61, "-1E+16"},                  // perspective values
         {60, " 90"}, {60, "-90"}, {60, " 180"},            // sight angle strictly between -90 and 90
+        // Judged at the 15 digits the file keeps: by an open bound, past it.
+        {60, " 89.99999999999999"}, {24, " 999.9999999999999"}, {24, " 1.0000000000000001E-03"},
         {9, " 4.5"}, {11, " 1E+40"}, {17, " 1E+16"},       // what the settings dialog refuses
         {13, " 0"}, {13, "-3"}, {15, "-5"}, {16, " 1E+20"},
     };

@@ -107,7 +107,8 @@ TEST_F(PersLog, RecordsAndBadFiles) {
     EXPECT_EQ(s.pers_side, 3);
     EXPECT_DOUBLE_EQ(s.pers_rot_r, deg2rad(45));
     // So is a sight angle the dialog refuses: straight up or down and beyond.
-    for (const char* tilt : {"90", "-90", "180"}) {
+    // A number is judged at the 15 digits the dialog and the log keep.
+    for (const char* tilt : {"90", "-90", "180", "89.99999999999999", "-89.99999999999999"}) {
         write("down.lxg", std::string("LUMAREX Ver5 PersSetting Data\nw\n1\n2\n3\n4\n") + tilt + "\n6\n");
         EXPECT_EQ(pers_log_read_file(folder + "down.lxg", s), PersLogRead::ok);
         EXPECT_EQ(s.pers_view_ang, 20) << tilt;

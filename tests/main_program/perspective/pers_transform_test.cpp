@@ -48,6 +48,11 @@ TEST_F(Pers, VanishingPointsByTurnAndTilt) {
         {90, 20, 13, 0, 36.3970, 7, 7, 0, -274.7477},
         {30, 20, 123, -61.4403, 36.3970, 184.3210, 36.3970, 0, -274.7477},
         {45, -20, 123, -106.4178, -36.3970, 106.4178, -36.3970, 0, 274.7477},
+        // A sight angle whose third vanishing point lies past every number
+        // (1 / tan overflows) is level.
+        {45, 1e-310, 12, -100, 0, 100, 0, 7, 7},
+        {90, 1e-310, 1, 0, 0, 7, 7, 7, 7},
+        {30, -1e-310, 12, -57.7350, 0, 173.2051, 0, 7, 7},
     };
     for (const Case& c : cases) {
         eye(c.rot, c.tilt);

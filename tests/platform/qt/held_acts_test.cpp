@@ -1,0 +1,259 @@
+// A refusal ends the act that caused it: while a box refuses its text, every
+// other control pressed, held, repeated, wheeled or dragged in the real
+// window brings at most one refusal, and nothing of the act goes on after
+// the refusal's box.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/value_box.h"
+#include "platform/qt/form_window.h"
+#include "tests/platform/qt/demo_form.h"
+#include "tests/support/box_user.h"
+
+namespace lmx::qtbind {
+namespace {
+
+using testing::DemoForm;
+
+constexpr ValueRange kDepth{0, 100};
+const std::string kRefusal = "奥行ｻｲｽﾞが無効です。\r0 以上 100 以下の値を指定してください。";
+
+using test_support::BoxUser;
+using test_support::repeat_of;
+
+// The demonstration form whose depth box takes a depth as typed and refuses
+// any other text when the user leaves it, the depth typed as `typed`.
+struct Scene {
+  explicit Scene(QtHost& host, const std::string& typed = "abc") : f(host.app(), &log) {
+    f.op_size.on_check = [this] { return forms::take_value(f.op_size, "奥行ｻｲｽﾞ", kDepth).has_value(); };
+    f.show();
+    win = host.window(f);
+    win->activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != win; ++i)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The user types over the box's text.
+    f.op_size.set_focus();
+    f.op_size.set_sel_start(0);
+    f.op_size.set_sel_length(static_cast<int>(f.op_size.text().size()));
+    for (char c : typed) QTest::keyClick(window(), c);
+    log.clear();
+  }
+  ~Scene() { f.unload(); }
+  QWindow* window() const { return win->windowHandle(); }
+  template <class W = QWidget>
+  W* widget(const forms::Control& c) const {
+    return dynamic_cast<W*>(win->widget(c));
+  }
+  // A point of `w` in its window.
+  QPoint at(QWidget* w, QPoint p) const { return w->mapTo(win, p); }
+  QPoint centre(QWidget* w) const { return at(w, w->rect().center()); }
+  QPoint bar_part(QStyle::SubControl part) const {
+    auto* bar = widget<QScrollBar>(f.VScroll_x);
+    return at(bar, test_support::scroll_bar_part(bar, part).center());
+  }
+  void wheel(QPoint p) const {
+    QWheelEvent e(p, win->mapToGlobal(QPointF(p)), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QCoreApplication::sendEvent(window(), &e);
+  }
+  // `n` repeats of a key the user holds, as the window system gives them (a
+  // release and a press at one time each, not always marked a repeat), to
+  // the window with the focus.
+  void key_repeats(Qt::Key key, Qt::KeyboardModifiers mods, int n) const {
+    static quint64 time = 1000;
+    for (int i = 0; i < n; ++i) {
+      QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window();
+      if (i % 2 == 0) {
+        QTest::simulateEvent(to, false, key, mods, {}, true);
+        QTest::simulateEvent(to, true, key, mods, {}, true);
+        continue;
+      }
+      ++time;
+      for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+        QKeyEvent e(type, key, mods);
+        e.setTimestamp(time);
+        QCoreApplication::sendEvent(to, &e);
+      }
+    }
+  }
+
+  std::vector<std::string> log;
+  DemoForm f;
+  FormWindow* win = nullptr;
+};
+
+struct HeldActs : testing::HostedTest {};
+
+// Every kind of control the user can press, hold, drag, wheel or repeat:
+// one box, the act dropped, nothing going on after the box.
+TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
+  struct Case {
+    const char* what;
+    // The act; `user` is at the boxes meanwhile.
+    std::function<void(Scene&, BoxUser&)> act;
+    // What must hold after the act, beside its boxes and an unchanged log.
+    std::function<void(Scene&)> after;
+    int boxes = 1;
+  };
+  const auto bar_of = [](Scene& s) { return s.widget<QScrollBar>(s.f.VScroll_x); };
+  const auto bar_kept = [&](Scene& s) {
+    EXPECT_EQ(repeat_of(bar_of(s)), QAbstractSlider::SliderNoAction);
+    EXPECT_FALSE(bar_of(s)->isSliderDown());
+    EXPECT_EQ(s.f.VScroll_x.value(), 90);
+    EXPECT_EQ(bar_of(s)->value(), -90);  // the bar shows Min 90 at its top
+  };
+  // A press held while the box comes: its release goes to the box.
+  const auto held = [](QPoint (*where)(Scene&)) {
+    return [where](Scene& s, BoxUser& user) {
+      const QPoint p = where(s);
+      user.meanwhile = [&s, p](QMessageBox*) { QTest::mouseRelease(s.window(), Qt::LeftButton, {}, p); };
+      QTest::mousePress(s.window(), Qt::LeftButton, {}, p);
+    };
+  };
+  // A key held: the repeats go to the box, then on once it is closed.
+  const auto key_held = [](Qt::Key key, Qt::KeyboardModifiers mods) {
+    return [key, mods](Scene& s, BoxUser& user) {
+      user.meanwhile = [&s, key, mods](QMessageBox* box) {
+        s.key_repeats(key, mods, 3);
+        EXPECT_TRUE(box->isVisible()) << "closed by a repeat";
+      };
+      QTest::keyPress(s.window(), key, mods);
+      s.key_repeats(key, mods, 3);
+      QTest::keyRelease(s.window(), key, mods);
+    };
+  };
+  const Case cases[] = {
+      {"scroll bar arrow, held", held([](Scene& s) { return s.bar_part(QStyle::SC_ScrollBarAddLine); }), bar_kept},
+      {"scroll bar track, held", held([](Scene& s) { return s.bar_part(QStyle::SC_ScrollBarAddPage); }), bar_kept},
+      {"scroll bar thumb, dragged",
+       [](Scene& s, BoxUser&) {
+         const QPoint p = s.bar_part(QStyle::SC_ScrollBarSlider);
+         QTest::mousePress(s.window(), Qt::LeftButton, {}, p);
+         QTest::mouseMove(s.window(), p + QPoint(0, 60));
+         QTest::mouseRelease(s.window(), Qt::LeftButton, {}, p + QPoint(0, 60));
+       },
+       bar_kept},
+      // The box closed between them, its two presses are two acts.
+      {"scroll bar arrow, double-clicked",
+       [](Scene& s, BoxUser&) {
+         QTest::mouseDClick(s.window(), Qt::LeftButton, {}, s.bar_part(QStyle::SC_ScrollBarAddLine));
+       },
+       bar_kept, 2},
+      {"scroll bar, wheeled", [](Scene& s, BoxUser&) { s.wheel(s.bar_part(QStyle::SC_ScrollBarAddPage)); }, bar_kept},
+      {"canvas, pressed and dragged",
+       [](Scene& s, BoxUser& user) {
+         const QPoint p = s.centre(s.widget(s.f.Picture1));
+         user.meanwhile = [&s, p](QMessageBox*) {
+           QTest::mouseMove(s.window(), p + QPoint(20, 20));
+           QTest::mouseRelease(s.window(), Qt::LeftButton, {}, p + QPoint(20, 20));
+         };
+         QTest::mousePress(s.window(), Qt::LeftButton, {}, p);
+         QTest::mouseMove(s.window(), p + QPoint(30, 30));
+       },
+       [](Scene& s) { EXPECT_TRUE(s.f.mouse.empty()); }},
+      // The wheel over the canvas is no act that leaves the box: the form's
+      // wheel runs, the box keeps its text and the focus.
+      {"canvas, wheeled", [](Scene& s, BoxUser&) { s.wheel(s.centre(s.widget(s.f.Picture1))); },
+       [](Scene& s) { EXPECT_EQ(s.f.wheels.size(), 1u); }, 0},
+      {"tab, pressed", held([](Scene& s) {
+         auto* tabs = s.widget<QTabBar>(s.f.TabStrip1);
+         return s.at(tabs, tabs->tabRect(1).center());
+       }),
+       [](Scene& s) {
+         EXPECT_EQ(s.f.TabStrip1.selected(), 1);
+         EXPECT_EQ(s.widget<QTabBar>(s.f.TabStrip1)->currentIndex(), 0);
+       }},
+      {"command button, clicked",
+       [](Scene& s, BoxUser&) { QTest::mouseClick(s.window(), Qt::LeftButton, {}, s.centre(s.widget(s.f.fix_bt))); },
+       [](Scene&) {}},
+      {"option, clicked",
+       [](Scene& s, BoxUser&) {
+         QWidget* option = s.widget(s.f.OptProj_xy);
+         QTest::mouseClick(s.window(), Qt::LeftButton, {}, s.at(option, {8, option->height() / 2}));
+       },
+       [](Scene& s) { EXPECT_TRUE(s.f.OptProj_yz.value()); }},
+      {"toolbar button, clicked",
+       [](Scene& s, BoxUser&) {
+         auto* bar = s.widget<QToolBar>(s.f.Toolbar3);
+         QWidget* button = bar->widgetForAction(bar->findChild<QAction*>("entyuu_proj"));
+         QTest::mouseClick(s.window(), Qt::LeftButton, {}, s.centre(button));
+       },
+       [](Scene& s) { EXPECT_EQ(s.f.Toolbar3.button("plane_proj").value, 1); }},
+      {"menu of the bar, pressed",
+       held([](Scene& s) {
+         QMenuBar* bar = s.win->menu_bar();
+         return s.at(bar, bar->actionGeometry(s.win->action(s.f.mnuDraw)).center());
+       }),
+       [](Scene&) { EXPECT_EQ(QApplication::activePopupWidget(), nullptr); }},
+      {"list, pressed", held([](Scene& s) { return s.centre(s.widget(s.f.List1)); }),
+       [](Scene& s) { EXPECT_EQ(s.f.List1.list_index(), -1); }},
+      // The wheel over a list that takes the focus by it steps nothing.
+      {"drop-down list, wheeled", [](Scene& s, BoxUser&) { s.wheel(s.centre(s.widget(s.f.Combo1))); },
+       [](Scene& s) {
+         EXPECT_EQ(s.f.Combo1.list_index(), 0);
+         EXPECT_EQ(s.widget<QComboBox>(s.f.Combo1)->currentIndex(), 0);
+       }},
+      {"picture list, wheeled", [](Scene& s, BoxUser&) { s.wheel(s.centre(s.widget(s.f.ImageCombo1))); },
+       [](Scene& s) {
+         EXPECT_EQ(s.f.ImageCombo1.selected(), 1);
+         EXPECT_EQ(s.widget<QComboBox>(s.f.ImageCombo1)->currentIndex(), 0);
+       }},
+      {"drop-down list, pressed", held([](Scene& s) { return s.centre(s.widget(s.f.Combo1)); }),
+       [](Scene&) { EXPECT_EQ(QApplication::activePopupWidget(), nullptr); }},
+      // The box closed between them, its two presses are two acts.
+      {"canvas, double-clicked",
+       [](Scene& s, BoxUser&) {
+         QTest::mouseDClick(s.window(), Qt::LeftButton, {}, s.centre(s.widget(s.f.Picture1)));
+       },
+       [](Scene& s) { EXPECT_TRUE(s.f.mouse.empty()); }, 2},
+      {"Return, held in the box", key_held(Qt::Key_Return, Qt::NoModifier), [](Scene&) {}},
+      {"Tab, held in the box", key_held(Qt::Key_Tab, Qt::NoModifier), [](Scene&) {}},
+      {"shortcut, held", key_held(Qt::Key_S, Qt::ControlModifier), [](Scene&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s(host);
+    ASSERT_EQ(s.f.op_size.text(), "abc");
+    BoxUser user;
+    c.act(s, user);
+    // A refusal of a box or list reached is told once the press is done.
+    if (c.boxes > 0) user.wait_for_a_box();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(user.said, std::vector<std::string>(static_cast<std::size_t>(c.boxes), kRefusal));
+    EXPECT_EQ(s.log, std::vector<std::string>{});
+    EXPECT_TRUE(s.f.op_size.has_focus());
+    EXPECT_EQ(s.f.op_size.text(), "abc");
+    c.after(s);
+  }
+}
+
+// A thumb dragged and let go with the typed box taken changes the bar once,
+// to where it was let go.
+TEST_F(HeldActs, AThumbLetGoIsOneChangeOfTheBar) {
+  Scene s(host, "5");
+  const QPoint p = s.bar_part(QStyle::SC_ScrollBarSlider);
+  QTest::mousePress(s.window(), Qt::LeftButton, {}, p);
+  QTest::mouseMove(s.window(), p + QPoint(0, 60));
+  QTest::mouseRelease(s.window(), Qt::LeftButton, {}, p + QPoint(0, 60));
+  const int v = s.f.VScroll_x.value();
+  EXPECT_LT(v, 90);
+  EXPECT_EQ(s.log, std::vector<std::string>{"VScroll_x " + std::to_string(v)});
+  EXPECT_EQ(s.widget<QScrollBar>(s.f.VScroll_x)->value(), -v);
+}
+
+}  // namespace
+}  // namespace lmx::qtbind
