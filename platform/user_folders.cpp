@@ -198,16 +198,16 @@ bool own_process_holding(const std::string& pid, const struct stat& st) {
   return false;
 }
 
-// Whether every process that holds a lock on the file `st` describes is
-// one of this user's; false when one is not, or cannot be told. True when
-// the system does not list its locks (nothing to go by) and when nobody
-// holds it any more.
-bool held_by_own(const struct stat& st) {
+// The process ids /proc/locks gives as holding a lock on the file `st`
+// describes, as written there; nullopt when the system does not list its
+// locks.
+std::optional<std::vector<std::string>> lock_holders(const struct stat& st) {
   std::ifstream locks("/proc/locks");
-  if (!locks) return true;
+  if (!locks) return std::nullopt;
   char id[64];
   std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
+  std::vector<std::string> out;
   std::string line;
   while (std::getline(locks, line)) {
     std::istringstream in(line);
@@ -215,9 +215,20 @@ bool held_by_own(const struct stat& st) {
     in >> number >> kind;
     if (kind == "->") continue;  // waiting, not holding
     in >> mode >> access >> pid >> file;
-    if (file != id) continue;
-    if (pid == "0" || pid.find('-') != std::string::npos || !own_process_holding(pid, st)) return false;
+    if (file == id) out.push_back(pid);
   }
+  return out;
+}
+
+// Whether every process that holds a lock on the file `st` describes is
+// one of this user's; false when one is not, or cannot be told. True when
+// the system does not list its locks (nothing to go by) and when nobody
+// holds it any more.
+bool held_by_own(const struct stat& st) {
+  const auto holders = lock_holders(st);
+  if (!holders) return true;
+  for (const std::string& pid : *holders)
+    if (pid == "0" || pid.find('-') != std::string::npos || !own_process_holding(pid, st)) return false;
   return true;
 }
 
@@ -388,6 +399,22 @@ InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+// The lock file of an InstanceLock's name: anything but letters, digits,
+// '.', '-' and '_' in the name replaced.
+std::string lock_file_name(std::string_view name) {
+  std::string file;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.';
+    file += plain ? c : '_';
+  }
+  return file + ".lock";
+}
+
+}  // namespace
+
 bool InstanceLock::acquire(std::string_view name) {
   if (fd_ >= 0) return true;
   error_.clear();
@@ -395,14 +422,7 @@ bool InstanceLock::acquire(std::string_view name) {
     error_ = "empty lock name";
     return false;
   }
-  // Anything but letters, digits, '.', '-' and '_' in the name is replaced.
-  std::string file;
-  for (char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.';
-    file += plain ? c : '_';
-  }
-  file += ".lock";
+  const std::string file = lock_file_name(name);
   int dir = -1;
   const fs::path folder = lock_folder(&dir, &error_);
   if (dir < 0) return false;
@@ -416,6 +436,21 @@ bool InstanceLock::acquire(std::string_view name) {
 
 std::string InstanceLock::failure_message() const {
   return "二重起動を確認できませんでしたので終了します．\n" + error_;
+}
+
+std::optional<pid_t> instance_holder(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  int dir = -1;
+  lock_folder(&dir);
+  if (dir < 0) return std::nullopt;
+  struct stat st {};
+  const bool there = ::fstatat(dir, lock_file_name(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+  ::close(dir);
+  if (!there) return std::nullopt;
+  for (const std::string& pid : lock_holders(st).value_or(std::vector<std::string>{}))
+    if (pid != "0" && pid.find_first_not_of("0123456789") == std::string::npos && own_process_holding(pid, st))
+      return static_cast<pid_t>(std::stol(pid));
+  return std::nullopt;
 }
 
 namespace {
