@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -23,6 +24,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/raster_canvas.h"
 #include "platform/qt/screen_place.h"
+#include "platform/winbus.h"
 
 namespace lmx::qtbind {
 
@@ -170,6 +172,25 @@ MsgResult QtPrompter::ask_message(const MessageRequest& request) {
   // of another program's may cover the box.
   if (request.system_modal || !host_.dialog_parent()) box.stay_on_top();
   box.setWindowModality(Qt::ApplicationModal);
+  // Declared after the box: it stops serving before the box goes.
+  std::optional<winbus::BusHost> bus;
+  if (boxes_on_bus_) {
+    winbus::WindowCallbacks calls;
+    calls.text = [text = request.text] { return text; };
+    // Called on the bus's thread: the box is raised on its own.
+    calls.foreground = [shown = QPointer<QMessageBox>(&box)] {
+      QMetaObject::invokeMethod(
+          qApp,
+          [shown] {
+            if (!shown) return;
+            shown->raise();
+            shown->activateWindow();
+          },
+          Qt::QueuedConnection);
+    };
+    bus.emplace();
+    if (bus->ok()) bus->add_window(request.title, 0, calls);
+  }
   int answer = box.exec();
   for (const auto& c : choices)
     if (answer == c.button) return c.result;

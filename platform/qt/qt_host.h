@@ -44,6 +44,12 @@ class QtPrompter : public forms::Prompter {
  public:
   explicit QtPrompter(QtHost& host) : host_(host) {}
 
+  // Each message box is a window on the window bus while it waits (titled
+  // as the box), which another program brings to the front by making it
+  // the foreground window: a program without windows of its own that
+  // waits for the user is then never hidden by one that waits for it.
+  void set_boxes_on_bus(bool on) { boxes_on_bus_ = on; }
+
  protected:
   forms::MsgResult ask_message(const forms::MessageRequest& request) override;
   std::optional<std::string> ask_file(const forms::FileRequest& request) override;
@@ -51,6 +57,7 @@ class QtPrompter : public forms::Prompter {
 
  private:
   QtHost& host_;
+  bool boxes_on_bus_ = false;
 };
 
 class QtHost : public QObject, public forms::FormHost {
