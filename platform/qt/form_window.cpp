@@ -1297,6 +1297,15 @@ void FormWindow::settle_soon() {
   if (settling_) QTimer::singleShot(0, this, [this] { settle(); });
 }
 
+void FormWindow::place_by_default() {
+  if (!form_ || !isVisible() || form_->start_up_position() != StartUpPosition::WindowsDefault ||
+      !QtHost::is_palette(*this))
+    return;
+  const QRect outer = outer_rect();
+  const QPoint at = host_.palette_place(outer.size(), this);
+  if (at != outer.topLeft()) form_->moved_by_user(px_to_twips(at.x()), px_to_twips(at.y()));
+}
+
 void FormWindow::settle() {
   if (!settling_ || !form_ || !isVisible() || !framed(*this)) return;
   if (form_->window_state() != WindowState::Normal) {
@@ -1312,10 +1321,13 @@ void FormWindow::settle() {
   }
   if (frame_extra() != frame_used_) sync_form();
   if (clear_of_on_top()) return;
+  place_by_default();
   // At a fractional scale the frame's place comes back rounded.
   const QPoint want(twips_to_px(form_->left()), twips_to_px(form_->top()));
   if ((frame_rect(*this).topLeft() - want).manhattanLength() <= 1 && size() == shown_size_) {
     settling_ = false;
+    // Framed where it was put: a palette at its first place keeps clear of it.
+    host_.place_palettes();
     return;
   }
   sync_form();
@@ -1378,6 +1390,9 @@ void FormWindow::moveEvent(QMoveEvent* e) {
   if (settling_ || !framed(*this) || frame_extra() != frame_used_) return;
   if (QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())) != frame.topLeft()) {
     placing_ = true;
+    // Put by the user: the place is the user's choice from now on.
+    if (form_->start_up_position() == StartUpPosition::WindowsDefault && QtHost::is_palette(*this))
+      form_->set_start_up_position(StartUpPosition::Manual);
     form_->moved_by_user(px_to_twips(frame.x()), px_to_twips(frame.y()));
     placing_ = false;
   }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -239,10 +240,8 @@ QtHost::QtHost(Application& app) : app_(app), prompter_(*this) {
   QGuiApplication::setQuitOnLastWindowClosed(false);
   app_.set_host(this);
   app_.set_prompter(&prompter_);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect g = screen->availableGeometry();
-    app_.set_screen_size(g.width() * kTwipsPerPixel, g.height() * kTwipsPerPixel);
-  }
+  if (const QList<QRect> screens = screen_areas(); !screens.isEmpty())
+    app_.set_screen_size(screens.front().width() * kTwipsPerPixel, screens.front().height() * kTwipsPerPixel);
   // Qt's own texts (file dialogs, context menus) in Japanese where the
   // system has Qt's translations.
   translator_ = std::make_unique<QTranslator>();
@@ -312,6 +311,33 @@ QList<QRect> QtHost::on_top_frames(const QWidget* self) const {
   return out;
 }
 
+QList<QRect> QtHost::title_controls(const QWidget* self, bool menus) const {
+  QList<QRect> out;
+  for (const auto& [form, win] : windows_) {
+    if (win == self || !win->isVisible() || is_palette(*win)) continue;
+    const QRect buttons = title_buttons(frame_rect(*win), frame_margins(*win));
+    if (!buttons.isEmpty()) out << buttons;
+    const QMenuBar* bar = menus ? win->menu_bar() : nullptr;
+    if (!bar || !bar->isVisible()) continue;
+    QRect titles;
+    for (QAction* a : bar->actions())
+      if (a->isVisible()) titles |= bar->actionGeometry(a);
+    if (!titles.isEmpty()) out << QRect(bar->mapToGlobal(titles.topLeft()), titles.size());
+  }
+  return out;
+}
+
+QPoint QtHost::palette_place(const QSize& size, const QWidget* self) const {
+  const QList<QRect> screens = screen_areas();
+  if (screens.isEmpty()) return {};
+  const QRect screen = self ? screen_of(frame_rect(*self), screens) : screens.front();
+  return top_right_clear_of(size, screen, title_controls(self, true));
+}
+
+void QtHost::place_palettes() {
+  for (const auto& [form, win] : windows_) win->place_by_default();
+}
+
 QWidget* QtHost::dialog_parent() const {
   if (QWidget* w = owner_window()) return w;
   for (const auto& [form, win] : windows_)
@@ -339,6 +365,10 @@ QPoint QtHost::clear_place(const QSize& size, const std::optional<QPoint>& centr
     if (!only_on_top || stays) shown << frame_rect(*win);
     if (stays) on_top << frame_rect(*win);
   }
+  // The title-bar buttons stay free, the owner's too.
+  const QList<QRect> buttons = title_controls(self, false);
+  shown << buttons;
+  on_top << buttons;
   const QList<QRect> screens = screen_areas();
   if (screens.isEmpty()) return {};
   QRect wanted(QPoint(0, 0), size);
@@ -382,6 +412,7 @@ void QtHost::shown(Form& form) {
   win->setAttribute(Qt::WA_ShowWithoutActivating, !active);
   win->show_placed();
   win->refit();
+  place_palettes();
   if (!active) return;
   win->raise();
   win->activateWindow();

@@ -98,6 +98,18 @@ class QtHost : public QObject, public forms::FormHost {
   // Whether `w` is a palette: a tool window that stays on top and is not
   // modal.
   static bool is_palette(const QWidget& w);
+  // The title-bar buttons of the program's shown windows other than `self`
+  // and its palettes, and with `menus` their menu bars' titles too: what
+  // the dialogs, and a palette at its first place, leave free.
+  QList<QRect> title_controls(const QWidget* self, bool menus) const;
+  // Where a palette of outer `size` stands at the place the program did not
+  // choose (its form's StartUpPosition::WindowsDefault): the top right of
+  // its screen, moved left along the top edge until clear of the other
+  // windows' title-bar buttons and menu titles.
+  QPoint palette_place(const QSize& size, const QWidget* self) const;
+  // The palettes at that place take it again (another window was shown or
+  // framed).
+  void place_palettes();
 
   // Runs when every form is unloaded; QCoreApplication::quit by default.
   std::function<void()> on_quit;

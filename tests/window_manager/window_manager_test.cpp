@@ -312,6 +312,134 @@ TEST(UnderWindowManager, StartedAnyWayEveryWindowLandsWhole) {
     }
 }
 
+// What an X program says of the window `id` (xwininfo, xprop).
+std::string x_says(const char* program, const std::vector<std::string>& args) {
+    test::TempDir dir("wm_x");
+    const fs::path out = dir / "out";
+    ChildProcess p(program, args, dir.path(), {}, out);
+    p.wait(20000);
+    return test_support::read_file(out);
+}
+
+int number_after(const std::string& text, const std::string& label) {
+    const auto at = text.find(label);
+    return at == std::string::npos ? INT_MIN : std::atoi(text.c_str() + at + label.size());
+}
+
+// The place xwininfo gives of a window (the root: the screen), in the
+// screen's own pixels.
+QRect x_place(const std::vector<std::string>& which) {
+    const std::string info = x_says("xwininfo", which);
+    const int x = number_after(info, "Absolute upper-left X:"), y = number_after(info, "Absolute upper-left Y:");
+    const int width = number_after(info, "Width:"), height = number_after(info, "Height:");
+    if (x == INT_MIN || y == INT_MIN || width == INT_MIN || height == INT_MIN) return {};
+    return QRect(x, y, width, height);
+}
+
+// The outer place of a shown window in the screen's pixels, as the window
+// manager framed it (its frame extents round the window); empty when
+// unknown.
+QRect physical_frame(const QWidget* w) {
+    const std::string id = std::to_string(w->winId());
+    const QRect client = x_place({"-id", id});
+    const std::string extents = x_says("xprop", {"-id", id, "_NET_FRAME_EXTENTS"});
+    int l = 0, r = 0, t = 0, b = 0;
+    const auto eq = extents.find('=');
+    if (client.isEmpty() || eq == std::string::npos ||
+        std::sscanf(extents.c_str() + eq + 1, " %d , %d , %d , %d", &l, &r, &t, &b) != 4)
+        return {};
+    return client.marginsAdded(QMargins(l, t, r, b));
+}
+
+// The screen in its own pixels.
+QRect physical_screen() { return x_place({"-root"}); }
+
+// Where a framed window's title-bar buttons (minimise, maximise, close) are:
+// the right end of its title bar, as wide as four buttons, each as wide as
+// the title bar is high.
+QRect title_buttons(const QRect& frame, const QRect& client) {
+    const int title = client.top() - frame.top();
+    return QRect(frame.right() + 1 - 4 * title, frame.top(), 4 * title, title);
+}
+
+// Started with a drawing and no settings, at any scale on any screen: the
+// palette's first place and the dialogs land whole, in the screen's own
+// pixels, and leave the drawing window's title-bar buttons free where the
+// screen has room beside them.
+TEST(UnderWindowManager, FirstPlacesLeaveTheTitleBarButtonsFree) {
+    const char* scale = std::getenv(kChildScale);
+    if (!scale) GTEST_SKIP() << "runs on the window manager's screen only";
+    test::ProgramFolder app_dir{"wm_first"};
+    test::OnScreenStart start(app_dir, test::fixture("ver6.lx6").string());
+    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect screen = physical_screen();
+    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    qtbind::FormWindow* palette = start.host.window(start.palette);
+    settled_frame(palette, area);
+    Form1& f = start.form1;
+    handled_until([&] { return start.host.window(f) && framed(start.host.window(f)); });
+    qtbind::FormWindow* win = start.host.window(f);
+    ASSERT_TRUE(win);
+    settled_frame(win, area);
+    // Placed again once both are framed: looked at when they stand still.
+    QRect pal, drawing, client;
+    handled_until([&] {
+        const QRect p = physical_frame(palette), d = physical_frame(win);
+        const bool still = p == pal && d == drawing && !p.isEmpty();
+        pal = p;
+        drawing = d;
+        return still;
+    }, 10000);
+    client = x_place({"-id", std::to_string(win->winId())});
+    const QRect buttons = title_buttons(drawing, client);
+    const std::string shot = test_support::shot_path("wm_first_place_" + size + "_" + scale + ".png");
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(shot));
+    std::printf("%s scale %s: palette %s, drawing window %s, its title-bar buttons %s (screen pixels)\n", size.c_str(),
+                scale, rect_text(pal).c_str(), rect_text(drawing).c_str(), rect_text(buttons).c_str());
+    EXPECT_TRUE(screen.contains(pal)) << "palette " << rect_text(pal);
+    EXPECT_TRUE(screen.contains(drawing)) << "drawing window " << rect_text(drawing);
+    EXPECT_FALSE(pal.intersects(buttons)) << "palette " << rect_text(pal) << " over " << rect_text(buttons);
+
+    // The dialogs asked from the drawing window, as the window manager
+    // frames them.
+    const auto dialog_frame = [&](const char* name, const std::function<void()>& open) {
+        QRect got;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !framed(w)) return;
+            const QRect now = physical_frame(w);
+            if (now != got) {  // looked at once it stands still
+                got = now;
+                return;
+            }
+            look.stop();
+            const std::string picture =
+                test_support::shot_path("wm_first_" + std::string(name) + "_" + size + "_" + scale + ".png");
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(picture));
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->defaultButton()->click();
+            else if (auto* form = dynamic_cast<qtbind::FormWindow*>(w))
+                form->form()->hide();
+        });
+        look.start(50);
+        test_support::in_program_loop(open);
+        look.stop();
+        std::printf("%s scale %s: %s %s\n", size.c_str(), scale, name, rect_text(got).c_str());
+        EXPECT_TRUE(screen.contains(got)) << name << " " << rect_text(got);
+        // Clear of the buttons when the screen has room beside, above or below them.
+        const bool room = screen.right() - buttons.right() >= got.width() || buttons.left() - screen.left() >= got.width() ||
+                          screen.bottom() - buttons.bottom() >= got.height() || buttons.top() - screen.top() >= got.height();
+        if (room) EXPECT_FALSE(got.intersects(buttons)) << name << " " << rect_text(got) << " over " << rect_text(buttons);
+    };
+    dialog_frame("settings", [&] { f.cmd_setting(); });
+    dialog_frame("question", [&] {
+        f.activate();
+        start.app.msg_box("未出力の図形があります。終了しますか？", forms::MsgButtons::YesNo);
+    });
+}
+
 // ---- The starting half ----
 
 class WindowManagerScreen {
@@ -389,6 +517,20 @@ TEST(WindowManager, EveryWindowLandsWholeAtEveryScale) {
     ASSERT_TRUE(screen.ready()) << screen.log();
     for (const char* scale : {"1", "1.25", "1.5", "2"})
         measure_at(screen, root.path(), "UnderWindowManager.WindowsLandWhole*", scale);
+}
+
+TEST(WindowManager, FirstPlacesLeaveTheTitleBarButtonsFreeAtEveryScale) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xwininfo"))
+        GTEST_SKIP() << "Xvfb, openbox, xprop or xwininfo missing";
+    for (const char* size : {"1920x1080", "1366x768"}) {
+        SCOPED_TRACE(size);
+        test::TempDir root("lmx_wm_first");
+        WindowManagerScreen screen(root.path(), size);
+        ASSERT_TRUE(screen.ready()) << screen.log();
+        for (const char* scale : {"1", "1.25", "1.5", "2"})
+            measure_at(screen, root.path(), "UnderWindowManager.FirstPlaces*", scale);
+    }
 }
 
 TEST(WindowManager, StartedAnyWayEveryWindowLandsWholeAtEveryScale) {
