@@ -563,6 +563,7 @@ TEST_F(LinkRequestsTest, ANewBasePastTheDrawingLimitChangesNothing) {
             app.script().expect(std::string(kMsgSelectedBeyondLimit));
             tick();
             EXPECT_EQ(app.script().pending(), 0);
+            ASSERT_NE(app.script().last_message(), nullptr);
             EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
             EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{5, 0, 0}));
             if (circle) {
@@ -851,6 +852,7 @@ TEST_F(LinkRequestsTest, AFailedOrUnexpectedAnswerToAnyRequestIsSaidAndItsWindow
             }
             tick();
             EXPECT_EQ(app.script().pending(), 0);
+            ASSERT_NE(app.script().last_message(), nullptr);
             EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
             Log back{"poll off"};
             back.insert(back.end(), d.back.begin(), d.back.end());

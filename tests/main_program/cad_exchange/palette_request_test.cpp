@@ -128,6 +128,7 @@ TEST_F(PaletteRequest, ErrorIsSaidAndTheDrawingWindowComesBack) {
     palette().BtnSelect_new[0].click();
     ASSERT_FALSE(form1().visible());
     tick();
+    ASSERT_FALSE(started->messages().empty());
     EXPECT_EQ(started->messages().back(), link_failed_message(p().link, kReqElemPoint) + "\r\n" +
                                               link_answer_message(p().link.link_exe, "ERROR -1"));
     EXPECT_FALSE(palette().Timer1.enabled());

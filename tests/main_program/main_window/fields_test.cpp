@@ -317,6 +317,7 @@ TEST_F(FieldsTest, AnErrorAnswerLeavesNoRequestForALateAnswer) {
     EXPECT_FALSE(s.palette.Timer1.timer_enabled());
     EXPECT_EQ(p.link.link_step, 0);
     // Said, and the window is back.
+    ASSERT_FALSE(s.messages().empty());
     EXPECT_EQ(s.messages().back(),
               link_failed_message(p.link, kReqDist) + "\r\n" + link_answer_message(p.link.link_exe, "ERROR -2"));
     EXPECT_TRUE(f.visible());

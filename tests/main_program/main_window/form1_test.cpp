@@ -566,6 +566,7 @@ TEST_F(StartedTest, PaletteRequestsGoThroughTheParameterFileAndThePoll) {
     write_lines(app_dir / "LMX_PARA.DAT", {"ERROR", "-1"});
     s.app.timers().advance(100);
     EXPECT_FALSE(s.palette.Timer1.timer_enabled());
+    ASSERT_FALSE(s.messages().empty());
     EXPECT_EQ(s.messages().back(), link_failed_message(s.prog->link, kReqElemPoint) + "\r\n" +
                                        link_answer_message("Quenby.exe", "ERROR -1"));
     EXPECT_TRUE(s.form1.visible());
