@@ -500,9 +500,13 @@ void QtHost::wake_modal_loops() {
 
 bool QtHost::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Expose && watched->isWindowType()) {
-    // Shown and framed: the window looks whether it stands where it was put.
+    // Shown and framed: the window looks whether it stands where it was put;
+    // a palette at its first place takes it again, even framed late.
     for (const auto& [form, win] : windows_)
-      if (win->windowHandle() == watched) win->settle_soon();
+      if (win->windowHandle() == watched) {
+        win->settle_soon();
+        QTimer::singleShot(0, win, [win] { win->place_by_default(); });
+      }
     return false;
   }
   // Keys go to the form of the focused widget: key preview, KeyDown,

@@ -81,6 +81,28 @@ QRect settled_frame(const QWidget* w, const QRect& area) {
     return frame_of(w);
 }
 
+// Runs `open`, which shows a modal dialog, and looks at the dialog every
+// `ms` once framed until `seen` takes it as it stays; then the screen goes
+// to the picture `shot` and the dialog is closed (its default button, or
+// its form hidden).
+void look_at_dialog(const std::function<void()>& open, int ms, const std::string& shot,
+                    const std::function<bool(QWidget*)>& seen) {
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !framed(w) || !seen(w)) return;
+        look.stop();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(test_support::shot_path(shot)));
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            box->defaultButton()->click();
+        else if (auto* form = dynamic_cast<qtbind::FormWindow*>(w))
+            form->form()->hide();
+    });
+    look.start(ms);
+    test_support::in_program_loop(open);
+    look.stop();
+}
+
 TEST(UnderWindowManager, WindowsLandWholeAndBoxesBesideThePalette) {
     const char* scale = std::getenv(kChildScale);
     if (!scale) GTEST_SKIP() << "runs on the window manager's screen only";
@@ -162,23 +184,11 @@ TEST(UnderWindowManager, WindowsLandWholeAndBoxesBesideThePalette) {
         QRect got;
         bool over = false;
         int tries = 0;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !framed(w)) return;
+        look_at_dialog(open, 10, std::string("wm_") + name + "_and_the_palette_" + scale + ".png", [&](QWidget* w) {
             got = frame_of(w);
             over = w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
-            if ((!area.contains(got) || (got.intersects(frame_of(palette)) && !over)) && ++tries < 200) return;
-            const std::string shot = test_support::shot_path(std::string("wm_") + name + "_and_the_palette_" + scale + ".png");
-            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(shot));
-            if (auto* box = qobject_cast<QMessageBox*>(w))
-                box->defaultButton()->click();
-            else if (auto* form = dynamic_cast<qtbind::FormWindow*>(w))
-                form->form()->hide();
+            return !((!area.contains(got) || (got.intersects(frame_of(palette)) && !over)) && ++tries < 200);
         });
-        look.start(10);
-        test_support::in_program_loop(open);
-        look.stop();
         std::printf("scale %s: palette %s, %s %s\n", scale, rect_text(frame_of(palette)).c_str(), name,
                     rect_text(got).c_str());
         EXPECT_TRUE(area.contains(got)) << name << " " << rect_text(got);
@@ -405,27 +415,12 @@ TEST(UnderWindowManager, FirstPlacesLeaveTheTitleBarButtonsFree) {
     // frames them.
     const auto dialog_frame = [&](const char* name, const std::function<void()>& open) {
         QRect got;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !framed(w)) return;
+        look_at_dialog(open, 50, "wm_first_" + std::string(name) + "_" + size + "_" + scale + ".png", [&](QWidget* w) {
             const QRect now = physical_frame(w);
-            if (now != got) {  // looked at once it stands still
-                got = now;
-                return;
-            }
-            look.stop();
-            const std::string picture =
-                test_support::shot_path("wm_first_" + std::string(name) + "_" + size + "_" + scale + ".png");
-            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(picture));
-            if (auto* box = qobject_cast<QMessageBox*>(w))
-                box->defaultButton()->click();
-            else if (auto* form = dynamic_cast<qtbind::FormWindow*>(w))
-                form->form()->hide();
+            const bool still = now == got;  // looked at once it stands still
+            got = now;
+            return still;
         });
-        look.start(50);
-        test_support::in_program_loop(open);
-        look.stop();
         std::printf("%s scale %s: %s %s\n", size.c_str(), scale, name, rect_text(got).c_str());
         EXPECT_TRUE(screen.contains(got)) << name << " " << rect_text(got);
         // Clear of the buttons when the screen has room beside, above or below them.
@@ -519,31 +514,28 @@ TEST(WindowManager, EveryWindowLandsWholeAtEveryScale) {
         measure_at(screen, root.path(), "UnderWindowManager.WindowsLandWhole*", scale);
 }
 
-TEST(WindowManager, FirstPlacesLeaveTheTitleBarButtonsFreeAtEveryScale) {
-    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+// Runs the measuring half `filter` at every scale on a 1920x1080 and a
+// 1366x768 screen, each under a window manager of its own.
+void measure_on_two_screens(const char* filter, const char* tag) {
     if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xwininfo"))
         GTEST_SKIP() << "Xvfb, openbox, xprop or xwininfo missing";
     for (const char* size : {"1920x1080", "1366x768"}) {
         SCOPED_TRACE(size);
-        test::TempDir root("lmx_wm_first");
+        test::TempDir root(tag);
         WindowManagerScreen screen(root.path(), size);
         ASSERT_TRUE(screen.ready()) << screen.log();
-        for (const char* scale : {"1", "1.25", "1.5", "2"})
-            measure_at(screen, root.path(), "UnderWindowManager.FirstPlaces*", scale);
+        for (const char* scale : {"1", "1.25", "1.5", "2"}) measure_at(screen, root.path(), filter, scale);
     }
+}
+
+TEST(WindowManager, FirstPlacesLeaveTheTitleBarButtonsFreeAtEveryScale) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+    measure_on_two_screens("UnderWindowManager.FirstPlaces*", "lmx_wm_first");
 }
 
 TEST(WindowManager, StartedAnyWayEveryWindowLandsWholeAtEveryScale) {
     if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
-    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop")) GTEST_SKIP() << "Xvfb, openbox or xprop missing";
-    for (const char* size : {"1920x1080", "1366x768"}) {
-        SCOPED_TRACE(size);
-        test::TempDir root("lmx_wm_start");
-        WindowManagerScreen screen(root.path(), size);
-        ASSERT_TRUE(screen.ready()) << screen.log();
-        for (const char* scale : {"1", "1.25", "1.5", "2"})
-            measure_at(screen, root.path(), "UnderWindowManager.StartedAnyWay*", scale);
-    }
+    measure_on_two_screens("UnderWindowManager.StartedAnyWay*", "lmx_wm_start");
 }
 
 }  // namespace

@@ -909,7 +909,8 @@ constexpr const char* kStuckLink = "#!/bin/sh\necho $$ > pid\nexec sleep 100000\
 // shut only until the user ends it: the door then asks, "いいえ" leaves it
 // running, "はい" ends the process and its request is given up without a
 // further word; the figures and the output mark stay, the window the request
-// hid comes back, and the doors are open again. The time is the test's own.
+// hid comes back, and the doors are open again. The program here is stopped.
+// The time is the test's own.
 TEST_F(LinkRequestsTest, ALinkProgramPastItsOwnWaitsMayBeEndedByTheUser) {
     ScopedClock time(clock);
     import_two_lines();
@@ -922,6 +923,7 @@ TEST_F(LinkRequestsTest, ALinkProgramPastItsOwnWaitsMayBeEndedByTheUser) {
     const pid_t pid = pid_in(wf.path() / "pid");
     KillAtEnd guard{pid};
     ASSERT_GT(pid, 0);
+    ::kill(pid, SIGSTOP);  // stopped, it answers nothing and still ends
     const std::string request = para();
     const double first_x = p->fig.fig_line(0, 1);
     win.log.clear();
