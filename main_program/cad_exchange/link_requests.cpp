@@ -524,11 +524,11 @@ void LinkRequests::abandon_request(const std::string& message) {
     p_.link.link_step = 0;
     // The figures did not reach the CAD program: their mark stays.
     if (step == kDxfinStep) p_.xchg.fix_sent.clear();
-    std::string said = link_failed_message(p_.link, sent_word());
+    const std::string failed = link_failed_message(p_.link, sent_word());
     sent_word().clear();
-    if (!message.empty()) said += (said.empty() ? "" : "\r\n") + message;
     if (!message.empty())
-        w_.prompter().msg_box(said, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+        w_.prompter().msg_box(failed.empty() ? message : failed + "\r\n" + message, forms::MsgButtons::Ok,
+                              forms::MsgIcon::Critical);
     // The window the request hid, as its requester brings it back when the
     // request cannot be sent; the output's closed drawing window too.
     guarded(w_, [&] { w_.set_windows_Top(); });
