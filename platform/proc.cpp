@@ -148,11 +148,17 @@ std::optional<uid_t> process_uid(pid_t pid) {
   return uid;
 }
 
-// Kills the process behind the descriptor, and the processes of the group
-// it leads while it still leads it (a group outlives its leader only
-// while a member runs, and its id is not given to another meanwhile).
+// Kills the process behind the descriptor, with the processes of its
+// group when the group is its own: one it leads, or the session
+// start_program made for it, whose leader has gone. The group is looked up
+// while the process runs: its id is not given to another while a member
+// lives.
 void end_process(int pidfd, pid_t pid) {
-  if (pid > 0 && ::getpgid(pid) == pid && !process_ended(pidfd, 0)) ::kill(-pid, SIGKILL);
+  const pid_t group = pid > 0 ? ::getpgid(pid) : -1;
+  const bool own_group =
+      group > 0 && group != ::getpgrp() &&
+      (group == pid || (group == ::getsid(pid) && ::kill(group, 0) != 0 && errno == ESRCH));
+  if (own_group && !process_ended(pidfd, 0)) ::kill(-group, SIGKILL);
   ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
 }
 

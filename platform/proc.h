@@ -36,8 +36,8 @@ class Started {
   pid_t pid() const { return pid_; }
   // Waits at most `wait_ms` for the program's end; true once it has ended.
   bool wait_ended(int wait_ms) const;
-  // Ends the program at once, with the processes of the group it leads
-  // (its windows go with it), then waits as wait_ended does.
+  // Ends the program at once, with what it started in its group (its
+  // windows go with it), then waits as wait_ended does.
   bool end(int wait_ms);
 
  private:
@@ -78,8 +78,9 @@ std::optional<int> run_program(const std::filesystem::path& exe, const std::vect
                                std::string* error = nullptr, int bound_ms = -1);
 
 // Ends the process `pid` at once when it runs as this user (never another
-// user's, whoever asks), with the processes of the group it leads when it
-// leads one, and waits at most `wait_ms` for its end. True once it has ended;
+// user's, whoever asks), with the processes of its group when the group is
+// its own (it leads it, or start_program started it), and waits at most
+// `wait_ms` for its end. True once it has ended;
 // false with the reason when it is not the user's or still runs.
 bool end_own_process(pid_t pid, int wait_ms, std::string* error = nullptr);
 
