@@ -1301,9 +1301,19 @@ void FormWindow::place_by_default() {
   if (!form_ || !isVisible() || form_->start_up_position() != StartUpPosition::WindowsDefault ||
       !QtHost::is_palette(*this))
     return;
-  const QRect outer = outer_rect();
+  // Where the window system has it: a move it did not carry out leaves the
+  // widget's place ahead of the window's.
+  const QRect outer = framed(*this) ? windowHandle()->frameGeometry() : outer_rect();
   const QPoint at = host_.palette_place(outer.size(), this);
-  if (at != outer.topLeft()) form_->moved_by_user(px_to_twips(at.x()), px_to_twips(at.y()));
+  if (at == outer.topLeft()) return;
+  if (QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())) != at) {
+    form_->moved_by_user(px_to_twips(at.x()), px_to_twips(at.y()));
+    return;
+  }
+  // The form stands there and the window does not: asked again.
+  const QMargins m = frame_margins(*this);
+  asked_pos_.push_back(at);
+  windowHandle()->setPosition(at + QPoint(m.left(), m.top()));
 }
 
 void FormWindow::settle() {

@@ -500,12 +500,13 @@ void QtHost::wake_modal_loops() {
 
 bool QtHost::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Expose && watched->isWindowType()) {
-    // Shown and framed: the window looks whether it stands where it was put;
-    // a palette at its first place takes it again, even framed late.
+    // Shown and framed: the window looks whether it stands where it was put.
+    // A palette at its first place takes it again, also a little later: the
+    // window system may tell its frame after the window is shown.
     for (const auto& [form, win] : windows_)
       if (win->windowHandle() == watched) {
         win->settle_soon();
-        QTimer::singleShot(0, win, [win] { win->place_by_default(); });
+        for (const int ms : {0, 250, 1000, 3000}) QTimer::singleShot(ms, win, [win] { win->place_by_default(); });
       }
     return false;
   }
