@@ -231,6 +231,11 @@ std::optional<pid_t> other_copy(const LinkState& link) {
 
 }  // namespace
 
+bool link_box_to_front() {
+    const LinkRun& run = link_run();
+    return run.program.watching() && !run.program.ended() && raise_window_of(run.program.pid());
+}
+
 bool link_busy(const LinkState& link, forms::Prompter& ui) {
     LinkRun& run = link_run();
     if (run.program.watching() && !run.program.ended()) {
@@ -414,6 +419,7 @@ void LinkRequests::select_new3() {
 void LinkRequests::Select_ent_3V() {
     if (link_busy(p_.link, w_.prompter())) {
         guarded(w_, [&] { w_.select3v_take_view(); });
+        link_box_to_front();  // the dialog taken back stays behind it
         return;
     }
     guarded(w_, [&] { w_.select3v_set_topmost(false); });

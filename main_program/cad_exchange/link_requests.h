@@ -179,6 +179,10 @@ public:
 // quietly, and the door does nothing more). Another copy that holds the
 // link program's lock is named, and may be ended; the door then goes on.
 bool link_busy(const LinkState& link, forms::Prompter& ui);
+// Brings a box of the running link program that waits for the user to the
+// front again (after a window of ours came over it); false when there is
+// none.
+bool link_box_to_front();
 
 // Requester steps after the windows are set: link_step := step, the sender,
 // the poll on. When the request cannot be sent the reason is shown (error

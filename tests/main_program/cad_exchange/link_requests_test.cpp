@@ -1036,6 +1036,24 @@ TEST_F(LinkRequestsTest, TheLinkProgramsOwnBoxComesToTheFrontInsteadOfOurs) {
         EXPECT_TRUE(win.log.empty());
         EXPECT_EQ(p->link.link_step, 1);
     }
+    // A view of the three-view dialog: the dialog comes back, and the box
+    // over it.
+    struct DialogToFront : FakeWindows {
+        using FakeWindows::FakeWindows;
+        void select3v_take_view() override {
+            FakeWindows::select3v_take_view();
+            if (bus) bus->set_foreground(dialog);
+        }
+        winbus::MemoryWindowSystem* bus = nullptr;
+        winbus::Handle dialog = 0;
+    } three_view{*p, app};
+    three_view.bus = &windows;
+    three_view.dialog = windows.create_window(static_cast<std::uint32_t>(::getpid()), "３面図");
+    LinkRequests(*p, three_view).Select_ent_3V();
+    EXPECT_TRUE(app.script().log().empty());
+    EXPECT_EQ(three_view.log, Log{"select3v_take_view"});
+    EXPECT_EQ(windows.foreground(), box);
+
     windows.destroy_window(box);
     app.script().expect(link_busy_message("Orrick.exe"));
     link.select_new();
