@@ -32,11 +32,19 @@ class Started {
   // True once the program has ended; false while it runs and when nothing
   // is watched.
   bool ended() const;
+  // Its process id; 0 when nothing is watched.
+  pid_t pid() const { return pid_; }
+  // Waits at most `wait_ms` for the program's end; true once it has ended.
+  bool wait_ended(int wait_ms) const;
+  // Ends the program at once, with what it started in its group (its
+  // windows go with it), then waits as wait_ended does.
+  bool end(int wait_ms);
 
  private:
   friend bool start_program(const std::filesystem::path&, const std::vector<std::string>&,
                             const std::filesystem::path&, std::string*, Started*);
   int fd_ = -1;
+  pid_t pid_ = 0;
 };
 
 // Starts `exe` with the given arguments (argv[0] is the path the walk found
@@ -74,6 +82,13 @@ bool start_program(const std::filesystem::path& exe, const std::vector<std::stri
 // it started, and nullopt returned.
 std::optional<int> run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
                                std::string* error = nullptr, int bound_ms = -1);
+
+// Ends the process `pid` at once when it runs as this user (never another
+// user's, whoever asks), with the processes of its group when the group is
+// its own (it leads it, or start_program started it), and waits at most
+// `wait_ms` for its end. True once it has ended;
+// false with the reason when it is not the user's or still runs.
+bool end_own_process(pid_t pid, int wait_ms, std::string* error = nullptr);
 
 // The program `name` in the first folder of $PATH (/usr/bin:/bin when it
 // is not set) that holds one resolve_program() takes: a file another user

@@ -248,23 +248,41 @@ bool own_process_holding(const std::string& pid, const std::string& id) {
   return false;
 }
 
-// Whether every process that holds a flock on the file `st` describes is
-// one of this user's; false when one is not, or cannot be told. True when
-// the system does not list its locks (nothing to go by) and when nobody
-// holds it any more. Only a flock can keep the program's own from being
-// taken: locks of another kind (POSIX, OFD, leases) prove nothing.
-bool held_by_own(const struct stat& st) {
-  std::ifstream locks("/proc/locks");
-  if (!locks) return true;
+// The file id /proc/locks names the file `st` describes by.
+std::string lock_file_id(const struct stat& st) {
   char id[64];
   std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
+  return id;
+}
+
+// The process ids /proc/locks gives as holding a flock on the file `st`
+// describes, as written there; nullopt when the system does not list its
+// locks. Only a flock can keep the program's own from being taken: locks of
+// another kind (POSIX, OFD, leases) prove nothing and are not counted.
+std::optional<std::vector<std::string>> lock_holders(const struct stat& st) {
+  std::ifstream locks("/proc/locks");
+  if (!locks) return std::nullopt;
+  const std::string id = lock_file_id(st);
+  std::vector<std::string> out;
   std::string line;
   while (std::getline(locks, line)) {
     const LockLine l = lock_line(line);
-    if (l.kind != "FLOCK" || l.file != id) continue;  // another kind, or waiting ("->"), not holding
-    if (l.pid == "0" || l.pid.find('-') != std::string::npos || !own_process_holding(l.pid, id)) return false;
+    if (l.kind == "FLOCK" && l.file == id) out.push_back(l.pid);  // "->": waiting, not holding
   }
+  return out;
+}
+
+// Whether every process that holds a flock on the file `st` describes is
+// one of this user's; false when one is not, or cannot be told. True when
+// the system does not list its locks (nothing to go by) and when nobody
+// holds it any more.
+bool held_by_own(const struct stat& st) {
+  const auto holders = lock_holders(st);
+  if (!holders) return true;
+  const std::string id = lock_file_id(st);
+  for (const std::string& pid : *holders)
+    if (pid == "0" || pid.find('-') != std::string::npos || !own_process_holding(pid, id)) return false;
   return true;
 }
 
@@ -435,6 +453,22 @@ InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+// The lock file of an InstanceLock's name: anything but letters, digits,
+// '.', '-' and '_' in the name replaced.
+std::string lock_file_name(std::string_view name) {
+  std::string file;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.';
+    file += plain ? c : '_';
+  }
+  return file + ".lock";
+}
+
+}  // namespace
+
 bool InstanceLock::acquire(std::string_view name) {
   if (fd_ >= 0) return true;
   error_.clear();
@@ -442,14 +476,7 @@ bool InstanceLock::acquire(std::string_view name) {
     error_ = "empty lock name";
     return false;
   }
-  // Anything but letters, digits, '.', '-' and '_' in the name is replaced.
-  std::string file;
-  for (char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.';
-    file += plain ? c : '_';
-  }
-  file += ".lock";
+  const std::string file = lock_file_name(name);
   int dir = -1;
   const fs::path folder = lock_folder(&dir, &error_);
   if (dir < 0) return false;
@@ -463,6 +490,21 @@ bool InstanceLock::acquire(std::string_view name) {
 
 std::string InstanceLock::failure_message() const {
   return "二重起動を確認できませんでしたので終了します．\n" + error_;
+}
+
+std::optional<pid_t> instance_holder(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  int dir = -1;
+  lock_folder(&dir);
+  if (dir < 0) return std::nullopt;
+  struct stat st {};
+  const bool there = ::fstatat(dir, lock_file_name(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+  ::close(dir);
+  if (!there) return std::nullopt;
+  for (const std::string& pid : lock_holders(st).value_or(std::vector<std::string>{}))
+    if (pid != "0" && pid.find_first_not_of("0123456789") == std::string::npos && own_process_holding(pid, lock_file_id(st)))
+      return static_cast<pid_t>(std::stol(pid));
+  return std::nullopt;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,11 @@ class InstanceLock {
   int fd_ = -1;
   std::string error_;
 };
+
+// The process of the user's own that holds the lock `name` of an
+// InstanceLock now (a running copy of that program); none when nobody
+// holds it, or the system does not list its locks.
+std::optional<pid_t> instance_holder(std::string_view name);
 
 // How take_lock_file() went.
 enum class LockTaken { held, busy, failed };

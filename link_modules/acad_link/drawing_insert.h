@@ -15,6 +15,7 @@ namespace lmx::orrick {
 // Wait cycles for the layer command's echo before the insertion gives up.
 inline constexpr int kLayerWaitLimit = 3000;
 inline constexpr int kLayerCycleMs = 200;
+static_assert(std::int64_t{kLayerWaitLimit} * kLayerCycleMs <= kLinkOwnWaitMs);
 
 // link_result: 2 on success (no error answer follows its "COMPLETE"); on
 // failure -1 (cancelled, layer refused or not typable), -2 (AutoCAD gone or not

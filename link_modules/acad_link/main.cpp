@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   if (!lock.acquire("Orrick") && lock.error().empty()) return 1;
 
   return lmx::qtbind::run_with_prompter(argc, argv, "Orrick", [&](lmx::forms::Prompter& prompter, lmx::qtbind::MessagePump) {
+    // The main program brings a box waiting for the user to the front.
+    lmx::qtbind::put_boxes_on_bus(prompter);
     if (!lock.held()) {
       prompter.msg_box(lock.failure_message(), lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Critical);
       return 1;

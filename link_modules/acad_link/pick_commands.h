@@ -20,6 +20,9 @@ namespace lmx::orrick {
 // Poll cycles without progress after which a pick command gives up.
 inline constexpr int kPickWaitLimit = 3000;
 inline constexpr int kPickCycleMs = 100;
+// The main program offers to end a link program that runs past its waits.
+static_assert(std::int64_t{kPickWaitLimit} * kPickCycleMs <= kLinkOwnWaitMs);
+static_assert(acad::kSilenceMs <= kLinkOwnWaitMs);
 
 void acad_get_elem(Link& link, std::int16_t& link_result);
 void acad_get_elem_point(Link& link, std::int16_t& link_result);

@@ -12,6 +12,8 @@
 int main(int argc, char** argv) {
   return lmx::qtbind::run_with_prompter(
       argc, argv, "Quenby", [](lmx::forms::Prompter& prompter, lmx::qtbind::MessagePump pump) {
+        // The main program brings a box waiting for the user to the front.
+        lmx::qtbind::put_boxes_on_bus(prompter);
         // Without a bus the CAD cannot be found: the cause is said first.
         lmx::qtbind::tell_missing_runtime_dir(prompter, "Quenby", false);
         lmx::winbus::BusClient windows;

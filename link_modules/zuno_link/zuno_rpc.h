@@ -31,11 +31,13 @@
 #include <vector>
 
 #include "link_modules/zuno_link/zuno_automation.h"
+#include "main_program/cad_exchange/link_params.h"
 
 namespace lmx::quenby {
 
 inline constexpr std::string_view kRpcSocketName = "zwDrawCAD.Object.sock";
 inline constexpr int kRpcSilenceMs = 15000;
+static_assert(kRpcSilenceMs <= kLinkOwnWaitMs);
 inline constexpr int kRpcBeatMs = 1000;
 
 std::filesystem::path rpc_socket(const std::filesystem::path& bus_folder);

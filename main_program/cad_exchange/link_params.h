@@ -44,6 +44,12 @@ inline constexpr std::string_view kAnsError = "ERROR";
 inline constexpr std::string_view kAnsPoint = "POINT";
 inline constexpr std::string_view kAnsDistance = "DISTANCE";
 
+// The longest a link program waits by itself in one step of a request: the
+// insertion's wait for the layer command's echo (600 s). A pick step
+// without progress (300 s) and a CAD that stays silent (15 s) end sooner.
+// Each link program checks its own bounds against it.
+inline constexpr std::int64_t kLinkOwnWaitMs = 600000;
+
 // work_dir & "LMX_PARA.DAT": an existing file of that name in any letter
 // case, else the name as given.
 std::filesystem::path link_para_file(const std::string& work_dir);

@@ -10,6 +10,7 @@
 #include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/application.h"
 #include "platform/forms/prompter.h"
+#include "platform/clock.h"
 #include "platform/proc.h"
 #include "platform/text.h"
 
@@ -25,10 +26,34 @@ ProgramStarter& starter_slot() {
 }
 
 // The link program started by the last sender of link_exe: the one the poll
-// waits for (nothing is watched when a test starter played it).
-proc::Started& link_program_slot() {
-    static proc::Started running;
-    return running;
+// waits for (nothing is watched when a test starter played it), since when,
+// and whether the user ended it.
+struct LinkRun {
+    proc::Started program;
+    std::int64_t since = 0;
+    bool dropped = false;
+};
+
+LinkRun& link_run() {
+    static LinkRun run;
+    return run;
+}
+
+// A link program that has answered and may still be ending.
+proc::Started& answered_slot() {
+    static proc::Started answered;
+    return answered;
+}
+
+// The word of the request awaited; empty when not known.
+std::string& sent_word() {
+    static std::string word;
+    return word;
+}
+
+winbus::WindowSystem*& window_system_slot() {
+    static winbus::WindowSystem* windows = nullptr;
+    return windows;
 }
 
 // Starts work_dir & name from the work folder. With `watch` the started
@@ -46,7 +71,7 @@ bool start_link_program(const LinkState& link, const std::string& name, std::str
         const ProgramStarter& starter = starter_slot();
         started = starter ? starter(*exe, {}, dir, &error) : proc::start_program(*exe, {}, dir, &error, &running);
     }
-    if (watch) link_program_slot() = std::move(running);
+    if (watch) link_run() = LinkRun{std::move(running), clock().now(), false};
     if (!started && message) *message = link_not_started_message(name) + (refused.empty() ? "" : "\r\n" + refused);
     return started;
 }
@@ -57,6 +82,7 @@ bool written(bool ok, std::string* message) {
 }
 
 bool send_plain(Exchange p, std::string_view word, std::string* message) {
+    sent_word() = word;
     return written(write_link_request(p.link.work_dir, word), message) &&
            start_link_program(p.link, p.link.link_exe, message);
 }
@@ -82,6 +108,7 @@ bool link_get_point(Exchange p, std::string* message) { return send_plain(p, kRe
 bool link_get_dist(Exchange p, std::string* message) { return send_plain(p, kReqDist, message); }
 
 bool link_dxfin(Exchange p, std::string* message) {
+    sent_word() = kReqDxfin;
     return written(write_dxfin_request(p.link.work_dir, p.settings.out_layer), message) &&
            start_link_program(p.link, p.link.link_exe, message);
 }
@@ -115,11 +142,125 @@ std::string dxfin_failed_message(const LinkState& link) {
     return link.cad_name + "に作図できませんでした。確定図形は未出力のままです。";
 }
 
+namespace {
+
+std::string named(std::string_view program, long pid) {
+    return "連携プログラム " + std::string(program) + "（プロセスID " + std::to_string(pid) + "）";
+}
+
+}  // namespace
+
+std::string link_stuck_question(std::string_view program, long pid) {
+    return named(program, pid) + "が前の処理を実行したまま、" + std::to_string(kLinkStuckMs / 60000) +
+           "分以上終わっていません。\r\n連携プログラムを終了しますか？\r\n"
+           "終了すると前の処理は取り消されます。図形と確定図形の未出力の状態はそのまま残ります。";
+}
+
+std::string link_other_copy_message(std::string_view program, long pid) {
+    return named(program, pid) + "が以前の処理を実行したまま残っているため、新しい処理を始められません。";
+}
+
+std::string link_other_copy_question(std::string_view program, long pid) {
+    return link_other_copy_message(program, pid) +
+           "\r\nこの連携プログラムを終了しますか？\r\n終了しない場合は、その処理が終わってから、もう一度操作してください。";
+}
+
+std::string link_not_ended_message(std::string_view program, long pid) {
+    return named(program, pid) + "を終了できませんでした。";
+}
+
+std::string link_unexpected_message(std::string_view program, std::string_view answer) {
+    return "連携プログラム " + std::string(program) + " から予期しない応答がありました：" + std::string(answer);
+}
+
+std::string link_failed_message(const LinkState& link, std::string_view word) {
+    const std::string cad = link.cad_name.empty() ? std::string("CADプログラム") : link.cad_name;
+    if (word == kReqElemPoint || word == kReqElem || word == kReqElemSi) return cad + "から図形を取り込めませんでした。";
+    if (word == kReqPoint) return cad + "から点を取得できませんでした。";
+    if (word == kReqDist) return cad + "から距離を取得できませんでした。";
+    if (word == kReqDxfin) return dxfin_failed_message(link);
+    return {};
+}
+
+void set_link_window_system(winbus::WindowSystem* windows) { window_system_slot() = windows; }
+
+namespace {
+
+// Brings a window of the process `pid` (a message box of the link program
+// waiting for the user) to the front; false when it has none that came.
+bool raise_window_of(pid_t pid) {
+    winbus::WindowSystem* windows = window_system_slot();
+    if (!windows) {
+        // A stopped program answers no message: the door does not wait long.
+        static winbus::BusClient bus;
+        bus.set_timeout_ms(1000);
+        windows = &bus;
+    }
+    for (const winbus::Handle w : windows->top_windows())
+        if (windows->process_id(w) == static_cast<std::uint32_t>(pid) && windows->set_foreground(w)) return true;
+    return false;
+}
+
+// The one-copy lock's name of the link program: its file's name without
+// ".exe", as the program takes it.
+std::string lock_name(const LinkState& link) {
+    fs::path dir(link.work_dir);
+    if (!dir.has_filename()) dir = dir.parent_path();
+    const std::optional<fs::path> exe = proc::resolve_program(dir, link.link_exe, nullptr);
+    std::string name = (exe ? exe->filename() : fs::path(link.link_exe)).string();
+    const auto dot_exe = [](std::string_view tail) {
+        return tail.size() == 4 && tail[0] == '.' && (tail[1] | 0x20) == 'e' && (tail[2] | 0x20) == 'x' &&
+               (tail[3] | 0x20) == 'e';
+    };
+    if (name.size() > 4 && dot_exe(std::string_view(name).substr(name.size() - 4))) name.resize(name.size() - 4);
+    return name;
+}
+
+// Another copy of the link program that holds its lock: the new one would
+// be refused. One of ours that has answered and is still ending is waited
+// for first.
+std::optional<pid_t> other_copy(const LinkState& link) {
+    if (link.link_exe.empty() || link.work_dir.empty()) return std::nullopt;
+    const std::string name = lock_name(link);
+    std::optional<pid_t> holder = proc::instance_holder(name);
+    proc::Started& answered = answered_slot();
+    if (holder && answered.watching() && *holder == answered.pid() && answered.wait_ended(kLinkEndWaitMs))
+        holder = proc::instance_holder(name);
+    return holder;
+}
+
+}  // namespace
+
+bool link_box_to_front() {
+    const LinkRun& run = link_run();
+    return run.program.watching() && !run.program.ended() && raise_window_of(run.program.pid());
+}
 
 bool link_busy(const LinkState& link, forms::Prompter& ui) {
-    const proc::Started& running = link_program_slot();
-    if (!running.watching() || running.ended()) return false;
-    ui.msg_box(link_busy_message(link.link_exe), forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
+    LinkRun& run = link_run();
+    if (run.program.watching() && !run.program.ended()) {
+        const pid_t pid = run.program.pid();
+        if (raise_window_of(pid)) return true;
+        if (run.dropped || clock().now() - run.since < kLinkStuckMs) {
+            ui.msg_box(link_busy_message(link.link_exe), forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
+            return true;
+        }
+        const forms::MsgResult end = ui.msg_box(link_stuck_question(link.link_exe, pid), forms::MsgButtons::YesNo,
+                                                forms::MsgIcon::Exclamation);
+        // It may have answered or ended while the user was asked.
+        if (end != forms::MsgResult::Yes || link_run().program.pid() != pid || run.program.ended()) return true;
+        run.dropped = true;
+        if (!run.program.end(kLinkEndWaitMs))
+            ui.msg_box(link_not_ended_message(link.link_exe, pid), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+        return true;
+    }
+    const std::optional<pid_t> other = other_copy(link);
+    if (!other) return false;
+    const forms::MsgResult end = ui.msg_box(link_other_copy_question(link.link_exe, *other), forms::MsgButtons::YesNo,
+                                            forms::MsgIcon::Exclamation);
+    if (end != forms::MsgResult::Yes) return true;
+    if (proc::end_own_process(*other, kLinkEndWaitMs)) return false;
+    ui.msg_box(link_not_ended_message(link.link_exe, *other), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
     return true;
 }
 
@@ -278,6 +419,7 @@ void LinkRequests::select_new3() {
 void LinkRequests::Select_ent_3V() {
     if (link_busy(p_.link, w_.prompter())) {
         guarded(w_, [&] { w_.select3v_take_view(); });
+        link_box_to_front();  // the dialog taken back stays behind it
         return;
     }
     guarded(w_, [&] { w_.select3v_set_topmost(false); });
@@ -296,6 +438,30 @@ void LinkRequests::Select_ent_3V() {
 
 // ---- Answer poll ----
 
+namespace {
+
+// Whether a "COMPLETE" answer of `kind` answers the request `word`: a
+// point request takes a point, a distance request a distance, the others a
+// plain answer. A plain answer passes for any (it carries no value that
+// could be taken for another's), and so does any answer to a request not
+// known.
+bool answers(std::string_view word, std::string_view kind) {
+    if (kind.empty()) return true;
+    if (word == kReqElemPoint || word == kReqPoint) return kind == kAnsPoint;
+    if (word == kReqDist) return kind == kAnsDistance;
+    return word != kReqElem && word != kReqElemSi && word != kReqDxfin;
+}
+
+// The answer as the user is shown it: its items in order.
+std::string answer_text(const LinkAnswer& a) {
+    std::string out = a.status;
+    for (const std::string* item : {&a.kind, &a.value})
+        if (!item->empty()) out += " " + *item;
+    return text::excerpt(out, 80);
+}
+
+}  // namespace
+
 void LinkRequests::Timer1_Timer() {
     try {
         LinkState& link = p_.link;
@@ -306,15 +472,24 @@ void LinkRequests::Timer1_Timer() {
         }
         // Looked at before the answer is read: an answer written before the
         // program ended is then always seen.
-        const bool gone = link_program_slot().ended();
+        LinkRun& run = link_run();
+        const bool gone = run.program.ended();
         const LinkAnswer answer = read_link_answer(link.work_dir);
         // A program that has answered writes nothing more: the next request,
         // a second point's included, may go out while it ends.
-        if (answer.status == kAnsComplete || answer.status == kAnsError) link_program_slot() = proc::Started();
+        if (answer.status == kAnsComplete || answer.status == kAnsError) {
+            answered_slot() = std::move(run.program);
+            run = LinkRun();
+        }
         if (answer.status == kAnsComplete) {
-            w_.set_poll(false);
             const std::int16_t step = link.link_step;
+            if (link_step_known(step) && !answers(sent_word(), answer.kind)) {
+                abandon_request(link_unexpected_message(link.link_exe, answer_text(answer)));
+                return;
+            }
+            w_.set_poll(false);
             if (!link_step_known(step)) return;
+            sent_word().clear();
             link.pick_str = answer.value;
             forms::BusyPointer busy(w_.app());  // the figures are read and drawn
             switch (step) {
@@ -322,26 +497,26 @@ void LinkRequests::Timer1_Timer() {
             case 2: select_add_T(); break;
             case 3: select_base_T(); break;
             case 18: Select_ent_3V_T(); break;
-            // The insertion answers a plain "COMPLETE"; a point or a distance
-            // is an older pick's answer, which says nothing of the drawing.
-            case kDxfinStep: if (answer.kind.empty()) dxfin_T(); break;
+            case kDxfinStep: dxfin_T(); break;
             default: w_.run_completion(step); break;
             }
         } else if (answer.status == kAnsError) {
             // A late answer must not run the completion of this request. A
             // work folder the CAD program cannot be told is why, and is said.
-            if (const std::string why = cad_path_fault(link.work_dir); !why.empty()) {
+            if (const std::string why = cad_path_fault(link.work_dir); !why.empty())
                 abandon_request(kWorkDirNotForCadMsg + text::excerpt(link.work_dir, 200) + "\r\n" + why);
-                return;
-            }
-            if (link.link_step == kDxfinStep) {
+            else
                 abandon_request(link_answer_message(link.link_exe, "ERROR " + text::excerpt(answer.kind, 40)));
-                return;
-            }
-            w_.set_poll(false);
-            link.link_step = 0;
         } else if (gone) {
-            abandon_request(link_ended_message(link.link_exe));
+            // Ended by the user, who was told; refused as a second copy; or
+            // failed.
+            const bool dropped = run.dropped;
+            run = LinkRun();
+            const std::optional<pid_t> other = dropped ? std::nullopt : other_copy(link);
+            abandon_request(dropped  ? std::string()
+                            : other ? link_other_copy_message(link.link_exe, *other) +
+                                          "\r\nその処理が終わってから、もう一度操作してください。"
+                                    : link_ended_message(link.link_exe));
         }
     } catch (const forms::UnexpectedPrompt&) {
         throw;
@@ -353,17 +528,15 @@ void LinkRequests::abandon_request(const std::string& message) {
     const std::int16_t step = p_.link.link_step;
     w_.set_poll(false);
     p_.link.link_step = 0;
-    if (step == kDxfinStep) {
-        // The figures did not reach the CAD program: their mark stays. The
-        // output closed the drawing window; "LMX" brings it back.
-        p_.xchg.fix_sent.clear();
-        w_.prompter().msg_box(dxfin_failed_message(p_.link) + "\r\n" + message, forms::MsgButtons::Ok,
+    // The figures did not reach the CAD program: their mark stays.
+    if (step == kDxfinStep) p_.xchg.fix_sent.clear();
+    const std::string failed = link_failed_message(p_.link, sent_word());
+    sent_word().clear();
+    if (!message.empty())
+        w_.prompter().msg_box(failed.empty() ? message : failed + "\r\n" + message, forms::MsgButtons::Ok,
                               forms::MsgIcon::Critical);
-        return;
-    }
-    w_.prompter().msg_box(message, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
     // The window the request hid, as its requester brings it back when the
-    // request cannot be sent.
+    // request cannot be sent; the output's closed drawing window too.
     guarded(w_, [&] { w_.set_windows_Top(); });
     if (step == 18)
         guarded(w_, [&] { w_.select3v_take_view(); });

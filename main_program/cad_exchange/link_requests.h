@@ -8,11 +8,15 @@
 // from the work folder without waiting and switches the poll on. The poll
 // reads the file until the link program has replaced the request with its
 // answer: on "COMPLETE" it stops and runs the completion of link_step with
-// the answer's value in pick_str; on "ERROR" it stops (a failed insertion
-// is said, with the answer). When the link
-// program has ended and no answer is there, the request is given up: the
-// poll stops, link_step is cleared, a message says so and the window the
-// request hid comes back.
+// the answer's value in pick_str. An "ERROR", an answer of a kind the
+// request does not take, and a link program that has ended with no answer
+// give the request up: the poll stops, link_step is cleared, a message says
+// what failed and why, and the window the request hid comes back.
+//
+// A link program that runs on past its own waits (kLinkStuckMs) may be
+// ended by the user at the next door, which drops its request; one left
+// running by an earlier run of the program, holding the link program's
+// one-copy lock, is named at the doors and may be ended there too.
 //
 // The windows are reached through LinkWindows, which the palette implements
 // (tests use a fake).
@@ -27,7 +31,9 @@
 #include <vector>
 
 #include "main_program/cad_exchange/exchange.h"
+#include "main_program/cad_exchange/link_params.h"
 #include "platform/forms/application.h"
+#include "platform/winbus.h"
 
 namespace lmx {
 
@@ -88,6 +94,32 @@ std::string dxfin_failed_message(const LinkState& link);
 // Said when a request is refused because the link program of an earlier
 // one still runs.
 std::string link_busy_message(std::string_view program);
+// Asked at a door when the link program of an earlier request has run past
+// kLinkStuckMs: ending it drops that request.
+std::string link_stuck_question(std::string_view program, long pid);
+// Asked at a door when another copy of the link program (left by an
+// earlier run of this program) holds its one-copy lock; said of a request
+// its copy was refused for.
+std::string link_other_copy_question(std::string_view program, long pid);
+std::string link_other_copy_message(std::string_view program, long pid);
+// Said when a link program could not be ended.
+std::string link_not_ended_message(std::string_view program, long pid);
+// The reason line of an answer of a kind the request does not take.
+std::string link_unexpected_message(std::string_view program, std::string_view answer);
+// What a request that failed says before its reason: what the CAD program
+// did not give (`word` the request word; empty for an unknown one).
+std::string link_failed_message(const LinkState& link, std::string_view word);
+
+// A link program that runs this long has gone past every wait of its own
+// (kLinkOwnWaitMs and some margin): it is stuck, or waits for the user in
+// the CAD program. The door then offers to end it.
+inline constexpr std::int64_t kLinkStuckMs = kLinkOwnWaitMs + 60000;
+// How long the end of a link program is waited for.
+inline constexpr int kLinkEndWaitMs = 5000;
+
+// The windows of other programs, where a link program's own message box is
+// found and brought to the front; nullptr: the window bus.
+void set_link_window_system(winbus::WindowSystem* windows);
 
 
 // ---- The windows ----
@@ -141,7 +173,16 @@ public:
 // True, and the user told so, while the link program of an earlier request
 // still runs: a request sent now would take that program's answer for its
 // own. Every door that writes a request asks this before it changes anything.
+// A box of the link program's own that waits for the user is brought to the
+// front instead of a box of ours over it. Past kLinkStuckMs the user may end
+// the program (its request is then given up at the poll's next tick,
+// quietly, and the door does nothing more). Another copy that holds the
+// link program's lock is named, and may be ended; the door then goes on.
 bool link_busy(const LinkState& link, forms::Prompter& ui);
+// Brings a box of the running link program that waits for the user to the
+// front again (after a window of ours came over it); false when there is
+// none.
+bool link_box_to_front();
 
 // Requester steps after the windows are set: link_step := step, the sender,
 // the poll on. When the request cannot be sent the reason is shown (error
@@ -200,7 +241,8 @@ public:
 
 private:
     void take_pick_base();
-    // Gives up the awaited request: poll off, link_step cleared, the message,
+    // Gives up the awaited request: poll off, link_step cleared, what failed
+    // and `message` why (nothing said when it is empty: the user ended it),
     // then the window its requester hid brought back.
     void abandon_request(const std::string& message);
     void refuse(std::string_view text);

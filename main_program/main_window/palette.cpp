@@ -195,9 +195,12 @@ void MainPalette::Form_Load() {
     // With no stored place, or one off every screen (another screen or scale
     // than when it was stored), the palette stands at the screen's top
     // right, clear of the drawing window's menu bar at its first place.
+    // The window system then keeps it clear of the other windows' title-bar
+    // buttons and menus, until the user moves it.
     const forms::Rect inside{left(), top(), width() - frame_width(), height() - frame_height()};
-    if (!settings || !app().on_a_screen(inside))
-        move({app().screen_width() - width() + frame_width(), 0, width(), height()});
+    const bool first_place = !settings || !app().on_a_screen(inside);
+    if (first_place) move({app().screen_width() - width() + frame_width(), 0, width(), height()});
+    set_start_up_position(first_place ? forms::StartUpPosition::WindowsDefault : forms::StartUpPosition::Manual);
 
     form1.load();
     form1.move({twips(p.link.form1_left), twips(p.link.form1_top), form1.width(), form1.height()});

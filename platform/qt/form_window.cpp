@@ -1303,6 +1303,25 @@ void FormWindow::settle_soon() {
   if (settling_) QTimer::singleShot(0, this, [this] { settle(); });
 }
 
+void FormWindow::place_by_default() {
+  if (!form_ || !isVisible() || form_->start_up_position() != StartUpPosition::WindowsDefault ||
+      !QtHost::is_palette(*this))
+    return;
+  // Where the window system has it: a move it did not carry out leaves the
+  // widget's place ahead of the window's.
+  const QRect outer = framed(*this) ? windowHandle()->frameGeometry() : outer_rect();
+  const QPoint at = host_.palette_place(outer.size(), this);
+  if (at == outer.topLeft()) return;
+  if (QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())) != at) {
+    form_->moved_by_user(px_to_twips(at.x()), px_to_twips(at.y()));
+    return;
+  }
+  // The form stands there and the window does not: asked again.
+  const QMargins m = frame_margins(*this);
+  asked_pos_.push_back(at);
+  windowHandle()->setPosition(at + QPoint(m.left(), m.top()));
+}
+
 void FormWindow::settle() {
   if (!settling_ || !form_ || !isVisible() || !framed(*this)) return;
   if (form_->window_state() != WindowState::Normal) {
@@ -1318,10 +1337,13 @@ void FormWindow::settle() {
   }
   if (frame_extra() != frame_used_) sync_form();
   if (clear_of_on_top()) return;
+  place_by_default();
   // At a fractional scale the frame's place comes back rounded.
   const QPoint want(twips_to_px(form_->left()), twips_to_px(form_->top()));
   if ((frame_rect(*this).topLeft() - want).manhattanLength() <= 1 && size() == shown_size_) {
     settling_ = false;
+    // Framed where it was put: a palette at its first place keeps clear of it.
+    host_.place_palettes();
     return;
   }
   sync_form();
@@ -1384,6 +1406,9 @@ void FormWindow::moveEvent(QMoveEvent* e) {
   if (settling_ || !framed(*this) || frame_extra() != frame_used_) return;
   if (QPoint(twips_to_px(form_->left()), twips_to_px(form_->top())) != frame.topLeft()) {
     placing_ = true;
+    // Put by the user: the place is the user's choice from now on.
+    if (form_->start_up_position() == StartUpPosition::WindowsDefault && QtHost::is_palette(*this))
+      form_->set_start_up_position(StartUpPosition::Manual);
     form_->moved_by_user(px_to_twips(frame.x()), px_to_twips(frame.y()));
     placing_ = false;
   }

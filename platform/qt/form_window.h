@@ -77,6 +77,10 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   void show_placed();
   // Checks soon whether the shown window's frame stands where it was put.
   void settle_soon();
+  // A palette whose form's place the program did not choose (its
+  // StartUpPosition::WindowsDefault, until the user moves it) takes
+  // QtHost::palette_place; nothing for another window.
+  void place_by_default();
 
   // Keyboard of the focused widget (called by the host's event filter):
   // true when the key was swallowed.

@@ -28,6 +28,10 @@ void tell_missing_runtime_dir(forms::Prompter& ui, const std::string& program, b
   (has_display() ? ui : console).msg_box(why, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
 }
 
+void put_boxes_on_bus(forms::Prompter& ui) {
+  if (auto* qt = dynamic_cast<QtPrompter*>(&ui)) qt->set_boxes_on_bus(true);
+}
+
 int run_with_prompter(int& argc, char** argv, const std::string& program,
                       const std::function<int(forms::Prompter&, MessagePump)>& body) {
   if (has_display()) {

@@ -20,6 +20,11 @@ bool has_display();
 // Through `ui` with a display, else on the console (titled `program`).
 void tell_missing_runtime_dir(forms::Prompter& ui, const std::string& program, bool pictures);
 
+// Each Qt message box `ui` shows waits as a window on the window bus, which
+// another program may bring to the front (QtPrompter::set_boxes_on_bus);
+// nothing for the console's boxes.
+void put_boxes_on_bus(forms::Prompter& ui);
+
 // Runs `body` with the program's prompter (its default title `program`) and
 // returns what it returns. `argc` must outlive the call.
 int run_with_prompter(int& argc, char** argv, const std::string& program,

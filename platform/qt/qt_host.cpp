@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -24,6 +26,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/raster_canvas.h"
 #include "platform/qt/screen_place.h"
+#include "platform/winbus.h"
 
 namespace lmx::qtbind {
 
@@ -171,6 +174,25 @@ MsgResult QtPrompter::ask_message(const MessageRequest& request) {
   // of another program's may cover the box.
   if (request.system_modal || !host_.dialog_parent()) box.stay_on_top();
   box.setWindowModality(Qt::ApplicationModal);
+  // Declared after the box: it stops serving before the box goes.
+  std::optional<winbus::BusHost> bus;
+  if (boxes_on_bus_) {
+    winbus::WindowCallbacks calls;
+    calls.text = [text = request.text] { return text; };
+    // Called on the bus's thread: the box is raised on its own.
+    calls.foreground = [shown = QPointer<QMessageBox>(&box)] {
+      QMetaObject::invokeMethod(
+          qApp,
+          [shown] {
+            if (!shown) return;
+            shown->raise();
+            shown->activateWindow();
+          },
+          Qt::QueuedConnection);
+    };
+    bus.emplace();
+    if (bus->ok()) bus->add_window(request.title, 0, calls);
+  }
   int answer = box.exec();
   for (const auto& c : choices)
     if (answer == c.button) return c.result;
@@ -219,10 +241,8 @@ QtHost::QtHost(Application& app) : app_(app), prompter_(*this) {
   QGuiApplication::setQuitOnLastWindowClosed(false);
   app_.set_host(this);
   app_.set_prompter(&prompter_);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect g = screen->availableGeometry();
-    app_.set_screen_size(g.width() * kTwipsPerPixel, g.height() * kTwipsPerPixel);
-  }
+  if (const QList<QRect> screens = screen_areas(); !screens.isEmpty())
+    app_.set_screen_size(screens.front().width() * kTwipsPerPixel, screens.front().height() * kTwipsPerPixel);
   // Qt's own texts (file dialogs, context menus) in Japanese where the
   // system has Qt's translations.
   translator_ = std::make_unique<QTranslator>();
@@ -292,6 +312,33 @@ QList<QRect> QtHost::on_top_frames(const QWidget* self) const {
   return out;
 }
 
+QList<QRect> QtHost::title_controls(const QWidget* self, bool menus) const {
+  QList<QRect> out;
+  for (const auto& [form, win] : windows_) {
+    if (win == self || !win->isVisible() || is_palette(*win)) continue;
+    const QRect buttons = title_buttons(frame_rect(*win), frame_margins(*win));
+    if (!buttons.isEmpty()) out << buttons;
+    const QMenuBar* bar = menus ? win->menu_bar() : nullptr;
+    if (!bar || !bar->isVisible()) continue;
+    QRect titles;
+    for (QAction* a : bar->actions())
+      if (a->isVisible()) titles |= bar->actionGeometry(a);
+    if (!titles.isEmpty()) out << QRect(bar->mapToGlobal(titles.topLeft()), titles.size());
+  }
+  return out;
+}
+
+QPoint QtHost::palette_place(const QSize& size, const QWidget* self) const {
+  const QList<QRect> screens = screen_areas();
+  if (screens.isEmpty()) return {};
+  const QRect screen = self ? screen_of(frame_rect(*self), screens) : screens.front();
+  return top_right_clear_of(size, screen, title_controls(self, true));
+}
+
+void QtHost::place_palettes() {
+  for (const auto& [form, win] : windows_) win->place_by_default();
+}
+
 QWidget* QtHost::dialog_parent() const {
   if (QWidget* w = owner_window()) return w;
   for (const auto& [form, win] : windows_)
@@ -319,6 +366,10 @@ QPoint QtHost::clear_place(const QSize& size, const std::optional<QPoint>& centr
     if (!only_on_top || stays) shown << frame_rect(*win);
     if (stays) on_top << frame_rect(*win);
   }
+  // The title-bar buttons stay free, the owner's too.
+  const QList<QRect> buttons = title_controls(self, false);
+  shown << buttons;
+  on_top << buttons;
   const QList<QRect> screens = screen_areas();
   if (screens.isEmpty()) return {};
   QRect wanted(QPoint(0, 0), size);
@@ -362,6 +413,7 @@ void QtHost::shown(Form& form) {
   win->setAttribute(Qt::WA_ShowWithoutActivating, !active);
   win->show_placed();
   win->refit();
+  place_palettes();
   if (!active) return;
   win->raise();
   win->activateWindow();
@@ -507,8 +559,13 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::Expose && watched->isWindowType()) {
     // Shown and framed: the window looks whether it stands where it was put.
+    // A palette at its first place takes it again, also a little later: the
+    // window system may tell its frame after the window is shown.
     for (const auto& [form, win] : windows_)
-      if (win->windowHandle() == watched) win->settle_soon();
+      if (win->windowHandle() == watched) {
+        win->settle_soon();
+        for (const int ms : {0, 250, 1000, 3000}) QTimer::singleShot(ms, win, [win] { win->place_by_default(); });
+      }
     return false;
   }
   // Keys go to the form of the focused widget: key preview, KeyDown,

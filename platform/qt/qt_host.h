@@ -45,6 +45,12 @@ class QtPrompter : public forms::Prompter {
  public:
   explicit QtPrompter(QtHost& host) : host_(host) {}
 
+  // Each message box is a window on the window bus while it waits (titled
+  // as the box), which another program brings to the front by making it
+  // the foreground window: a program without windows of its own that
+  // waits for the user is then never hidden by one that waits for it.
+  void set_boxes_on_bus(bool on) { boxes_on_bus_ = on; }
+
  protected:
   forms::MsgResult ask_message(const forms::MessageRequest& request) override;
   std::optional<std::string> ask_file(const forms::FileRequest& request) override;
@@ -52,6 +58,7 @@ class QtPrompter : public forms::Prompter {
 
  private:
   QtHost& host_;
+  bool boxes_on_bus_ = false;
 };
 
 class QtHost : public QObject, public forms::FormHost {
@@ -92,6 +99,18 @@ class QtHost : public QObject, public forms::FormHost {
   // Whether `w` is a palette: a tool window that stays on top and is not
   // modal.
   static bool is_palette(const QWidget& w);
+  // The title-bar buttons of the program's shown windows other than `self`
+  // and its palettes, and with `menus` their menu bars' titles too: what
+  // the dialogs, and a palette at its first place, leave free.
+  QList<QRect> title_controls(const QWidget* self, bool menus) const;
+  // Where a palette of outer `size` stands at the place the program did not
+  // choose (its form's StartUpPosition::WindowsDefault): the top right of
+  // its screen, moved left along the top edge until clear of the other
+  // windows' title-bar buttons and menu titles.
+  QPoint palette_place(const QSize& size, const QWidget* self) const;
+  // The palettes at that place take it again (another window was shown or
+  // framed).
+  void place_palettes();
 
   // Runs when every form is unloaded; QCoreApplication::quit by default.
   std::function<void()> on_quit;

@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace lmx::qtbind {
 
@@ -103,12 +104,51 @@ void place_frame(QWidget& w, const QPoint& at, const QMargins& expected) {
   if (QWindow* handle = w.windowHandle(); handle && m.isNull()) handle->setFramePosition(at);
 }
 
+namespace {
+
+// The length in the program's units (rounded by Qt from the screen's own
+// pixels) of the whole units that lie on the screen's pixels.
+int whole_units(int rounded, double ratio) {
+  if (ratio <= 0 || ratio == std::floor(ratio)) return rounded;
+  // The fewest own pixels Qt rounds to `rounded` units.
+  const double own = std::ceil((rounded - 0.5) * ratio - 1e-9);
+  return static_cast<int>(std::floor(own / ratio + 1e-9));
+}
+
+QRect whole_area(const QScreen& s) {
+  QRect a = s.availableGeometry();
+  a.setWidth(whole_units(a.width(), s.devicePixelRatio()));
+  a.setHeight(whole_units(a.height(), s.devicePixelRatio()));
+  return a;
+}
+
+}  // namespace
+
 QList<QRect> screen_areas() {
   QList<QRect> out;
-  if (QScreen* primary = QGuiApplication::primaryScreen()) out << primary->availableGeometry();
+  if (QScreen* primary = QGuiApplication::primaryScreen()) out << whole_area(*primary);
   for (QScreen* s : QGuiApplication::screens())
-    if (s != QGuiApplication::primaryScreen()) out << s->availableGeometry();
+    if (s != QGuiApplication::primaryScreen()) out << whole_area(*s);
   return out;
+}
+
+QRect title_buttons(const QRect& frame, const QMargins& margins) {
+  const int title = margins.top();
+  if (title <= 0) return {};
+  const int width = std::min(4 * title, frame.width());
+  return QRect(frame.right() + 1 - width, frame.top(), width, title);
+}
+
+QPoint top_right_clear_of(const QSize& size, const QRect& screen, const QList<QRect>& keep_free) {
+  const QPoint corner(screen.right() + 1 - size.width(), screen.top());
+  QRect r(corner, size);
+  for (int moves = 0; moves <= keep_free.size(); ++moves) {
+    const auto in_way = std::find_if(keep_free.begin(), keep_free.end(), [&](const QRect& k) { return k.intersects(r); });
+    if (in_way == keep_free.end()) return r.topLeft();
+    r.moveRight(in_way->left() - 1);
+    if (r.left() < screen.left()) break;
+  }
+  return corner;
 }
 
 }  // namespace lmx::qtbind

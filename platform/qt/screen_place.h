@@ -49,7 +49,21 @@ QRect frame_rect(const QWidget& w);
 // asked to put the frame there when it frames the window.
 void place_frame(QWidget& w, const QPoint& at, const QMargins& expected);
 
-// The available areas of the screens, the primary screen first.
+// The available areas of the screens, the primary screen first. At a
+// fractional scale only the whole pixels of the program's units that lie on
+// the screen's own pixels count: a window reaching the edge of the area
+// Qt rounds up would stand a pixel past the screen.
 QList<QRect> screen_areas();
+
+// Where the buttons of a framed window's title bar (minimise, maximise,
+// close) are: the right end of its title bar, as wide as four buttons, each
+// as wide as the title bar is high. Empty for a window with no title bar
+// known.
+QRect title_buttons(const QRect& frame, const QMargins& margins);
+
+// The top right of `screen` for a window of outer `size`, moved left along
+// the screen's top edge until it is clear of every rectangle of `keep_free`;
+// the top right itself when no place along the edge is clear.
+QPoint top_right_clear_of(const QSize& size, const QRect& screen, const QList<QRect>& keep_free);
 
 }  // namespace lmx::qtbind

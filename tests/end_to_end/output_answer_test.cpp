@@ -140,5 +140,61 @@ TEST(OutputAnswer, TheMarkGoesOnlyWhenTheCadTookTheDrawing) {
     }
 }
 
+
+// A pick the CAD program cannot give, through the real windows and the real
+// Orrick: the palette's "１面" hides the drawing window; when Orrick answers
+// ERROR (no AutoCAD at once; a stopped AutoCAD after its silence) the user
+// is told what failed and the drawing window comes back.
+TEST(OutputAnswer, APickTheCadCannotGiveIsSaidAndTheDrawingWindowComesBack) {
+    for (const char* p : {"Orrick", "acad_standin"})
+        if (!fs::exists(bin_dir() / p)) GTEST_SKIP() << p << " not built in " << bin_dir();
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "AutoCAD stopped" : "no AutoCAD");
+        test::ProgramFolder app_dir{"pick_fails"};
+        put_links(app_dir, Cad::acad);
+        const fs::path bus = app_dir / "bus";
+        fs::create_directories(bus);
+        fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
+        ScopedEnv bus_env("LMX_WINBUS", bus.string());
+        ScopedEnv no_display("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
+        // The stand-in by a path of this test's own, so that its runs are
+        // this test's.
+        const fs::path standin = app_dir / "acad_standin";
+        fs::create_symlink(bin_dir() / "acad_standin", standin);
+        RunsGuard orricks{app_dir / "Orrick"}, standins{standin};
+        std::optional<ChildProcess> cad;
+        if (stopped) {
+            const fs::path scenario = app_dir / "scenario.txt";
+            ASSERT_TRUE(text::write_bytes_atomic(scenario, "version 2000\nlog standin.log\n"));
+            cad.emplace(standin, std::vector<std::string>{scenario.string()}, app_dir.path(), std::vector<std::string>{},
+                        app_dir / "standin.out");
+            ASSERT_TRUE(eventually([&] { return read_file(app_dir / "standin.log").find("ready") != std::string::npos; },
+                                   30000));
+            for (pid_t pid : test_support::runs_of(standin)) ::kill(pid, SIGSTOP);
+        }
+
+        test::OnScreenStart start(app_dir);
+        Program& p = *start.prog;
+        in_program_loop([&] { start.palette.BtnLmx(0).user_click(); });
+        ASSERT_TRUE(start.form1.visible());
+        std::vector<std::string> said;
+        QTimer user;
+        test::answer_the_output(user, start, said);
+        user.start(0);
+        in_program_loop([&] { start.palette.BtnSelect_new(0).user_click(); });
+        EXPECT_FALSE(start.form1.visible());
+        const bool told = eventually([&] { return !said.empty() && !start.palette.Timer1.enabled(); }, 120000,
+                                     [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+        user.stop();
+        ASSERT_TRUE(told) << "LMX_PARA.DAT: " << read_file(app_dir / "LMX_PARA.DAT");
+        EXPECT_EQ(said, std::vector<std::string>{p.link.cad_name + "から図形を取り込めませんでした。\r\n連携プログラム " +
+                                                 p.link.link_exe + " の応答：ERROR -2"});
+        EXPECT_TRUE(start.form1.visible());
+        EXPECT_EQ(p.link.link_step, 0);
+        for (pid_t pid : test_support::runs_of(standin)) ::kill(pid, SIGCONT);
+        if (cad) cad->stop();
+    }
+}
+
 }  // namespace
 }  // namespace lmx

@@ -82,6 +82,28 @@ QRect settled_frame(const QWidget* w, const QRect& area) {
     return frame_of(w);
 }
 
+// Runs `open`, which shows a modal dialog, and looks at the dialog every
+// `ms` once framed until `seen` takes it as it stays; then the screen goes
+// to the picture `shot` and the dialog is closed (its default button, or
+// its form hidden).
+void look_at_dialog(const std::function<void()>& open, int ms, const std::string& shot,
+                    const std::function<bool(QWidget*)>& seen) {
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !framed(w) || !seen(w)) return;
+        look.stop();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(test_support::shot_path(shot)));
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            box->defaultButton()->click();
+        else if (auto* form = dynamic_cast<qtbind::FormWindow*>(w))
+            form->form()->hide();
+    });
+    look.start(ms);
+    test_support::in_program_loop(open);
+    look.stop();
+}
+
 TEST(UnderWindowManager, WindowsLandWholeAndBoxesBesideThePalette) {
     const char* scale = std::getenv(kChildScale);
     if (!scale) GTEST_SKIP() << "runs on the window manager's screen only";
@@ -163,23 +185,11 @@ TEST(UnderWindowManager, WindowsLandWholeAndBoxesBesideThePalette) {
         QRect got;
         bool over = false;
         int tries = 0;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !framed(w)) return;
+        look_at_dialog(open, 10, std::string("wm_") + name + "_and_the_palette_" + scale + ".png", [&](QWidget* w) {
             got = frame_of(w);
             over = w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
-            if ((!area.contains(got) || (got.intersects(frame_of(palette)) && !over)) && ++tries < 200) return;
-            const std::string shot = test_support::shot_path(std::string("wm_") + name + "_and_the_palette_" + scale + ".png");
-            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(shot));
-            if (auto* box = qobject_cast<QMessageBox*>(w))
-                box->defaultButton()->click();
-            else if (auto* form = dynamic_cast<qtbind::FormWindow*>(w))
-                form->form()->hide();
+            return !((!area.contains(got) || (got.intersects(frame_of(palette)) && !over)) && ++tries < 200);
         });
-        look.start(10);
-        test_support::in_program_loop(open);
-        look.stop();
         std::printf("scale %s: palette %s, %s %s\n", scale, rect_text(frame_of(palette)).c_str(), name,
                     rect_text(got).c_str());
         EXPECT_TRUE(area.contains(got)) << name << " " << rect_text(got);
@@ -407,6 +417,119 @@ TEST(UnderWindowManager, AQuestionMinimizedComesBack) {
     EXPECT_TRUE(shown);
 }
 
+// What an X program says of the window `id` (xwininfo, xprop).
+std::string x_says(const char* program, const std::vector<std::string>& args) {
+    test::TempDir dir("wm_x");
+    const fs::path out = dir / "out";
+    ChildProcess p(program, args, dir.path(), {}, out);
+    p.wait(20000);
+    return test_support::read_file(out);
+}
+
+int number_after(const std::string& text, const std::string& label) {
+    const auto at = text.find(label);
+    return at == std::string::npos ? INT_MIN : std::atoi(text.c_str() + at + label.size());
+}
+
+// The place xwininfo gives of a window (the root: the screen), in the
+// screen's own pixels.
+QRect x_place(const std::vector<std::string>& which) {
+    const std::string info = x_says("xwininfo", which);
+    const int x = number_after(info, "Absolute upper-left X:"), y = number_after(info, "Absolute upper-left Y:");
+    const int width = number_after(info, "Width:"), height = number_after(info, "Height:");
+    if (x == INT_MIN || y == INT_MIN || width == INT_MIN || height == INT_MIN) return {};
+    return QRect(x, y, width, height);
+}
+
+// The outer place of a shown window in the screen's pixels, as the window
+// manager framed it (its frame extents round the window); empty when
+// unknown.
+QRect physical_frame(const QWidget* w) {
+    const std::string id = std::to_string(w->winId());
+    const QRect client = x_place({"-id", id});
+    const std::string extents = x_says("xprop", {"-id", id, "_NET_FRAME_EXTENTS"});
+    int l = 0, r = 0, t = 0, b = 0;
+    const auto eq = extents.find('=');
+    if (client.isEmpty() || eq == std::string::npos ||
+        std::sscanf(extents.c_str() + eq + 1, " %d , %d , %d , %d", &l, &r, &t, &b) != 4)
+        return {};
+    return client.marginsAdded(QMargins(l, t, r, b));
+}
+
+// The screen in its own pixels.
+QRect physical_screen() { return x_place({"-root"}); }
+
+// Where a framed window's title-bar buttons (minimise, maximise, close) are:
+// the right end of its title bar, as wide as four buttons, each as wide as
+// the title bar is high.
+QRect title_buttons(const QRect& frame, const QRect& client) {
+    const int title = client.top() - frame.top();
+    return QRect(frame.right() + 1 - 4 * title, frame.top(), 4 * title, title);
+}
+
+// Started with a drawing and no settings, at any scale on any screen: the
+// palette's first place and the dialogs land whole, in the screen's own
+// pixels, and leave the drawing window's title-bar buttons free where the
+// screen has room beside them.
+TEST(UnderWindowManager, FirstPlacesLeaveTheTitleBarButtonsFree) {
+    const char* scale = std::getenv(kChildScale);
+    if (!scale) GTEST_SKIP() << "runs on the window manager's screen only";
+    test::ProgramFolder app_dir{"wm_first"};
+    test::OnScreenStart start(app_dir, test::fixture("ver6.lx6").string());
+    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect screen = physical_screen();
+    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    qtbind::FormWindow* palette = start.host.window(start.palette);
+    settled_frame(palette, area);
+    Form1& f = start.form1;
+    handled_until([&] { return start.host.window(f) && framed(start.host.window(f)); });
+    qtbind::FormWindow* win = start.host.window(f);
+    ASSERT_TRUE(win);
+    settled_frame(win, area);
+    // Placed again once both are framed: looked at when they stand still.
+    QRect pal, drawing, client;
+    handled_until([&] {
+        const QRect p = physical_frame(palette), d = physical_frame(win);
+        const bool still = p == pal && d == drawing && !p.isEmpty();
+        pal = p;
+        drawing = d;
+        return still;
+    }, 10000);
+    client = x_place({"-id", std::to_string(win->winId())});
+    const QRect buttons = title_buttons(drawing, client);
+    const std::string shot = test_support::shot_path("wm_first_place_" + size + "_" + scale + ".png");
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(shot));
+    std::printf("%s scale %s: palette %s, drawing window %s, its title-bar buttons %s (screen pixels)\n", size.c_str(),
+                scale, rect_text(pal).c_str(), rect_text(drawing).c_str(), rect_text(buttons).c_str());
+    EXPECT_TRUE(screen.contains(pal)) << "palette " << rect_text(pal);
+    EXPECT_TRUE(screen.contains(drawing)) << "drawing window " << rect_text(drawing);
+    EXPECT_FALSE(pal.intersects(buttons)) << "palette " << rect_text(pal) << " over " << rect_text(buttons);
+
+    // The dialogs asked from the drawing window, as the window manager
+    // frames them.
+    const auto dialog_frame = [&](const char* name, const std::function<void()>& open) {
+        QRect got;
+        look_at_dialog(open, 50, "wm_first_" + std::string(name) + "_" + size + "_" + scale + ".png", [&](QWidget* w) {
+            const QRect now = physical_frame(w);
+            const bool still = now == got;  // looked at once it stands still
+            got = now;
+            return still;
+        });
+        std::printf("%s scale %s: %s %s\n", size.c_str(), scale, name, rect_text(got).c_str());
+        EXPECT_TRUE(screen.contains(got)) << name << " " << rect_text(got);
+        // Clear of the buttons when the screen has room beside, above or below them.
+        const bool room = screen.right() - buttons.right() >= got.width() || buttons.left() - screen.left() >= got.width() ||
+                          screen.bottom() - buttons.bottom() >= got.height() || buttons.top() - screen.top() >= got.height();
+        if (room) EXPECT_FALSE(got.intersects(buttons)) << name << " " << rect_text(got) << " over " << rect_text(buttons);
+    };
+    dialog_frame("settings", [&] { f.cmd_setting(); });
+    dialog_frame("question", [&] {
+        f.activate();
+        start.app.msg_box("未出力の図形があります。終了しますか？", forms::MsgButtons::YesNo);
+    });
+}
+
 // ---- The starting half ----
 
 class WindowManagerScreen {
@@ -496,17 +619,28 @@ TEST(WindowManager, AQuestionMinimizedComesBack) {
     measure_at(screen, root.path(), "UnderWindowManager.AQuestionMinimized*", "1");
 }
 
-TEST(WindowManager, StartedAnyWayEveryWindowLandsWholeAtEveryScale) {
-    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
-    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop")) GTEST_SKIP() << "Xvfb, openbox or xprop missing";
+// Runs the measuring half `filter` at every scale on a 1920x1080 and a
+// 1366x768 screen, each under a window manager of its own.
+void measure_on_two_screens(const char* filter, const char* tag) {
+    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xwininfo"))
+        GTEST_SKIP() << "Xvfb, openbox, xprop or xwininfo missing";
     for (const char* size : {"1920x1080", "1366x768"}) {
         SCOPED_TRACE(size);
-        test::TempDir root("lmx_wm_start");
+        test::TempDir root(tag);
         WindowManagerScreen screen(root.path(), size);
         ASSERT_TRUE(screen.ready()) << screen.log();
-        for (const char* scale : {"1", "1.25", "1.5", "2"})
-            measure_at(screen, root.path(), "UnderWindowManager.StartedAnyWay*", scale);
+        for (const char* scale : {"1", "1.25", "1.5", "2"}) measure_at(screen, root.path(), filter, scale);
     }
+}
+
+TEST(WindowManager, FirstPlacesLeaveTheTitleBarButtonsFreeAtEveryScale) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+    measure_on_two_screens("UnderWindowManager.FirstPlaces*", "lmx_wm_first");
+}
+
+TEST(WindowManager, StartedAnyWayEveryWindowLandsWholeAtEveryScale) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+    measure_on_two_screens("UnderWindowManager.StartedAnyWay*", "lmx_wm_start");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "main_program/cad_exchange/link_requests.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,8 @@
 #include "platform/clock.h"
 #include "platform/forms/forms.h"
 #include "platform/proc.h"
+#include "platform/winbus.h"
+#include "tests/support/child_process.h"
 #include "tests/support/other_user.h"
 
 namespace lmx {
@@ -258,13 +261,14 @@ TEST_F(LinkRequestsTest, ErrorStopsThePollAndForgetsTheRequest) {
     link.select_new();
     linktest::answer_error(wf.dir(), -3);
     win.log.clear();
+    app.script().expect("CADプログラムから図形を取り込めませんでした。\r\n連携プログラム Orrick.exe の応答：ERROR -3");
     tick();
-    EXPECT_EQ(win.log, Log{"poll off"});
-    EXPECT_FALSE(win.form1_shown);  // until the user presses "LMX"
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_EQ(win.log, (Log{"poll off", "set_windows_Top", "show_form1"}));
     EXPECT_EQ(p->link.link_step, 0);
-    EXPECT_TRUE(app.script().log().empty());
 
     // A late answer finds nothing pending: the poll stops at once.
+    win.log.clear();
     put_temp_dxf(line_ent(0, 0, 1, 1));
     linktest::answer_point(wf.dir(), "1,1,0");
     win.set_poll(true);
@@ -285,7 +289,8 @@ TEST_F(LinkRequestsTest, AnErrorOnAWorkFolderTheCadCannotBeToldSaysWhy) {
     ASSERT_TRUE(win.poll_on());
     linktest::answer_error(cafe, -12);
     win.log.clear();
-    app.script().expect(kWorkDirNotForCadMsg + cafe + "\r\nCADプログラムに渡せない文字が含まれています：é");
+    app.script().expect(std::string("CADプログラムから図形を取り込めませんでした。\r\n") + kWorkDirNotForCadMsg + cafe +
+                        "\r\nCADプログラムに渡せない文字が含まれています：é");
     tick();
     EXPECT_EQ(app.script().pending(), 0);
     EXPECT_EQ(win.log, (Log{"poll off", "set_windows_Top", "show_form1"}));
@@ -347,8 +352,9 @@ TEST_F(LinkRequestsTest, TwoPointPicksReArmForTheSecondPoint) {
 
 // The insertion's answer decides whether the fixed figures count as output:
 // only its "COMPLETE" for the figures as they were sent clears the mark; a
-// failure says what the link program answered. The drawing window, closed by
-// the output, stays closed.
+// failure, or an answer of another kind, says what the link program
+// answered. The drawing window, closed by the output, comes back after a
+// failure only.
 TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
     p->link.cad_name = "AutoCAD";
     const std::string failed = "AutoCADに作図できませんでした。確定図形は未出力のままです。\r\n";
@@ -366,7 +372,8 @@ TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
              linktest::answer_complete(wf.dir());
          },
          "", -1},
-        {"an older pick's point", [&] { linktest::answer_point(wf.dir(), "1,2,0"); }, "", -1},
+        {"a point", [&] { linktest::answer_point(wf.dir(), "1,2,0"); },
+         failed + "連携プログラム Orrick.exe から予期しない応答がありました：COMPLETE POINT 1,2,0", -1},
         {"no AutoCAD", [&] { linktest::answer_error(wf.dir(), -2); },
          failed + "連携プログラム Orrick.exe の応答：ERROR -2", -1},
         {"layer refused", [&] { linktest::answer_error(wf.dir(), -1); },
@@ -392,7 +399,7 @@ TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
         EXPECT_EQ(app.script().log().size(), told + (c.message.empty() ? 0 : 1));
         EXPECT_FALSE(win.poll_on());
         EXPECT_EQ(p->xchg.fix_unout, c.mark);
-        EXPECT_FALSE(win.called("show_form1"));
+        EXPECT_EQ(win.called("show_form1"), !c.message.empty());
     }
 
     // Sent while an older request waits: the answer is the insertion's and
@@ -556,6 +563,7 @@ TEST_F(LinkRequestsTest, ANewBasePastTheDrawingLimitChangesNothing) {
             app.script().expect(std::string(kMsgSelectedBeyondLimit));
             tick();
             EXPECT_EQ(app.script().pending(), 0);
+            ASSERT_NE(app.script().last_message(), nullptr);
             EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
             EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{5, 0, 0}));
             if (circle) {
@@ -656,21 +664,24 @@ TEST_F(LinkRequestsTest, LinkProgramThatEndsWithoutAnAnswerEndsTheWait) {
         const char* what;
         std::function<void()> request;
         Log back;
+        const char* failed;
     };
+    const char* const figures = "CADプログラムから図形を取り込めませんでした。\r\n";
     const Case cases[] = {
-        {"palette pick", [&] { link.select_new(); }, {"poll off", "set_windows_Top", "show_form1"}},
-        {"three-view pick", [&] { link.Select_ent_3V(); }, {"poll off", "set_windows_Top", "select3v_take_view"}},
+        {"palette pick", [&] { link.select_new(); }, {"poll off", "set_windows_Top", "show_form1"}, figures},
+        {"three-view pick", [&] { link.Select_ent_3V(); }, {"poll off", "set_windows_Top", "select3v_take_view"},
+         figures},
         {"section pick of the modal dialog", [&] { send_link_request(*p, win, 10, link_get_elem_si); },
-         {"poll off", "set_windows_Top"}},
+         {"poll off", "set_windows_Top"}, figures},
         {"distance of the drawing window", [&] { send_link_request(*p, win, 5, link_get_dist); },
-         {"poll off", "set_windows_Top", "show_form1"}},
+         {"poll off", "set_windows_Top", "show_form1"}, "CADプログラムから距離を取得できませんでした。\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.request();
         ASSERT_TRUE(win.poll_on());
         win.log.clear();
-        app.script().expect(link_ended_message("Orrick.exe"));
+        app.script().expect(c.failed + link_ended_message("Orrick.exe"));
         // The poll runs until it has seen the program gone; a generous bound
         // only keeps a broken poll from running for ever.
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -793,6 +804,279 @@ TEST_F(LinkRequestsTest, RealLinkProgramAnswersFromTheWorkFolder) {
     EXPECT_EQ(p->fig.fig_line(0, 3), 12);
     // The program saw the request word in its folder.
     EXPECT_NE(para().find("GET_ELEM_POINT"), std::string::npos);
+}
+
+
+// Every request, answered "ERROR" or with an answer of a kind it does not
+// take: the user is told what failed and what the link program answered,
+// nothing of the answer is taken, the window the request hid comes back, and
+// the insertion keeps the output mark.
+TEST_F(LinkRequestsTest, AFailedOrUnexpectedAnswerToAnyRequestIsSaidAndItsWindowComesBack) {
+    import_two_lines();
+    p->link.cad_name = "AutoCAD";
+    p->fig.fix_cnt[1] = 1;
+    p->fig.fix_dat[1](0, 3) = 5;
+    p->xchg.fix_unout = -1;
+    const std::string figures = "AutoCADから図形を取り込めませんでした。\r\n";
+    const std::string point = "AutoCADから点を取得できませんでした。\r\n";
+    const std::string distance = "AutoCADから距離を取得できませんでした。\r\n";
+    const std::string drawing = "AutoCADに作図できませんでした。確定図形は未出力のままです。\r\n";
+    struct Door {
+        const char* what;
+        std::function<void()> press;
+        bool takes_point;  // else a distance or a plain answer
+        std::string failed;
+        Log back;
+    };
+    const Door doors[] = {
+        {"１面", [&] { link.select_new(); }, true, figures, {"set_windows_Top", "show_form1"}},
+        {"追加", [&] { link.select_add(); }, true, figures, {"set_windows_Top", "show_form1"}},
+        {"基点", [&] { link.select_base(); }, true, point, {"set_windows_Top", "show_form1"}},
+        {"a view of ３面", [&] { link.Select_ent_3V(); }, false, figures, {"set_windows_Top", "select3v_take_view"}},
+        {"a depth of the drawing window", [&] { send_link_request(*p, win, 5, link_get_dist); }, false, distance,
+         {"set_windows_Top", "show_form1"}},
+        {"a cone's first point", [&] { send_link_request(*p, win, 7, link_get_point); }, true, point,
+         {"set_windows_Top", "show_form1"}},
+        {"a section of the revolve dialog", [&] { send_link_request(*p, win, 10, link_get_elem_si); }, false, figures,
+         {"set_windows_Top"}},
+        {"an axis point", [&] { send_link_request(*p, win, 14, link_get_point); }, true, point,
+         {"set_windows_Top", "show_form1"}},
+        {"CADに作図", [&] { send_dxfin_request(*p, win); }, false, drawing, {"set_windows_Top", "show_form1"}},
+    };
+    put_temp_dxf(line_ent(0, 0, 7, 7));  // what a pick would take
+    const double first_x = p->fig.fig_line(0, 1);
+    const auto base = p->fig.base_pt;
+    for (const Door& d : doors) {
+        for (const bool error : {true, false}) {
+            SCOPED_TRACE(std::string(d.what) + (error ? ", ERROR" : ", another kind"));
+            d.press();
+            ASSERT_TRUE(win.poll_on());
+            win.log.clear();
+            if (error) {
+                linktest::answer_error(wf.dir(), -2);
+                app.script().expect(d.failed + "連携プログラム Orrick.exe の応答：ERROR -2");
+            } else if (d.takes_point) {
+                linktest::answer_distance(wf.dir(), 3);
+                app.script().expect(d.failed + "連携プログラム Orrick.exe から予期しない応答がありました：COMPLETE DISTANCE 3");
+            } else {
+                linktest::answer_point(wf.dir(), "1,2,3");
+                app.script().expect(d.failed +
+                                    "連携プログラム Orrick.exe から予期しない応答がありました：COMPLETE POINT 1,2,3");
+            }
+            tick();
+            EXPECT_EQ(app.script().pending(), 0);
+            ASSERT_NE(app.script().last_message(), nullptr);
+            EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
+            Log back{"poll off"};
+            back.insert(back.end(), d.back.begin(), d.back.end());
+            EXPECT_EQ(win.log, back);
+            EXPECT_FALSE(win.poll_on());
+            EXPECT_EQ(p->link.link_step, 0);
+            EXPECT_TRUE(win.completed.empty());
+            EXPECT_EQ(p->fig.sel_cnt, 2);
+            EXPECT_EQ(p->fig.fig_line(0, 1), first_x);
+            EXPECT_EQ(p->fig.base_pt, base);
+            EXPECT_EQ(p->xchg.fix_unout, -1);
+            // Nothing is left waiting: a later answer completes nothing.
+            win.log.clear();
+            linktest::answer_complete(wf.dir());
+            tick(2);
+            EXPECT_TRUE(win.log.empty());
+        }
+    }
+}
+
+namespace {
+
+// The process id a link program played by a script wrote into `file`, once
+// it is there.
+pid_t pid_in(const std::filesystem::path& file) {
+    std::string text;
+    test_support::eventually([&] { return text::read_bytes(file, text) && text.find('\n') != std::string::npos; },
+                             30000);
+    return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+}
+
+// Whether the process has ended (gone, or a zombie not yet reaped).
+bool process_gone(pid_t pid) {
+    std::string stat;
+    if (!text::read_bytes("/proc/" + std::to_string(pid) + "/stat", stat)) return true;
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z';
+}
+
+// Kills the process when the test ends, whatever happened.
+struct KillAtEnd {
+    pid_t pid = -1;
+    ~KillAtEnd() {
+        if (pid > 0) ::kill(pid, SIGKILL);
+    }
+};
+
+// A link program that waits for ever, with its process id in "pid".
+constexpr const char* kStuckLink = "#!/bin/sh\necho $$ > pid\nexec sleep 100000\n";
+
+}  // namespace
+
+// A link program that runs on past every wait of its own keeps the doors
+// shut only until the user ends it: the door then asks, "いいえ" leaves it
+// running, "はい" ends the process and its request is given up without a
+// further word; the figures and the output mark stay, the window the request
+// hid comes back, and the doors are open again. The program here is stopped.
+// The time is the test's own.
+TEST_F(LinkRequestsTest, ALinkProgramPastItsOwnWaitsMayBeEndedByTheUser) {
+    ScopedClock time(clock);
+    import_two_lines();
+    p->fig.fix_cnt[1] = 1;
+    p->fig.fix_dat[1](0, 3) = 5;
+    p->xchg.fix_unout = -1;
+    set_program_starter(nullptr);
+    wf.add_program("Orrick", kStuckLink);
+    ASSERT_TRUE(send_dxfin_request(*p, win));
+    const pid_t pid = pid_in(wf.path() / "pid");
+    KillAtEnd guard{pid};
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGSTOP);  // stopped, it answers nothing and still ends
+    const std::string request = para();
+    const double first_x = p->fig.fig_line(0, 1);
+    win.log.clear();
+
+    // Within its waits: the door only says so.
+    clock.advance(kLinkStuckMs - 1);
+    app.script().expect(link_busy_message("Orrick.exe"));
+    link.select_new();
+    // Past them: asked; "いいえ" changes nothing.
+    clock.advance(1);
+    app.script().expect(link_stuck_question("Orrick.exe", pid), MsgResult::No);
+    link.select_new();
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_FALSE(process_gone(pid));
+    EXPECT_TRUE(win.log.empty());
+    tick(3);
+    EXPECT_TRUE(win.poll_on());
+    EXPECT_EQ(p->link.link_step, kDxfinStep);
+    EXPECT_EQ(para(), request);
+
+    // "はい": the process ends; the door itself does nothing more.
+    app.script().expect(link_stuck_question("Orrick.exe", pid), MsgResult::Yes);
+    link.select_add();
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_TRUE(process_gone(pid));
+    EXPECT_TRUE(win.log.empty());
+    EXPECT_EQ(para(), request);
+    // The poll gives its request up without a word and brings the window back.
+    const std::size_t told = app.script().log().size();
+    tick();
+    EXPECT_EQ(app.script().log().size(), told);
+    EXPECT_EQ(win.log, (Log{"poll off", "set_windows_Top", "show_form1"}));
+    EXPECT_EQ(p->link.link_step, 0);
+    EXPECT_EQ(p->xchg.fix_unout, -1);
+    EXPECT_EQ(p->fig.sel_cnt, 2);
+    EXPECT_EQ(p->fig.fig_line(0, 1), first_x);
+    EXPECT_EQ(p->fig.fix_cnt[1], 1);
+    EXPECT_EQ(p->fig.fix_dat[1](0, 3), 5);
+    // Open again.
+    EXPECT_FALSE(link_busy(p->link, app.prompter()));
+    EXPECT_EQ(app.script().log().size(), told);
+}
+
+// A copy of the link program left running by an earlier run of the program
+// holds its one-copy lock, so every request of this run would fail: each door
+// names it with its process id and offers to end it. "いいえ" sends nothing;
+// "はい" ends it and the request goes out.
+TEST_F(LinkRequestsTest, ALinkProgramLeftByAnEarlierRunIsNamedAndMayBeEnded) {
+    const std::filesystem::path lock = proc::lock_folder() / "Orrick.lock";
+    ASSERT_FALSE(lock.parent_path().empty());
+    // The earlier copy: a process of the user's holding the lock.
+    test_support::ChildProcess earlier(
+        "python3",
+        {"-c",
+         "import fcntl, os, sys, time\n"
+         "f = open(sys.argv[1], 'a')\n"
+         "fcntl.flock(f, fcntl.LOCK_EX)\n"
+         "open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
+         "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
+         "time.sleep(100000)\n",
+         lock.string(), (wf.path() / "earlier").string()},
+        wf.path(), {}, wf.path() / "earlier.out");
+    const pid_t pid = pid_in(wf.path() / "earlier");
+    ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "earlier.out");
+
+    app.script().expect(link_other_copy_question("Orrick.exe", pid), MsgResult::No);
+    link.select_new();
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_TRUE(starter.starts.empty());
+    EXPECT_TRUE(win.log.empty());
+    EXPECT_FALSE(std::filesystem::exists(wf.path() / "LMX_PARA.DAT"));
+    EXPECT_FALSE(earlier.wait(0));
+
+    app.script().expect(link_other_copy_question("Orrick.exe", pid), MsgResult::Yes);
+    link.select_new();
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_TRUE(earlier.wait(0));
+    ASSERT_EQ(starter.starts.size(), 1u);
+    EXPECT_EQ(starter.starts[0].request, "GET_ELEM_POINT\r\n");
+    EXPECT_TRUE(win.poll_on());
+    EXPECT_EQ(p->link.link_step, 1);
+    std::filesystem::remove(lock);
+}
+
+// While the link program waits for the user at a box of its own, a door
+// brings that box to the front and shows none of ours over it; once the box
+// is gone the door says the program still works.
+TEST_F(LinkRequestsTest, TheLinkProgramsOwnBoxComesToTheFrontInsteadOfOurs) {
+    winbus::MemoryWindowSystem windows;
+    set_link_window_system(&windows);
+    struct Restore {
+        ~Restore() { set_link_window_system(nullptr); }
+    } restore;
+    set_program_starter(nullptr);
+    wf.add_program("Orrick", kStuckLink);
+    link.select_new();
+    const pid_t pid = pid_in(wf.path() / "pid");
+    KillAtEnd guard{pid};
+    ASSERT_GT(pid, 0);
+    windows.create_window(12345, "LUMAREXﾒﾆｭｰ");  // another program's window
+    const winbus::Handle box = windows.create_window(static_cast<std::uint32_t>(pid), "ORRICK");
+    win.log.clear();
+
+    for (const auto& press : std::vector<std::function<void()>>{[&] { link.select_new(); },
+                                                                [&] { link.select_new3(); },
+                                                                [&] { send_link_request(*p, win, 5, link_get_dist); }}) {
+        press();
+        EXPECT_TRUE(app.script().log().empty());
+        EXPECT_EQ(windows.foreground(), box);
+        EXPECT_TRUE(win.log.empty());
+        EXPECT_EQ(p->link.link_step, 1);
+    }
+    // A view of the three-view dialog: the dialog comes back, and the box
+    // over it.
+    struct DialogToFront : FakeWindows {
+        using FakeWindows::FakeWindows;
+        void select3v_take_view() override {
+            FakeWindows::select3v_take_view();
+            if (bus) bus->set_foreground(dialog);
+        }
+        winbus::MemoryWindowSystem* bus = nullptr;
+        winbus::Handle dialog = 0;
+    } three_view{*p, app};
+    three_view.bus = &windows;
+    three_view.dialog = windows.create_window(static_cast<std::uint32_t>(::getpid()), "３面図");
+    LinkRequests(*p, three_view).Select_ent_3V();
+    EXPECT_TRUE(app.script().log().empty());
+    EXPECT_EQ(three_view.log, Log{"select3v_take_view"});
+    EXPECT_EQ(windows.foreground(), box);
+
+    windows.destroy_window(box);
+    app.script().expect(link_busy_message("Orrick.exe"));
+    link.select_new();
+    EXPECT_EQ(app.script().pending(), 0);
+
+    // Ended: its request is given up as any other that had no answer.
+    ::kill(pid, SIGKILL);
+    app.script().expect("CADプログラムから図形を取り込めませんでした。\r\n" + link_ended_message("Orrick.exe"));
+    test_support::eventually([&] { return !win.poll_on(); }, 30000, [&] { tick(); });
+    EXPECT_EQ(app.script().pending(), 0);
 }
 
 }  // namespace

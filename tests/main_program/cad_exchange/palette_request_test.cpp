@@ -121,17 +121,19 @@ TEST_F(PaletteRequest, AddedFiguresAndANewBasePointKeepSpheresOff) {
     }
 }
 
-// "ERROR" leaves the drawing window hidden and the palette idle; "LMX"
-// brings the window back.
-TEST_F(PaletteRequest, ErrorLeavesTheDrawingWindowToTheLmxButton) {
+// "ERROR" is said, with what failed, and the drawing window comes back; the
+// palette is idle.
+TEST_F(PaletteRequest, ErrorIsSaidAndTheDrawingWindowComesBack) {
     link_program.on_start = [this](const LinkDouble::Start&) { linktest::answer_error(work, -1); };
     palette().BtnSelect_new[0].click();
+    ASSERT_FALSE(form1().visible());
     tick();
+    ASSERT_FALSE(started->messages().empty());
+    EXPECT_EQ(started->messages().back(), link_failed_message(p().link, kReqElemPoint) + "\r\n" +
+                                              link_answer_message(p().link.link_exe, "ERROR -1"));
     EXPECT_FALSE(palette().Timer1.enabled());
-    EXPECT_FALSE(form1().visible());
-    EXPECT_EQ(p().link.link_step, 0);
-    palette().BtnLmx[0].click();
     EXPECT_TRUE(form1().visible());
+    EXPECT_EQ(p().link.link_step, 0);
     EXPECT_EQ(p().fig.sel_cnt, 0);
 }
 

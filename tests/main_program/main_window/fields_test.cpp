@@ -370,11 +370,16 @@ TEST_F(FieldsTest, TwoPointSlopeIsTheSameInEitherOrder) {
 TEST_F(FieldsTest, AnErrorAnswerLeavesNoRequestForALateAnswer) {
     f.depth_b.set_text("3");
     f.depth_bp_Click();
+    ASSERT_FALSE(f.visible());
     linktest::answer_error(work(), -2);
     poll();
     EXPECT_FALSE(s.palette.Timer1.timer_enabled());
     EXPECT_EQ(p.link.link_step, 0);
-    EXPECT_FALSE(f.visible());  // until the palette shows it again
+    // Said, and the window is back.
+    ASSERT_FALSE(s.messages().empty());
+    EXPECT_EQ(s.messages().back(),
+              link_failed_message(p.link, kReqDist) + "\r\n" + link_answer_message(p.link.link_exe, "ERROR -2"));
+    EXPECT_TRUE(f.visible());
 
     // A late answer, seen by a poll that runs again, completes nothing.
     linktest::answer_distance(work(), 40);
@@ -382,7 +387,6 @@ TEST_F(FieldsTest, AnErrorAnswerLeavesNoRequestForALateAnswer) {
     poll();
     EXPECT_FALSE(s.palette.Timer1.timer_enabled());
     EXPECT_EQ(f.depth_b.text(), "3");
-    EXPECT_FALSE(f.visible());
 }
 
 TEST_F(FieldsTest, APickThatCannotBeSentSaysSoAndShowsTheWindowAgain) {

@@ -562,12 +562,13 @@ TEST_F(StartedTest, PaletteRequestsGoThroughTheParameterFileAndThePoll) {
     EXPECT_TRUE(s.palette.Timer1.timer_enabled());
     EXPECT_FALSE(s.form1.visible());
 
-    // "ERROR" only stops the poll: the drawing window stays hidden until LMX.
+    // "ERROR" stops the poll, is said and brings the drawing window back.
     write_lines(app_dir / "LMX_PARA.DAT", {"ERROR", "-1"});
     s.app.timers().advance(100);
     EXPECT_FALSE(s.palette.Timer1.timer_enabled());
-    EXPECT_FALSE(s.form1.visible());
-    s.palette.BtnLmx(0).click();
+    ASSERT_FALSE(s.messages().empty());
+    EXPECT_EQ(s.messages().back(), link_failed_message(s.prog->link, kReqElemPoint) + "\r\n" +
+                                       link_answer_message("Quenby.exe", "ERROR -1"));
     EXPECT_TRUE(s.form1.visible());
 }
 

@@ -23,7 +23,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <chrono>
 #include <thread>
+#include <unistd.h>
 
 #include <optional>
 #include <set>
@@ -34,6 +36,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/raster_canvas.h"
+#include "platform/winbus.h"
 #include "tests/platform/qt/demo_form.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
@@ -666,6 +669,61 @@ TEST_F(Bound, ScreenshotOfTheDemonstrationForm) {
   const std::string path = test_support::shot_path("lmx_forms_demo.png");
   ASSERT_TRUE(shot.save(QString::fromStdString(path)));
   std::cout << "screenshot: " << path << "\n";
+}
+
+
+// A box of a program that waits for the user is a window on the window bus
+// while it is up, which another program (the one the user works in) brings
+// to the front; it is gone from the bus once answered.
+TEST_F(Bound, ABoxOnTheBusComesToTheFrontWhenAnotherProgramAsks) {
+  host.prompter().set_boxes_on_bus(true);
+  const std::string text = "起動しているAutoCADが見つかりません.";
+  const auto box_on_bus = [&](winbus::WindowSystem& bus) -> winbus::Handle {
+    for (const winbus::Handle w : bus.top_windows())
+      if (bus.process_id(w) == static_cast<std::uint32_t>(::getpid()) && bus.title(w) == "ORRICK") return w;
+    return 0;
+  };
+  QWidget other;  // the window the user went to meanwhile
+  other.setWindowTitle("other");
+  bool raised = false, answered = false;
+  std::string bus_text;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (std::chrono::steady_clock::now() > give_up) {
+      box->defaultButton()->click();  // the box never came: the test fails, and ends
+      return;
+    }
+    if (answered) return;
+    if (!other.isVisible()) {
+      other.show();
+      other.activateWindow();
+      return;
+    }
+    if (!raised) {
+      if (!other.isActiveWindow()) return;
+      std::thread([&] {
+        winbus::BusClient bus;
+        const winbus::Handle w = box_on_bus(bus);
+        bus_text = w ? bus.text(w) : "";
+        raised = w && bus.set_foreground(w);
+      }).join();
+      return;
+    }
+    if (!box->isActiveWindow()) return;
+    answered = true;
+    box->defaultButton()->click();
+  });
+  look.start(10);
+  app.msg_box(text, forms::MsgButtons::Ok, forms::MsgIcon::Critical, "ORRICK");
+  look.stop();
+  EXPECT_TRUE(raised);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(bus_text, text);
+  winbus::BusClient bus;
+  EXPECT_EQ(box_on_bus(bus), 0u);
 }
 
 }  // namespace
