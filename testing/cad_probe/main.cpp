@@ -31,6 +31,9 @@ std::string english_reason(const lmx::proc::Verdict& v) {
       return v.at.empty() ? "it belongs to another user" : "a folder on its way belongs to another user" + at;
     case Distrust::open_to_others: return "other users can write it";
     case Distrust::in_open_folder: return "other users can write a folder on its way, which is not sticky" + at;
+    case Distrust::up_after_link: return "\"..\" follows a link in its path" + at;
+    case Distrust::too_long: return "its path is longer than the system takes";
+    case Distrust::too_many_links: return "more links are on its way than the system follows";
   }
   return "it is refused";
 }
