@@ -366,14 +366,16 @@ TEST_F(AssociationTest, ProgramsRunByNameOthersCouldChangeAreNeverRun) {
     const fs::path ran = root_ / "ran";
     const auto tools = [&](const char* name, mode_t mode, uid_t owner) {
         const fs::path folder = root_ / name;
+        // The user's own group need not carry his number.
+        const gid_t group = owner == ::getuid() ? ::getgid() : owner;
         fs::create_directories(folder);
         for (const char* t : {"update-mime-database", "update-desktop-database", "xdg-open"}) {
             std::ofstream(folder / t) << "#!/bin/sh\necho " << name << " " << t << " >> '" << ran.string() << "'\n";
             fs::permissions(folder / t, fs::perms(0755));
-            EXPECT_EQ(::chown((folder / t).c_str(), owner, owner), 0);
+            EXPECT_EQ(::chown((folder / t).c_str(), owner, group), 0);
         }
         ::chmod(folder.c_str(), mode);
-        EXPECT_EQ(::chown(folder.c_str(), owner, owner), 0);
+        EXPECT_EQ(::chown(folder.c_str(), owner, group), 0);
         return folder.string();
     };
     std::string path = tools("open", 0777, ::getuid());
