@@ -562,8 +562,9 @@ fs::path program_folder_file(const fs::path& folder, std::string_view name, std:
   fs::path shown = folder.lexically_normal();
   if (!shown.has_filename()) shown = shown.parent_path();
   // The folder itself may be open to others or another user's (his files
-  // in it are read); a missing folder reads as a missing file.
-  const bool taken = v.ok() || v == Distrust::open_to_others || v == Distrust::missing ||
+  // in it are read); a missing folder reads as a missing file. A name
+  // handed on is read again later: only where nobody else can swap it.
+  const bool taken = v.ok() || (v == Distrust::open_to_others && held) || v == Distrust::missing ||
                      (v == Distrust::foreign_owner && v.at.empty());
   if (!taken) {
     *refused = distrust_message(shown, v);

@@ -156,7 +156,9 @@ std::filesystem::path file_in_folder(const std::filesystem::path& folder, std::s
 // Otherwise empty, and `refused` names the folder or file with the reason.
 // The file judged is opened once and, with `held`, held there: the readers
 // read it through the descriptor judged, never by its name again, while
-// `held` lives.
+// `held` lives. Without `held` the name is handed on (to a program, or to
+// be read later): then a folder open to others is refused too, since
+// another user could put his file under that name meanwhile.
 std::filesystem::path program_folder_file(const std::filesystem::path& folder, std::string_view name,
                                           std::string* refused, text::FileHold* held = nullptr);
 

@@ -174,9 +174,21 @@ bool take_start_folder(const fs::path& folder, const std::string& name, const st
   return true;
 }
 
+// The program folder, held, when the walk takes it as one nobody else can
+// write (the user's or root's); empty otherwise: another user could put a
+// request there, or read what is exported into it.
+fs::path take_program_folder() {
+  Verdict v;
+  Walked walked;
+  const int fd = open_walked(program_dir(), Want::program_folder, v, &walked);
+  if (fd < 0) return {};
+  text::hold_folder(walked.real, fd);
+  return walked.real;
+}
+
 fs::path find_start_dir() {
   const std::string arg0 = first_argument();
-  if (arg0.find('/') == std::string::npos) return program_dir();
+  if (arg0.find('/') == std::string::npos) return take_program_folder();
   const std::string name = fs::path(arg0).filename().string();
   fs::path taken;
   // The folder the program was started in, when it stands there.
@@ -188,7 +200,7 @@ fs::path find_start_dir() {
   std::error_code ec;
   const fs::path parent = fs::absolute(fs::path(arg0).parent_path(), ec);
   if (!ec && take_start_folder(parent, name, nullptr, taken)) return taken;
-  return program_dir();
+  return take_program_folder();
 }
 
 }  // namespace
@@ -763,6 +775,14 @@ fs::path program_dir() {
 fs::path start_dir() {
   static const fs::path dir = find_start_dir();
   return dir;
+}
+
+std::string start_dir_refusal() {
+  if (!start_dir().empty()) return {};
+  Verdict v;
+  const int fd = open_walked(program_dir(), Want::program_folder, v);
+  if (fd >= 0) ::close(fd);
+  return "次のフォルダは作業フォルダに使えません：" + program_dir().string() + "\r\n" + distrust_text(v);
 }
 
 

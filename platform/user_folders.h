@@ -137,10 +137,15 @@ std::filesystem::path program_dir();
 // the running program stands there under the name it was started by (the
 // programs start it so, in the work folder that holds it); else the folder
 // the path it was started by names (argv[0] holding a "/"); else
-// program_dir(). Either folder counts only when open_walked() takes it as
-// a work folder of the user's own, so that no entry another user made (a
-// link of the program's name in a folder he can write) decides it; the
-// folder taken is held (text::hold_folder), as a work folder is.
+// program_dir(). Either of the first two counts only when open_walked()
+// takes it as a work folder of the user's own, so that no entry another
+// user made (a link of the program's name in a folder he can write) decides
+// it; the program folder only when the walk takes it as one nobody else
+// can write (the user's or root's); else there is none (empty). The folder
+// taken is held (text::hold_folder), as a work folder is.
 std::filesystem::path start_dir();
+
+// Why start_dir() is none, naming the program folder; empty when there is one.
+std::string start_dir_refusal();
 
 }  // namespace lmx::proc

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QToolBar>
+#include <string>
 
 #include "platform/forms/application.h"
 #include "platform/pictures.h"
@@ -24,6 +25,13 @@ int main(int argc, char** argv) {
       return 1;
     });
   }
+
+  // Without a folder of its own it has nowhere to keep its settings.
+  if (const std::string why = lmx::proc::start_dir_refusal(); !why.empty())
+    return lmx::qtbind::run_with_prompter(argc, argv, "Draxel", [&](lmx::forms::Prompter& ui, lmx::qtbind::MessagePump) {
+      ui.msg_box(why, lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Critical);
+      return 1;
+    });
 
   QApplication qapp(argc, argv);
   lmx::forms::Application app("Draxel");

@@ -1,6 +1,7 @@
 // Orrick: started by the main program from its work folder, without
 // arguments, for one request.
 #include <cstdint>
+#include <string>
 
 #include "link_modules/acad_link/orrick.h"
 #include "platform/proc.h"
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
     lmx::qtbind::put_boxes_on_bus(prompter);
     if (!lock.held()) {
       prompter.msg_box(lock.failure_message(), lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Critical);
+      return 1;
+    }
+    // Without a folder of its own it has nowhere to take a request from.
+    if (const std::string why = lmx::proc::start_dir_refusal(); !why.empty()) {
+      prompter.msg_box(why, lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Critical);
       return 1;
     }
     // Without a bus AutoCAD cannot be found: the cause is said first.

@@ -1,6 +1,7 @@
 // Quenby: started by the main program from its work folder, without
 // arguments, for one request.
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "link_modules/zuno_link/quenby.h"
@@ -14,6 +15,11 @@ int main(int argc, char** argv) {
       argc, argv, "Quenby", [](lmx::forms::Prompter& prompter, lmx::qtbind::MessagePump pump) {
         // The main program brings a box waiting for the user to the front.
         lmx::qtbind::put_boxes_on_bus(prompter);
+        // Without a folder of its own it has nowhere to take a request from.
+        if (const std::string why = lmx::proc::start_dir_refusal(); !why.empty()) {
+          prompter.msg_box(why, lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Critical);
+          return 1;
+        }
         // Without a bus the CAD cannot be found: the cause is said first.
         lmx::qtbind::tell_missing_runtime_dir(prompter, "Quenby", false);
         lmx::winbus::BusClient windows;

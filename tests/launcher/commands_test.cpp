@@ -109,6 +109,28 @@ TEST_F(CommandsTest, TutorialAnotherUserPutThereIsNotOpened) {
     EXPECT_EQ(script().pending(), 0);
 }
 
+// The page goes to the opener by its name, read later: in a folder others
+// can write (not sticky) another user could put his page under that name
+// meanwhile, so even the user's own page there is not opened, and the user
+// is told why. The utility buttons' picture, shown by its name, likewise.
+TEST_F(CommandsTest, NothingHandedOnByNameComesFromAFolderOthersCanWrite) {
+    write_lines(app_dir / "zwCad_Pallot.bmp", {"bmp"});
+    Launcher& L = start();
+    fs::create_directories(app_dir / "tut_html");
+    ::chmod((app_dir / "tut_html").c_str(), 0777);
+    write_lines(app_dir / "tut_html" / "tut_top.htm", {"<html>"});
+    script().answer(forms::MsgResult::Ok);
+    L.menu.BtnTutori.click();
+    EXPECT_TRUE(sys.opened.empty());
+    EXPECT_EQ(script().pending(), 0);
+
+    ASSERT_FALSE(L.menu.PicUtl.picture().empty());
+    ::chmod(app_dir.c_str(), 0777);
+    L.menu.ComboCAD_Click();
+    EXPECT_TRUE(L.menu.PicUtl.picture().empty());
+    ::chmod(app_dir.c_str(), 0755);
+}
+
 // A start button whose settings cannot be stored starts nothing and says why.
 TEST_F(CommandsTest, AStartButtonWhoseSettingsCannotBeStoredSaysWhy) {
     Launcher& L = start();

@@ -1252,6 +1252,51 @@ TEST(ProgramDir, AStartFolderIsTakenOnlyWhenTheWalkTakesItAsTheUsersOwn) {
   }
 }
 
+// Started otherwise (through PATH, or from a folder that is not its own),
+// a link program works in its program folder only when nobody else can
+// write that: in one others can write, sticky or not, another user could
+// put a request there or read what is exported into it, so there is none.
+TEST(ProgramDir, TheProgramFolderServesOnlyWhenNobodyElseCanWriteIt) {
+  const fs::path exe = fs::read_symlink("/proc/self/exe");
+  TempDir dir;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the user's own folder", 0755, true},
+      {"a folder others can write", 0777, false},
+      {"a sticky folder others can write", 01777, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.path() / std::to_string(c.mode);
+    fs::create_directory(folder);
+    const fs::path copy = folder / "Orrick";
+    ASSERT_TRUE(fs::copy_file(exe, copy));
+    ::chmod(folder.c_str(), c.mode);
+    for (const bool by_path : {true, false}) {
+      SCOPED_TRACE(by_path ? "by its full path" : "by its name alone");
+      const fs::path out = dir.path() / "program_dir.txt";
+      ScopedEnv child("LMX_PROC_TEST_PROGRAM_DIR_OUT", out.string());
+      ASSERT_TRUE(start_program("/bin/bash", {"-c", by_path ? "exec \"$0\"" : "exec -a Orrick \"$0\"", copy.string()},
+                                "/"));
+      ASSERT_TRUE(wait_for_file(out));
+      std::istringstream lines(read_file(out));
+      std::string program, start;
+      std::getline(lines, program);
+      std::getline(lines, start);
+      EXPECT_TRUE(same_folder(program, folder)) << program;
+      if (c.taken)
+        EXPECT_TRUE(same_folder(start, folder)) << start;
+      else
+        EXPECT_EQ(start, "");
+      fs::remove(out);
+    }
+  }
+}
+
 // A started program is ended at once with what it started in its group, a
 // stopped one too; the end is waited for.
 TEST(StartProgram, EndingAStartedProgramEndsItsGroupStoppedOrNot) {

@@ -139,17 +139,16 @@ TEST(LinkParams, PollNeverSeesHalfAnAnswer) {
         done = true;
     });
     int answers = 0, torn = 0;
+    std::string first;
     while (!done) {
         const LinkAnswer a = read_link_answer(d);
-        if (a.status == "COMPLETE") {
-            ++answers;
-            if (a.kind != "POINT" || a.value != "1234.5,-678.25,0") ++torn;
-        } else if (a.status != "GET_ELEM_POINT") {
-            ++torn;
-        }
+        const bool whole = a.status == "COMPLETE" ? a.kind == "POINT" && a.value == "1234.5,-678.25,0"
+                                                  : a.status == "GET_ELEM_POINT";
+        answers += a.status == "COMPLETE";
+        if (!whole && torn++ == 0) first = a.status + "|" + a.kind + "|" + a.value;
     }
     writer.join();
-    EXPECT_EQ(torn, 0) << "of " << answers << " answers seen";
+    EXPECT_EQ(torn, 0) << "of " << answers << " answers seen; the first: " << first;
 }
 
 TEST(LinkParams, SplitXyz) {
