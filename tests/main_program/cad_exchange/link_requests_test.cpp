@@ -33,6 +33,7 @@ using forms::MsgIcon;
 using forms::MsgResult;
 using linktest::LinkDouble;
 using linktest::WorkFolder;
+using test_support::ChildProcess;
 using Log = std::vector<std::string>;
 
 // The windows as the requests see them: every call logged, the poll a real
@@ -913,6 +914,21 @@ struct KillAtEnd {
     }
 };
 
+// A process of the user's that holds the one-copy lock `lock` as a running
+// copy of its program does, with its process id in `file` once it holds it.
+ChildProcess lock_holder(const std::filesystem::path& lock, const std::filesystem::path& file) {
+    return ChildProcess("python3",
+                        {"-c",
+                         "import fcntl, os, sys, time\n"
+                         "f = open(sys.argv[1], 'a')\n"
+                         "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                         "open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
+                         "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
+                         "time.sleep(100000)\n",
+                         lock.string(), file.string()},
+                        file.parent_path(), {}, file.string() + ".out");
+}
+
 // A link program that waits for ever, with its process id in "pid".
 constexpr const char* kStuckLink = "#!/bin/sh\necho $$ > pid\nexec sleep 100000\n";
 
@@ -989,17 +1005,7 @@ TEST_F(LinkRequestsTest, ALinkProgramLeftByAnEarlierRunIsNamedAndMayBeEnded) {
     const std::filesystem::path lock = proc::lock_folder() / "Orrick.lock";
     ASSERT_FALSE(lock.parent_path().empty());
     // The earlier copy: a process of the user's holding the lock.
-    test_support::ChildProcess earlier(
-        "python3",
-        {"-c",
-         "import fcntl, os, sys, time\n"
-         "f = open(sys.argv[1], 'a')\n"
-         "fcntl.flock(f, fcntl.LOCK_EX)\n"
-         "open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
-         "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
-         "time.sleep(100000)\n",
-         lock.string(), (wf.path() / "earlier").string()},
-        wf.path(), {}, wf.path() / "earlier.out");
+    ChildProcess earlier = lock_holder(lock, wf.path() / "earlier");
     const pid_t pid = pid_in(wf.path() / "earlier");
     ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "earlier.out");
 
@@ -1046,17 +1052,7 @@ TEST_F(LinkRequestsTest, TheDrawingUtilityThatRunsComesToTheFrontOrIsNamed) {
     EXPECT_FALSE(utl_busy(p->link, app.prompter()));
     const std::filesystem::path lock = proc::lock_folder() / "Draxel.lock";
     ASSERT_FALSE(lock.parent_path().empty());
-    test_support::ChildProcess running(
-        "python3",
-        {"-c",
-         "import fcntl, os, sys, time\n"
-         "f = open(sys.argv[1], 'a')\n"
-         "fcntl.flock(f, fcntl.LOCK_EX)\n"
-         "open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
-         "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
-         "time.sleep(100000)\n",
-         lock.string(), (wf.path() / "running").string()},
-        wf.path(), {}, wf.path() / "running.out");
+    ChildProcess running = lock_holder(lock, wf.path() / "running");
     const pid_t pid = pid_in(wf.path() / "running");
     ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "running.out");
     winbus::MemoryWindowSystem windows;
