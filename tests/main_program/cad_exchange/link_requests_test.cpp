@@ -929,6 +929,17 @@ ChildProcess lock_holder(const std::filesystem::path& lock, const std::filesyste
                         file.parent_path(), {}, file.string() + ".out");
 }
 
+// The windows of other programs as the requests see them while it lives,
+// one of them another program's.
+struct OtherWindows {
+    OtherWindows() {
+        set_link_window_system(&windows);
+        windows.create_window(12345, "LUMAREXﾒﾆｭｰ");
+    }
+    ~OtherWindows() { set_link_window_system(nullptr); }
+    winbus::MemoryWindowSystem windows;
+};
+
 // A link program that waits for ever, with its process id in "pid".
 constexpr const char* kStuckLink = "#!/bin/sh\necho $$ > pid\nexec sleep 100000\n";
 
@@ -1011,12 +1022,8 @@ TEST_F(LinkRequestsTest, ALinkProgramLeftByAnEarlierRunIsNamedAndMayBeEnded) {
 
     // Its box still waits for the user: brought to the front, none of ours
     // over it, nothing sent.
-    winbus::MemoryWindowSystem windows;
-    set_link_window_system(&windows);
-    struct Restore {
-        ~Restore() { set_link_window_system(nullptr); }
-    } restore;
-    windows.create_window(12345, "LUMAREXﾒﾆｭｰ");
+    OtherWindows bus;
+    winbus::MemoryWindowSystem& windows = bus.windows;
     const winbus::Handle box = windows.create_window(static_cast<std::uint32_t>(pid), "ORRICK");
     link.select_new();
     EXPECT_TRUE(app.script().log().empty());
@@ -1055,12 +1062,8 @@ TEST_F(LinkRequestsTest, TheDrawingUtilityThatRunsComesToTheFrontOrIsNamed) {
     ChildProcess running = lock_holder(lock, wf.path() / "running");
     const pid_t pid = pid_in(wf.path() / "running");
     ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "running.out");
-    winbus::MemoryWindowSystem windows;
-    set_link_window_system(&windows);
-    struct Restore {
-        ~Restore() { set_link_window_system(nullptr); }
-    } restore;
-    windows.create_window(12345, "LUMAREXﾒﾆｭｰ");
+    OtherWindows bus;
+    winbus::MemoryWindowSystem& windows = bus.windows;
     const winbus::Handle toolbar = windows.create_window(static_cast<std::uint32_t>(pid), "作図ﾕｰﾃｨﾘﾃｨ");
 
     EXPECT_TRUE(utl_busy(p->link, app.prompter()));
