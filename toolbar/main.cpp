@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QToolBar>
+#include <memory>
 #include <string>
 
 #include "platform/forms/application.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
   toolbar.on_end = [] { QCoreApplication::exit(0); };
   toolbar.on_beep = [] { QApplication::beep(); };
   toolbar.show();
+  // The main program's "UTL" brings the running toolbar to the front.
+  const std::unique_ptr<lmx::winbus::BusHost> on_bus = lmx::qtbind::put_on_bus(host, toolbar);
   // Without a runtime folder the buttons show no pictures and AutoCAD is
   // not found: the user is told why.
   lmx::qtbind::tell_missing_runtime_dir(app.prompter(), "Draxel", true);

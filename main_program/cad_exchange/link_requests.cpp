@@ -201,13 +201,13 @@ bool raise_window_of(pid_t pid) {
     return false;
 }
 
-// The one-copy lock's name of the link program: its file's name without
-// ".exe", as the program takes it.
-std::string lock_name(const LinkState& link) {
+// The one-copy lock's name of the program `program` of the work folder:
+// its file's name without ".exe", as the program takes it.
+std::string lock_name(const LinkState& link, const std::string& program) {
     fs::path dir(link.work_dir);
     if (!dir.has_filename()) dir = dir.parent_path();
-    const std::optional<fs::path> exe = proc::resolve_program(dir, link.link_exe, nullptr);
-    std::string name = (exe ? exe->filename() : fs::path(link.link_exe)).string();
+    const std::optional<fs::path> exe = proc::resolve_program(dir, program, nullptr);
+    std::string name = (exe ? exe->filename() : fs::path(program)).string();
     const auto dot_exe = [](std::string_view tail) {
         return tail.size() == 4 && tail[0] == '.' && (tail[1] | 0x20) == 'e' && (tail[2] | 0x20) == 'x' &&
                (tail[3] | 0x20) == 'e';
@@ -221,12 +221,25 @@ std::string lock_name(const LinkState& link) {
 // for first.
 std::optional<pid_t> other_copy(const LinkState& link) {
     if (link.link_exe.empty() || link.work_dir.empty()) return std::nullopt;
-    const std::string name = lock_name(link);
+    const std::string name = lock_name(link, link.link_exe);
     std::optional<pid_t> holder = proc::instance_holder(name);
     proc::Started& answered = answered_slot();
     if (holder && answered.watching() && *holder == answered.pid() && answered.wait_ended(kLinkEndWaitMs))
         holder = proc::instance_holder(name);
     return holder;
+}
+
+// A copy of `program` that holds its lock, `pid`: its window that waits is
+// brought to the front; without one the user is asked whether to end it.
+// False when it has been ended.
+bool other_copy_busy(const std::string& program, pid_t pid, forms::Prompter& ui) {
+    if (raise_window_of(pid)) return true;
+    const forms::MsgResult end =
+        ui.msg_box(link_other_copy_question(program, pid), forms::MsgButtons::YesNo, forms::MsgIcon::Exclamation);
+    if (end != forms::MsgResult::Yes) return true;
+    if (proc::end_own_process(pid, kLinkEndWaitMs)) return false;
+    ui.msg_box(link_not_ended_message(program, pid), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+    return true;
 }
 
 }  // namespace
@@ -255,13 +268,13 @@ bool link_busy(const LinkState& link, forms::Prompter& ui) {
         return true;
     }
     const std::optional<pid_t> other = other_copy(link);
-    if (!other) return false;
-    const forms::MsgResult end = ui.msg_box(link_other_copy_question(link.link_exe, *other), forms::MsgButtons::YesNo,
-                                            forms::MsgIcon::Exclamation);
-    if (end != forms::MsgResult::Yes) return true;
-    if (proc::end_own_process(*other, kLinkEndWaitMs)) return false;
-    ui.msg_box(link_not_ended_message(link.link_exe, *other), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
-    return true;
+    return other && other_copy_busy(link.link_exe, *other, ui);
+}
+
+bool utl_busy(const LinkState& link, forms::Prompter& ui) {
+    if (link.utl_exe.empty() || link.work_dir.empty()) return false;
+    const std::optional<pid_t> running = proc::instance_holder(lock_name(link, link.utl_exe));
+    return running && other_copy_busy(link.utl_exe, *running, ui);
 }
 
 bool send_link_request(Exchange p, LinkWindows& w, std::int16_t step, LinkSender sender) {

@@ -177,8 +177,14 @@ public:
 // front instead of a box of ours over it. Past kLinkStuckMs the user may end
 // the program (its request is then given up at the poll's next tick,
 // quietly, and the door does nothing more). Another copy that holds the
-// link program's lock is named, and may be ended; the door then goes on.
+// link program's lock has its box that waits brought to the front, or is
+// named and may be ended; the door then goes on.
 bool link_busy(const LinkState& link, forms::Prompter& ui);
+// True while a copy of the drawing utility utl_exe runs, which a new one
+// would leave running and end at once: its window is brought to the front,
+// or, when none comes (stopped, or left hanging), it is named and may be
+// ended; false then, and when none runs.
+bool utl_busy(const LinkState& link, forms::Prompter& ui);
 // Brings a box of the running link program that waits for the user to the
 // front again (after a window of ours came over it); false when there is
 // none.

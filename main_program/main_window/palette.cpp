@@ -324,7 +324,7 @@ void MainPalette::BtnSelect_base_Click(int) {
 
 void MainPalette::BtnUtl_Click(int) {
     after_click();
-    if (link_busy(prog.link, app().prompter())) return;
+    if (link_busy(prog.link, app().prompter()) || utl_busy(prog.link, app().prompter())) return;
     std::string message;
     if (!link_utl(prog, &message)) app().msg_box(message, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
 }

@@ -126,6 +126,23 @@ class HostPlaced : public Dialog {
   bool on_top_ = false;
 };
 
+// What a window on the bus does when another program makes it the
+// foreground window: called on the bus's thread, it has the window raised
+// on the program's own (shown again when minimized).
+std::function<void()> raised_from_bus(QWidget* window) {
+  return [shown = QPointer<QWidget>(window)] {
+    QMetaObject::invokeMethod(
+        qApp,
+        [shown] {
+          if (!shown) return;
+          if (shown->isMinimized()) shown->showNormal();
+          shown->raise();
+          shown->activateWindow();
+        },
+        Qt::QueuedConnection);
+  };
+}
+
 }  // namespace
 
 // ---- QtPrompter ----
@@ -179,17 +196,7 @@ MsgResult QtPrompter::ask_message(const MessageRequest& request) {
   if (boxes_on_bus_) {
     winbus::WindowCallbacks calls;
     calls.text = [text = request.text] { return text; };
-    // Called on the bus's thread: the box is raised on its own.
-    calls.foreground = [shown = QPointer<QMessageBox>(&box)] {
-      QMetaObject::invokeMethod(
-          qApp,
-          [shown] {
-            if (!shown) return;
-            shown->raise();
-            shown->activateWindow();
-          },
-          Qt::QueuedConnection);
-    };
+    calls.foreground = raised_from_bus(&box);
     bus.emplace();
     if (bus->ok()) bus->add_window(request.title, 0, calls);
   }
@@ -577,6 +584,16 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
   if (focus ? w != focus : w != w->window()) return false;
   FormWindow* win = window_of_widget(w);
   return win && win->key_pressed(static_cast<QKeyEvent*>(event));
+}
+
+std::unique_ptr<winbus::BusHost> put_on_bus(QtHost& host, const forms::Form& form) {
+  QWidget* window = host.window(form);
+  if (!window) return nullptr;
+  auto bus = std::make_unique<winbus::BusHost>();
+  winbus::WindowCallbacks calls;
+  calls.foreground = raised_from_bus(window);
+  if (!bus->ok() || !bus->add_window(window->windowTitle().toStdString(), 0, std::move(calls))) return nullptr;
+  return bus;
 }
 
 }  // namespace lmx::qtbind

@@ -28,6 +28,7 @@
 #include "platform/forms/application.h"
 #include "platform/forms/form.h"
 #include "platform/forms/prompter.h"
+#include "platform/winbus.h"
 
 class QTranslator;
 class QWidget;
@@ -197,5 +198,10 @@ class QtHost : public QObject, public forms::FormHost {
   int released_key_ = 0;       // the last key let go, and when
   quint64 released_at_ = 0;
 };
+
+// Puts the shown window of `form` on the window bus, titled as it, while
+// the host returned lives: another program brings it to the front by making
+// it the foreground window. Null without a bus, or when it is not shown.
+std::unique_ptr<winbus::BusHost> put_on_bus(QtHost& host, const forms::Form& form);
 
 }  // namespace lmx::qtbind

@@ -33,6 +33,7 @@ using forms::MsgIcon;
 using forms::MsgResult;
 using linktest::LinkDouble;
 using linktest::WorkFolder;
+using test_support::ChildProcess;
 using Log = std::vector<std::string>;
 
 // The windows as the requests see them: every call logged, the poll a real
@@ -913,6 +914,32 @@ struct KillAtEnd {
     }
 };
 
+// A process of the user's that holds the one-copy lock `lock` as a running
+// copy of its program does, with its process id in `file` once it holds it.
+ChildProcess lock_holder(const std::filesystem::path& lock, const std::filesystem::path& file) {
+    return ChildProcess("python3",
+                        {"-c",
+                         "import fcntl, os, sys, time\n"
+                         "f = open(sys.argv[1], 'a')\n"
+                         "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                         "open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
+                         "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
+                         "time.sleep(100000)\n",
+                         lock.string(), file.string()},
+                        file.parent_path(), {}, file.string() + ".out");
+}
+
+// The windows of other programs as the requests see them while it lives,
+// one of them another program's.
+struct OtherWindows {
+    OtherWindows() {
+        set_link_window_system(&windows);
+        windows.create_window(12345, "LUMAREXﾒﾆｭｰ");
+    }
+    ~OtherWindows() { set_link_window_system(nullptr); }
+    winbus::MemoryWindowSystem windows;
+};
+
 // A link program that waits for ever, with its process id in "pid".
 constexpr const char* kStuckLink = "#!/bin/sh\necho $$ > pid\nexec sleep 100000\n";
 
@@ -981,26 +1008,29 @@ TEST_F(LinkRequestsTest, ALinkProgramPastItsOwnWaitsMayBeEndedByTheUser) {
 }
 
 // A copy of the link program left running by an earlier run of the program
-// holds its one-copy lock, so every request of this run would fail: each door
-// names it with its process id and offers to end it. "いいえ" sends nothing;
-// "はい" ends it and the request goes out.
+// holds its one-copy lock, so every request of this run would fail: a box of
+// its own that waits is brought to the front; else each door names it with
+// its process id and offers to end it. "いいえ" sends nothing; "はい" ends it
+// and the request goes out.
 TEST_F(LinkRequestsTest, ALinkProgramLeftByAnEarlierRunIsNamedAndMayBeEnded) {
     const std::filesystem::path lock = proc::lock_folder() / "Orrick.lock";
     ASSERT_FALSE(lock.parent_path().empty());
     // The earlier copy: a process of the user's holding the lock.
-    test_support::ChildProcess earlier(
-        "python3",
-        {"-c",
-         "import fcntl, os, sys, time\n"
-         "f = open(sys.argv[1], 'a')\n"
-         "fcntl.flock(f, fcntl.LOCK_EX)\n"
-         "open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
-         "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
-         "time.sleep(100000)\n",
-         lock.string(), (wf.path() / "earlier").string()},
-        wf.path(), {}, wf.path() / "earlier.out");
+    ChildProcess earlier = lock_holder(lock, wf.path() / "earlier");
     const pid_t pid = pid_in(wf.path() / "earlier");
     ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "earlier.out");
+
+    // Its box still waits for the user: brought to the front, none of ours
+    // over it, nothing sent.
+    OtherWindows bus;
+    winbus::MemoryWindowSystem& windows = bus.windows;
+    const winbus::Handle box = windows.create_window(static_cast<std::uint32_t>(pid), "ORRICK");
+    link.select_new();
+    EXPECT_TRUE(app.script().log().empty());
+    EXPECT_EQ(windows.foreground(), box);
+    EXPECT_TRUE(starter.starts.empty());
+    EXPECT_TRUE(win.log.empty());
+    windows.destroy_window(box);
 
     app.script().expect(link_other_copy_question("Orrick.exe", pid), MsgResult::No);
     link.select_new();
@@ -1018,6 +1048,36 @@ TEST_F(LinkRequestsTest, ALinkProgramLeftByAnEarlierRunIsNamedAndMayBeEnded) {
     EXPECT_EQ(starter.starts[0].request, "GET_ELEM_POINT\r\n");
     EXPECT_TRUE(win.poll_on());
     EXPECT_EQ(p->link.link_step, 1);
+    std::filesystem::remove(lock);
+}
+
+// The drawing utility runs one copy at a time: while one runs, "UTL" starts
+// none. Its toolbar is brought to the front; one that answers nothing
+// (stopped, or left hanging by an earlier run) is named with its process id
+// and may be ended, after which the new one starts.
+TEST_F(LinkRequestsTest, TheDrawingUtilityThatRunsComesToTheFrontOrIsNamed) {
+    EXPECT_FALSE(utl_busy(p->link, app.prompter()));
+    const std::filesystem::path lock = proc::lock_folder() / "Draxel.lock";
+    ASSERT_FALSE(lock.parent_path().empty());
+    ChildProcess running = lock_holder(lock, wf.path() / "running");
+    const pid_t pid = pid_in(wf.path() / "running");
+    ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "running.out");
+    OtherWindows bus;
+    winbus::MemoryWindowSystem& windows = bus.windows;
+    const winbus::Handle toolbar = windows.create_window(static_cast<std::uint32_t>(pid), "作図ﾕｰﾃｨﾘﾃｨ");
+
+    EXPECT_TRUE(utl_busy(p->link, app.prompter()));
+    EXPECT_TRUE(app.script().log().empty());
+    EXPECT_EQ(windows.foreground(), toolbar);
+
+    windows.destroy_window(toolbar);
+    app.script().expect(link_other_copy_question("Draxel.exe", pid), MsgResult::No);
+    EXPECT_TRUE(utl_busy(p->link, app.prompter()));
+    EXPECT_FALSE(running.wait(0));
+    app.script().expect(link_other_copy_question("Draxel.exe", pid), MsgResult::Yes);
+    EXPECT_FALSE(utl_busy(p->link, app.prompter()));
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_TRUE(running.wait(0));
     std::filesystem::remove(lock);
 }
 

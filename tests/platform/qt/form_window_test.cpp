@@ -726,5 +726,41 @@ TEST_F(Bound, ABoxOnTheBusComesToTheFrontWhenAnotherProgramAsks) {
   EXPECT_EQ(box_on_bus(bus), 0u);
 }
 
+// A program's window put on the window bus (the drawing utility's toolbar)
+// is brought to the front by another program (the main program's "UTL")
+// making it the foreground window; it leaves the bus with its host.
+TEST_F(Bound, AWindowOnTheBusComesToTheFrontWhenAnotherProgramAsks) {
+  DemoForm f(app, &log);
+  f.show();
+  FormWindow* win = host.window(f);
+  ASSERT_NE(win, nullptr);
+  const auto on_bus = [&](winbus::WindowSystem& bus) -> winbus::Handle {
+    for (const winbus::Handle w : bus.top_windows())
+      if (bus.process_id(w) == static_cast<std::uint32_t>(::getpid()) && bus.title(w) == "LUMAREX6 部品見本")
+        return w;
+    return 0;
+  };
+  std::unique_ptr<winbus::BusHost> put = put_on_bus(host, f);
+  ASSERT_TRUE(put);
+  QWidget other;  // the window the user went to meanwhile
+  other.setWindowTitle("other");
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(test_support::eventually([&] { return other.isActiveWindow(); }, 30000,
+                                       [] { QCoreApplication::processEvents(); }));
+  bool raised = false;
+  std::thread([&] {
+    winbus::BusClient bus;
+    const winbus::Handle w = on_bus(bus);
+    raised = w && bus.set_foreground(w);
+  }).join();
+  EXPECT_TRUE(raised);
+  EXPECT_TRUE(test_support::eventually([&] { return win->isActiveWindow(); }, 30000,
+                                       [] { QCoreApplication::processEvents(); }));
+  put.reset();
+  winbus::BusClient bus;
+  EXPECT_EQ(on_bus(bus), 0u);
+}
+
 }  // namespace
 }  // namespace lmx::qtbind
