@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "launcher/launcher.h"
+#include "main_program/cad_exchange/link_requests.h"
 #include "main_program/main_window/startup.h"
 #include "platform/proc.h"
 #include "platform/registry.h"
@@ -356,6 +357,13 @@ bool LmxMenu::start_utility() {
                                  MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
+    // A running copy of the link program would take the request for its
+    // own, one of the utility's refuses the new one: each is named first.
+    LinkState link;
+    link.work_dir = s.work_dir;
+    link.link_exe = cad_list.row(n).link_exe;
+    link.utl_exe = cad_list.row(n).utl_exe;
+    if (link_busy(link, app().prompter()) || utl_busy(link, app().prompter())) return false;
     if (!write_utl_request(file_in_folder(s.work_dir, kParaFile))) return false;
     return start_from(s.work_dir, cad_list.row(n).utl_exe);
 }

@@ -2,7 +2,12 @@
 // windows.
 #include "launcher/launcher.h"
 
+#include <csignal>
+
+#include "main_program/cad_exchange/link_requests.h"
+#include "platform/user_folders.h"
 #include "tests/launcher/launcher_test_util.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
 
 namespace lmx::launcher::test {
@@ -66,6 +71,40 @@ TEST_F(CommandsTest, UtilityStartsFromThePerUserFolder) {
     EXPECT_TRUE(fs::exists(user_dir / "LMX_PARA.DAT"));
     EXPECT_TRUE(fs::exists(user_dir / "LMX6.MNU"));
     EXPECT_EQ(read_lines(user_dir / "CADLINK.INI").at(0), "1");
+}
+
+// While a copy of the link program or of the utility runs (one left by an
+// earlier run, say), the utility's start writes no request over the link
+// program's and starts nothing: the copy is named and may be ended, after
+// which the utility starts.
+TEST_F(CommandsTest, TheUtilityWritesNoRequestWhileALinkProgramOrUtilityRuns) {
+    put_program(app_dir / "Orrick");
+    const std::vector<std::string> request{"GET_ELEM"};
+    for (const auto& [held, named] : {std::pair{"Orrick", "ORRICK.EXE"}, std::pair{"Draxel", "DRAXEL.EXE"}}) {
+        SCOPED_TRACE(held);
+        write_lines(app_dir / "LMX_PARA.DAT", request);
+        const fs::path lock = proc::lock_folder() / (std::string(held) + ".lock");
+        test_support::ChildProcess copy = test_support::lock_holder(lock, root_ / held);
+        const pid_t pid = test_support::pid_in(root_ / held);
+        ASSERT_GT(pid, 0);
+        Launcher& L = start();
+        L.menu.ComboCAD.set_list_index(0);
+        script().expect(link_other_copy_question(named, pid), forms::MsgResult::No);
+        L.menu.BtnCmd(1).click();
+        EXPECT_EQ(script().pending(), 0);
+        EXPECT_EQ(read_lines(app_dir / "LMX_PARA.DAT"), request);
+        EXPECT_TRUE(sys.starts.empty());
+
+        script().expect(link_other_copy_question(named, pid), forms::MsgResult::Yes);
+        L.menu.BtnCmd(1).click();
+        EXPECT_EQ(script().pending(), 0);
+        EXPECT_TRUE(copy.wait(30000));
+        EXPECT_EQ(read_bytes(app_dir / "LMX_PARA.DAT"), "UTL\r\n 30\r\n 30\r\n");
+        EXPECT_EQ(sys.starts.size(), 1u);
+        sys.starts.clear();
+        launcher.reset();
+        app.reset();
+    }
 }
 
 TEST_F(CommandsTest, EndButtonSavesTheCloseBoxDoesNot) {

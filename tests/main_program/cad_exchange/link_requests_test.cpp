@@ -21,6 +21,7 @@
 #include "platform/proc.h"
 #include "platform/winbus.h"
 #include "tests/support/child_process.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
 
 namespace lmx {
@@ -889,15 +890,6 @@ TEST_F(LinkRequestsTest, AFailedOrUnexpectedAnswerToAnyRequestIsSaidAndItsWindow
 
 namespace {
 
-// The process id a link program played by a script wrote into `file`, once
-// it is there.
-pid_t pid_in(const std::filesystem::path& file) {
-    std::string text;
-    test_support::eventually([&] { return text::read_bytes(file, text) && text.find('\n') != std::string::npos; },
-                             30000);
-    return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
-}
-
 // Whether the process has ended (gone, or a zombie not yet reaped).
 bool process_gone(pid_t pid) {
     std::string stat;
@@ -914,20 +906,8 @@ struct KillAtEnd {
     }
 };
 
-// A process of the user's that holds the one-copy lock `lock` as a running
-// copy of its program does, with its process id in `file` once it holds it.
-ChildProcess lock_holder(const std::filesystem::path& lock, const std::filesystem::path& file) {
-    return ChildProcess("python3",
-                        {"-c",
-                         "import fcntl, os, sys, time\n"
-                         "f = open(sys.argv[1], 'a')\n"
-                         "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                         "open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
-                         "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
-                         "time.sleep(100000)\n",
-                         lock.string(), file.string()},
-                        file.parent_path(), {}, file.string() + ".out");
-}
+using test_support::lock_holder;
+using test_support::pid_in;
 
 // The windows of other programs as the requests see them while it lives,
 // one of them another program's.
