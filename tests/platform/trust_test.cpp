@@ -410,18 +410,34 @@ bool second_start_refused(const std::string& name) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A lock scope of the test's own, in a folder other users may pass, and
+// the user's lock folder in it (empty, the test failed, when it cannot be
+// had).
+class OwnLockScope {
+ public:
+  explicit OwnLockScope(const char* tag) : dir_(tag), scope_("LMX_LOCK_SCOPE", dir_.path().string()) {
+    ::chmod(dir_.path().c_str(), 0755);
+    std::string why;
+    folder_ = lock_folder(nullptr, &why);
+    EXPECT_FALSE(folder_.empty()) << why;
+  }
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  test_support::TempDir dir_;
+  ScopedEnv scope_;
+  fs::path folder_;
+};
+
 // Lock files that were left open to others (modes opened by hand) may be
 // held by another user, even after the modes are closed again: the user's
 // start still takes its lock, the files end up 0600 in a folder closed to
 // everybody, and a second start of the user's own is still refused.
 TEST(InstanceLock, ALockFileAnotherUserHoldsNeverKeepsTheUserOut) {
   if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
-  test_support::TempDir dir("lmx-held");
-  ::chmod(dir.path().c_str(), 0755);
-  ScopedEnv scope("LMX_LOCK_SCOPE", dir.path().string());
-  std::string why;
-  const fs::path folder = lock_folder(nullptr, &why);
-  ASSERT_FALSE(folder.empty()) << why;
+  const OwnLockScope scope("lmx-held");
+  const fs::path folder = scope.folder();
+  ASSERT_FALSE(folder.empty());
   for (const bool closed_again : {false, true}) {
     SCOPED_TRACE(closed_again ? "modes closed again" : "modes left open");
     const fs::path file = folder / "Lumarex6.lock";
@@ -469,12 +485,9 @@ class CopyHolding {
 // its lock: the file under the name stays the one it holds.
 TEST(InstanceLock, ALockOfAnotherKindNeverSwitchesTheOneCopyRuleOff) {
   if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
-  test_support::TempDir dir("lmx-kinds");
-  ::chmod(dir.path().c_str(), 0755);
-  ScopedEnv scope("LMX_LOCK_SCOPE", dir.path().string());
-  std::string why;
-  const fs::path folder = lock_folder(nullptr, &why);
-  ASSERT_FALSE(folder.empty()) << why;
+  const OwnLockScope scope("lmx-kinds");
+  const fs::path folder = scope.folder();
+  ASSERT_FALSE(folder.empty());
   const fs::path file = folder / "Lumarex6.lock";
   using test_support::LockKind;
   const std::pair<const char*, std::vector<LockKind>> cases[] = {
@@ -512,12 +525,9 @@ TEST(InstanceLock, ALockOfAnotherKindNeverSwitchesTheOneCopyRuleOff) {
 // of the user's own is refused as before.
 TEST(InstanceLock, AHolderNamedByTheStartsOwnNumberIsNotTakenForItself) {
   if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
-  test_support::TempDir dir("lmx-number");
-  ::chmod(dir.path().c_str(), 0755);
-  ScopedEnv scope("LMX_LOCK_SCOPE", dir.path().string());
-  std::string why;
-  const fs::path folder = lock_folder(nullptr, &why);
-  ASSERT_FALSE(folder.empty()) << why;
+  const OwnLockScope scope("lmx-number");
+  const fs::path folder = scope.folder();
+  ASSERT_FALSE(folder.empty());
   const fs::path file = folder / "Lumarex6.lock";
   write_file(file, "", 0600);
   int release[2];
