@@ -258,6 +258,8 @@ void pre_defind::set_pre_default() {
 }
 
 void pre_defind::refuse(const std::string& text) {
+    if (told_) return;
+    told_ = loading;
     app().msg_box(text, forms::MsgButtons::Ok, forms::MsgIcon::Critical);
 }
 
@@ -317,10 +319,12 @@ void pre_defind::TabStrip1_Click() {
     const int tab = std::clamp(TabStrip1.selected() - 1, 0, kShapeTabs - 1);
     Frame1.for_each([tab](int t, forms::Frame& f) { f.set_visible(t == tab); });
     loading = true;
+    told_ = false;
     for (int b = 0; b < kBoxCount; ++b)
         if (kBoxes[b].tab == tab) box_Change(b);
     loading = false;
     build(tab);
+    told_ = false;
 }
 
 void pre_defind::build(int tab) {

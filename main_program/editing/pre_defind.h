@@ -75,7 +75,10 @@ private:
     // Each box of the shown tab holds a number of its range, the one the
     // preview was built with; else the first that does not is refused.
     bool tab_boxes_taken();
+    // Tells why; a tab shown again, which re-reads all its boxes, tells
+    // once.
     void refuse(const std::string& text);
+    bool told_ = false;  // the tab's click told already
 
     Editing prog_;
     std::function<void()> proj_xyz_Click_;

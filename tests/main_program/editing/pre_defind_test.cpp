@@ -129,6 +129,36 @@ TEST_F(PreDefindTest, GearAndKeyProportionsAreRefused) {
     EXPECT_EQ(dlg.val.base_len, 4);
 }
 
+// A tab shown again re-reads its boxes: a diameter left too small for its
+// partner box is told once for the click, not once for each of the pair.
+TEST_F(PreDefindTest, ATabShownAgainTellsAProportionRefusedOnce) {
+    struct Case {
+        int tab;
+        forms::TextBox* pre_defind::*box;
+        const char* typed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {6, &pre_defind::gia_dia, "4", "歯の高さに対して直径が小さすぎます"},
+        {7, &pre_defind::key_dia, "4", "キーの幅に対して直径が小さすぎます"},
+    };
+    dlg.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        tab(c.tab);
+        script().expect(c.said);
+        (dlg.*c.box)->set_text(c.typed);
+        EXPECT_EQ(script().pending(), 0);
+        tab(0);
+        // A second message would be unexpected.
+        script().expect(c.said);
+        tab(c.tab);
+        EXPECT_EQ(script().pending(), 0);
+        EXPECT_GT(p->fig.pre_cnt, 0);  // the tab's preview built all the same
+        (dlg.*c.box)->set_text("20");
+    }
+}
+
 TEST_F(PreDefindTest, AddAppendsThePreviewOnceWithItsCircleRecords) {
     source_lines(2);
     p->fig.cir_cnt = 1;  // a circle read from the CAD program
