@@ -152,6 +152,10 @@ tell_failures() {
         echo "The link program could not be started; the request was not carried out." ;;
       *"作図できませんでした。確定図形は未出力のままです。"*)
         echo "The drawing did not reach the CAD program (the link program's answer is on the next line); the figures still count as not drawn back, so \"終了\" asks before it ends." ;;
+      *"から図形を取り込めませんでした。"*|*"から点を取得できませんでした。"*|*"から距離を取得できませんでした。"*)
+        echo "The CAD program did not give what was asked (the link program's answer is on the next line); the request was not carried out and its window comes back." ;;
+      *"から予期しない応答がありました："*)
+        echo "The link program gave an answer of another kind than the request takes; the request was not carried out." ;;
       *"が応答せずに終了しました。"*)
         echo "The link program ended without an answer; the request was not carried out." ;;
       *"起動しているAutoCADが見つかりません."*)

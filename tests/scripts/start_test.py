@@ -671,6 +671,14 @@ class StartScriptEndsAndTellsTest(StartCheckout):
              "/home/u/.local/share/LUMAREX6 他のユーザーのものです。\n"
              "制限ユーザー用作業フォルダ設定: 作業フォルダの設定に失敗しました",
              r"(?m)^Lumarex6 found no work folder it can use \(the lines above", ("used instead", "instead")),
+            # A request the CAD program did not carry out, or answered otherwise.
+            (["--alone"], True, "LUMAREX: AutoCADから図形を取り込めませんでした。\n連携プログラム Orrick.exe の応答：ERROR -2",
+             r"(?m)^The CAD program did not give what was asked \(the link program's answer is on the next line\)",
+             None),
+            (["--alone"], True, "LUMAREX: AutoCADから点を取得できませんでした。\n連携プログラム Orrick.exe から予期しない"
+             "応答がありました：COMPLETE DISTANCE 3",
+             r"(?m)^The CAD program did not give what was asked.*\n.*\n^The link program gave an answer of another "
+             r"kind than the request takes", None),
         ]
         for args, display, said, told, not_told in cases:
             with self.subTest(said=said, display=display):
