@@ -31,13 +31,21 @@ finish() {
   local code=$? entry left
   trap '' INT TERM HUP
   set +e
-  # What the run left running of the account's (the account has no other).
-  if [ -n "$made" ] && left=$(pgrep -u "$account"); then
+  # What the run left running of the account's (the account has no other);
+  # one that has ended and waits for the system to reap it runs no more.
+  left=
+  [ -z "$made" ] || left=$(ps -u "$account" -o pid=,stat= | awk '$2 !~ /^Z/ { print $1 }')
+  if [ -n "$left" ]; then
     echo "The tests left processes of $account running:" >&2
     ps -o pid=,args= -p "$(echo $left | tr ' ' ,)" | sed 's/^/  /' >&2
     kill -KILL $left 2>/dev/null
     code=1
   fi
+  # The account goes once the system has reaped its processes (10 s at most).
+  for _ in $(seq 100); do
+    [ -n "$made" ] && [ -n "$(ps -u "$account" -o pid=)" ] || break
+    sleep 0.1
+  done
   for entry in "${acls[@]}"; do setfacl --restore="$entry"; done
   for entry in "${modes[@]}"; do chmod "${entry%%:*}" "${entry#*:}"; done
   [ -z "$base" ] || rm -rf "$base"

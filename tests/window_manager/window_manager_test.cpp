@@ -134,12 +134,19 @@ TEST(UnderWindowManager, WindowsLandWholeAndBoxesBesideThePalette) {
             }
             f.show_at_remembered();
             qtbind::FormWindow* win = start.host.window(f);
-            const QRect frame = settled_frame(win, area);
+            settled_frame(win, area);
+            // What the window would store is its frame's place, on the screen,
+            // once the window manager is done with it (under load it may show
+            // a frame on the way first). At a fractional scale the frame's
+            // edges are rounded one by one.
+            QRect frame;
+            handled_until([&] {
+                frame = frame_of(win);
+                return area.contains(frame) && std::abs(forms::twips_to_px(f.top()) - frame.y()) <= 1;
+            }, 5000);
             std::printf("scale %s: drawing window stored top %d twips, %s: frame %s\n", scale, top, when,
                         rect_text(frame).c_str());
             EXPECT_TRUE(area.contains(frame)) << when << " " << rect_text(frame);
-            // What the window would store is its frame's place, on the screen.
-            // (At a fractional scale the frame's edges are rounded one by one.)
             EXPECT_NEAR(forms::twips_to_px(f.top()), frame.y(), 1) << when;
             EXPECT_GE(f.top(), 0) << when;
             EXPECT_GE(f.left(), 0) << when;
