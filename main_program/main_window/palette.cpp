@@ -364,7 +364,14 @@ void MainPalette::BtnEnd_Click(int) {
 
 void MainPalette::Form_QueryUnload(bool& cancel) { cancel = !quit_confirmed(); }
 
-void MainPalette::Form_Unload() { form1.unload(); }
+void MainPalette::Form_Unload() {
+    form1.unload();
+    // No dialog left open (the perspective settings, minimized too) keeps
+    // the program going without its palette.
+    const std::vector<forms::Form*> forms = app().forms();
+    for (forms::Form* f : forms)
+        if (f != this && f->loaded()) f->unload();
+}
 
 void MainPalette::set_windows_Top() { set_topmost(true); }
 

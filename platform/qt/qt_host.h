@@ -135,7 +135,8 @@ class QtHost : public QObject, public forms::FormHost {
   // question takes the mouse and the keyboard: the widget the mouse was
   // pressed on lets the press go (an arrow or track of a scroll bar stops
   // repeating; the forms see no release), and the keys held repeat into
-  // nothing until a key is pressed afresh.
+  // nothing until a key is pressed afresh, as does a key held that answered
+  // the question.
   void end_held_act();
   // True while a press is let go by end_held_act: the release is the
   // widget's alone.
@@ -158,6 +159,8 @@ class QtHost : public QObject, public forms::FormHost {
     ~Asking() {
       --host_.asking_;
       host_.show_busy();
+      // A key held that answered the question repeats into nothing.
+      host_.drop_repeats_ = true;
     }
     Asking(const Asking&) = delete;
     Asking& operator=(const Asking&) = delete;

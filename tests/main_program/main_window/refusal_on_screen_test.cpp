@@ -163,5 +163,24 @@ TEST(OnScreenRefusal, ARefusalWhileTheDrawingWindowIsMinimizedShowsItAgain) {
     EXPECT_TRUE(f.GridX.has_focus());
 }
 
+// "終了" ends the program whatever dialog of it is still open: the
+// perspective settings, minimized or not, are not left as its only window.
+TEST(OnScreenRefusal, TheEndLeavesNoDialogOfTheProgramOpen) {
+    for (const bool minimized : {false, true}) {
+        SCOPED_TRACE(minimized ? "minimized" : "shown");
+        ProgramFolder app_dir{"end"};
+        OnScreenStart start(app_dir);
+        int quits = 0;
+        start.host.on_quit = [&] { ++quits; };
+        PersSetting& pers = start.palette.pers_setting;
+        pers.show();
+        if (minimized) pers.set_window_state(forms::WindowState::Minimized);
+        BoxUser user;  // "はい" to unoutput figures
+        start.palette.BtnEnd(0).user_click();
+        for (const forms::Form* f : start.app.forms()) EXPECT_FALSE(f->loaded()) << f->name();
+        EXPECT_EQ(quits, 1);
+    }
+}
+
 }  // namespace
 }  // namespace lmx

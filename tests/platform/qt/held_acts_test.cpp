@@ -241,6 +241,30 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
   }
 }
 
+// A key that answers the box and stays held repeats into nothing: the box
+// does not come back.
+TEST_F(HeldActs, AKeyHeldThatAnsweredTheBoxActsNoMore) {
+  Scene s(host);
+  BoxUser user;
+  user.meanwhile = [&](QMessageBox* box) {
+    if (user.said.size() == 1) QTest::keyPress(box->windowHandle(), Qt::Key_Return);
+  };
+  QTest::keyClick(s.window(), Qt::Key_Return);
+  user.wait_for_a_box();
+  s.key_repeats(Qt::Key_Return, Qt::NoModifier, 4);
+  QTest::keyRelease(s.window(), Qt::Key_Return);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(user.said, std::vector<std::string>{kRefusal});
+  EXPECT_TRUE(s.f.op_size.has_focus());
+
+  // Pressed afresh (later than it was let go), it acts again.
+  QKeyEvent afresh(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  afresh.setTimestamp(quint64{1} << 40);
+  QCoreApplication::sendEvent(s.window(), &afresh);
+  for (int i = 0; i < 100 && user.said.size() < 2; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(user.said.size(), 2u);
+}
+
 // A thumb dragged and let go with the typed box taken changes the bar once,
 // to where it was let go.
 TEST_F(HeldActs, AThumbLetGoIsOneChangeOfTheBar) {
