@@ -6,6 +6,9 @@
 # folders stay as they were; both must be empty again when the tests end:
 # whatever a test leaves there fails the run.
 #
+# Run as root, it then runs the tests it built once more as a user who is
+# not root (scripts/test_as_user.sh), as CI does.
+#
 # test.sh --built TESTS runs only the CTest tests, built already, whose lists
 # are in the folder TESTS (scripts/test_as_user.sh gives such a copy).
 set -euo pipefail
@@ -39,5 +42,8 @@ if [ -n "$(ls -A "$tests_home")" ]; then
   echo "The tests left in HOME:"
   (cd "$tests_home" && find . -mindepth 1 | sed 's|^\./|  |')
   failed=1
+fi
+if [ -z "$built" ] && [ "$(id -u)" -eq 0 ]; then
+  scripts/test_as_user.sh || failed=1
 fi
 exit "$failed"

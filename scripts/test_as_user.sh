@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# test_as_user.sh [ACCOUNT]: for root, after scripts/test.sh, as CI does: the
-# tests built in build/ run once more as a user who is not root, with umask
+# test_as_user.sh [ACCOUNT]: for root; scripts/test.sh runs it after its own
+# run, as root. The tests built in build/ run once more as a user who is not root, with umask
 # 002, as scripts/test.sh --built runs them: ACCOUNT, or lmx-tester, made for
 # the run with a group of its own and removed after. Nothing is built again
 # and the machine stays as it was:

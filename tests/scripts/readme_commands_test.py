@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The README shows the run and the test command as command lines, CI runs
-exactly the README's test command and, as root, the tests again as a user
-who is not root as the README shows, the README names the palette's "１面"
+exactly the README's test command (which, as root, runs the tests again as
+a user who is not root, as the README shows), the README names the palette's "１面"
 and "終了" buttons by the tips the user sees on them (the palette shows
 pictures only) and gives the questions "終了" asks, shows how to start the
 launcher, and names every setting of parallel jobs the scripts read."""
@@ -26,13 +26,11 @@ class ReadmeCommandsTest(unittest.TestCase):
         self.assertIn("scripts/setup.sh && scripts/test.sh", shown)
         ci = command_lines((ROOT / ".ci" / "run").read_text(encoding="utf-8"))
         runs = [line for line in ci if "scripts/" in line]
-        self.assertEqual(len(runs), 2, ci)
-        self.assertEqual(runs[0], "scripts/setup.sh && scripts/test.sh || status=1")
-        # As root CI runs the tests again as a user who is not root, as the README shows.
-        self.assertEqual(runs[1], '[ "$(id -u)" -ne 0 ] || scripts/test_as_user.sh || status=1')
+        # CI runs the README's test command, that and nothing else (as root
+        # it runs the tests again as a user who is not root itself).
+        self.assertEqual(runs, ["scripts/setup.sh && scripts/test.sh"], ci)
         self.assertIn("scripts/test_as_user.sh", shown)
-        self.assertTrue(all(line.startswith(("set ", "cd ", "status=", "exit ")) for line in ci if line not in runs),
-                        ci)
+        self.assertTrue(all(line.startswith(("set ", "cd ")) for line in ci if line not in runs), ci)
 
     def test_readme_gives_the_tips_of_the_palettes_one_view_and_end_buttons(self):
         palette = (ROOT / "main_program" / "main_window" / "palette.cpp").read_text(encoding="utf-8")

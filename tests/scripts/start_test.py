@@ -813,6 +813,8 @@ class TestCommandTest(unittest.TestCase):
         (self.root / "scripts" / "check_floors.py").write_text("")
         for name in ("build.sh", "fuzz.sh"):
             StartScriptTest.write_script(self.root / "scripts" / name, '#!/bin/sh\necho %s >>"$FAKE_DIR/ran"\n' % name)
+        StartScriptTest.write_script(self.root / "scripts" / "test_as_user.sh",
+                                     '#!/bin/sh\necho test_as_user.sh >>"$FAKE_DIR/ran"\nexit "${FAKE_AS_USER:-0}"\n')
         StartScriptTest.write_script(self.fake / "tools" / "ctest", FAKE_CTEST)
 
     def tearDown(self):
@@ -859,6 +861,23 @@ class TestCommandTest(unittest.TestCase):
         self.assertIn("args --test-dir %s " % lists, (self.fake / "ctest.log").read_text(encoding="utf-8"))
         self.assertFalse((self.fake / "ran").exists(), "built or fuzzed")
         self.assertEqual(os.listdir(self.tmp), [])
+
+
+    def test_root_runs_the_tests_again_as_a_user_who_is_not_root(self):
+        root = os.geteuid() == 0
+        for as_user in (0, 1):
+            with self.subTest(as_user_status=as_user):
+                (self.fake / "ran").unlink(missing_ok=True)
+                env = dict(os.environ, TMPDIR=str(self.tmp), HOME=str(self.home), FAKE_DIR=str(self.fake),
+                           FAKE_MODE="clean", FAKE_AS_USER=str(as_user),
+                           PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"])
+                run = subprocess.run([str(self.root / "scripts" / "test.sh")], env=env, capture_output=True,
+                                     text=True, timeout=DEADLINE)
+                ran = (self.fake / "ran").read_text(encoding="utf-8").split()
+                # Once the tests ran as root; any other user runs them once.
+                self.assertEqual(ran, ["build.sh", "fuzz.sh"] + (["test_as_user.sh"] if root else []))
+                self.assertEqual(run.returncode, as_user if root else 0, run.stdout + run.stderr)
+                self.assertEqual(os.listdir(self.tmp), [])
 
 
 # The pretend dpkg: a package named in MISSING is not installed. The pretend
