@@ -1303,10 +1303,12 @@ void FormWindow::settle_soon() {
   if (settling_) QTimer::singleShot(0, this, [this] { settle(); });
 }
 
+bool FormWindow::placed_by_default() const {
+  return form_ && form_->start_up_position() == StartUpPosition::WindowsDefault && QtHost::is_palette(*this);
+}
+
 void FormWindow::place_by_default() {
-  if (!form_ || !isVisible() || form_->start_up_position() != StartUpPosition::WindowsDefault ||
-      !QtHost::is_palette(*this))
-    return;
+  if (!isVisible() || !placed_by_default()) return;
   // Where the window system has it: a move it did not carry out leaves the
   // widget's place ahead of the window's.
   const QRect outer = framed(*this) ? windowHandle()->frameGeometry() : outer_rect();

@@ -81,6 +81,8 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   // StartUpPosition::WindowsDefault, until the user moves it) takes
   // QtHost::palette_place; nothing for another window.
   void place_by_default();
+  // Whether place_by_default() places this window.
+  bool placed_by_default() const;
 
   // Keyboard of the focused widget (called by the host's event filter):
   // true when the key was swallowed.

@@ -571,7 +571,8 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     for (const auto& [form, win] : windows_)
       if (win->windowHandle() == watched) {
         win->settle_soon();
-        for (const int ms : {0, 250, 1000, 3000}) QTimer::singleShot(ms, win, [win] { win->place_by_default(); });
+        if (win->placed_by_default())
+          for (const int ms : {0, 250, 1000, 3000}) QTimer::singleShot(ms, win, [win] { win->place_by_default(); });
       }
     return false;
   }
