@@ -164,19 +164,6 @@ bool process_ended(int pidfd, int wait_ms) {
   }
 }
 
-// The real user id the status of process `pid` gives; nullopt when it
-// cannot be read.
-std::optional<uid_t> process_uid(pid_t pid) {
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
-  if (!f) return std::nullopt;
-  std::optional<uid_t> uid;
-  char row[256];
-  while (!uid && std::fgets(row, sizeof row, f))
-    if (std::strncmp(row, "Uid:", 4) == 0) uid = static_cast<uid_t>(std::strtoul(row + 4, nullptr, 10));
-  std::fclose(f);
-  return uid;
-}
-
 // Kills the process behind the descriptor, with the processes of its
 // group when the group is its own: one it leads, or the session
 // start_program made for it, whose leader has gone. The group is looked up

@@ -242,12 +242,8 @@ LockLine lock_line(const std::string& line) {
 // handed the descriptor on and ended, and its number been given again).
 bool own_process_holding(const std::string& pid, const std::string& id) {
   const std::string at = "/proc/" + pid;
-  std::ifstream status(at + "/status");
+  if (process_uid(static_cast<pid_t>(std::strtol(pid.c_str(), nullptr, 10))) != ::getuid()) return false;
   std::string row;
-  bool own = false;
-  while (std::getline(status, row))
-    if (row.rfind("Uid:", 0) == 0) own = std::strtoul(row.c_str() + 4, nullptr, 10) == ::getuid();
-  if (!own) return false;
   std::error_code ec;
   for (fs::directory_iterator it(at + "/fdinfo", ec), end; !ec && it != end; it.increment(ec)) {
     std::ifstream info(it->path());

@@ -208,11 +208,7 @@ std::string lock_name(const LinkState& link, const std::string& program) {
     if (!dir.has_filename()) dir = dir.parent_path();
     const std::optional<fs::path> exe = proc::resolve_program(dir, program, nullptr);
     std::string name = (exe ? exe->filename() : fs::path(program)).string();
-    const auto dot_exe = [](std::string_view tail) {
-        return tail.size() == 4 && tail[0] == '.' && (tail[1] | 0x20) == 'e' && (tail[2] | 0x20) == 'x' &&
-               (tail[3] | 0x20) == 'e';
-    };
-    if (name.size() > 4 && dot_exe(std::string_view(name).substr(name.size() - 4))) name.resize(name.size() - 4);
+    if (proc::ends_with_exe(name)) name.resize(name.size() - 4);
     return name;
 }
 
