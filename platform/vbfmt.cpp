@@ -116,6 +116,13 @@ bool is_numeric(std::string_view text) {
   return std::isfinite(parse_span(text));
 }
 
+std::optional<double> written_number(std::string_view text) {
+  if (!is_numeric(text)) return std::nullopt;
+  const double v = as_written(val(text));
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
 bool cint(double v, std::int16_t& out) {
   if (!std::isfinite(v)) return false;
   const double r = round_half_even(v);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,11 @@ double as_written(double v);
 // ("1e3", " 5 ", "-.5", "+3"); "", "-", ".", "1e", "abc" and values too large
 // for a double are refused.
 bool is_numeric(std::string_view text);
+
+// The number a whole text is, as the files write it and read it back
+// (as_written of it): nullopt when the text is no number (is_numeric) or the
+// number at 15 digits is none a double holds ("1.797693134862316e308").
+std::optional<double> written_number(std::string_view text);
 
 // Conversion to 16-bit and 32-bit integers: nearest, halves to even. False
 // (out untouched) when the value is NaN or outside the type's range.

@@ -133,9 +133,12 @@ std::optional<double> MenuLines::number(int line) const {
     if (line < 1 || line > count()) return std::nullopt;
     items::ItemReader r = items::ItemReader::from_text(lines_[static_cast<std::size_t>(line - 1)]);
     const std::optional<double> v = r.next_number();
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    // At the digits the file is written with, as the boxes take a value.
-    return vb::as_written(*v);
+    if (!v) return std::nullopt;
+    // At the digits the file is written with, as the boxes take a value; a
+    // number those digits make too large for a double is none.
+    const double written = vb::as_written(*v);
+    if (!std::isfinite(written)) return std::nullopt;
+    return written;
 }
 
 std::optional<float> MenuLines::single(int line) const {
@@ -304,7 +307,8 @@ std::optional<double> MenuLines::in_range(int line, const ValueRange& range) con
 
 std::optional<std::string> MenuLines::field(int line, const ValueRange& range) const {
     const std::optional<std::string> t = text(line);
-    if (!t || !vb::is_numeric(*t) || !range.contains(vb::as_written(vb::val(*t)))) return std::nullopt;
+    const std::optional<double> v = t ? vb::written_number(*t) : std::nullopt;
+    if (!v || !range.contains(*v)) return std::nullopt;
     return t;
 }
 

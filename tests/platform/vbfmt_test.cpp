@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,20 @@ TEST(VbFmt, NumbersAsWritten) {
     EXPECT_EQ(vb::as_written(c.written), c.written) << c.v;
   }
   EXPECT_TRUE(std::isnan(vb::as_written(std::numeric_limits<double>::quiet_NaN())));
+}
+
+// A whole text as one number at 15 digits: a number a double holds but the
+// 15 digits do not is none.
+TEST(VbFmt, WrittenNumbers) {
+  const struct {
+    const char* text;
+    std::optional<double> v;
+  } cases[] = {{"89.99999999999999", 90},          {" -0 ", 0},
+               {"1.7976931348623E+308", 1.7976931348623E+308},
+               {"1.7976931348623157E+308", std::nullopt}, {"-1.7976931348623157e308", std::nullopt},
+               {"1e309", std::nullopt},            {"", std::nullopt},
+               {"12a", std::nullopt},              {"\xef\xbc\x91\xef\xbc\x92", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(vb::written_number(c.text), c.v) << '"' << c.text << '"';
 }
 
 TEST(VbFmt, IntegerConversions) {

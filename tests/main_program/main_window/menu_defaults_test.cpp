@@ -229,6 +229,19 @@ TEST_F(MenuFileTest, ValuesOutsideTheirRangeKeepTheirDefaults) {
     read_menu_defaults_at_start(*p, MenuLines::from_text(text), place);
     EXPECT_EQ(p->settings.lim_ang, 400);
     EXPECT_EQ(p->axis.org_ang_x, 20);
+
+    // A number a double holds that the file's 15 digits do not: no value.
+    for (const char* huge : {" 1.7976931348623157E+308", "-1.7976931348623157E+308"}) {
+        SCOPED_TRACE(huge);
+        l[13] = huge;
+        text.clear();
+        for (const std::string& s : l) text += s + "\n";
+        set_menu_default_values(*p);
+        const double kept = p->settings.lim_ang;
+        read_menu_defaults_at_start(*p, MenuLines::from_text(text), place);
+        EXPECT_EQ(p->settings.lim_ang, kept);
+        EXPECT_EQ(lines_of(format_menu_defaults(*p, {}, MenuControls{}))[13], lines_of(written)[13]);
+    }
 }
 
 TEST_F(MenuFileTest, StartReaderCopiesTheStrictnessAndDerivesRadians) {
