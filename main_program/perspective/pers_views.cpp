@@ -6,6 +6,8 @@
 
 #include "main_program/perspective/pers_setting.h"
 #include "main_program/projection/geometry.h"
+#include "main_program/projection/value_ranges.h"
+#include "platform/forms/value_box.h"
 #include "platform/vbfmt.h"
 
 namespace lmx {
@@ -118,8 +120,9 @@ void PersSetting::Picture3_MouseDown(float x, float) {
     } else if (hot_side == 1) {
         lock_side = 1;
         side_drag_x0 = x;
-        // A box without a number starts the drag from the parameter's value.
-        side_drag_s0 = vb::is_numeric(Text4.text()) ? vb::val(Text4.text()) : prog_.pers.pers_side;
+        // From the number OK would take; a box without one starts the drag
+        // from the parameter's value.
+        side_drag_s0 = forms::box_value(Text4, ranges::kPersValue).value_or(prog_.pers.pers_side);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "main_program/projection/axis_map.h"
 #include "main_program/projection/geometry.h"
 #include "main_program/projection/redraw.h"
+#include "main_program/projection/value_ranges.h"
 #include "platform/vbfmt.h"
 
 namespace lmx {
@@ -39,11 +40,11 @@ Family make_family(double min, double size, double origin, double step) {
     return f;
 }
 
+// The spacing as its field takes it: the text at 15 digits, in the field's range.
 bool spacing_from(const std::string& text, double& spacing) {
-    if (!vb::is_numeric(text)) return false;
-    const double v = vb::val(text);
-    if (!(v > -1000000.0 && v < 1000000.0)) return false;
-    spacing = std::fabs(v);
+    const std::optional<double> v = vb::written_number(text);
+    if (!v || !ranges::kFieldValue.contains(*v)) return false;
+    spacing = std::fabs(*v);
     return true;
 }
 

@@ -163,7 +163,7 @@ TEST_F(Setting, EveryTurnAndSightAngleTheOkTakesGivesAFinitePicture) {
         {"30", "20", "1e20", dist, 0},    {"30", "20", "abc", dist, 0},
         // A sight angle the settings file would write as 90, an eye distance
         // below the normal doubles.
-        {"30", "89.99999999999999", "100", tilt, 0}, {"30", "20", "1e-310", "", -1},
+        {"30", "89.99999999999999", "100", tilt + "\r（90 として判断しました）", 0}, {"30", "20", "1e-310", "", -1},
         {"30", "89.9", "100", "", 123},   {"30", "-89.9", "100", "", 123}, {"30", "89.99999", "100", "", 123},
         {"30", "0", "100", "", 12},       {"0", "20", "100", "", 13},      {"90", "20", "100", "", 13},
         {"180", "20", "100", "", 13},     {"270", "20", "100", "", 13},    {"-90", "20", "100", "", 13},
@@ -183,7 +183,7 @@ TEST_F(Setting, EveryTurnAndSightAngleTheOkTakesGivesAFinitePicture) {
         if (!c.refusal.empty()) {
             EXPECT_TRUE(d->loaded());
             EXPECT_EQ(s.pers_mode, 0);
-            EXPECT_TRUE((c.refusal == tilt ? d->Text5 : d->Text2).has_focus());
+            EXPECT_TRUE((c.refusal.starts_with(tilt) ? d->Text5 : d->Text2).has_focus());
             EXPECT_TRUE(s.pers_view_ang > -90 && s.pers_view_ang < 90 && std::fabs(s.pers_dist) <= 1e15);
             d->unload();
             continue;
@@ -236,6 +236,21 @@ TEST_F(Setting, PlanDrags) {
     d->Picture3_MouseMove(20.5f, -100);
     EXPECT_EQ(d->refreshes, n);
     d->Picture3_MouseUp();
+
+    // The drag starts from the number the box stands for, as OK would take
+    // it: at 15 digits, and for a text OK refuses the value in force (the
+    // one the box took last).
+    float x = 12;
+    for (const auto& [text, want] : {std::pair{"4.999999999999999", "5"}, {"1e16", "5"}}) {
+        d->Text4.set_text(text);
+        d->Picture3_MouseMove(50, -100);
+        ASSERT_EQ(d->hot_side, 1);
+        ++x;
+        d->Picture3_MouseDown(x, -100);
+        d->Picture3_MouseMove(x, -100);  // not moved from where it started
+        EXPECT_EQ(d->Text4.text(), want) << text;
+        d->Picture3_MouseUp();
+    }
 }
 
 TEST_F(Setting, SideDrags) {
