@@ -216,7 +216,7 @@ void Form1::bind_field_checks() {
 
 std::string Form1::field_refusal(const forms::TextBox& field) {
     const FieldRule s = field_rule(*this, field);
-    return forms::bad_value_message(s.name, s.range);
+    return forms::bad_value_message(s.name, s.range) + forms::judged_value_note(field);
 }
 
 std::string Form1::text_in_force(forms::TextBox& field) {

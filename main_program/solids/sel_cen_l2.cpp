@@ -35,13 +35,15 @@ void sel_cen_l2::Form_Load() {
 }
 
 void sel_cen_l2::angle_Change() {
-    if (!vb::is_numeric(angle.text())) return;
-    const double v = vb::val(angle.text());
-    if (kCentreAngle.contains(v)) {
-        cen_ang = deg2rad(v);
+    // The number OK takes.
+    const std::optional<double> v = forms::box_number(angle);
+    if (!v) return;
+    if (kCentreAngle.contains(*v)) {
+        cen_ang = deg2rad(*v);
     } else {
         cen_ang = -1;
-        app().msg_box("０以上３６０度以下を指定してください", forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+        app().msg_box("０以上３６０度以下を指定してください" + forms::judged_value_note(angle), forms::MsgButtons::Ok,
+                      forms::MsgIcon::Critical);
     }
 }
 

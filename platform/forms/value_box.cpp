@@ -7,9 +7,8 @@
 namespace lmx::forms {
 
 std::optional<double> box_number(const TextBox& box) {
-  if (!vb::is_numeric(box.text())) return std::nullopt;
   // What a box takes reads back the same from the settings files.
-  return vb::as_written(vb::val(box.text()));
+  return vb::written_number(box.text());
 }
 
 std::optional<double> box_value(const TextBox& box, const ValueRange& range) {
@@ -26,10 +25,16 @@ std::string bad_value_message(std::string_view name, std::string_view range_word
   return std::string(name) + "が無効です。\r" + std::string(range_words) + "を指定してください。";
 }
 
+std::string judged_value_note(const TextBox& box) {
+  const std::optional<double> v = box_number(box);
+  if (!v || *v == vb::val(box.text())) return {};
+  return "\r（" + vb::cstr(*v) + " として判断しました）";
+}
+
 void refuse(TextBox& box, const Refusal& how) {
   Form& form = box.form();
   if (form.loaded() && form.window_state() == WindowState::Minimized) form.set_window_state(WindowState::Normal);
-  box.app().msg_box(how.message, MsgButtons::Ok, how.icon, how.title);
+  box.app().msg_box(how.message + judged_value_note(box), MsgButtons::Ok, how.icon, how.title);
   box.set_focus();
 }
 

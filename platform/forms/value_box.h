@@ -29,6 +29,11 @@ std::optional<double> box_value(const TextBox& box, const ValueRange& range);
 std::string bad_value_message(std::string_view name, const ValueRange& range);
 std::string bad_value_message(std::string_view name, std::string_view range_words);
 
+// "\r（1000000 として判断しました）" when the number the box is judged by (its
+// text at 15 digits) is not the number its text reads as; else empty. Every
+// refusal of a box ends with it.
+std::string judged_value_note(const TextBox& box);
+
 // How a refusal is shown: the box's own message when it has one, the title
 // of the box (empty: the program's) and the icon.
 struct Refusal {
@@ -39,7 +44,8 @@ struct Refusal {
   MsgIcon icon;
 };
 
-// Tells why the box's text is refused (`how`) and focuses the box; its
+// Tells why the box's text is refused (`how`, with the box's
+// judged_value_note) and focuses the box; its
 // window is shown again first when it was minimized, so the box named is on
 // the screen.
 void refuse(TextBox& box, const Refusal& how);

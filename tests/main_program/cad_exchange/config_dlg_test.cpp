@@ -117,7 +117,7 @@ TEST_F(ConfigDlgTest, UserAxisAnglesAreCheckedInOrder) {
         {"45", "45", kAngleSum},  {"0", "30", kAngleRange}, {"90", "30", kAngleRange},
         {"30", "-5", kAngleRange}, {"abc", "30", kAngleMissing},
         // An angle the settings file's digits would keep as 90.
-        {"1e-300", "89.99999999999999", kAngleRange},
+        {"1e-300", "89.99999999999999", kAngleRange + "\r（90 として判断しました）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x + "/" + c.y);
@@ -282,6 +282,11 @@ TEST_F(ConfigDlgTest, EveryBoxIsTakenAsItShowsOrRefused) {
         {&config_dlg::LimLenTxt, "abc", length},      {&config_dlg::ArcDevTxt, "1e400", kArcCount},
         {&config_dlg::LimAngTxt, "abc", kArcAngle},   {&config_dlg::dev, "1e400", kCount},
         {&config_dlg::dev_tyuu, "-5", kCount},
+        // Texts at the bounds, judged at the 15 digits the file keeps; the
+        // refusal names the number judged where the text reads otherwise.
+        {&config_dlg::Text1, "1.7976931348623157e308", snap}, {&config_dlg::Text1, "-0", snap},
+        {&config_dlg::Text1, "１２", snap},                {&config_dlg::Text1, " ", snap},
+        {&config_dlg::LimAngTxt, "359.9999999999999", kArcAngle + "\r（360 として判断しました）"},
     };
     const MenuSettings before = prog->settings;
     for (const Case& c : cases) {

@@ -211,7 +211,11 @@ TEST_F(DrawDlgTest, ScalesByTheChosenOption) {
 TEST_F(DrawDlgTest, MultiplierTakesOnlyValuesStrictlyBetweenItsBounds) {
     dlg.load();
     const std::pair<const char*, double> typed[] = {
-        {"0.001", 1.0}, {"1000", 1.0}, {"abc", 1.0}, {"", 1.0}, {"0.0011", 0.0011}, {"999.9", 999.9},
+        {"0.001", 1.0}, {"1000", 1.0}, {"abc", 1.0}, {"", 1.0},
+        // At the 15 digits the settings file keeps.
+        {"999.9999999999999", 1.0}, {"0.001000000000000001", 1.0}, {"999.999999999999", 999.999999999999},
+        {"1e309", 1.0}, {"-0", 1.0}, {"１２", 1.0}, {" 2 ", 2.0},
+        {"0.0011", 0.0011}, {"999.9", 999.9},
     };
     for (const auto& [text, want] : typed) {
         dlg.out_scale_mul_sel = 1.0;
@@ -244,7 +248,9 @@ TEST_F(DrawDlgTest, AMultiplierBoxOutsideTheRangeIsRefusedAtOutput) {
                 forms::TextBox& box = option == 2 ? dlg.scale1 : dlg.scale08;
                 box.set_text("");
                 for (const char c : std::string(text)) box.set_text(box.text() + c);  // key by key
-                app.script().expect("倍率が無効です。\r0.001 より大きく 1000 より小さい値を指定してください。");
+                // A text read at 15 digits as the bound says so.
+                app.script().expect(std::string("倍率が無効です。\r0.001 より大きく 1000 より小さい値を指定してください。") +
+                                    (std::string(text) == "999.9999999999999" ? "\r（1000 として判断しました）" : ""));
                 (illustrator ? dlg.Command2 : dlg.Command1).click();
                 EXPECT_EQ(app.script().last_message()->icon, MsgIcon::Critical);
                 EXPECT_TRUE(dlg.loaded());

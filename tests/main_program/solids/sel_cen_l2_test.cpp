@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "main_program/program.h"
+#include "main_program/projection/geometry.h"
 #include "main_program/solids/sel_cen_l2.h"
 #include "platform/forms/application.h"
 
@@ -61,6 +62,44 @@ TEST_F(SelCenTest, BadAnglesAreRefused) {
         EXPECT_TRUE(dlg.angle.has_focus());
     }
     EXPECT_EQ(redraws, 0);
+}
+
+// The check while typing and OK judge one number: the text at the 15 digits
+// the settings files keep.
+TEST_F(SelCenTest, TypingAndOkJudgeOneNumber) {
+    const std::string typing = "０以上３６０度以下を指定してください";
+    struct Case {
+        const char* text;
+        bool refused_typing;
+        bool taken;
+        double degrees;
+    };
+    const Case cases[] = {
+        {"360.0000000000001", false, true, 360}, {"360", false, true, 360},
+        {"360.000000000001", true, false, 0},    {"-0.0000000000000001", true, false, 0},
+        {"-0", false, true, 0},                  {"1e309", false, false, 0},
+        {"１２", false, false, 0},                {" 90 ", false, true, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        redraws = 0;
+        dlg.load();
+        dlg.show();
+        if (c.refused_typing) app.script().expect(typing);
+        dlg.angle.set_text(c.text);
+        EXPECT_EQ(app.script().pending(), 0);
+        if (!c.taken) app.script().expect("角度を指定してください");
+        dlg.Command1.click();
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_EQ(dlg.loaded(), !c.taken);
+        EXPECT_EQ(redraws, c.taken ? 1 : 0);
+        if (!c.taken) {
+            dlg.unload();
+            continue;
+        }
+        EXPECT_EQ(dlg.cen_ang, deg2rad(c.degrees));
+        EXPECT_NEAR(p->solids.cen_axis[3], 10 * std::cos(deg2rad(c.degrees)), 1e-12);
+    }
 }
 
 TEST_F(SelCenTest, TwoPickedPointsRelativeToTheBasePoint) {
