@@ -486,6 +486,13 @@ void Form1::BtnKaijo_MouseUp(int, int, float, float) {
 }
 
 void Form1::Form_KeyPress(int& key_ascii) {
+    // A key that acts is an act like a click: a field that refuses its text
+    // says so once and the act is dropped. Esc acts when it ends a tool.
+    const bool acts = key_ascii == 26 || key_ascii == 25 || (key_ascii == 27 && !prog.mode.cmd_word.empty());
+    if (acts && !app().check_edits()) {
+        key_ascii = 0;
+        return;
+    }
     switch (key_ascii) {
     case 26:  // Ctrl+Z, when no menu entry took the keystroke
         call(undo_keys.undo_fiX);

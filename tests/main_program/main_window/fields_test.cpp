@@ -110,6 +110,11 @@ TEST_F(FieldsTest, ATypedFieldThatIsNoNumberInItsRangeIsRefusedWhenLeft) {
          "奥行ｻｲｽﾞが無効です。\r0 以上 1E+15 以下の値を指定してください。"},
         {&Form1::CircleDia, "7-", &p.mode.circle_dia, 1,
          "円の直径が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。"},
+        // Judged at 15 digits: the message says the number it judged.
+        {&Form1::CircleDia, "999999.9999999999", &p.mode.circle_dia, 1,
+         "円の直径が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。\r（1000000 として判断しました）"},
+        {&Form1::GridY, "-999999.9999999999", &f.redraw_state.grid.grid_y, 1,
+         "ｸﾞﾘｯﾄﾞｻｲｽﾞ Yが無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。\r（-1000000 として判断しました）"},
         {&Form1::GridX, "2e6", &f.redraw_state.grid.grid_x, 1,
          "ｸﾞﾘｯﾄﾞｻｲｽﾞ Xが無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。"},
         {&Form1::GridY, "-", &f.redraw_state.grid.grid_y, 1,
@@ -179,7 +184,9 @@ TEST_F(FieldsTest, ATextIsDrawnAtOnceAndTakenOrRefusedByOneRange) {
         {&Form1::sui_ang_size, "-89.90000000000002", &p.proj.cone_ang, deg2rad(-89.9), 37, nullptr},
         {&Form1::x_sl_ang, "89.99999999999999", &p.proj.x_rot, deg2rad(90), 46, nullptr},
         {&Form1::en_rad_size, "999999.9999999999", &p.proj.cyl_rad, 50, 36,
-         "円柱半径が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。"},
+         "円柱半径が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。\r（1000000 として判断しました）"},
+        {&Form1::sui_ang_size, "89.95000000000001", &p.proj.cone_ang, deg2rad(50), 37,
+         "円錐傾きが無効です。\r-89.9 以上 89.9 以下の値を指定してください。\r（89.95 として判断しました）"},
     };
     p.mode.tmeth = 2;  // op_size takes an extrude height
     for (const Case& c : cases) {
@@ -215,6 +222,49 @@ TEST_F(FieldsTest, ATextIsDrawnAtOnceAndTakenOrRefusedByOneRange) {
         f.read_menu_defaults_at_activation(*lines, left, top);
         EXPECT_DOUBLE_EQ(*c.value, c.drawn);
     }
+}
+
+// Ctrl+Z, Ctrl+Y and an Esc that ends a tool are acts like a click: with a
+// field that refuses its text, one box, the focus stays in the field and the
+// act does not happen.
+TEST_F(FieldsTest, KeysThatActAreRefusedWhileAFieldRefusesItsText) {
+    int undos = 0, redos = 0;
+    f.undo_keys.undo_fiX = [&] { ++undos; };
+    f.undo_keys.redo_fiX = [&] { ++redos; };
+    // The keys' own way, not the menu entries' shortcuts.
+    f.mnuUndo.set_enabled(false);
+    f.mnuRndo.set_enabled(false);
+    const std::string refusal = "X 角度が無効です。\r-90 以上 90 以下の値を指定してください。";
+    struct Key {
+        const char* what;
+        int code, shift;
+    };
+    f.x_sl_ang.set_enabled(true);
+    f.OptRotX.set_enabled(true);
+    for (const Key& k : {Key{"Ctrl+Z", 'Z', forms::kCtrlMask}, Key{"Ctrl+Y", 'Y', forms::kCtrlMask},
+                         Key{"Esc", forms::kKeyEscape, 0}}) {
+        SCOPED_TRACE(k.what);
+        f.OptRotX.set_value(true);
+        ASSERT_EQ(p.mode.cmd_word, "rot_x");
+        type_into(f.x_sl_ang, "5a");
+        const std::size_t before = s.messages().size();
+        const int acts = undos + redos;
+        f.press_key(k.code, k.shift);
+        ASSERT_EQ(s.messages().size(), before + 1);
+        EXPECT_EQ(s.messages().back(), refusal);
+        EXPECT_EQ(undos + redos, acts);
+        EXPECT_EQ(p.mode.cmd_word, "rot_x");
+        EXPECT_TRUE(f.OptRotX.value());
+        EXPECT_TRUE(f.x_sl_ang.has_focus());
+        EXPECT_EQ(f.x_sl_ang.text(), "5a");
+        // Mended, the same key acts without a word.
+        f.x_sl_ang.backspace();
+        f.press_key(k.code, k.shift);
+        EXPECT_EQ(s.messages().size(), before + 1);
+    }
+    EXPECT_EQ(undos, 1);
+    EXPECT_EQ(redos, 1);
+    EXPECT_EQ(p.mode.cmd_word, "");
 }
 
 TEST_F(FieldsTest, EnterAppliesAFieldAndAPickOutsideItsRangeIsRefused) {
