@@ -986,6 +986,9 @@ void FormWindow::build(Container& container, QWidget* parent) {
         cb->setEditable(static_cast<ComboBox*>(c)->style() != ComboStyle::DropdownList);
         connect(cb, &QComboBox::activated, cb, [v](int i) {
           if (!v->control()) return;
+          // The item in force is shown while the pick is judged: a refusal
+          // leaves the list as it was throughout.
+          v->sync(Change::Selection);
           v->as<ComboBox>()->user_select(i);
           v->sync(Change::Selection);
         });
@@ -1000,6 +1003,7 @@ void FormWindow::build(Container& container, QWidget* parent) {
         auto* cb = new QComboBox(parent);
         connect(cb, &QComboBox::activated, cb, [v](int i) {
           if (!v->control()) return;
+          v->sync(Change::Selection);  // as the list above
           v->as<ImageCombo>()->user_select(i + 1);
           v->sync(Change::Selection);
         });

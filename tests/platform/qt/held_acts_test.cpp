@@ -202,12 +202,23 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
       {"list, pressed", held([](Scene& s) { return s.centre(s.widget(s.f.List1)); }),
        [](Scene& s) { EXPECT_EQ(s.f.List1.list_index(), -1); }},
       // The wheel over a list that takes the focus by it steps nothing.
-      {"drop-down list, wheeled", [](Scene& s, BoxUser&) { s.wheel(s.centre(s.widget(s.f.Combo1))); },
+      // While the box is up the list shows the item in force, not the one wheeled to.
+      {"drop-down list, wheeled",
+       [](Scene& s, BoxUser& user) {
+         user.meanwhile = [&s](QMessageBox*) { EXPECT_EQ(s.widget<QComboBox>(s.f.Combo1)->currentIndex(), 0); };
+         s.wheel(s.centre(s.widget(s.f.Combo1)));
+       },
        [](Scene& s) {
          EXPECT_EQ(s.f.Combo1.list_index(), 0);
          EXPECT_EQ(s.widget<QComboBox>(s.f.Combo1)->currentIndex(), 0);
        }},
-      {"picture list, wheeled", [](Scene& s, BoxUser&) { s.wheel(s.centre(s.widget(s.f.ImageCombo1))); },
+      {"picture list, wheeled",
+       [](Scene& s, BoxUser& user) {
+         user.meanwhile = [&s](QMessageBox*) {
+           EXPECT_EQ(s.widget<QComboBox>(s.f.ImageCombo1)->currentIndex(), 0);
+         };
+         s.wheel(s.centre(s.widget(s.f.ImageCombo1)));
+       },
        [](Scene& s) {
          EXPECT_EQ(s.f.ImageCombo1.selected(), 1);
          EXPECT_EQ(s.widget<QComboBox>(s.f.ImageCombo1)->currentIndex(), 0);
