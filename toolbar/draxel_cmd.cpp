@@ -337,8 +337,11 @@ bool read_balloon_mnu(const std::string& dir, BalloonSettings& s, text::ReadFaul
     if (auto v = item(n); v && vb::is_numeric(*v) && std::fabs(vb::val(*v)) <= forms::kPlaceLimitTwips)
       out = vb::val(*v);
   };
+  // The number the box took from the text: at 15 digits, bound checked after.
   const auto number_text = [&](std::size_t n, std::string& out) {
-    if (auto v = item(n); v && vb::is_numeric(*v) && drawing_value_ok(vb::val(*v))) out = vb::cstr(vb::val(*v));
+    const std::optional<std::string> t = item(n);
+    if (const std::optional<double> v = t ? vb::written_number(*t) : std::nullopt; v && drawing_value_ok(*v))
+      out = vb::cstr(*v);
   };
   const auto check = [&](std::size_t n, int& out) {
     std::int16_t i = 0;

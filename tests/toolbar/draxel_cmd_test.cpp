@@ -204,5 +204,27 @@ TEST(ToolbarSettings, BalloonFileRoundTripKeepsACommaAndFallsBackPerLine) {
   EXPECT_EQ(fs::file_size(dir.path() / "balloon.mnu"), test_support::kHugeFileSize);
 }
 
+// A box's text as it was stored reads back as the number the box took: at
+// 15 digits, a drawing's bound checked after the rounding.
+TEST(ToolbarSettings, AStoredBoxTextReadsBackAsTheBoxTookIt) {
+  TempDir dir;
+  const std::string d = link_dir_of(dir.path());
+  const std::string kept = BalloonSettings{}.height;
+  const std::pair<const char*, std::string> cases[] = {
+      {"1000000000000000.4", "1E+15"}, {"-1000000000000000.4", "-1E+15"}, {"1000000000000001", "1E+15"},
+      {"2.0000000000000004", "2"},     {"1000000000000010", kept},        {"1.7976931348623157e308", kept},
+      {"1e309", kept},                 {"-0", "0"},
+  };
+  for (const auto& [typed, back] : cases) {
+    SCOPED_TRACE(typed);
+    BalloonSettings s;
+    s.height = typed;
+    ASSERT_TRUE(write_balloon_mnu(d, s));
+    BalloonSettings read;
+    ASSERT_TRUE(read_balloon_mnu(d, read));
+    EXPECT_EQ(read.height, back);
+  }
+}
+
 }  // namespace
 }  // namespace lmx::draxel
