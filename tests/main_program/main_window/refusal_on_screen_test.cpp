@@ -138,6 +138,41 @@ TEST(OnScreenRefusal, NoTimerOrDragStartsWhileAFieldRefuses) {
     f.Picture1.on_mouse_down = down;
 }
 
+// Ctrl+Z, Ctrl+Y and an Esc that ends a tool, pressed in the real window
+// while "X 角度" refuses its text: one box, nothing undone, the tool kept,
+// the field with the focus and the text.
+TEST(OnScreenRefusal, KeysThatActBringOneBoxAndDoNothingWhileAFieldRefuses) {
+    ProgramFolder app_dir{"keys"};
+    OnScreenStart start(app_dir);
+    Form1& f = start.form1;
+    int acts = 0;
+    f.undo_keys.undo_fiX = [&] { ++acts; };
+    f.undo_keys.redo_fiX = [&] { ++acts; };
+    struct Key {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    for (const Key& k : {Key{"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier}, Key{"Ctrl+Y", Qt::Key_Y, Qt::ControlModifier},
+                         Key{"Esc", Qt::Key_Escape, Qt::NoModifier}}) {
+        SCOPED_TRACE(k.what);
+        f.OptRotX.set_value(true);
+        ASSERT_EQ(start.prog->mode.cmd_word, "rot_x");
+        Typed typed(start, f.x_sl_ang, "5a");
+        BoxUser user;
+        QTest::keyClick(typed.win->windowHandle(), k.key, k.mods);
+        user.wait_for_a_box();
+        EXPECT_EQ(user.said, std::vector<std::string>{"X 角度が無効です。\r-90 以上 90 以下の値を指定してください。"});
+        EXPECT_EQ(acts, 0);
+        EXPECT_EQ(start.prog->mode.cmd_word, "rot_x");
+        EXPECT_TRUE(f.x_sl_ang.has_focus());
+        EXPECT_EQ(f.x_sl_ang.text(), "5a");
+        QTest::keyClick(typed.win->windowHandle(), Qt::Key_Backspace);
+        QTest::keyClick(typed.win->windowHandle(), Qt::Key_Tab);
+        EXPECT_EQ(user.said.size(), 1u);
+    }
+}
+
 // A field left refusing, the drawing window minimized, a button of the
 // palette pressed: the box names the field on the window shown again.
 TEST(OnScreenRefusal, ARefusalWhileTheDrawingWindowIsMinimizedShowsItAgain) {
