@@ -782,6 +782,7 @@ FAKE_CTEST = r"""#!/usr/bin/env bash
   echo "tmpdir $TMPDIR"
   echo "home $HOME"
   echo "args $*"
+  echo "locale $(env | grep -E '^(LANG|LANGUAGE|LC_[A-Z_]+)=' | sort | tr '\n' ' ')"
 } >>"$FAKE_DIR/ctest.log"
 case $FAKE_MODE in
   dialog)
@@ -862,6 +863,21 @@ class TestCommandTest(unittest.TestCase):
         self.assertFalse((self.fake / "ran").exists(), "built or fuzzed")
         self.assertEqual(os.listdir(self.tmp), [])
 
+    def test_the_tests_run_with_no_locale_set_and_those_built_already_in_the_one_given(self):
+        lists = pathlib.Path(self.dir.name) / "test lists"
+        lists.mkdir()
+        given = dict(LANG="C.UTF-8", LANGUAGE="ja", LC_ALL="C.UTF-8", LC_TIME="C.UTF-8")
+        for args, seen in (([], ""), (["--built", str(lists)], "LANG=C.UTF-8 LANGUAGE=ja LC_ALL=C.UTF-8 LC_TIME=C.UTF-8")):
+            with self.subTest(args=args):
+                (self.fake / "ctest.log").unlink(missing_ok=True)
+                env = dict(os.environ, TMPDIR=str(self.tmp), HOME=str(self.home), FAKE_DIR=str(self.fake),
+                           FAKE_MODE="clean", FAKE_AS_USER="0",
+                           PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"], **given)
+                run = subprocess.run([str(self.root / "scripts" / "test.sh"), *args], env=env, capture_output=True,
+                                     text=True, timeout=DEADLINE)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                log = (self.fake / "ctest.log").read_text(encoding="utf-8")
+                self.assertIn("locale " + seen + ("" if not seen else " ") + "\n", log)
 
     def test_root_runs_the_tests_again_as_a_user_who_is_not_root(self):
         root = os.geteuid() == 0
