@@ -8,8 +8,9 @@
 # folders that the main program uses too. The work folder gets the link
 # program and the toolbar (the palette's "UTL"), a CADLINK.INI choosing
 # AutoCAD, the scenario, the stand-in's log (standin.log, "ready" once its
-# windows are up) and, when it ends, its drawing with what was inserted (acad_drawing.dxf). The stand-in takes the
-# place of this shell, so SIGTERM to this process ends it.
+# windows are up) and, when it ends, its drawing with what was inserted
+# (acad_drawing.dxf). The stand-in takes the place of this shell, so
+# SIGTERM to this process ends it.
 set -euo pipefail
 if [ $# -ne 2 ] || [ -z "${LMX_WINBUS:-}" ] || [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   echo "usage: LMX_WINBUS=BUS XDG_RUNTIME_DIR=RUN $0 BIN_DIR WORK_DIR" >&2
