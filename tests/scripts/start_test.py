@@ -568,7 +568,8 @@ class StartScriptEndsAndTellsTest(StartCheckout):
         self.assertEqual(code, 1, out + err)
         missing = str(self.elsewhere / "no such part.lx6")
         self.assertIn("起動中のLUMAREXはファイルを開けませんでした：%s ファイルが見つかりません：%s" % (missing, missing), err)
-        self.assertRegex(err, r"(?m)^The running Lumarex6 could not open the drawing .*so this start ends.* with a failure status\.$")
+        self.assertRegex(err, r"(?m)^The running Lumarex6 could not open the drawing \(the line above says why\), so this "
+                              r"start fails and ends\.$")
         self.assertNotIn("took the drawing", out + err)
         # From another checkout the round trip's bus is not reached: that checkout is named.
         other = pathlib.Path(self.dir.name) / "other checkout"
@@ -661,6 +662,9 @@ class StartScriptEndsAndTellsTest(StartCheckout):
              "waits for an answer"),
             (["--alone", "x.lx6"], True, "起動中のLUMAREXにファイルを渡しました：/home/u/x.lx6",
              r"(?m)^The running Lumarex6 took the drawing /home/u/x\.lx6", None),
+            (["--alone", "x.lx6"], True, "起動中のLUMAREXはファイルを開けませんでした：/home/u/x.lx6 ファイルが見つかりません：/home/u/x.lx6",
+             r"(?m)^The running Lumarex6 could not open the drawing \(the line above says why\), so this start fails; "
+             r"it ends once its box is answered \(\"OK\"\), or with Ctrl\+C here\.$", "with a failure status"),
             # A work folder refused, another taken in its place.
             (["--alone"], True, "制限ユーザー用作業フォルダ設定: 次のフォルダは作業フォルダに使えません：/srv/lmx "
              "他のユーザーも書き込めます。 代わりに次のフォルダを使います：/home/u/.local/share/LUMAREX6",
