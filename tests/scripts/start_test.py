@@ -874,9 +874,10 @@ class TestCommandTest(unittest.TestCase):
         for args, seen in (([], ""), (["--built", str(lists)], "LANG=C.UTF-8 LANGUAGE=ja LC_ALL=C.UTF-8 LC_TIME=C.UTF-8")):
             with self.subTest(args=args):
                 (self.fake / "ctest.log").unlink(missing_ok=True)
-                env = dict(os.environ, TMPDIR=str(self.tmp), HOME=str(self.home), FAKE_DIR=str(self.fake),
-                           FAKE_MODE="clean", FAKE_AS_USER="0",
-                           PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"], **given)
+                # Only the locale given (python may have set LC_CTYPE for a caller with none).
+                env = {k: v for k, v in os.environ.items() if not k.startswith(("LANG", "LC_"))}
+                env.update(TMPDIR=str(self.tmp), HOME=str(self.home), FAKE_DIR=str(self.fake), FAKE_MODE="clean",
+                           FAKE_AS_USER="0", PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"], **given)
                 run = subprocess.run([str(self.root / "scripts" / "test.sh"), *args], env=env, capture_output=True,
                                      text=True, timeout=DEADLINE)
                 self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
