@@ -9,6 +9,7 @@
 #include "platform/forms/application.h"
 #include "platform/qt/program_prompter.h"
 #include "platform/qt/qt_host.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    lmx::text::use_utf8_character_type();
     QApplication qapp(argc, argv);
     lmx::forms::Application app("Lmx6_Menu");
     lmx::qtbind::QtHost host(app);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>  // renameat2
+#include <cstdlib>
 #include <cstring>
 #include <climits>
 #include <ctime>
@@ -15,6 +16,8 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -1008,6 +1011,40 @@ std::string write_failure_detail(const std::filesystem::path& path, std::string_
 
 std::string unwritable_file_message(const std::filesystem::path& path, std::string_view error) {
   return "設定ファイルに書き込めませんでした：" + write_failure_detail(path, error);
+}
+
+namespace {
+
+bool utf8_codeset() {
+  const std::string_view set = ::nl_langinfo(CODESET);
+  return set == "UTF-8" || set == "utf8";
+}
+
+}  // namespace
+
+void use_utf8_character_type() {
+  if (::setlocale(LC_CTYPE, "") && utf8_codeset()) return;
+  // The environment's locale with the UTF-8 codeset ("ja_JP" for
+  // "ja_JP.eucJP"), or C.UTF-8.
+  std::string named = ::setlocale(LC_CTYPE, nullptr) ? ::setlocale(LC_CTYPE, nullptr) : "C";
+  named = named.substr(0, named.find_first_of(".@"));
+  std::string taken;
+  for (const std::string& name : {named + ".UTF-8", std::string("C.UTF-8")})
+    if (name != "POSIX.UTF-8" && ::setlocale(LC_CTYPE, name.c_str()) && utf8_codeset()) {
+      taken = name;
+      break;
+    }
+  if (taken.empty()) return;
+  // LC_ALL would override the character type for the programs started: its
+  // locale goes to every other category by name instead.
+  if (const char* all = std::getenv("LC_ALL"); all && *all) {
+    const std::string each = all;
+    for (const char* category : {"LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_NUMERIC", "LC_TIME", "LC_PAPER",
+                                 "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
+      ::setenv(category, each.c_str(), 1);
+    ::unsetenv("LC_ALL");
+  }
+  ::setenv("LC_CTYPE", taken.c_str(), 1);
 }
 
 }  // namespace lmx::text

@@ -211,4 +211,14 @@ std::string write_failure_detail(const std::filesystem::path& path, std::string_
 // it gave one.
 std::string unwritable_file_message(const std::filesystem::path& path, std::string_view error = {});
 
+// Makes the C library's character type UTF-8, as every text inside the
+// programs is, when the environment gives one of another codeset (no locale
+// set at all: POSIX): the environment's own, or else C.UTF-8. The window
+// system is then told titles in the characters they have, and the programs
+// this one starts, which inherit the character type through the
+// environment, take file names as the same text. Nothing else of the
+// locale changes: numbers stay as the environment has them (the programs
+// format theirs without it). Called first in main(), before any thread.
+void use_utf8_character_type();
+
 }  // namespace lmx::text

@@ -115,7 +115,11 @@ tell_failures() {
       *"起動中のLUMAREXにファイルを渡しました："*)
         echo "The running Lumarex6 took the drawing ${line#*起動中のLUMAREXにファイルを渡しました：}; this start ends." ;;
       *"起動中のLUMAREXはファイルを開けませんでした："*)
-        echo "The running Lumarex6 could not open the drawing (the line above says why), ${ends/it/this start} with a failure status." ;;
+        if [ "$boxes" = only ]; then
+          echo "The running Lumarex6 could not open the drawing (the line above says why), so this start fails and ends."
+        else
+          echo "The running Lumarex6 could not open the drawing (the line above says why), so this start fails; it ends once its box is answered (\"OK\"), or with Ctrl+C here."
+        fi ;;
       *"起動中のLUMAREXにファイルを渡せませんでした"*)
         elsewhere=$(round_trip_elsewhere)
         if [ -n "$elsewhere" ]; then

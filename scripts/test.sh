@@ -27,9 +27,17 @@ tests_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tests tmpdir 一時.XXXXXX")
 chmod 1777 "$tests_tmp"
 tests_home=$(mktemp -d "${TMPDIR:-/tmp}/tests-home.XXXXXX")
 trap 'rm -rf "$tests_tmp" "$tests_home"' EXIT
+# The first round runs with no locale set, as for a login that sets none;
+# the tests built already run in the locale they are given (the account
+# round's is the caller's, or C.UTF-8).
+no_locale=()
+if [ -z "$built" ]; then
+  no_locale=(-u LANG -u LANGUAGE)
+  for v in $(compgen -e | grep '^LC_' || true); do no_locale+=(-u "$v"); done
+fi
 failed=0
 TMPDIR=$tests_tmp HOME=$tests_home \
-  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
+  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME "${no_locale[@]}" \
   ctest --test-dir "$tests" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 || failed=1
 # The fuzz build takes the user's compiler cache.
 [ -n "$built" ] || TMPDIR=$tests_tmp scripts/fuzz.sh "${LMX_FUZZ_SECONDS:-20}" || failed=1

@@ -12,10 +12,12 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/program_prompter.h"
 #include "platform/qt/qt_host.h"
+#include "platform/text.h"
 #include "platform/winbus.h"
 #include "toolbar/draxel.h"
 
 int main(int argc, char** argv) {
+  lmx::text::use_utf8_character_type();
   // A second start while one runs ends at once and fails; the running one
   // goes on. A lock that cannot be made ends the start with a message.
   lmx::proc::InstanceLock lock;

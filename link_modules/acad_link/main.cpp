@@ -6,9 +6,11 @@
 #include "link_modules/acad_link/orrick.h"
 #include "platform/proc.h"
 #include "platform/qt/program_prompter.h"
+#include "platform/text.h"
 #include "platform/winbus.h"
 
 int main(int argc, char** argv) {
+  lmx::text::use_utf8_character_type();
   // A second start while one runs ends at once, writes nothing and fails
   // (the main program waits for the running one's answer). When the lock
   // cannot be made at all, the request is refused with a message.

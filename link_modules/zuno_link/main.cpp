@@ -8,9 +8,11 @@
 #include "link_modules/zuno_link/zuno_rpc.h"
 #include "platform/proc.h"
 #include "platform/qt/program_prompter.h"
+#include "platform/text.h"
 #include "platform/winbus.h"
 
 int main(int argc, char** argv) {
+  lmx::text::use_utf8_character_type();
   return lmx::qtbind::run_with_prompter(
       argc, argv, "Quenby", [](lmx::forms::Prompter& prompter, lmx::qtbind::MessagePump pump) {
         // The main program brings a box waiting for the user to the front.

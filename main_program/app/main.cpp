@@ -18,9 +18,11 @@
 #include "platform/proc.h"
 #include "platform/qt/program_prompter.h"
 #include "platform/qt/qt_host.h"
+#include "platform/text.h"
 #include "platform/winbus.h"
 
 int main(int argc, char** argv) {
+    lmx::text::use_utf8_character_type();
     QApplication qapp(argc, argv);  // takes its own options out of argv
     auto prog = std::make_unique<lmx::Program>();
     lmx::forms::Application app("LUMAREX6");

@@ -15,6 +15,7 @@
 #include "main_program/cad_exchange/draw_dlg.h"
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "platform/text.h"
+#include "platform/winbus.h"
 #include "tests/end_to_end/end_to_end_util.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/child_process.h"
@@ -144,6 +145,41 @@ TEST(RoundTrip, SamplePartPickedAndDrawnBackIsometric) {
         segments.erase(match);
     }
     EXPECT_EQ(script.messages(), std::vector<std::string>(2, std::string(kMsgCenterLines)));
+}
+
+// "UTL" in the round trip starts the toolbar from the work folder, as the
+// stand-in's link settings name it, on the round trip's bus beside the
+// stand-in AutoCAD.
+TEST(RoundTrip, UtlStartsTheToolbarBesideTheStandIn) {
+    const fs::path draxel = bin_dir() / "Draxel", standin = bin_dir() / "acad_standin";
+    if (!fs::exists(draxel) || !fs::exists(standin)) GTEST_SKIP() << "Draxel or acad_standin not built in " << bin_dir();
+    test::TempDir dir{"trip"};
+    test::put_cadlink(dir);
+    const fs::path bus = dir / "bus", work = dir / "work";
+    fs::create_directories(bus);
+    fs::create_directories(work);
+    fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
+    test::private_runtime_dir();
+    ScopedEnv bus_env("LMX_WINBUS", bus.string());
+    ScopedEnv no_display("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
+    RunsGuard toolbars{work / "Draxel"};
+    ChildProcess acad(kRoundTrip / "start_standin.sh", {bin_dir().string(), work.string()}, work, {},
+                      dir / "standin.out");
+    ASSERT_TRUE(eventually([&] { return read_file(work / "standin.log").find("ready") != std::string::npos; }, 30000))
+        << read_file(dir / "standin.out");
+    test::Started s{StartupPaths{dir.str(), work.string(), true}};
+    ASSERT_EQ(s.palette.start_status(), StartStatus::ok) << ::testing::PrintToString(s.messages());
+
+    s.palette.BtnUtl[0].click();
+    EXPECT_EQ(s.messages(), std::vector<std::string>{});
+    winbus::BusClient windows;
+    const auto toolbar_shown = [&] {
+        for (const winbus::Handle w : windows.top_windows())
+            if (windows.title(w).starts_with("作図ﾕｰﾃｨﾘﾃｨ")) return true;
+        return false;
+    };
+    EXPECT_TRUE(eventually(toolbar_shown, 30000)) << "Draxel runs: " << runs_of(work / "Draxel").size();
+    acad.stop();
 }
 
 }  // namespace

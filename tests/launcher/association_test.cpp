@@ -53,9 +53,11 @@ protected:
     }
 
     // Runs a desktop tool in the temporary desktop folders, no session bus
-    // and no display; its output and exit code.
-    // `display`: the DISPLAY it sees (the generic opener looks for one, and
-    // only looks).
+    // and no display, with a UTF-8 character type as a desktop session has
+    // (with none, the generic opener's `mimetype` takes no file whose path
+    // holds other than ASCII, whoever's file it is); its output and exit
+    // code. `display`: the DISPLAY it sees (the generic opener looks for one,
+    // and only looks).
     std::pair<std::string, std::optional<int>> tool(const std::vector<std::string>& argv,
                                                     const std::string& display = "") {
         const fs::path out = root_ / "tool.out";
@@ -64,7 +66,7 @@ protected:
                                          {"XDG_DATA_HOME=" + data_home().string(),
                                           "XDG_CONFIG_HOME=" + config_home().string(), "XDG_CURRENT_DESKTOP=",
                                           "DESKTOP_SESSION=", "DBUS_SESSION_BUS_ADDRESS=", "DISPLAY=" + display,
-                                          "WAYLAND_DISPLAY="},
+                                          "WAYLAND_DISPLAY=", "LC_ALL=", "LC_CTYPE=C.UTF-8"},
                                          out);
         const std::optional<int> code = child.wait(120000);
         return {read_bytes(out), code};

@@ -1,9 +1,12 @@
 #include "platform/text.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include "tests/support/big_file.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/other_user.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -452,6 +456,45 @@ TEST(Text, LeftoverTemporariesOfTheFileGoAtItsNextWrite) {
   EXPECT_EQ(dir.names(), kept);
   EXPECT_TRUE(fs::exists(dir.path() / "sub" / left[0]));
   EXPECT_EQ(bytes_of(dir.path() / "data.txt"), "new");
+}
+
+// What a program started from this one says (its first line).
+std::string said_by(const char* command) {
+  std::string out;
+  if (FILE* p = ::popen(command, "r")) {
+    char buf[256];
+    if (std::fgets(buf, sizeof buf, p)) out = buf;
+    ::pclose(p);
+  }
+  return out.substr(0, out.find('\n'));
+}
+
+TEST(Text, TheCharacterTypeIsUtf8WhateverTheLocaleAndNumbersAreLeftAsTheyWere) {
+  struct Case {
+    const char* all;
+    const char* lang;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr},  // no locale set: POSIX
+      {"C", nullptr},
+      {nullptr, "C.UTF-8"},
+  };
+  const char* categories[] = {"LC_ALL", "LANG", "LC_CTYPE", "LC_COLLATE", "LC_MESSAGES", "LC_MONETARY",
+                              "LC_NUMERIC", "LC_TIME", "LC_PAPER", "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE",
+                              "LC_MEASUREMENT", "LC_IDENTIFICATION"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.all ? c.all : "-") + " " + (c.lang ? c.lang : "-"));
+    std::vector<std::unique_ptr<lmx::test_support::ScopedEnv>> env;
+    for (const char* name : categories) env.push_back(std::make_unique<lmx::test_support::ScopedEnv>(name, std::nullopt));
+    if (c.all) ::setenv("LC_ALL", c.all, 1);
+    if (c.lang) ::setenv("LANG", c.lang, 1);
+    text::use_utf8_character_type();
+    EXPECT_EQ(std::string(::nl_langinfo(CODESET)), "UTF-8");
+    EXPECT_EQ(std::string(::setlocale(LC_NUMERIC, nullptr)), "C");
+    EXPECT_EQ(said_by("locale charmap"), "UTF-8");
+    EXPECT_EQ(said_by("locale -k decimal_point"), "decimal_point=\".\"");
+    ::setlocale(LC_CTYPE, "C");
+  }
 }
 
 }  // namespace

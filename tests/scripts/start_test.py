@@ -568,7 +568,8 @@ class StartScriptEndsAndTellsTest(StartCheckout):
         self.assertEqual(code, 1, out + err)
         missing = str(self.elsewhere / "no such part.lx6")
         self.assertIn("起動中のLUMAREXはファイルを開けませんでした：%s ファイルが見つかりません：%s" % (missing, missing), err)
-        self.assertRegex(err, r"(?m)^The running Lumarex6 could not open the drawing .*so this start ends.* with a failure status\.$")
+        self.assertRegex(err, r"(?m)^The running Lumarex6 could not open the drawing \(the line above says why\), so this "
+                              r"start fails and ends\.$")
         self.assertNotIn("took the drawing", out + err)
         # From another checkout the round trip's bus is not reached: that checkout is named.
         other = pathlib.Path(self.dir.name) / "other checkout"
@@ -661,6 +662,9 @@ class StartScriptEndsAndTellsTest(StartCheckout):
              "waits for an answer"),
             (["--alone", "x.lx6"], True, "起動中のLUMAREXにファイルを渡しました：/home/u/x.lx6",
              r"(?m)^The running Lumarex6 took the drawing /home/u/x\.lx6", None),
+            (["--alone", "x.lx6"], True, "起動中のLUMAREXはファイルを開けませんでした：/home/u/x.lx6 ファイルが見つかりません：/home/u/x.lx6",
+             r"(?m)^The running Lumarex6 could not open the drawing \(the line above says why\), so this start fails; "
+             r"it ends once its box is answered \(\"OK\"\), or with Ctrl\+C here\.$", "with a failure status"),
             # A work folder refused, another taken in its place.
             (["--alone"], True, "制限ユーザー用作業フォルダ設定: 次のフォルダは作業フォルダに使えません：/srv/lmx "
              "他のユーザーも書き込めます。 代わりに次のフォルダを使います：/home/u/.local/share/LUMAREX6",
@@ -782,6 +786,7 @@ FAKE_CTEST = r"""#!/usr/bin/env bash
   echo "tmpdir $TMPDIR"
   echo "home $HOME"
   echo "args $*"
+  echo "locale $(env | grep -E '^(LANG|LANGUAGE|LC_[A-Z_]+)=' | sort | tr '\n' ' ')"
 } >>"$FAKE_DIR/ctest.log"
 case $FAKE_MODE in
   dialog)
@@ -862,6 +867,22 @@ class TestCommandTest(unittest.TestCase):
         self.assertFalse((self.fake / "ran").exists(), "built or fuzzed")
         self.assertEqual(os.listdir(self.tmp), [])
 
+    def test_the_tests_run_with_no_locale_set_and_those_built_already_in_the_one_given(self):
+        lists = pathlib.Path(self.dir.name) / "test lists"
+        lists.mkdir()
+        given = dict(LANG="C.UTF-8", LANGUAGE="ja", LC_ALL="C.UTF-8", LC_TIME="C.UTF-8")
+        for args, seen in (([], ""), (["--built", str(lists)], "LANG=C.UTF-8 LANGUAGE=ja LC_ALL=C.UTF-8 LC_TIME=C.UTF-8")):
+            with self.subTest(args=args):
+                (self.fake / "ctest.log").unlink(missing_ok=True)
+                # Only the locale given (python may have set LC_CTYPE for a caller with none).
+                env = {k: v for k, v in os.environ.items() if not k.startswith(("LANG", "LC_"))}
+                env.update(TMPDIR=str(self.tmp), HOME=str(self.home), FAKE_DIR=str(self.fake), FAKE_MODE="clean",
+                           FAKE_AS_USER="0", PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"], **given)
+                run = subprocess.run([str(self.root / "scripts" / "test.sh"), *args], env=env, capture_output=True,
+                                     text=True, timeout=DEADLINE)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                log = (self.fake / "ctest.log").read_text(encoding="utf-8")
+                self.assertIn("locale " + seen + ("" if not seen else " ") + "\n", log)
 
     def test_root_runs_the_tests_again_as_a_user_who_is_not_root(self):
         root = os.geteuid() == 0

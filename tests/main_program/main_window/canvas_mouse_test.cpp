@@ -20,15 +20,19 @@ struct Folder {
 };
 
 struct CanvasMouseTest : ::testing::Test {
+    // The program started, or the test fails with what it said.
     CanvasMouseTest() {
-        f.show_at_remembered();
-        auto& t = f.edit_tools;
-        t.fix_window = [this] { calls.push_back("fix_window"); };
-        t.erase_window = [this] { calls.push_back("erase_window"); };
-        t.fix_line_rec = [this] { calls.push_back("fix_line_rec"); };
-        t.erase_trim_click = [this](int b, double, double) { calls.push_back("click " + std::to_string(b)); };
-        t.erase_trim_hover = [this](double, double) { calls.push_back("hover"); };
-        t.trace_hover = [this](double, double) { calls.push_back("trace_hover"); };
+        [&] {
+            ASSERT_TRUE(test::started(s));
+            f.show_at_remembered();
+            auto& t = f.edit_tools;
+            t.fix_window = [this] { calls.push_back("fix_window"); };
+            t.erase_window = [this] { calls.push_back("erase_window"); };
+            t.fix_line_rec = [this] { calls.push_back("fix_line_rec"); };
+            t.erase_trim_click = [this](int b, double, double) { calls.push_back("click " + std::to_string(b)); };
+            t.erase_trim_hover = [this](double, double) { calls.push_back("hover"); };
+            t.trace_hover = [this](double, double) { calls.push_back("trace_hover"); };
+        }();
     }
 
     // A width-limited view of half size `half` about (cx, cy).

@@ -35,6 +35,7 @@ struct DialogActivation : ::testing::Test {
 TEST_F(DialogActivation, FileIOOpensTheFileOfTheFolderChosen) {
     fs::copy_file(test::fixture("ver6.lx6"), other / "ver6.lx6");
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     ASSERT_EQ(mnu_line(29), "");  // no folder remembered yet
     s.palette.BtnLmx(0).user_click();
     s.app.script().run_form("FileIO", [&](forms::Form& f) {
@@ -53,6 +54,7 @@ TEST_F(DialogActivation, FileIOOpensTheFileOfTheFolderChosen) {
 TEST_F(DialogActivation, TheFolderOfTheCommandLineDrawingIsTheOneRemembered) {
     fs::copy_file(test::fixture("ver6.lx6"), other / "ver6.lx6");
     Started s(app_dir, (other / "ver6.lx6").string());
+    ASSERT_TRUE(test::started(s));
     ASSERT_TRUE(s.form1.active());  // shown with the drawing
     EXPECT_EQ(s.prog->fig.fix_cnt[0], 4);
     EXPECT_EQ(s.prog->xchg.dlg_dir, other.str());
@@ -61,6 +63,7 @@ TEST_F(DialogActivation, TheFolderOfTheCommandLineDrawingIsTheOneRemembered) {
 
 TEST_F(DialogActivation, FileIOSavesIntoTheFolderChosen) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     s.palette.BtnLmx(0).user_click();
     ASSERT_TRUE(s.prog->fig.fix_dat[0].append({0, 0, 0, 10, 0, 0, 15}));
     s.app.script().run_form("FileIO", [&](forms::Form& f) {
@@ -78,6 +81,7 @@ TEST_F(DialogActivation, FileIOSavesIntoTheFolderChosen) {
 
 TEST_F(DialogActivation, ThePerspectiveLogDialogGivesItsValuesAndKeepsItsFolder) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     // Front and side views to look at.
     ThreeViewTables& t = s.prog->three;
     t.v3_line[1].append_line(0, 0, 40, 0);
@@ -131,6 +135,7 @@ TEST_F(DialogActivation, ThePerspectiveLogDialogGivesItsValuesAndKeepsItsFolder)
 
 TEST_F(DialogActivation, TheDrawingWindowKeepsWhatTheUserChoseAcrossThePalette) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     Form1& f = s.form1;
     s.palette.BtnLmx(0).user_click();
     ASSERT_TRUE(f.active());

@@ -18,18 +18,22 @@ struct Folder {
 };
 
 struct EditingWiringTest : ::testing::Test {
+    // The program started, or the test fails with what it said.
     EditingWiringTest() {
-        f.show_at_remembered();
-        ViewState& v = p.view;
-        v.view_cx = 20, v.view_cy = 5, v.ext_w = 100, v.ext_h = 0, v.zoom_fact = 1;
-        v.bb_min = {0, -30, 5, 0, 0};
-        v.bb_max = {0, 70, 5, 0, 0};
-        v.pic_w = f.Picture1.width(), v.pic_h = f.Picture1.height();
-        EXPECT_TRUE(set_view_scale(v, f.Picture1.canvas()));
-        v.scale_set = 1;
-        p.fig.fix_dat[0].append({0, 0, 0, 40, 0, 0, 15});
-        p.fig.fix_dat[0].append({0, 0, 10, 40, 10, 0, 15});
-        p.edit.fix_exist = 1;
+        [&] {
+            ASSERT_TRUE(test::started(s));
+            f.show_at_remembered();
+            ViewState& v = p.view;
+            v.view_cx = 20, v.view_cy = 5, v.ext_w = 100, v.ext_h = 0, v.zoom_fact = 1;
+            v.bb_min = {0, -30, 5, 0, 0};
+            v.bb_max = {0, 70, 5, 0, 0};
+            v.pic_w = f.Picture1.width(), v.pic_h = f.Picture1.height();
+            EXPECT_TRUE(set_view_scale(v, f.Picture1.canvas()));
+            v.scale_set = 1;
+            p.fig.fix_dat[0].append({0, 0, 0, 40, 0, 0, 15});
+            p.fig.fix_dat[0].append({0, 0, 10, 40, 10, 0, 15});
+            p.edit.fix_exist = 1;
+        }();
     }
 
     Folder folder;

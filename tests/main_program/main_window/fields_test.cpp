@@ -3,6 +3,10 @@
 // button, its answer through the palette's poll and the completion.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +14,8 @@
 #include "main_program/main_window/menu_defaults.h"
 #include "tests/main_program/cad_exchange/link_double.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace lmx {
 namespace {
@@ -27,7 +33,7 @@ struct Folder {
 };
 
 struct FieldsTest : ::testing::Test {
-    FieldsTest() { f.show_at_remembered(); }
+    FieldsTest() { [&] { ASSERT_TRUE(test::started(s)); f.show_at_remembered(); }(); }
     std::string work() const { return p.link.work_dir; }
     // One tick of the palette's answer poll.
     void poll() { s.app.timers().advance(100); }
@@ -39,6 +45,29 @@ struct FieldsTest : ::testing::Test {
     Form1& f = s.form1;
     Program& p = *s.prog;
 };
+
+// A test whose program did not start fails with what the program said and
+// never ends by a signal of its own making: here the start fails because
+// another process holds the program's lock, and this same program runs the
+// test.
+TEST(UnstartedProgram, FailsTheTestWithAMessage) {
+    Folder folder;
+    const fs::path locks = folder.dir / "locks";
+    fs::create_directories(locks / std::to_string(::getuid()));
+    fs::permissions(locks / std::to_string(::getuid()), fs::perms::owner_all, fs::perm_options::replace);
+    const int lock = ::open((locks / std::to_string(::getuid()) / "Lumarex6.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const fs::path out = folder.dir / "test.out";
+    test_support::ChildProcess child("/proc/self/exe",
+                                     {"--gtest_filter=FieldsTest.DistancePicksHideTheWindowAndFillTheirFieldOnTheAnswer"},
+                                     folder.dir.path(), {"LMX_LOCK_SCOPE=" + locks.string()}, out);
+    const std::optional<int> status = child.wait(120000);
+    const std::string said = test_support::read_file(out);
+    EXPECT_EQ(status, std::optional(1)) << said;
+    EXPECT_NE(said.find("the program did not start; it said: "), std::string::npos) << said;
+    ::close(lock);
+}
 
 TEST_F(FieldsTest, FieldsTakeNumbersInTheirRanges) {
     struct Case {
@@ -473,6 +502,7 @@ TEST(FieldsEnd, WhatIsStoredIsTheTextInForceNeverARefusedOne) {
         SCOPED_TRACE(c.what);
         Folder folder;
         test::Started s{folder.dir};
+        ASSERT_TRUE(test::started(s));
         Form1& f = s.form1;
         f.show_at_remembered();
         forms::TextBox& field = f.*c.field;

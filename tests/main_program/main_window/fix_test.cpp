@@ -28,7 +28,7 @@ struct Folder {
 };
 
 struct FixTest : ::testing::Test {
-    FixTest() { f.show_at_remembered(); }
+    FixTest() { [&] { ASSERT_TRUE(test::started(s)); f.show_at_remembered(); }(); }
 
     // `n` preview lines (i, 0)-(i, 1) in the display list.
     void preview(int n) {

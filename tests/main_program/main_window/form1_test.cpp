@@ -38,6 +38,7 @@ int total_fixed(const Program& p) {
 
 TEST_F(StartedTest, FirstStartWritesTheDefaultsAndLoadsTheDrawingWindowHidden) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     ASSERT_EQ(s.palette.start_status(), StartStatus::ok);
     EXPECT_TRUE(s.messages().empty());
     EXPECT_TRUE(s.palette.visible());
@@ -91,6 +92,7 @@ TEST_F(StartedTest, CommandLineFilesOfEveryVersionAreOpenedAtTheFirstActivation)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Started s(app_dir, "\"" + test::fixture(c.file).string() + "\"");
+        ASSERT_TRUE(test::started(s));
         EXPECT_TRUE(s.messages().empty());
         EXPECT_TRUE(s.form1.visible());
         EXPECT_EQ(s.app.active_form(), &s.form1);
@@ -118,6 +120,7 @@ TEST_F(StartedTest, DamagedCommandLineFilesAddNothingAndSaySo) {
     for (const char* name : files) {
         SCOPED_TRACE(name);
         Started s(app_dir, test::fixture(name).string());
+        ASSERT_TRUE(test::started(s));
         ASSERT_EQ(s.messages().size(), 1u);
         EXPECT_EQ(s.app.script().log()[0].message.icon, forms::MsgIcon::Critical);
         EXPECT_EQ(total_fixed(*s.prog), 0);
@@ -131,6 +134,7 @@ TEST_F(StartedTest, ALayerStopsAtTenThousandLinesWithTheLimitMessage) {
         for (const char* v : {"0", "1", "2", "3", "4", "0", "7"}) lines.push_back(v);
     write_lines(app_dir / "big.lx6", lines);
     Started s(app_dir, (app_dir / "big.lx6").string());
+    ASSERT_TRUE(test::started(s));
     EXPECT_EQ(s.prog->fig.fix_cnt[0], 10000);
     EXPECT_EQ(s.messages(), (std::vector<std::string>{
                                 "確定図形が最大値 10000 を超えました\r幾つかの図形は無視されました。"}));
@@ -139,6 +143,7 @@ TEST_F(StartedTest, ALayerStopsAtTenThousandLinesWithTheLimitMessage) {
 TEST_F(StartedTest, OnlyTheLinesTheWindowDoesNotResetSurviveARestart) {
     {
         Started s(app_dir);
+        ASSERT_TRUE(test::started(s));
         Program& p = *s.prog;
         p.settings.out_layer = "A";
         p.settings.out_layer_no = 3;
@@ -156,6 +161,7 @@ TEST_F(StartedTest, OnlyTheLinesTheWindowDoesNotResetSurviveARestart) {
         EXPECT_EQ(mnu()[21], "A");
     }
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     const std::vector<std::string> l = mnu();
     EXPECT_EQ(l[20], " 0");   // out_layer_no
     EXPECT_EQ(l[21], "0");    // out_layer
@@ -175,6 +181,7 @@ TEST_F(StartedTest, OnlyTheLinesTheWindowDoesNotResetSurviveARestart) {
 
 TEST_F(StartedTest, ActivationRestoresTheStoredFieldsAndValues) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     set_mnu_line(38, " 120");
     set_mnu_line(36, "33");
     set_mnu_line(30, " 1");   // off_chk ticked, but no working figures
@@ -207,6 +214,7 @@ TEST_F(StartedTest, ActivationRestoresTheStoredFieldsAndValues) {
 // no range message pops up, the field keeps its text.
 TEST_F(StartedTest, ActivationTakesTheFieldLinesWithinTheFieldRanges) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     Program& p = *s.prog;
     s.form1.show_at_remembered();
     const double cyl = p.proj.cyl_rad, cone = p.proj.cone_ang, depth = p.proj.op_depth;
@@ -250,6 +258,7 @@ TEST_F(StartedTest, ActivationTakesTheFieldLinesWithinTheFieldRanges) {
 
 TEST_F(StartedTest, ActivationPlacesTheWindowOnTheScreen) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     s.app.set_screen_size(19200, 14400);
     set_mnu_line(28, " 30000");
     set_mnu_line(27, "-500");
@@ -267,6 +276,7 @@ TEST_F(StartedTest, ActivationPlacesTheWindowOnTheScreen) {
 
 TEST_F(StartedTest, FirstActivationFitsTheViewLaterOnesKeepTheZoom) {
     Started s(app_dir, test::fixture("ver6.lx6").string());
+    ASSERT_TRUE(test::started(s));
     Program& p = *s.prog;
     EXPECT_DOUBLE_EQ(p.view.zoom_fact, 1.0);
     p.view.zoom_fact = 0.512;
@@ -280,6 +290,7 @@ TEST_F(StartedTest, FirstActivationFitsTheViewLaterOnesKeepTheZoom) {
 
 TEST_F(StartedTest, ResizeKeepsTheMinimumAndLaysOutTheFrames) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     Form1& f = s.form1;
     f.move({0, 0, 20000, 9000});  // too low: both back to the minimum
     EXPECT_EQ(f.width(), kForm1MinWidth);
@@ -311,6 +322,7 @@ TEST_F(StartedTest, ResizeKeepsTheMinimumAndLaysOutTheFrames) {
 
 TEST_F(StartedTest, UnloadStoresTheSizeAndPlaceOfAShownWindow) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     s.form1.show_at_remembered();
     s.form1.move({1500, 2250, 16005, 11505});
     s.form1.unload();
@@ -334,6 +346,7 @@ TEST_F(StartedTest, UnloadStoresTheSizeAndPlaceOfAShownWindow) {
 
 TEST_F(StartedTest, MethodControlStates) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     Form1& f = s.form1;
     Program& p = *s.prog;
     const auto enabled = [](const forms::Control& c) { return c.enabled(); };
@@ -389,6 +402,7 @@ TEST_F(StartedTest, MethodControlStates) {
 
 TEST_F(StartedTest, ThreeViewStartTakesTheFirstViewWithLines) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     Program& p = *s.prog;
     for (int v : {2, 3}) {
         p.three.v3_line[v].append({0, 0, 0, 10, 0, 0, 0});
@@ -406,6 +420,7 @@ TEST_F(StartedTest, ThreeViewStartTakesTheFirstViewWithLines) {
 
 TEST_F(StartedTest, PaletteSnapsToItsLayouts) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     MainPalette& m = s.palette;
     struct Case {
         int w, h;
@@ -431,6 +446,7 @@ TEST_F(StartedTest, PaletteButtonsAndTheCadOutputButtonShowTheirPictures) {
     // The fixture's link settings choose the Zuno CAD.
     for (const char* bmp : {"zwCad.bmp", "zwCad_Pallot.bmp"}) ASSERT_TRUE(pictures::write(app_dir.path(), bmp));
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     MainPalette& m = s.palette;
     for (auto* array : {&m.BtnSelect_new3, &m.BtnSelect_new, &m.BtnSelect_add, &m.BtnSelect_base, &m.BtnLmx,
                         &m.BtnUtl, &m.BtnEnd})
@@ -447,6 +463,7 @@ TEST_F(StartedTest, PaletteButtonsAndTheCadOutputButtonShowTheirPictures) {
 TEST_F(StartedTest, QuitAsksBeforeLosingFigures) {
     {
         Started s(app_dir);
+        ASSERT_TRUE(test::started(s));
         s.prog->fig.fix_dat[0].append({0, 0, 0, 1, 1, 0, 15});
         s.prog->xchg.fix_unout = -1;
         s.app.script().expect(kQuitUnoutMsg, forms::MsgResult::No);
@@ -457,6 +474,7 @@ TEST_F(StartedTest, QuitAsksBeforeLosingFigures) {
     }
     {
         Started s(app_dir);
+        ASSERT_TRUE(test::started(s));
         s.prog->fig.fix_dat[0].append({0, 0, 0, 1, 1, 0, 15});
         s.prog->xchg.fix_unout = 0;  // already output
         s.prog->fig.sel_cnt = 3;
@@ -467,6 +485,7 @@ TEST_F(StartedTest, QuitAsksBeforeLosingFigures) {
     }
     {
         Started s(app_dir);
+        ASSERT_TRUE(test::started(s));
         s.palette.BtnEnd(4).click();  // nothing to lose: no question
         EXPECT_TRUE(s.app.script().log().empty());
         EXPECT_FALSE(s.palette.loaded());
@@ -489,6 +508,7 @@ TEST_F(StartedTest, TheCloseBoxesAskTheQuitQuestion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Started s(app_dir);
+        ASSERT_TRUE(test::started(s));
         s.form1.show();
         s.prog->fig.fix_dat[0].append({0, 0, 0, 1, 1, 0, 15});
         s.prog->xchg.fix_unout = -1;
@@ -504,6 +524,7 @@ TEST_F(StartedTest, TheCloseBoxesAskTheQuitQuestion) {
     }
     // Nothing to lose: the close box quits at once.
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     s.form1.show();
     EXPECT_TRUE(s.form1.close_by_user());
     EXPECT_TRUE(s.app.script().log().empty());
@@ -512,6 +533,7 @@ TEST_F(StartedTest, TheCloseBoxesAskTheQuitQuestion) {
 
 TEST_F(StartedTest, LmxButtonShowsTheDrawingWindowAtTheStoredPlace) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     set_mnu_line(28, " 3000");
     set_mnu_line(27, " 1500");
     s.palette.BtnLmx(1).click();
@@ -523,6 +545,7 @@ TEST_F(StartedTest, LmxButtonShowsTheDrawingWindowAtTheStoredPlace) {
 
 TEST_F(StartedTest, TwoSwapsRestoreTheBlackBackground) {
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     Program& p = *s.prog;
     const auto before = p.pal.pal_col;
     s.form1.swap_bg_color();
@@ -554,6 +577,7 @@ TEST_F(StartedTest, PaletteRequestsGoThroughTheParameterFileAndThePoll) {
         return true;
     });
     Started s(app_dir);
+    ASSERT_TRUE(test::started(s));
     s.form1.show_at_remembered();
     s.palette.BtnSelect_new(3).click();
     EXPECT_EQ(started, (std::vector<std::string>{"Quenby.exe"}));

@@ -112,6 +112,15 @@ struct Started {
     MainPalette palette{app, *prog, form1};
 };
 
+// Whether the program started; when not, what it said. A fixture checks it
+// first in its constructor, in a lambda that ASSERTs: the test then fails
+// with that message and its body never runs on a program that is not there
+// (a start can fail under load).
+inline ::testing::AssertionResult started(const Started& s) {
+    if (s.palette.start_status() == StartStatus::ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the program did not start; it said: " << ::testing::PrintToString(s.messages());
+}
+
 // The working directory moved to `dir` for a scope.
 class ScopedCwd {
 public:

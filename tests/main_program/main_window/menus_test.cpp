@@ -27,7 +27,7 @@ struct Folder {
 };
 
 struct MenusTest : ::testing::Test {
-    MenusTest() { f.show_at_remembered(); }
+    MenusTest() { [&] { ASSERT_TRUE(test::started(s)); f.show_at_remembered(); }(); }
 
     // Source lines as an import leaves them (fig_save and fig_line), projected.
     void load(const std::vector<std::array<double, 4>>& ls) {

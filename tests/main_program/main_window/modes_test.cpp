@@ -24,9 +24,13 @@ struct Folder {
 };
 
 struct ModesTest : ::testing::Test {
+    // The program started, or the test fails with what it said.
     ModesTest() {
-        f.show_at_remembered();
-        f.edit_tools.ebuf_load = [this] { calls.push_back("ebuf_load"); };
+        [&] {
+            ASSERT_TRUE(test::started(s));
+            f.show_at_remembered();
+            f.edit_tools.ebuf_load = [this] { calls.push_back("ebuf_load"); };
+        }();
     }
     // A 10 x 10 square of source figures, projected into preview lines.
     void preview_square() {
@@ -285,6 +289,7 @@ TEST_F(ModesTest, EachToolShowsItsOwnDrawnCursor) {
 // Three views: a box 40 x 20 x 30 seen from the front, the right and the top.
 struct ThreeViewModesTest : ModesTest {
     ThreeViewModesTest() {
+        if (!test::started(s)) return;  // failed in ModesTest()
         ThreeViewTables& t = p.three;
         const auto rect = [&](int v, double x0, double y0, double x1, double y1) {
             t.v3_line[v].append({0, x0, y0, x1, y0});

@@ -18,10 +18,14 @@ struct Folder {
 };
 
 struct OptionsTest : ::testing::Test {
+    // The program started, or the test fails with what it said.
     OptionsTest() {
-        f.show_at_remembered();
-        f.solid_dialogs.CenLine_dlg = [this] { ++revolve_dialogs; };
-        f.solid_dialogs.sel_cen_l2 = [this] { ++axis_dialogs; };
+        [&] {
+            ASSERT_TRUE(test::started(s));
+            f.show_at_remembered();
+            f.solid_dialogs.CenLine_dlg = [this] { ++revolve_dialogs; };
+            f.solid_dialogs.sel_cen_l2 = [this] { ++axis_dialogs; };
+        }();
     }
     // A 10 x 10 square of source figures, projected into preview lines.
     void preview_square() {

@@ -24,18 +24,22 @@ struct Folder {
 };
 
 struct PreviewTest : ::testing::Test {
+    // The program started, or the test fails with what it said.
     PreviewTest() {
-        f.show_at_remembered();
-        f.edit_tools.fix_line_rec = [this] { ++fixes; };
-        ViewState& v = p.view;
-        v.view_cx = v.view_cy = 0.0;
-        v.ext_w = 100, v.ext_h = 0, v.zoom_fact = 1.0;
-        v.bb_min = {0, -50, 0, 0, 0};
-        v.bb_max = {0, 50, 0, 0, 0};
-        v.pic_w = f.Picture1.width(), v.pic_h = f.Picture1.height();
-        set_view_scale(v, f.Picture1.canvas());
-        v.scale_set = 1;
-        f.Picture1.canvas().set_auto_redraw(false);
+        [&] {
+            ASSERT_TRUE(test::started(s));
+            f.show_at_remembered();
+            f.edit_tools.fix_line_rec = [this] { ++fixes; };
+            ViewState& v = p.view;
+            v.view_cx = v.view_cy = 0.0;
+            v.ext_w = 100, v.ext_h = 0, v.zoom_fact = 1.0;
+            v.bb_min = {0, -50, 0, 0, 0};
+            v.bb_max = {0, 50, 0, 0, 0};
+            v.pic_w = f.Picture1.width(), v.pic_h = f.Picture1.height();
+            set_view_scale(v, f.Picture1.canvas());
+            v.scale_set = 1;
+            f.Picture1.canvas().set_auto_redraw(false);
+        }();
     }
     forms::RecordingCanvas& canvas() { return *f.Picture1.recording(); }
     std::vector<CanvasOp> lines() {

@@ -19,7 +19,7 @@ struct Folder {
 };
 
 struct RotationTest : ::testing::Test {
-    RotationTest() { f.show_at_remembered(); }
+    RotationTest() { [&] { ASSERT_TRUE(test::started(s)); f.show_at_remembered(); }(); }
     // Canvas clears since the log was emptied: with no figures and no fixed
     // figures, one per re-projection.
     int reprojections() {

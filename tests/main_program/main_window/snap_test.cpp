@@ -27,10 +27,14 @@ struct Line {
 };
 
 struct SnapTest : ::testing::Test {
+    // The program started, or the test fails with what it said.
     SnapTest() {
-        f.show_at_remembered();
-        f.edit_tools.fix_line_rec = [this] { ++fixes; };
-        set_view(0, 0, 100);
+        [&] {
+            ASSERT_TRUE(test::started(s));
+            f.show_at_remembered();
+            f.edit_tools.fix_line_rec = [this] { ++fixes; };
+            set_view(0, 0, 100);
+        }();
     }
     // A width-limited view of half size `half` about (cx, cy).
     void set_view(double cx, double cy, double half) {

@@ -20,10 +20,14 @@ struct Folder {
 };
 
 struct ZoomPanTest : ::testing::Test {
+    // The program started, or the test fails with what it said.
     ZoomPanTest() {
-        f.show_at_remembered();
-        p.fig.fix_dat[0].append({0, -50, -5, 50, 5, 0, 15});
-        set_view(0, 0, 100);
+        [&] {
+            ASSERT_TRUE(test::started(s));
+            f.show_at_remembered();
+            p.fig.fix_dat[0].append({0, -50, -5, 50, 5, 0, 15});
+            set_view(0, 0, 100);
+        }();
     }
     // A width-limited view of half size `half` about (cx, cy), factor 1.
     void set_view(double cx, double cy, double half) {
