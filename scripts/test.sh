@@ -14,11 +14,52 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=build built=
+
+# Each step runs in a process group of its own, so that Ctrl+C, TERM and HUP
+# reach it at once (the shell would act on them only once a step in front of
+# it ended) and the run ends once the step has. The account round takes back
+# what it changed itself: the signal goes to it alone.
+step= alone=
+stop() {
+  trap '' INT TERM HUP
+  if [ -n "$step" ]; then
+    if [ -n "$alone" ]; then
+      kill -"$1" "$step" 2>/dev/null
+      wait "$step" 2>/dev/null
+    else
+      kill -"$1" -- -"$step" 2>/dev/null
+      wait "$step" 2>/dev/null
+      for _ in $(seq 100); do
+        kill -0 -- -"$step" 2>/dev/null || break
+        sleep 0.1
+      done
+      kill -KILL -- -"$step" 2>/dev/null
+    fi
+  fi
+  exit "$2"
+}
+trap 'stop INT 130' INT
+trap 'stop TERM 143' TERM
+trap 'stop HUP 129' HUP
+run() {
+  local code=0
+  set -m
+  "$@" </dev/null &
+  step=$!
+  set +m
+  wait "$step" || code=$?
+  step= alone=
+  return "$code"
+}
+
 if [ "${1:-}" = --built ]; then
   tests=$2 built=1
 else
-  python3 scripts/check_floors.py
-  scripts/build.sh
+  # Root runs the tests again as another user: what that needs is looked
+  # for before anything is built.
+  [ "$(id -u)" -ne 0 ] || scripts/test_as_user.sh --check
+  run python3 scripts/check_floors.py
+  run scripts/build.sh
 fi
 export QT_QPA_PLATFORM=offscreen
 # Open to all like /tmp: some tests run programs as another user. Its name
@@ -28,11 +69,11 @@ chmod 1777 "$tests_tmp"
 tests_home=$(mktemp -d "${TMPDIR:-/tmp}/tests-home.XXXXXX")
 trap 'rm -rf "$tests_tmp" "$tests_home"' EXIT
 failed=0
-TMPDIR=$tests_tmp HOME=$tests_home \
+TMPDIR=$tests_tmp HOME=$tests_home run \
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
   ctest --test-dir "$tests" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 || failed=1
 # The fuzz build takes the user's compiler cache.
-[ -n "$built" ] || TMPDIR=$tests_tmp scripts/fuzz.sh "${LMX_FUZZ_SECONDS:-20}" || failed=1
+[ -n "$built" ] || TMPDIR=$tests_tmp run scripts/fuzz.sh "${LMX_FUZZ_SECONDS:-20}" || failed=1
 if [ -n "$(ls -A "$tests_tmp")" ]; then
   echo "The tests left in TMPDIR:"
   ls -A "$tests_tmp" | sed 's/^/  /'
@@ -44,6 +85,7 @@ if [ -n "$(ls -A "$tests_home")" ]; then
   failed=1
 fi
 if [ -z "$built" ] && [ "$(id -u)" -eq 0 ]; then
-  scripts/test_as_user.sh || failed=1
+  alone=1
+  run scripts/test_as_user.sh || failed=1
 fi
 exit "$failed"

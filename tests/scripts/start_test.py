@@ -814,7 +814,8 @@ class TestCommandTest(unittest.TestCase):
         for name in ("build.sh", "fuzz.sh"):
             StartScriptTest.write_script(self.root / "scripts" / name, '#!/bin/sh\necho %s >>"$FAKE_DIR/ran"\n' % name)
         StartScriptTest.write_script(self.root / "scripts" / "test_as_user.sh",
-                                     '#!/bin/sh\necho test_as_user.sh >>"$FAKE_DIR/ran"\nexit "${FAKE_AS_USER:-0}"\n')
+                                     '#!/bin/sh\n[ "$1" = --check ] && exit 0\n'
+                                     'echo test_as_user.sh >>"$FAKE_DIR/ran"\nexit "${FAKE_AS_USER:-0}"\n')
         StartScriptTest.write_script(self.fake / "tools" / "ctest", FAKE_CTEST)
 
     def tearDown(self):
