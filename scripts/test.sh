@@ -15,26 +15,37 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=build built=
 
-# Each step runs in a process group of its own, so that Ctrl+C, TERM and HUP
-# reach it at once (the shell would act on them only once a step in front of
-# it ended) and the run ends once the step has. The account round takes back
-# what it changed itself: the signal goes to it alone.
+# Each step runs in the background, waited for, so that Ctrl+C, TERM and HUP
+# are acted on at once (the shell would act on them only once a step in
+# front of it ended): they go to the step and all it started, and the run
+# ends once those have. The steps stay in the run's process group, which a
+# signal to the group (a terminal's, a CI's time limit) reaches whole. The
+# account round takes back what it changed itself: the signal goes to it
+# alone.
 step= alone=
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    echo "$child"
+    descendants "$child"
+  done
+}
 stop() {
+  local tree alive
   trap '' INT TERM HUP
-  if [ -n "$step" ]; then
-    if [ -n "$alone" ]; then
-      kill -"$1" "$step" 2>/dev/null
-      wait "$step" 2>/dev/null
-    else
-      kill -"$1" -- -"$step" 2>/dev/null
-      wait "$step" 2>/dev/null
-      for _ in $(seq 100); do
-        kill -0 -- -"$step" 2>/dev/null || break
-        sleep 0.1
-      done
-      kill -KILL -- -"$step" 2>/dev/null
-    fi
+  if [ -n "$step" ] && [ -n "$alone" ]; then
+    kill -"$1" "$step" 2>/dev/null
+    wait "$step" 2>/dev/null
+  elif [ -n "$step" ]; then
+    tree=$(descendants "$step")
+    kill -"$1" "$step" $tree 2>/dev/null
+    wait "$step" 2>/dev/null
+    for _ in $(seq 100); do
+      alive=$(ps -o pid= -o stat= -p "$(echo $tree | tr ' ' ,)" 2>/dev/null | awk '$2 !~ /^Z/') || true
+      [ -n "$alive" ] || break
+      sleep 0.1
+    done
+    [ -z "$alive" ] || kill -KILL $tree 2>/dev/null
   fi
   exit "$2"
 }
@@ -43,10 +54,8 @@ trap 'stop TERM 143' TERM
 trap 'stop HUP 129' HUP
 run() {
   local code=0
-  set -m
-  "$@" </dev/null &
+  (trap - INT QUIT && exec "$@") </dev/null &
   step=$!
-  set +m
   wait "$step" || code=$?
   step= alone=
   return "$code"

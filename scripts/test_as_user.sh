@@ -154,10 +154,7 @@ finish() {
   [ -z "$finishing" ] || return 0
   finishing=1
   set +e
-  if [ -n "$round" ]; then
-    kill -KILL -- -"$round" 2>/dev/null
-    wait "$round" 2>/dev/null
-  fi
+  [ -z "$round" ] || kill -KILL "$round" 2>/dev/null
   if [ -n "$record" ] && [ -f "$record" ]; then
     (trap '' INT TERM HUP && undo "$record" && rm -f "$record") &
     undoing=$!
@@ -238,14 +235,13 @@ mkdir "$base/tmp" "$base/home" "$base/screenshots" "$base/tests"
 chown -R "$uid:$gid" "$base/tmp" "$base/home" "$base/screenshots" "$base/tests"
 
 echo "The tests again, as $account (uid $uid), umask 002:"
-# In a process group of its own, so that the run acts on a signal at once.
-set -m
-as_account env -i PATH=/usr/local/bin:/usr/bin:/bin LANG="${LANG:-C.UTF-8}" USER="$account" LOGNAME="$account" \
+# In the background, waited for, so that the run acts on a signal at once.
+(trap - INT QUIT && exec setpriv --reuid="$uid" --regid="$gid" --init-groups \
+  env -i PATH=/usr/local/bin:/usr/bin:/bin LANG="${LANG:-C.UTF-8}" USER="$account" LOGNAME="$account" \
   HOME="$base/home" TMPDIR="$base/tmp" LMX_SHOT_DIR="$base/screenshots" LMX_TEST_RUN="$run" \
   ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL="$CTEST_PARALLEL_LEVEL"} \
-  bash -c 'umask 002 && exec scripts/test.sh --built "$1"' _ "$base/tests" {lock}<&- </dev/null &
+  bash -c 'umask 002 && exec scripts/test.sh --built "$1"' _ "$base/tests") {lock}<&- </dev/null &
 round=$!
-set +m
 code=0
 wait "$round" || code=1
 round=

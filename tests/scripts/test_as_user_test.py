@@ -6,9 +6,10 @@ alone), an account named by the user told what it is granted, every
 interruption (INT, TERM, HUP at once, KILL taken back by the next run) while
 the account is made, while its passage is granted, during the tests and
 during the cleanup, two runs at once, no ACLs, a PATH without the sbin
-folders, and TERM to scripts/test.sh during the round. The machine is left as
-it was: accounts, groups, ACL entries, the run's folder in /tmp, the record
-of what a run changed, the account's processes. Root only."""
+folders, and TERM, Ctrl+C and KILL to scripts/test.sh during the round. The
+machine is left as it was: accounts, groups, ACL entries, the run's folder
+in /tmp, the record of what a run changed, the account's processes. Root
+only."""
 import os
 import pathlib
 import re
@@ -318,19 +319,29 @@ class AccountRoundTest(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertIn("The tests again", run.stdout)
 
-    def test_term_to_the_test_command_ends_the_round_with_it(self):
+    def test_a_signal_to_the_test_command_ends_the_round_with_it(self):
         root = self.checkout()
-        (root / "share" / "mode").write_text("wait")
-        run = self.start(root, script="test.sh")
-        wait_for(lambda: list((root / "share").glob("waiting.*")), "the account's tests")
-        uid = next((root / "share").glob("waiting.*")).name.split(".")[1]
-        run.send_signal(signal.SIGTERM)
-        status, out = self.finish(run)
-        self.assertEqual(status, 143, out)
-        self.assertEqual(processes_of(uid), [])
-        self.assertEqual(getent("passwd", uid), "")
-        self.assert_machine_as_it_was()
-
+        # TERM to the command alone, Ctrl+C, a time limit's KILL to its process group.
+        for sig, group in ((signal.SIGTERM, False), (signal.SIGINT, True), (signal.SIGKILL, True)):
+            with self.subTest(signal=sig.name):
+                for p in (root / "share").glob("*.*"):
+                    p.unlink()
+                (root / "share" / "mode").write_text("wait")
+                run = self.start(root, script="test.sh")
+                wait_for(lambda: list((root / "share").glob("waiting.*")), "the account's tests")
+                uid = next((root / "share").glob("waiting.*")).name.split(".")[1]
+                (os.killpg if group else os.kill)(run.pid, sig)
+                status, out = self.finish(run)
+                if sig == signal.SIGKILL:
+                    self.assertEqual(status, -sig, out)
+                    (root / "share" / "mode").write_text("")
+                    status, out = self.finish(self.start(root))
+                    self.assertEqual(status, 0, out)
+                else:
+                    self.assertEqual(status, 128 + sig, out)
+                self.assertEqual(processes_of(uid), [])
+                self.assertEqual(getent("passwd", uid), "")
+                self.assert_machine_as_it_was()
 
 if __name__ == "__main__":
     unittest.main()
