@@ -28,6 +28,9 @@ struct Folder {
 
 struct FieldsTest : ::testing::Test {
     FieldsTest() { f.show_at_remembered(); }
+    void SetUp() override {
+        ASSERT_EQ(s.palette.start_status(), StartStatus::ok) << ::testing::PrintToString(s.messages());
+    }
     std::string work() const { return p.link.work_dir; }
     // One tick of the palette's answer poll.
     void poll() { s.app.timers().advance(100); }
@@ -321,7 +324,9 @@ TEST_F(FieldsTest, DistancePicksHideTheWindowAndFillTheirFieldOnTheAnswer) {
         EXPECT_DOUBLE_EQ(*c.value, 12.5);
     }
     // The answers went into the settings file.
-    EXPECT_EQ(test::read_lines(fs::path(work()) / "LUMAREX6.MNU")[34], "12.5");
+    const auto settings = test::read_lines(fs::path(work()) / "LUMAREX6.MNU");
+    ASSERT_GT(settings.size(), 34u);
+    EXPECT_EQ(settings[34], "12.5");
 }
 
 TEST_F(FieldsTest, TwoPointSlopeIsTheSameInEitherOrder) {
