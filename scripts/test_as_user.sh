@@ -120,16 +120,19 @@ undo() {
 # The record of the run's changes, written and on the disk before each change.
 note() { echo "$*" >>"$record" && sync "$record"; }
 
-# What earlier runs left, whose runs no longer live (they held the lock).
+# What earlier runs left, whose runs no longer live (they held the lock); a
+# record that never got its name holds no change.
 mkdir -p -m 700 "$records"
 chown root:root "$records" && chmod 700 "$records"
-for old in "$records"/run.*; do
+for old in "$records"/run.* "$records"/new.*; do
   [ -f "$old" ] || continue
   { exec {held}<"$old"; } 2>/dev/null || continue
-  if flock -n "$held"; then
+  if flock -n "$held" && [ -s "$old" ]; then
     echo "Taking back what an earlier run, ended before its end, left on the machine:"
     sed 's/^/  /' "$old"
     undo "$old"
+    rm -f "$old"
+  elif flock -n "$held"; then
     rm -f "$old"
   fi
   exec {held}<&-
