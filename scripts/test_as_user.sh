@@ -157,12 +157,13 @@ finish() {
   [ -z "$finishing" ] || return 0
   finishing=1
   set +e
-  [ -z "$round" ] || kill -KILL "$round" 2>/dev/null
+  [ -z "$round" ] || { kill -KILL "$round" && wait "$round"; } 2>/dev/null
   if [ -n "$record" ] && [ -f "$record" ]; then
     (trap '' INT TERM HUP && undo "$record" && rm -f "$record") &
     undoing=$!
     until wait "$undoing"; do kill -0 "$undoing" 2>/dev/null || break; done
   fi
+  [ -z "$round" ] || wait "$round" 2>/dev/null
   if [ -n "$account" ] && [ "$kind" = made ] && [ -n "$(getent passwd "$account")" ]; then
     echo "The account $account, made for the run, could not be removed." >&2
     code=1

@@ -252,7 +252,7 @@ class AccountRoundTest(unittest.TestCase):
                     if sig != signal.SIGKILL:
                         (self.fake / "go").touch()
                     status, out = self.finish(run)
-                    self.assertNotRegex(out, r"integer expression|unexpected EOF|syntax error|command not found")
+                    self.assertNotRegex(out, r"integer expression|unexpected EOF|syntax error|command not found|line \d+: +\d+ Killed")
                     if sig == signal.SIGKILL:
                         # The next run takes back what this one left, its tests' processes too.
                         self.assertEqual(status, -signal.SIGKILL, out)
