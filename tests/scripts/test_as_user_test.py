@@ -134,7 +134,10 @@ class AccountRoundTest(unittest.TestCase):
     def start(self, root, args=(), stop="", script="test_as_user.sh", **more):
         """The run, its output in a file (what a KILL leaves running may keep a pipe open)."""
         out = tempfile.TemporaryFile("w+", encoding="utf-8", dir=self.base)
-        run = subprocess.Popen([str(root / "scripts" / script)] + list(args), env=self.env(stop, **more),
+        # What a KILL keeps scripts/test.sh from removing stays in the test's folder.
+        (self.base / "tmp").mkdir(exist_ok=True)
+        run = subprocess.Popen([str(root / "scripts" / script)] + list(args),
+                               env=self.env(stop, TMPDIR=str(self.base / "tmp"), **more),
                                stdout=out, stderr=subprocess.STDOUT, text=True, start_new_session=True)
         run.out = out
         return run
