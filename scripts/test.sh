@@ -14,11 +14,61 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=build built=
+
+# Each step runs in the background, waited for, so that Ctrl+C, TERM and HUP
+# are acted on at once (the shell would act on them only once a step in
+# front of it ended): they go to the step and all it started, and the run
+# ends once those have. The steps stay in the run's process group, which a
+# signal to the group (a terminal's, a CI's time limit) reaches whole. The
+# account round takes back what it changed itself: the signal goes to it
+# alone.
+step= alone=
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+stop() {
+  local tree alive
+  trap '' INT TERM HUP
+  if [ -n "$step" ] && [ -n "$alone" ]; then
+    kill -"$1" "$step" 2>/dev/null
+    wait "$step" 2>/dev/null
+  elif [ -n "$step" ]; then
+    tree=$(descendants "$step")
+    kill -"$1" "$step" $tree 2>/dev/null
+    wait "$step" 2>/dev/null
+    for _ in $(seq 100); do
+      alive=$(ps -o pid= -o stat= -p "$(echo $tree | tr ' ' ,)" 2>/dev/null | awk '$2 !~ /^Z/') || true
+      [ -n "$alive" ] || break
+      sleep 0.1
+    done
+    [ -z "$alive" ] || kill -KILL $tree 2>/dev/null
+  fi
+  exit "$2"
+}
+trap 'stop INT 130' INT
+trap 'stop TERM 143' TERM
+trap 'stop HUP 129' HUP
+run() {
+  local code=0
+  (trap - INT QUIT && exec "$@") </dev/null &
+  step=$!
+  wait "$step" || code=$?
+  step= alone=
+  return "$code"
+}
+
 if [ "${1:-}" = --built ]; then
   tests=$2 built=1
 else
-  python3 scripts/check_floors.py
-  scripts/build.sh
+  # Root runs the tests again as another user: what that needs is looked
+  # for before anything is built.
+  [ "$(id -u)" -ne 0 ] || scripts/test_as_user.sh --check
+  run python3 scripts/check_floors.py
+  run scripts/build.sh
 fi
 export QT_QPA_PLATFORM=offscreen
 # Open to all like /tmp: some tests run programs as another user. Its name
@@ -36,11 +86,11 @@ if [ -z "$built" ]; then
   for v in $(compgen -e | grep '^LC_' || true); do no_locale+=(-u "$v"); done
 fi
 failed=0
-TMPDIR=$tests_tmp HOME=$tests_home \
+TMPDIR=$tests_tmp HOME=$tests_home run \
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME "${no_locale[@]}" \
   ctest --test-dir "$tests" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 || failed=1
 # The fuzz build takes the user's compiler cache.
-[ -n "$built" ] || TMPDIR=$tests_tmp scripts/fuzz.sh "${LMX_FUZZ_SECONDS:-20}" || failed=1
+[ -n "$built" ] || TMPDIR=$tests_tmp run scripts/fuzz.sh "${LMX_FUZZ_SECONDS:-20}" || failed=1
 if [ -n "$(ls -A "$tests_tmp")" ]; then
   echo "The tests left in TMPDIR:"
   ls -A "$tests_tmp" | sed 's/^/  /'
@@ -52,6 +102,7 @@ if [ -n "$(ls -A "$tests_home")" ]; then
   failed=1
 fi
 if [ -z "$built" ] && [ "$(id -u)" -eq 0 ]; then
-  scripts/test_as_user.sh || failed=1
+  alone=1
+  run scripts/test_as_user.sh || failed=1
 fi
 exit "$failed"

@@ -1,4 +1,4 @@
-// Two users on one machine: the user runs as nobody, another user as 4242,
+// Two users on one machine: the user runs as nobody, another user as an id nobody has,
 // each through setpriv, with the real link programs and the stand-in CADs.
 #include <gtest/gtest.h>
 

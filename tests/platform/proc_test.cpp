@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -144,7 +145,7 @@ TEST(ResolveProgram, MatchesWindowsNamesIgnoringCaseAndExe) {
 // named with why when nothing is taken.
 TEST(ResolveProgram, TakesOnlyTheUsersOrRootsOwnPrograms) {
   if (!test_support::can_switch_users()) GTEST_SKIP() << "handing files to another user needs root";
-  constexpr uid_t kOther = test_support::kOtherUser;
+  const uid_t kOther = test_support::kOtherUser;
   struct Case {
     const char* name;
     std::vector<std::tuple<std::string, uid_t, mode_t>> files;  // name, owner, mode
@@ -281,7 +282,7 @@ TEST(FileTrust, TheOwnersPrivateGroupCountsAsHis) {
 // the user's or root's.
 TEST(FileTrust, TheWholeWayIsLookedAt) {
   if (!test_support::can_switch_users()) GTEST_SKIP() << "handing files to another user needs root";
-  constexpr uid_t kOther = test_support::kOtherUser;
+  const uid_t kOther = test_support::kOtherUser;
   TempDir dir;
   const fs::path base = dir.path();
   const fs::path mine = base / "mine";
@@ -636,7 +637,7 @@ int as_user(uid_t uid, const std::function<bool()>& body) {
 // folder ($LMX_LOCK_SCOPE here) holds it as <uid>.
 TEST(LockFolder, IsTheUsersOwnOrSaysWhyNot) {
   const bool root = test_support::can_switch_users();
-  constexpr uid_t kOther = test_support::kOtherUser;
+  const uid_t kOther = test_support::kOtherUser;
   const std::string uid = std::to_string(::getuid());
   TempDir dir;
   const auto mode = [](const fs::path& p) {
@@ -835,12 +836,27 @@ TEST(Folders, FollowTheEnvironment) {
   }
 }
 
+// The other user of the tests has no account, no group and no process, and
+// two test programs at once (two runs of the tests) take other users apart.
+TEST(OtherUser, IsAnIdNobodyHasAndNotAnotherRunsOne) {
+  const std::set<uid_t> owners = test_support::process_owners();
+  EXPECT_TRUE(owners.count(::getuid()));
+  for (const uid_t uid : {test_support::kOtherUser, test_support::kOtherUser + 1}) {
+    EXPECT_EQ(::getpwuid(uid), nullptr) << uid;
+    EXPECT_EQ(::getgrgid(uid), nullptr) << uid;
+    EXPECT_FALSE(owners.count(uid)) << uid;
+  }
+  std::set<uid_t> picked{test_support::kOtherUser};
+  for (int run = 0; run < 20; ++run) picked.insert(test_support::unused_user_id());
+  EXPECT_EQ(picked.size(), 21u);
+}
+
 // $XDG_RUNTIME_DIR counts only as a folder of the user's own that nobody
 // else can write; otherwise the user's own folder under the temporary
 // folder serves, passed over when another user holds its name.
 TEST(RuntimeDir, IsAlwaysAFolderOfTheUsersOwn) {
   if (::geteuid() != 0) GTEST_SKIP() << "handing folders to another user needs root";
-  constexpr uid_t kOther = 4242;
+  const uid_t kOther = test_support::kOtherUser;
   TempDir dir;
   const fs::path tmp = dir.path() / "tmp";
   fs::create_directories(tmp);

@@ -341,7 +341,7 @@ TEST(Text, WritesCrLfCp932Atomically) {
 // no copy made from it. His link to a file of his own reads as before.
 TEST(Text, ALinkAnotherUserMadeLeadsToNoFileOfTheUsers) {
   if (!lmx::test_support::can_switch_users()) GTEST_SKIP() << "handing links to another user needs root";
-  constexpr uid_t kOther = lmx::test_support::kOtherUser;
+  const uid_t kOther = lmx::test_support::kOtherUser;
   TempDir dir;
   const fs::path mine = dir.path() / "mine.txt", his = dir.path() / "his.txt";
   std::ofstream(mine) << "private";

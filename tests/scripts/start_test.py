@@ -14,9 +14,11 @@ the temporary folder left as it was. scripts/test.sh in a checkout of its
 own with a pretend CTest: the user's own folders left as they were, tests
 built already run alone. scripts/setup.sh with a pretend dpkg."""
 import fcntl
+import grp
 import os
 import pathlib
 import pwd
+import random
 import re
 import shutil
 import signal
@@ -121,6 +123,32 @@ def hold_lock(program, locks):
 def can_switch_users():
     """Root with setpriv: programs can run as another user."""
     return os.geteuid() == 0 and shutil.which("setpriv") is not None
+
+
+def unused_uid():
+    """A user id nobody has (no account, no group, no process), drawn from a
+    wide range so that two runs of the tests at once take ids of their own."""
+    owners = set()
+    for status in pathlib.Path("/proc").glob("[0-9]*/status"):
+        try:
+            uid_row = next(row for row in status.read_text().splitlines() if row.startswith("Uid:"))
+        except (OSError, StopIteration):
+            continue
+        owners.update(int(u) for u in uid_row.split()[1:])
+    while True:
+        uid = random.randint(200000, 2000000000)
+        try:
+            pwd.getpwuid(uid)
+            continue
+        except KeyError:
+            pass
+        try:
+            grp.getgrgid(uid)
+            continue
+        except KeyError:
+            pass
+        if uid not in owners:
+            return uid
 
 
 def without_display():
@@ -405,7 +433,7 @@ class StartScriptTest(StartCheckout):
         (self.fake / "go").touch()  # each build ends at once
         build = self.root / "build"
         locks = build / ".locks"
-        other = 4242
+        other = unused_uid()
         cases = [  # what an earlier version or another user left: the old lock files, the lock folder
             ("nothing", None, None),
             # Open to all, and held by another user as a reader: waited for for ever before.
@@ -737,7 +765,8 @@ class StartScriptEndsAndTellsTest(StartCheckout):
             if not shutil.which("setpriv"):
                 self.skipTest("setpriv missing")
             pathlib.Path(self.dir.name).chmod(0o755)  # others may reach the checkout, not write it
-            run = subprocess.run(["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups",
+            other = unused_uid()
+            run = subprocess.run(["setpriv", "--reuid=%d" % other, "--regid=%d" % other, "--clear-groups",
                                   str(self.root / "scripts" / "start.sh"), "--alone"],
                                  cwd="/", env=dict(without_display(), TMPDIR=str(self.tmp), HOME=str(self.home)),
                                  stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=DEADLINE)
@@ -819,7 +848,8 @@ class TestCommandTest(unittest.TestCase):
         for name in ("build.sh", "fuzz.sh"):
             StartScriptTest.write_script(self.root / "scripts" / name, '#!/bin/sh\necho %s >>"$FAKE_DIR/ran"\n' % name)
         StartScriptTest.write_script(self.root / "scripts" / "test_as_user.sh",
-                                     '#!/bin/sh\necho test_as_user.sh >>"$FAKE_DIR/ran"\nexit "${FAKE_AS_USER:-0}"\n')
+                                     '#!/bin/sh\n[ "$1" = --check ] && exit 0\n'
+                                     'echo test_as_user.sh >>"$FAKE_DIR/ran"\nexit "${FAKE_AS_USER:-0}"\n')
         StartScriptTest.write_script(self.fake / "tools" / "ctest", FAKE_CTEST)
 
     def tearDown(self):

@@ -3,8 +3,10 @@
 // runs as root); the tests skip themselves otherwise.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,7 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +33,42 @@
 
 namespace lmx::test_support {
 
-inline constexpr uid_t kOtherUser = 4242;
+// The user ids of every process on the machine, real, effective and saved.
+inline std::set<uid_t> process_owners() {
+  std::set<uid_t> owners;
+  DIR* proc = ::opendir("/proc");
+  for (dirent* e; proc && (e = ::readdir(proc));) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream status(std::string("/proc/") + e->d_name + "/status");
+    for (std::string row; std::getline(status, row);) {
+      if (row.rfind("Uid:", 0) != 0) continue;
+      unsigned long real = 0, effective = 0, saved = 0;
+      if (std::sscanf(row.c_str() + 4, "%lu %lu %lu", &real, &effective, &saved) == 3)
+        owners.insert({static_cast<uid_t>(real), static_cast<uid_t>(effective), static_cast<uid_t>(saved)});
+      break;
+    }
+  }
+  if (proc) ::closedir(proc);
+  return owners;
+}
+
+// A user id that nobody has, with the id after it (some tests take two): no
+// account, no group, no process. Drawn at random from a wide range, so that
+// two test programs at once (two runs of the tests, say) take ids of their
+// own.
+inline uid_t unused_user_id() {
+  const std::set<uid_t> owners = process_owners();
+  std::random_device seed;
+  std::uniform_int_distribution<uid_t> draw(200000, 2000000000);
+  for (;;) {
+    const uid_t uid = draw(seed);
+    const auto unused = [&](uid_t u) { return !::getpwuid(u) && !::getgrgid(u) && !owners.count(u); };
+    if (unused(uid) && unused(uid + 1)) return uid;
+  }
+}
+
+// The other user of this test program.
+inline const uid_t kOtherUser = unused_user_id();
 inline constexpr uid_t kNobody = 65534;
 
 // Root with setpriv installed.

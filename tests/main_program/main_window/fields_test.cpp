@@ -400,7 +400,9 @@ TEST_F(FieldsTest, DistancePicksHideTheWindowAndFillTheirFieldOnTheAnswer) {
         EXPECT_DOUBLE_EQ(*c.value, 12.5);
     }
     // The answers went into the settings file.
-    EXPECT_EQ(test::read_lines(fs::path(work()) / "LUMAREX6.MNU")[34], "12.5");
+    const auto settings = test::read_lines(fs::path(work()) / "LUMAREX6.MNU");
+    ASSERT_GT(settings.size(), 34u);
+    EXPECT_EQ(settings[34], "12.5");
 }
 
 TEST_F(FieldsTest, TwoPointSlopeIsTheSameInEitherOrder) {

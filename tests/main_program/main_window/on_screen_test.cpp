@@ -154,7 +154,9 @@ TEST(OnScreen, APaletteStoredOffTheScreenStartsAtTheTopRight) {
         start.prog->xchg.fix_unout = 0;
         const int left = palette.left();
         palette.BtnEnd(0).click();
-        EXPECT_EQ(std::stoi(test::read_lines(mnu)[1]), left);
+        const auto settings = test::read_lines(mnu);
+        ASSERT_GT(settings.size(), 1u);
+        EXPECT_EQ(std::stoi(settings[1]), left);
     }
 }
 

@@ -26,8 +26,8 @@ using test_support::ChildProcess;
 using test_support::eventually;
 using test_support::read_file;
 
-constexpr uid_t kUser = 4242;   // the user whose program is watched
-constexpr uid_t kOther = 4243;  // the user sharing the machine
+const uid_t kUser = test_support::kOtherUser;       // the user whose program is watched
+const uid_t kOther = test_support::kOtherUser + 1;  // the user sharing the machine
 constexpr int kWaitMs = 60000;
 
 uid_t owner(const fs::path& p) {
