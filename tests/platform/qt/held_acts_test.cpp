@@ -265,6 +265,58 @@ TEST_F(HeldActs, AKeyHeldThatAnsweredTheBoxActsNoMore) {
   EXPECT_EQ(user.said.size(), 2u);
 }
 
+// A menu of the bar opened while the box refuses, by its access key, by Alt
+// and an arrow, by the mouse or by a shortcut: one box, the menu shut, and
+// the keyboard back in the box, where the keys typed next go (no menu bar
+// left waiting for keys it no longer shows).
+TEST_F(HeldActs, AMenuRefusedLeavesTheKeysInTheBox) {
+  struct Case {
+    const char* what;
+    std::function<void(Scene&)> act;
+  };
+  const Case cases[] = {
+      {"Alt+F", [](Scene& s) { QTest::keyClick(s.window(), Qt::Key_F, Qt::AltModifier); }},
+      {"Alt+D", [](Scene& s) { QTest::keyClick(s.window(), Qt::Key_D, Qt::AltModifier); }},
+      {"Alt, then Down",
+       [](Scene& s) {
+         QTest::keyClick(s.window(), Qt::Key_Alt, Qt::AltModifier);
+         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Down);
+       }},
+      {"a click on the title",
+       [](Scene& s) {
+         QMenuBar* bar = s.win->menu_bar();
+         QTest::mouseClick(s.window(), Qt::LeftButton, {},
+                           s.at(bar, bar->actionGeometry(s.win->action(s.f.mnuDraw)).center()));
+       }},
+      {"Ctrl+S", [](Scene& s) { QTest::keyClick(s.window(), Qt::Key_S, Qt::ControlModifier); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s(host);
+    BoxUser user;
+    c.act(s);
+    user.wait_for_a_box();
+    // Back in the window, as the window system gives it the keyboard again.
+    const auto back = [&s] {
+      s.win->activateWindow();
+      for (int i = 0; i < 100 && (QApplication::activePopupWidget() || QApplication::activeWindow() != s.win); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    back();
+    EXPECT_EQ(user.said, std::vector<std::string>{kRefusal});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), s.widget(s.f.op_size));
+    // The keys go to the box; Down and Return open nothing again.
+    for (Qt::Key key : {Qt::Key_End, Qt::Key_Backspace, Qt::Key_7, Qt::Key_Down, Qt::Key_Return})
+      QTest::keyClick(s.window(), key);
+    back();
+    EXPECT_EQ(s.f.op_size.text(), "ab7");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(user.said.size(), 2u) << "Return, in the box that refuses, says so";
+    EXPECT_EQ(QApplication::focusWidget(), s.widget(s.f.op_size));
+  }
+}
+
 // A thumb dragged and let go with the typed box taken changes the bar once,
 // to where it was let go.
 TEST_F(HeldActs, AThumbLetGoIsOneChangeOfTheBar) {
