@@ -1234,6 +1234,9 @@ void FormWindow::control_destroyed(Control& control) {
 
 bool FormWindow::key_pressed(QKeyEvent* e) {
   if (!form_ || !form_->loaded()) return false;
+  // Shift+Tab moves the focus back as Tab moves it on: a box that refuses its
+  // text keeps it.
+  if (e->key() == Qt::Key_Backtab) return !form_->app().check_edits();
   int code = vb_key_code(e->key());
   int shift = vb_shift(e->modifiers());
   if (code == 0 || code == kKeyShift || code == kKeyControl) return false;

@@ -227,6 +227,8 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
       {"Return, held in the box", key_held(Qt::Key_Return, Qt::NoModifier), [](Scene&) {}},
       {"Tab, held in the box", key_held(Qt::Key_Tab, Qt::NoModifier), [](Scene&) {}},
       {"shortcut, held", key_held(Qt::Key_S, Qt::ControlModifier), [](Scene&) {}},
+      {"Shift+Tab", [](Scene& s, BoxUser&) { QTest::keyClick(s.window(), Qt::Key_Backtab, Qt::ShiftModifier); },
+       [](Scene& s) { EXPECT_EQ(s.win->focusWidget(), s.widget(s.f.op_size)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
