@@ -579,6 +579,13 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
+    case QEvent::ApplicationStateChange:
+      // Another program has the keyboard: the keys held are let go there.
+      if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        held_key_ = 0;
+        released_held_ = false;
+      }
+      return false;
     case QEvent::WindowStateChange:
       // While the user is asked something no window of the program stays
       // minimized: the question's, or one it stands for that the window

@@ -198,8 +198,9 @@ class QtHost : public QObject, public forms::FormHost {
   QPointer<QWidget> pressed_;  // the widget a mouse button is held on
   Qt::MouseButton pressed_button_ = Qt::NoButton;
   bool ending_press_ = false;
-  // Whether a key event repeats a key held down (a press afresh or a key let
-  // go otherwise); notes what it needs of each key event.
+  // Whether a key event repeats a key held down, not a press afresh or a key
+  // let go; notes what it needs of each key event. A key counts as held from
+  // its press until it is let go or another program takes the keyboard.
   bool key_is_repeat(const QKeyEvent& key);
   // The longest wait between a key's press and its next repeat by the window
   // system (the repeat delay) that counts it as still held.
