@@ -1103,9 +1103,15 @@ void FormWindow::build_menus() {
     auto view = std::make_unique<ControlView>(*this, *top);
     ControlView* v = view.get();
     v->set_action(menu->menuAction());
-    // Opening a menu of the bar is its click; a click refused leaves it shut.
-    connect(menu, &QMenu::aboutToShow, this, [v, menu] {
-      if (v->control() && !v->as<MenuItem>()->user_click()) QTimer::singleShot(0, menu, &QMenu::close);
+    // Opening a menu of the bar is its click; a click refused leaves it shut,
+    // and the keyboard with the control that has the focus: a bar opened by
+    // the keyboard would go on taking the keys for menus it no longer shows.
+    connect(menu, &QMenu::aboutToShow, this, [this, v, menu] {
+      if (!v->control() || v->as<MenuItem>()->user_click()) return;
+      QTimer::singleShot(0, menu, [this, menu] {
+        menu->close();
+        keys_to_focused_control();
+      });
     });
     top->set_observer(v);
     by_control_[top] = v;
@@ -1113,6 +1119,14 @@ void FormWindow::build_menus() {
     views_.push_back(std::move(view));
     fill(menu, *top);
   }
+}
+
+void FormWindow::keys_to_focused_control() {
+  if (!menu_bar_ || !form_) return;
+  // Its focus taken, the bar leaves its keyboard mode.
+  if (menu_bar_->hasFocus()) menu_bar_->clearFocus();
+  const Control* focused = form_->focused();
+  if (QWidget* w = focused ? widget(*focused) : nullptr; w && !w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* FormWindow::widget(const Control& c) const {
@@ -1224,6 +1238,9 @@ void FormWindow::control_destroyed(Control& control) {
 
 bool FormWindow::key_pressed(QKeyEvent* e) {
   if (!form_ || !form_->loaded()) return false;
+  // Shift+Tab moves the focus back as Tab moves it on: a box that refuses its
+  // text keeps it.
+  if (e->key() == Qt::Key_Backtab) return !form_->app().check_edits();
   int code = vb_key_code(e->key());
   int shift = vb_shift(e->modifiers());
   if (code == 0 || code == kKeyShift || code == kKeyControl) return false;

@@ -127,6 +127,8 @@ class FormWindow : public QWidget, public forms::ControlObserver {
   // The first focus and the toolkit's focus chain follow the tab order.
   void follow_tab_order();
   void build_menus();
+  // The keys go to the control with the focus again, not to the menu bar.
+  void keys_to_focused_control();
   void sync_form();
   void layout_area();
   int menu_height() const;

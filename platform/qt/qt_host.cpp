@@ -519,6 +519,38 @@ void QtHost::end_held_act() {
   ending_press_ = false;
 }
 
+bool QtHost::key_is_repeat(const QKeyEvent& key) {
+  const int k = key.key();
+  const quint64 t = key.timestamp();
+  if (key.type() == QEvent::KeyRelease) {
+    if (key.isAutoRepeat()) return true;
+    // Let go, or the first half of a repeat; the same release seen again on
+    // its way to the window's widgets tells nothing new.
+    if (t == 0 || k != released_key_ || t != released_at_) {
+      released_held_ = k == held_key_;
+      released_key_ = k;
+      released_at_ = t;
+    }
+    if (k == held_key_) held_key_ = 0;
+    return false;
+  }
+  // The window system repeats a held key as a release and a press at one
+  // time; the pair is not always marked a repeat.
+  const bool pair = t != 0 && released_held_ && k == released_key_ && t == released_at_;
+  // A press marked a repeat continues the key last pressed, not let go since,
+  // and pressed or repeated within kRepeatGapMs: the mark of a key whose
+  // release went elsewhere (to another program, or to a box that closed on
+  // the press) is stale, and the press a fresh one.
+  const bool held = k == held_key_ && (t == 0 || held_at_ == 0 || t <= held_at_ + kRepeatGapMs);
+  const bool repeat = pair || (key.isAutoRepeat() && held);
+  // A modifier pressed meanwhile stops no repeat.
+  if (k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt && k != Qt::Key_Meta) {
+    held_key_ = k;
+    held_at_ = t;
+  }
+  return repeat;
+}
+
 bool QtHost::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -536,22 +568,24 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride: {
       auto* key = static_cast<QKeyEvent*>(event);
-      // The window system repeats a held key as a release and a press at
-      // one time; the pair is not always marked a repeat.
-      const bool repeat = key->isAutoRepeat() || (event->type() != QEvent::KeyRelease && key->timestamp() != 0 &&
-                                                   key->key() == released_key_ && key->timestamp() == released_at_);
-      if (event->type() == QEvent::KeyRelease && !repeat) {
-        released_key_ = key->key();
-        released_at_ = key->timestamp();
-      } else if (!repeat) {
+      if (key_is_repeat(*key)) {
+        if (drop_repeats_) {
+          // Taken, so no shortcut runs for it either.
+          event->accept();
+          return true;
+        }
+      } else if (event->type() != QEvent::KeyRelease) {
         drop_repeats_ = false;  // a key pressed afresh
-      } else if (drop_repeats_) {
-        // Taken, so no shortcut runs for it either.
-        event->accept();
-        return true;
       }
       break;
     }
+    case QEvent::ApplicationStateChange:
+      // Another program has the keyboard: the keys held are let go there.
+      if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        held_key_ = 0;
+        released_held_ = false;
+      }
+      return false;
     case QEvent::WindowStateChange:
       // While the user is asked something no window of the program stays
       // minimized: the question's, or one it stands for that the window

@@ -30,6 +30,7 @@
 #include "platform/forms/prompter.h"
 #include "platform/winbus.h"
 
+class QKeyEvent;
 class QTranslator;
 class QWidget;
 
@@ -197,9 +198,20 @@ class QtHost : public QObject, public forms::FormHost {
   QPointer<QWidget> pressed_;  // the widget a mouse button is held on
   Qt::MouseButton pressed_button_ = Qt::NoButton;
   bool ending_press_ = false;
+  // Whether a key event repeats a key held down, not a press afresh or a key
+  // let go; notes what it needs of each key event. A key counts as held from
+  // its press until it is let go or another program takes the keyboard.
+  bool key_is_repeat(const QKeyEvent& key);
+  // The longest wait between a key's press and its next repeat by the window
+  // system (the repeat delay) that counts it as still held.
+  static constexpr quint64 kRepeatGapMs = 1000;
+
   bool drop_repeats_ = false;  // keys held at a question repeat into nothing
+  int held_key_ = 0;           // the key last pressed and not let go, and when
+  quint64 held_at_ = 0;
   int released_key_ = 0;       // the last key let go, and when
   quint64 released_at_ = 0;
+  bool released_held_ = false;  // it was the key held
 };
 
 // Puts the shown window of `form` on the window bus, titled as it, while

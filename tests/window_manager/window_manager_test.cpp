@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -424,6 +425,143 @@ TEST(UnderWindowManager, AQuestionMinimizedComesBack) {
     EXPECT_TRUE(shown);
 }
 
+// Keys the user types, as the window system gives them to the window with
+// the focus.
+void type_keys(const std::vector<std::string>& keys) {
+    test::TempDir out("lmx_wm_keys");
+    std::vector<std::string> args{"key", "--delay", "40"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    ChildProcess xdotool("xdotool", args, out.path(), {}, out / "out");
+    handled_until([&] { return xdotool.wait(0).has_value(); }, 20000);
+}
+
+// "5a" in "X 角度", then a menu of the bar opened by its access key: one box,
+// answered by Return; the menu stays shut and the keys typed next go to the
+// field, with no menu opened again by Down or Return.
+TEST(UnderWindowManager, AMenuRefusedByItsAccessKeyLeavesTheKeysInTheField) {
+    if (!std::getenv(kChildScale)) GTEST_SKIP() << "runs on the window manager's screen only";
+    test::ProgramFolder app_dir{"wm_menu_keys"};
+    test::OnScreenStart start(app_dir);
+    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+    Form1& f = start.form1;
+    qtbind::FormWindow* drawing = start.host.window(f);
+    ASSERT_TRUE(drawing);
+    settled_frame(drawing, QGuiApplication::primaryScreen()->availableGeometry());
+    f.activate();
+    ASSERT_TRUE(handled_until([&] { return QApplication::activeWindow() == drawing; }, 10000));
+    ASSERT_TRUE(f.x_sl_ang.set_focus());
+    f.x_sl_ang.set_sel_start(0);
+    f.x_sl_ang.set_sel_length(static_cast<int>(f.x_sl_ang.text().size()));
+    type_keys({"5", "a"});
+    ASSERT_TRUE(handled_until([&] { return f.x_sl_ang.text() == "5a"; }, 10000));
+    std::vector<std::string> said;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !framed(box) || !box->isActiveWindow() || said.size() > 10) return;
+        said.push_back(box->text().toStdString());
+        user.stop();
+        type_keys({"Return"});
+        user.start(10);
+    });
+    user.start(10);
+    const auto back = [&] {
+        return !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+               QApplication::activeWindow() == drawing;
+    };
+    for (const char* key : {"alt+v", "alt+f"}) {
+        SCOPED_TRACE(key);
+        said.clear();
+        type_keys({key});
+        EXPECT_TRUE(handled_until([&] { return !said.empty() && back(); }, 20000));
+        type_keys({"End", "BackSpace", "7"});
+        EXPECT_TRUE(handled_until([&] { return f.x_sl_ang.text() == "57"; }, 5000)) << f.x_sl_ang.text();
+        type_keys({"BackSpace", "a", "Down"});
+        EXPECT_TRUE(handled_until([&] { return f.x_sl_ang.text() == "5a"; }, 5000)) << f.x_sl_ang.text();
+        EXPECT_EQ(said.size(), 1u);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), drawing->widget(f.x_sl_ang));
+    }
+    user.stop();
+}
+
+// Runs xdotool with `args` to its end.
+void xdotool(const std::vector<std::string>& args) {
+    test::TempDir out("lmx_wm_xdotool");
+    ChildProcess p("xdotool", args, out.path(), {}, out / "out");
+    handled_until([&] { return p.wait(0).has_value(); }, 20000);
+}
+
+// The repeats of a held key the program receives.
+struct RepeatCount : QObject {
+    RepeatCount() { qApp->installEventFilter(this); }
+    ~RepeatCount() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && watched->isWindowType() && static_cast<QKeyEvent*>(e)->isAutoRepeat())
+            ++n;
+        return false;
+    }
+    int n = 0;
+};
+
+// "5a" in "X 角度" and Return held: one box. The user goes to another
+// program with Return still down and lets it go there; back on the box, the
+// Return he presses answers it, though the window system marks it a repeat
+// (the program never saw the key go up).
+TEST(UnderWindowManager, AKeyLetGoInAnotherProgramActsWhenPressedAgain) {
+    if (!std::getenv(kChildScale)) GTEST_SKIP() << "runs on the window manager's screen only";
+    test::ProgramFolder app_dir{"wm_key_elsewhere"};
+    test::OnScreenStart start(app_dir);
+    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+    Form1& f = start.form1;
+    qtbind::FormWindow* drawing = start.host.window(f);
+    ASSERT_TRUE(drawing);
+    settled_frame(drawing, QGuiApplication::primaryScreen()->availableGeometry());
+    f.activate();
+    ASSERT_TRUE(handled_until([&] { return QApplication::activeWindow() == drawing; }, 10000));
+    ASSERT_TRUE(f.x_sl_ang.set_focus());
+    f.x_sl_ang.set_sel_start(0);
+    f.x_sl_ang.set_sel_length(static_cast<int>(f.x_sl_ang.text().size()));
+    type_keys({"5", "a"});
+    ASSERT_TRUE(handled_until([&] { return f.x_sl_ang.text() == "5a"; }, 10000));
+
+    test::TempDir other_dir("lmx_wm_other");
+    std::vector<std::string> said;
+    bool answered = false;
+    RepeatCount repeats;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !framed(box) || !box->isActiveWindow()) return;
+        said.push_back(box->text().toStdString());
+        user.stop();
+        if (said.size() > 1) {
+            box->defaultButton()->click();
+            return;
+        }
+        // Held long enough to repeat, then let go in another program.
+        handled_until([&] { return repeats.n >= 2; }, 10000);
+        ChildProcess other("xmessage", {"-title", "lmx_other", "another program"}, other_dir.path(), {},
+                           other_dir / "out");
+        xdotool({"search", "--sync", "--name", "lmx_other", "windowactivate", "--sync"});
+        handled_until([&] { return !box->isActiveWindow(); }, 10000);
+        xdotool({"keyup", "Return"});
+        box->activateWindow();
+        handled_until([&] { return box->isActiveWindow(); }, 10000);
+        type_keys({"Return"});
+        answered = handled_until([&] { return !box->isVisible(); }, 5000);
+        if (box->isVisible()) box->defaultButton()->click();
+        user.start(10);
+    });
+    user.start(10);
+    xdotool({"keydown", "Return"});
+    handled_until([&] { return !said.empty() && !QApplication::activeModalWidget(); }, 30000);
+    user.stop();
+    EXPECT_TRUE(answered) << "the Return on the box was taken for a repeat";
+    EXPECT_EQ(said.size(), 1u);
+    EXPECT_TRUE(f.x_sl_ang.has_focus());
+}
+
 // What an X program says of the window `id` (xwininfo, xprop).
 std::string x_says(const char* program, const std::vector<std::string>& args) {
     test::TempDir dir("wm_x");
@@ -624,6 +762,26 @@ TEST(WindowManager, AQuestionMinimizedComesBack) {
     WindowManagerScreen screen(root.path());
     ASSERT_TRUE(screen.ready()) << screen.log();
     measure_at(screen, root.path(), "UnderWindowManager.AQuestionMinimized*", "1");
+}
+
+TEST(WindowManager, AMenuRefusedByItsAccessKeyLeavesTheKeysInTheField) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb, openbox, xprop or xdotool missing";
+    test::TempDir root("lmx_wm_menu_keys");
+    WindowManagerScreen screen(root.path());
+    ASSERT_TRUE(screen.ready()) << screen.log();
+    measure_at(screen, root.path(), "UnderWindowManager.AMenuRefusedByItsAccessKey*", "1");
+}
+
+TEST(WindowManager, AKeyLetGoInAnotherProgramActsWhenPressedAgain) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xdotool") || !on_path("xmessage"))
+        GTEST_SKIP() << "Xvfb, openbox, xprop, xdotool or xmessage missing";
+    test::TempDir root("lmx_wm_key_elsewhere");
+    WindowManagerScreen screen(root.path());
+    ASSERT_TRUE(screen.ready()) << screen.log();
+    measure_at(screen, root.path(), "UnderWindowManager.AKeyLetGoInAnotherProgram*", "1");
 }
 
 // Runs the measuring half `filter` at every scale on a 1920x1080 and a

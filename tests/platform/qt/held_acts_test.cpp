@@ -54,6 +54,13 @@ struct Scene {
   }
   ~Scene() { f.unload(); }
   QWindow* window() const { return win->windowHandle(); }
+  // Back in the window after a box, as the window system gives it the
+  // keyboard again.
+  void back() const {
+    win->activateWindow();
+    for (int i = 0; i < 100 && (QApplication::activePopupWidget() || QApplication::activeWindow() != win); ++i)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
   template <class W = QWidget>
   W* widget(const forms::Control& c) const {
     return dynamic_cast<W*>(win->widget(c));
@@ -71,20 +78,16 @@ struct Scene {
     QCoreApplication::sendEvent(window(), &e);
   }
   // `n` repeats of a key the user holds, as the window system gives them (a
-  // release and a press at one time each, not always marked a repeat), to
-  // the window with the focus.
+  // release and a press at one time each, not always marked a repeat, a few
+  // milliseconds apart), to the window with the focus. Their clock stays
+  // behind the test's key clicks, whose time runs from the program's start.
   void key_repeats(Qt::Key key, Qt::KeyboardModifiers mods, int n) const {
-    static quint64 time = 1000;
+    static quint64 time = 1;
     for (int i = 0; i < n; ++i) {
       QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window();
-      if (i % 2 == 0) {
-        QTest::simulateEvent(to, false, key, mods, {}, true);
-        QTest::simulateEvent(to, true, key, mods, {}, true);
-        continue;
-      }
       ++time;
       for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
-        QKeyEvent e(type, key, mods);
+        QKeyEvent e(type, key, mods, {}, i % 2 == 0);
         e.setTimestamp(time);
         QCoreApplication::sendEvent(to, &e);
       }
@@ -132,6 +135,7 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
         EXPECT_TRUE(box->isVisible()) << "closed by a repeat";
       };
       QTest::keyPress(s.window(), key, mods);
+      s.back();
       s.key_repeats(key, mods, 3);
       QTest::keyRelease(s.window(), key, mods);
     };
@@ -234,6 +238,8 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
       {"Return, held in the box", key_held(Qt::Key_Return, Qt::NoModifier), [](Scene&) {}},
       {"Tab, held in the box", key_held(Qt::Key_Tab, Qt::NoModifier), [](Scene&) {}},
       {"shortcut, held", key_held(Qt::Key_S, Qt::ControlModifier), [](Scene&) {}},
+      {"Shift+Tab", [](Scene& s, BoxUser&) { QTest::keyClick(s.window(), Qt::Key_Backtab, Qt::ShiftModifier); },
+       [](Scene& s) { EXPECT_EQ(s.win->focusWidget(), s.widget(s.f.op_size)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,11 +263,15 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
 TEST_F(HeldActs, AKeyHeldThatAnsweredTheBoxActsNoMore) {
   Scene s(host);
   BoxUser user;
+  // The Return that brought the box let go, then pressed on the box and held.
   user.meanwhile = [&](QMessageBox* box) {
-    if (user.said.size() == 1) QTest::keyPress(box->windowHandle(), Qt::Key_Return);
+    if (user.said.size() != 1) return;
+    QTest::keyRelease(box->windowHandle(), Qt::Key_Return);
+    QTest::keyPress(box->windowHandle(), Qt::Key_Return);
   };
-  QTest::keyClick(s.window(), Qt::Key_Return);
+  QTest::keyPress(s.window(), Qt::Key_Return);
   user.wait_for_a_box();
+  s.back();
   s.key_repeats(Qt::Key_Return, Qt::NoModifier, 4);
   QTest::keyRelease(s.window(), Qt::Key_Return);
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -274,6 +284,76 @@ TEST_F(HeldActs, AKeyHeldThatAnsweredTheBoxActsNoMore) {
   QCoreApplication::sendEvent(s.window(), &afresh);
   for (int i = 0; i < 100 && user.said.size() < 2; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(user.said.size(), 2u);
+}
+
+// A menu of the bar opened while the box refuses, by its access key, by Alt
+// and an arrow, by the mouse or by a shortcut: one box, the menu shut, and
+// the keyboard back in the box, where the keys typed next go (no menu bar
+// left waiting for keys it no longer shows).
+TEST_F(HeldActs, AMenuRefusedLeavesTheKeysInTheBox) {
+  struct Case {
+    const char* what;
+    std::function<void(Scene&)> act;
+  };
+  const Case cases[] = {
+      {"Alt+F", [](Scene& s) { QTest::keyClick(s.window(), Qt::Key_F, Qt::AltModifier); }},
+      {"Alt+D", [](Scene& s) { QTest::keyClick(s.window(), Qt::Key_D, Qt::AltModifier); }},
+      {"Alt, then Down",
+       [](Scene& s) {
+         QTest::keyClick(s.window(), Qt::Key_Alt, Qt::AltModifier);
+         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Down);
+       }},
+      {"a click on the title",
+       [](Scene& s) {
+         QMenuBar* bar = s.win->menu_bar();
+         QTest::mouseClick(s.window(), Qt::LeftButton, {},
+                           s.at(bar, bar->actionGeometry(s.win->action(s.f.mnuDraw)).center()));
+       }},
+      {"Ctrl+S", [](Scene& s) { QTest::keyClick(s.window(), Qt::Key_S, Qt::ControlModifier); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s(host);
+    BoxUser user;
+    c.act(s);
+    user.wait_for_a_box();
+    s.back();
+    EXPECT_EQ(user.said, std::vector<std::string>{kRefusal});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), s.widget(s.f.op_size));
+    // The keys go to the box; Down and Return open nothing again.
+    for (Qt::Key key : {Qt::Key_End, Qt::Key_Backspace, Qt::Key_7, Qt::Key_Down, Qt::Key_Return})
+      QTest::keyClick(s.window(), key);
+    s.back();
+    EXPECT_EQ(s.f.op_size.text(), "ab7");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(user.said.size(), 2u) << "Return, in the box that refuses, says so";
+    EXPECT_EQ(QApplication::focusWidget(), s.widget(s.f.op_size));
+  }
+}
+
+// A key whose release the program did not see (it went to the box that
+// closed on the press) counts as held no longer once pressed again: marked
+// a repeat as the window system may mark it, the press acts.
+TEST_F(HeldActs, AKeyLetGoOutOfSightActsWhenPressedAgain) {
+  Scene s(host);
+  BoxUser user;
+  user.meanwhile = [&](QMessageBox* box) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    press.setTimestamp(5000);
+    QCoreApplication::sendEvent(box->windowHandle(), &press);
+    EXPECT_FALSE(box->isVisible());
+  };
+  QTest::mouseClick(s.window(), Qt::LeftButton, {}, s.centre(s.widget(s.f.fix_bt)));
+  user.wait_for_a_box();
+  ASSERT_EQ(user.said.size(), 1u);
+
+  // Pressed again seconds later, the release never seen.
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, {}, true);
+  again.setTimestamp(8000);
+  QCoreApplication::sendEvent(s.window(), &again);
+  for (int i = 0; i < 100 && user.said.size() < 2; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(user.said.size(), 2u) << "the press was taken for a repeat";
 }
 
 // A thumb dragged and let go with the typed box taken changes the bar once,
