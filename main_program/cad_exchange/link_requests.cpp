@@ -207,33 +207,32 @@ std::string lock_name(const LinkState& link, const std::string& program) {
     fs::path dir(link.work_dir);
     if (!dir.has_filename()) dir = dir.parent_path();
     const std::optional<fs::path> exe = proc::resolve_program(dir, program, nullptr);
-    std::string name = (exe ? exe->filename() : fs::path(program)).string();
-    if (proc::ends_with_exe(name)) name.resize(name.size() - 4);
-    return name;
+    return proc::program_lock_name((exe ? exe->filename() : fs::path(program)).string());
 }
 
-// Another copy of the link program that holds its lock: the new one would
-// be refused. One of ours that has answered and is still ending is waited
-// for first.
-std::optional<pid_t> other_copy(const LinkState& link) {
+// Another copy of the link program that holds its lock, pinned: the new
+// one would be refused. One of ours that has answered and is still ending
+// is waited for first.
+std::optional<proc::Pinned> other_copy(const LinkState& link) {
     if (link.link_exe.empty() || link.work_dir.empty()) return std::nullopt;
     const std::string name = lock_name(link, link.link_exe);
-    std::optional<pid_t> holder = proc::instance_holder(name);
+    std::optional<proc::Pinned> holder = proc::pin_instance_holder(name);
     proc::Started& answered = answered_slot();
-    if (holder && answered.watching() && *holder == answered.pid() && answered.wait_ended(kLinkEndWaitMs))
-        holder = proc::instance_holder(name);
+    if (holder && answered.watching() && holder->pid() == answered.pid() && answered.wait_ended(kLinkEndWaitMs))
+        holder = proc::pin_instance_holder(name);
     return holder;
 }
 
-// A copy of `program` that holds its lock, `pid`: its window that waits is
+// A copy of `program` that holds its lock, `copy`: its window that waits is
 // brought to the front; without one the user is asked whether to end it.
 // False when it has been ended.
-bool other_copy_busy(const std::string& program, pid_t pid, forms::Prompter& ui) {
+bool other_copy_busy(const std::string& program, proc::Pinned& copy, forms::Prompter& ui) {
+    const pid_t pid = copy.pid();
     if (raise_window_of(pid)) return true;
     const forms::MsgResult end =
         ui.msg_box(link_other_copy_question(program, pid), forms::MsgButtons::YesNo, forms::MsgIcon::Exclamation);
     if (end != forms::MsgResult::Yes) return true;
-    if (proc::end_own_process(pid, kLinkEndWaitMs)) return false;
+    if (copy.end(kLinkEndWaitMs, kLinkEndWaitMs)) return false;
     ui.msg_box(link_not_ended_message(program, pid), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
     return true;
 }
@@ -259,17 +258,17 @@ bool link_busy(const LinkState& link, forms::Prompter& ui) {
         // It may have answered or ended while the user was asked.
         if (end != forms::MsgResult::Yes || link_run().program.pid() != pid || run.program.ended()) return true;
         run.dropped = true;
-        if (!run.program.end(kLinkEndWaitMs))
+        if (!run.program.end(kLinkEndWaitMs, kLinkEndWaitMs))
             ui.msg_box(link_not_ended_message(link.link_exe, pid), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
         return true;
     }
-    const std::optional<pid_t> other = other_copy(link);
+    std::optional<proc::Pinned> other = other_copy(link);
     return other && other_copy_busy(link.link_exe, *other, ui);
 }
 
 bool utl_busy(const LinkState& link, forms::Prompter& ui) {
     if (link.utl_exe.empty() || link.work_dir.empty()) return false;
-    const std::optional<pid_t> running = proc::instance_holder(lock_name(link, link.utl_exe));
+    std::optional<proc::Pinned> running = proc::pin_instance_holder(lock_name(link, link.utl_exe));
     return running && other_copy_busy(link.utl_exe, *running, ui);
 }
 
@@ -521,9 +520,9 @@ void LinkRequests::Timer1_Timer() {
             // failed.
             const bool dropped = run.dropped;
             run = LinkRun();
-            const std::optional<pid_t> other = dropped ? std::nullopt : other_copy(link);
+            const std::optional<proc::Pinned> other = dropped ? std::nullopt : other_copy(link);
             abandon_request(dropped  ? std::string()
-                            : other ? link_other_copy_message(link.link_exe, *other) +
+                            : other ? link_other_copy_message(link.link_exe, other->pid()) +
                                           "\r\nその処理が終わってから、もう一度操作してください。"
                                     : link_ended_message(link.link_exe));
         }

@@ -83,7 +83,7 @@ TEST_F(CommandsTest, TheUtilityWritesNoRequestWhileALinkProgramOrUtilityRuns) {
     for (const auto& [held, named] : {std::pair{"Orrick", "ORRICK.EXE"}, std::pair{"Draxel", "DRAXEL.EXE"}}) {
         SCOPED_TRACE(held);
         write_lines(app_dir / "LMX_PARA.DAT", request);
-        const fs::path lock = proc::lock_folder() / (std::string(held) + ".lock");
+        const fs::path lock = proc::lock_folder() / proc::lock_file_name(held);
         test_support::ChildProcess copy = test_support::lock_holder(lock, root_ / held);
         const pid_t pid = test_support::pid_in(root_ / held);
         ASSERT_GT(pid, 0);

@@ -993,7 +993,7 @@ TEST_F(LinkRequestsTest, ALinkProgramPastItsOwnWaitsMayBeEndedByTheUser) {
 // its process id and offers to end it. "いいえ" sends nothing; "はい" ends it
 // and the request goes out.
 TEST_F(LinkRequestsTest, ALinkProgramLeftByAnEarlierRunIsNamedAndMayBeEnded) {
-    const std::filesystem::path lock = proc::lock_folder() / "Orrick.lock";
+    const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
     ASSERT_FALSE(lock.parent_path().empty());
     // The earlier copy: a process of the user's holding the lock.
     ChildProcess earlier = lock_holder(lock, wf.path() / "earlier");
@@ -1037,7 +1037,7 @@ TEST_F(LinkRequestsTest, ALinkProgramLeftByAnEarlierRunIsNamedAndMayBeEnded) {
 // and may be ended, after which the new one starts.
 TEST_F(LinkRequestsTest, TheDrawingUtilityThatRunsComesToTheFrontOrIsNamed) {
     EXPECT_FALSE(utl_busy(p->link, app.prompter()));
-    const std::filesystem::path lock = proc::lock_folder() / "Draxel.lock";
+    const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Draxel");
     ASSERT_FALSE(lock.parent_path().empty());
     ChildProcess running = lock_holder(lock, wf.path() / "running");
     const pid_t pid = pid_in(wf.path() / "running");
