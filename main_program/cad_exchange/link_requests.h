@@ -102,6 +102,15 @@ std::string link_stuck_question(std::string_view program, long pid);
 // its copy was refused for.
 std::string link_other_copy_question(std::string_view program, long pid);
 std::string link_other_copy_message(std::string_view program, long pid);
+// Asked at a door when another copy of the link program (not known to be
+// left by an earlier run: started otherwise, or in another session) holds
+// its one-copy lock; said of a request its copy was refused for.
+std::string link_running_copy_question(std::string_view program, long pid);
+std::string link_running_copy_message(std::string_view program, long pid);
+// Asked at a door when the copy of the link program in the way waits for
+// the user at a window on another screen (`screen`), which the user here
+// does not see.
+std::string link_elsewhere_question(std::string_view program, long pid, std::string_view screen);
 // Said when a link program could not be ended.
 std::string link_not_ended_message(std::string_view program, long pid);
 // The reason line of an answer of a kind the request does not take.
@@ -120,6 +129,19 @@ inline constexpr int kLinkEndWaitMs = 5000;
 // The windows of other programs, where a link program's own message box is
 // found and brought to the front; nullptr: the window bus.
 void set_link_window_system(winbus::WindowSystem* windows);
+
+// The main program's one-copy lock.
+inline constexpr std::string_view kMainProgramLock = "Lumarex6";
+
+// Records, for the launcher and later runs, the link program `pid` a
+// running main program has started for a request, with its lock's name and
+// the time it was started (clock()): the file <program_lock>.run of the
+// runtime folder's lmx-link holds the two process ids (the main program's
+// as the holder of kMainProgramLock) and the time. The senders record every
+// link program they start so. A copy it names whose main program still
+// runs is that program's live request; one whose main program has ended is
+// a copy left by an earlier run.
+void record_link_run(const std::string& program_lock, long pid, std::int64_t since);
 
 
 // ---- The windows ----

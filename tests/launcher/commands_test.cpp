@@ -73,10 +73,10 @@ TEST_F(CommandsTest, UtilityStartsFromThePerUserFolder) {
     EXPECT_EQ(read_lines(user_dir / "CADLINK.INI").at(0), "1");
 }
 
-// While a copy of the link program or of the utility runs (one left by an
-// earlier run, say), the utility's start writes no request over the link
-// program's and starts nothing: the copy is named and may be ended, after
-// which the utility starts.
+// While a copy of the link program or of the utility runs (started by hand,
+// say), the utility's start writes no request over the link program's and
+// starts nothing: the copy is named and may be ended, after which the
+// utility starts.
 TEST_F(CommandsTest, TheUtilityWritesNoRequestWhileALinkProgramOrUtilityRuns) {
     put_program(app_dir / "Orrick");
     const std::vector<std::string> request{"GET_ELEM"};
@@ -89,13 +89,13 @@ TEST_F(CommandsTest, TheUtilityWritesNoRequestWhileALinkProgramOrUtilityRuns) {
         ASSERT_GT(pid, 0);
         Launcher& L = start();
         L.menu.ComboCAD.set_list_index(0);
-        script().expect(link_other_copy_question(named, pid), forms::MsgResult::No);
+        script().expect(link_running_copy_question(named, pid), forms::MsgResult::No);
         L.menu.BtnCmd(1).click();
         EXPECT_EQ(script().pending(), 0);
         EXPECT_EQ(read_lines(app_dir / "LMX_PARA.DAT"), request);
         EXPECT_TRUE(sys.starts.empty());
 
-        script().expect(link_other_copy_question(named, pid), forms::MsgResult::Yes);
+        script().expect(link_running_copy_question(named, pid), forms::MsgResult::Yes);
         L.menu.BtnCmd(1).click();
         EXPECT_EQ(script().pending(), 0);
         EXPECT_TRUE(copy.wait(30000));
@@ -105,6 +105,41 @@ TEST_F(CommandsTest, TheUtilityWritesNoRequestWhileALinkProgramOrUtilityRuns) {
         launcher.reset();
         app.reset();
     }
+}
+
+// The link program of a request the running main program waits for (a pick
+// the user takes her time over) is not the launcher's to end: the utility's
+// start only says it is busy, and offers to end it only once it has run past
+// the bound the main program's own doors keep.
+TEST_F(CommandsTest, TheUtilityLeavesALiveRequestOfTheMainProgramAloneUntilItsBound) {
+    put_program(app_dir / "Orrick");
+    ScopedClock time(clock);
+    write_lines(app_dir / "LMX_PARA.DAT", {"GET_ELEM_POINT"});
+    proc::InstanceLock main_program;  // this test plays the running main program
+    ASSERT_TRUE(main_program.acquire(kMainProgramLock)) << main_program.error();
+    const fs::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
+    test_support::ChildProcess copy = test_support::lock_holder(lock, root_ / "Orrick");
+    const pid_t pid = test_support::pid_in(root_ / "Orrick");
+    ASSERT_GT(pid, 0);
+    record_link_run(proc::program_lock_name("Orrick"), pid, clock.now());
+    clock.advance(31000);
+
+    Launcher& L = start();
+    L.menu.ComboCAD.set_list_index(0);
+    script().expect(link_busy_message("ORRICK.EXE"));
+    L.menu.BtnCmd(1).click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_FALSE(copy.wait(0));
+    EXPECT_EQ(read_lines(app_dir / "LMX_PARA.DAT"), std::vector<std::string>{"GET_ELEM_POINT"});
+    EXPECT_TRUE(sys.starts.empty());
+
+    clock.advance(kLinkStuckMs);
+    script().expect(link_stuck_question("ORRICK.EXE", pid), forms::MsgResult::No);
+    L.menu.BtnCmd(1).click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_FALSE(copy.wait(0));
+    EXPECT_TRUE(sys.starts.empty());
+    copy.stop();
 }
 
 TEST_F(CommandsTest, EndButtonSavesTheCloseBoxDoesNot) {
