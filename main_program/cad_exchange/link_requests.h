@@ -11,12 +11,16 @@
 // the answer's value in pick_str. An "ERROR", an answer of a kind the
 // request does not take, and a link program that has ended with no answer
 // give the request up: the poll stops, link_step is cleared, a message says
-// what failed and why, and the window the request hid comes back.
+// what failed and why (none for a pick the user cancelled in the CAD
+// program, "ERROR" -1), and the window the request hid comes back. A copy
+// the link program forked that holds its lock after it ended carries the
+// request on.
 //
 // A link program that runs on past its own waits (kLinkStuckMs) may be
-// ended by the user at the next door, which drops its request; one left
-// running by an earlier run of the program, holding the link program's
-// one-copy lock, is named at the doors and may be ended there too.
+// ended by the user at the next door, which drops its request; another copy
+// holding the link program's one-copy lock is named at the doors for what
+// is known of it and may be ended there too. A window of another program
+// counts as seen only on this screen.
 //
 // The windows are reached through LinkWindows, which the palette implements
 // (tests use a fake).
@@ -97,9 +101,10 @@ std::string link_busy_message(std::string_view program);
 // Asked at a door when the link program of an earlier request has run past
 // kLinkStuckMs: ending it drops that request.
 std::string link_stuck_question(std::string_view program, long pid);
-// Asked at a door when another copy of the link program (left by an
-// earlier run of this program) holds its one-copy lock; said of a request
-// its copy was refused for.
+// Asked at a door when another copy of the link program known to be left
+// by an earlier run of this program (its record names it, and that run has
+// ended) holds its one-copy lock; said of a request its copy was refused
+// for.
 std::string link_other_copy_question(std::string_view program, long pid);
 std::string link_other_copy_message(std::string_view program, long pid);
 // Asked at a door when another copy of the link program (not known to be
@@ -198,14 +203,19 @@ public:
 // A box of the link program's own that waits for the user is brought to the
 // front instead of a box of ours over it. Past kLinkStuckMs the user may end
 // the program (its request is then given up at the poll's next tick,
-// quietly, and the door does nothing more). Another copy that holds the
-// link program's lock has its box that waits brought to the front, or is
-// named and may be ended; the door then goes on.
+// quietly, and the door does nothing more); so may she when its box waits
+// on another screen, which is named. Another copy that holds the link
+// program's lock, pinned when it is found, has its box that waits on this
+// screen brought to the front; a live request of the running main program
+// (the launcher's door) is only said to be busy until kLinkStuckMs; any
+// other is named for what is known of it and may be ended while it still
+// holds the lock (TERM, then KILL); the door then goes on. The answer poll
+// waits while a door asks.
 bool link_busy(const LinkState& link, forms::Prompter& ui);
 // True while a copy of the drawing utility utl_exe runs, which a new one
-// would leave running and end at once: its window is brought to the front,
-// or, when none comes (stopped, or left hanging), it is named and may be
-// ended; false then, and when none runs.
+// would leave running and end at once: its window on this screen is brought
+// to the front, or, when none comes (on another screen, stopped, or
+// hanging), it is named and may be ended; false then, and when none runs.
 bool utl_busy(const LinkState& link, forms::Prompter& ui);
 // Brings a box of the running link program that waits for the user to the
 // front again (after a window of ours came over it); false when there is
