@@ -224,6 +224,9 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
     if (pid < 0) report_and_exit(pipe_fds[1], 1, errno);
     if (pid == 0) {
       reset_signals();
+      // What it makes is never writable by the group or others, as with
+      // run_program.
+      ::umask(::umask(022) | 022);
       if (held_dir >= 0 ? ::fchdir(held_dir) != 0 : !dir.empty() && ::chdir(dir.c_str()) != 0)
         report_and_exit(pipe_fds[1], 2, errno);
       close_other_fds(pipe_fds[1], program);

@@ -56,7 +56,8 @@ class Started {
 // The program runs detached in a session of its own: the caller never waits
 // for it, no zombie is left, and a caller's own child handling is not
 // touched. The program inherits the environment and the standard streams,
-// nothing else; its PATH keeps only the absolute folders find_on_path()
+// nothing else; its umask takes write for the group and others away as
+// run_program()'s does. Its PATH keeps only the absolute folders find_on_path()
 // could take a program from, so what it runs by name in turn is never what
 // another user put in a folder of PATH he can write. Returns false with a
 // reason when the program could not be started (missing, not executable,
