@@ -151,10 +151,11 @@ class StartedEnvironment {
 };
 }  // namespace
 
-void Started::watch(int pidfd, pid_t pid) {
+void Started::watch(int pidfd, pid_t pid, pid_t session) {
   process_ = Pinned();
   process_.fd_ = pidfd;
   process_.pid_ = pidfd >= 0 ? pid : 0;
+  session_ = pidfd >= 0 ? session : 0;
 }
 
 bool start_program(const fs::path& exe, const std::vector<std::string>& args, const fs::path& working_dir,
@@ -260,7 +261,7 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   ::close(pipe_fds[0]);
   if (!failed) {
     if (started) {
-      started->watch(pidfd, pid);
+      started->watch(pidfd, pid, middle);  // the session the middle process made
     }
     return true;
   }

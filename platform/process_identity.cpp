@@ -135,16 +135,18 @@ bool process_ended(int pidfd, int wait_ms) {
   }
 }
 
-// The parent the status of process `pid` gives; 0 when it cannot be read.
-pid_t parent_of(pid_t pid) {
+// The first number of the row `field` ("Uid:", "PPid:") of the status of
+// process `pid`; nullopt when it cannot be read.
+std::optional<long> status_number(pid_t pid, const char* field) {
   std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
-  if (!f) return 0;
-  pid_t parent = 0;
+  if (!f) return std::nullopt;
+  const std::size_t length = std::strlen(field);
+  std::optional<long> number;
   char row[256];
-  while (!parent && std::fgets(row, sizeof row, f))
-    if (std::strncmp(row, "PPid:", 5) == 0) parent = static_cast<pid_t>(std::strtol(row + 5, nullptr, 10));
+  while (!number && std::fgets(row, sizeof row, f))
+    if (std::strncmp(row, field, length) == 0) number = std::strtol(row + length, nullptr, 10);
   std::fclose(f);
-  return parent;
+  return number;
 }
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -221,14 +223,8 @@ std::string lock_file_name(std::string_view name) {
 }
 
 std::optional<uid_t> process_uid(pid_t pid) {
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
-  if (!f) return std::nullopt;
-  std::optional<uid_t> uid;
-  char row[256];
-  while (!uid && std::fgets(row, sizeof row, f))
-    if (std::strncmp(row, "Uid:", 4) == 0) uid = static_cast<uid_t>(std::strtoul(row + 4, nullptr, 10));
-  std::fclose(f);
-  return uid;
+  const std::optional<long> uid = status_number(pid, "Uid:");
+  return uid ? std::optional<uid_t>(static_cast<uid_t>(*uid)) : std::nullopt;
 }
 
 LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::string& why) {
@@ -363,9 +359,13 @@ bool Pinned::descends_from(pid_t ancestor) const {
   for (int depth = 0; depth < 4096 && p > 0; ++depth) {
     if (p == ancestor) return alive();
     if (p == 1) break;
-    p = parent_of(p);
+    p = static_cast<pid_t>(status_number(p, "PPid:").value_or(0));
   }
   return false;
+}
+
+bool Pinned::in_session(pid_t session) const {
+  return fd_ >= 0 && session > 0 && ::getsid(pid_) == session && alive();
 }
 
 bool Pinned::end(int term_wait_ms, int kill_wait_ms, std::string* error) {

@@ -105,6 +105,10 @@ class Pinned {
   // The pinned process is `ancestor` or was started by it, or by a process
   // so started (its parents, as the system gives them now).
   bool descends_from(pid_t ancestor) const;
+  // The pinned process runs in the session `session` (as a program
+  // start_program() started, and what it forked, run in Started::session()
+  // even once their parents have ended).
+  bool in_session(pid_t session) const;
   // Ends the pinned process and it alone, never its group: first TERM
   // (and CONT, so that a stopped one can take it), then KILL when it has
   // not ended within `term_wait_ms`, then waits at most `kill_wait_ms`
