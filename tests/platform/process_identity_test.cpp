@@ -456,7 +456,8 @@ TEST(Pinned, AForkedChildOfAStartedProgramIsItsOwn) {
     if (!copy) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(copy);
-  EXPECT_NE(copy->pid(), program.pid());
+  // The one that took the lock is named, not what it forked (sleep shares it).
+  EXPECT_EQ(test_support::read_file("/proc/" + std::to_string(copy->pid()) + "/comm"), "flock\n");
   EXPECT_TRUE(copy->descends_from(program.pid()));
   EXPECT_TRUE(copy->in_session(program.session()));
   EXPECT_FALSE(copy->in_session(::getsid(0)));
