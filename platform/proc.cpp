@@ -1,7 +1,6 @@
 #include "platform/proc.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -12,9 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
