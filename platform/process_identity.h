@@ -103,7 +103,9 @@ class Pinned {
   // The pinned process holds the lock `lock_name` of an InstanceLock now.
   bool holds_lock(std::string_view lock_name) const;
   // The pinned process is `ancestor` or was started by it, or by a process
-  // so started (its parents, as the system gives them now).
+  // so started (its parents, as the system gives them now: a process whose
+  // parent ended has init's, and one start_program() started has it from
+  // the start; see in_session()).
   bool descends_from(pid_t ancestor) const;
   // The pinned process runs in the session `session` (as a program
   // start_program() started, and what it forked, run in Started::session()
