@@ -1,7 +1,6 @@
 #include "platform/proc.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -12,9 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -151,10 +148,11 @@ class StartedEnvironment {
 };
 }  // namespace
 
-void Started::watch(int pidfd, pid_t pid) {
+void Started::watch(int pidfd, pid_t pid, pid_t session) {
   process_ = Pinned();
   process_.fd_ = pidfd;
   process_.pid_ = pidfd >= 0 ? pid : 0;
+  session_ = pidfd >= 0 ? session : 0;
 }
 
 bool start_program(const fs::path& exe, const std::vector<std::string>& args, const fs::path& working_dir,
@@ -224,6 +222,9 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
     if (pid < 0) report_and_exit(pipe_fds[1], 1, errno);
     if (pid == 0) {
       reset_signals();
+      // What it makes is never writable by the group or others, as with
+      // run_program.
+      ::umask(::umask(022) | 022);
       if (held_dir >= 0 ? ::fchdir(held_dir) != 0 : !dir.empty() && ::chdir(dir.c_str()) != 0)
         report_and_exit(pipe_fds[1], 2, errno);
       close_other_fds(pipe_fds[1], program);
@@ -257,7 +258,7 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   ::close(pipe_fds[0]);
   if (!failed) {
     if (started) {
-      started->watch(pidfd, pid);
+      started->watch(pidfd, pid, middle);  // the session the middle process made
     }
     return true;
   }

@@ -33,6 +33,9 @@ class Started {
   pid_t pid() const { return process_.pid(); }
   // The program, pinned.
   const Pinned& process() const { return process_; }
+  // The session it was started in, of its own: what it forks runs there
+  // too (unless it leaves it); 0 when nothing is watched.
+  pid_t session() const { return watching() ? session_ : 0; }
   // Waits at most `wait_ms` for the program's end; true once it has ended.
   bool wait_ended(int wait_ms) const { return process_.wait_ended(wait_ms); }
   // Ends the program alone as Pinned::end() does (TERM, KILL after
@@ -44,9 +47,11 @@ class Started {
  private:
   friend bool start_program(const std::filesystem::path&, const std::vector<std::string>&,
                             const std::filesystem::path&, std::string*, Started*);
-  // Watches the program `pid` through `pidfd`, which it takes.
-  void watch(int pidfd, pid_t pid);
+  // Watches the program `pid`, of the session `session`, through `pidfd`,
+  // which it takes.
+  void watch(int pidfd, pid_t pid, pid_t session);
   Pinned process_;
+  pid_t session_ = 0;
 };
 
 // Starts `exe` with the given arguments (argv[0] is the path the walk found
@@ -56,7 +61,8 @@ class Started {
 // The program runs detached in a session of its own: the caller never waits
 // for it, no zombie is left, and a caller's own child handling is not
 // touched. The program inherits the environment and the standard streams,
-// nothing else; its PATH keeps only the absolute folders find_on_path()
+// nothing else; its umask takes write for the group and others away as
+// run_program()'s does. Its PATH keeps only the absolute folders find_on_path()
 // could take a program from, so what it runs by name in turn is never what
 // another user put in a folder of PATH he can write. Returns false with a
 // reason when the program could not be started (missing, not executable,

@@ -43,26 +43,31 @@ pid_t pid_named(const char* name) {
   return pid;
 }
 
-// Whether a row of a descriptor's fdinfo tells a flock on it ("lock:\t1:
-// FLOCK  ADVISORY  WRITE 123 fe:00:456 0 EOF"); a process waiting for the
-// lock ("->") holds none. The file's numbers there are not looked at: on
-// btrfs and overlay they are not those stat gives.
-bool flock_row(const std::string& row) {
-  if (!row.starts_with("lock:")) return false;
-  char number[32], kind[32];
-  return std::sscanf(row.c_str() + 5, "%31s %31s", number, kind) == 2 && std::strcmp(kind, "FLOCK") == 0;
+// The process that took the flock a row of a descriptor's fdinfo tells
+// ("lock:\t1: FLOCK  ADVISORY  WRITE 123 fe:00:456 0 EOF"); 0 when the
+// row tells none (a process waiting for the lock, "->", holds none), -1
+// when the taker is not told. The file's numbers there are not looked at:
+// on btrfs and overlay they are not those stat gives.
+pid_t flock_taker(const char* row) {
+  if (std::strncmp(row, "lock:", 5) != 0) return 0;
+  char number[32], kind[32], mode[32], access[32];
+  long taker = -1;
+  const int got = std::sscanf(row + 5, "%31s %31s %31s %31s %ld", number, kind, mode, access, &taker);
+  if (got < 2 || std::strcmp(kind, "FLOCK") != 0) return 0;
+  return got == 5 && taker > 0 ? static_cast<pid_t>(taker) : -1;
 }
 
 // Whether the process `pid` holds a flock on the file `st` describes
 // through a descriptor of its own: a descriptor of its that leads to that
 // file (stat through /proc gives what stat gives, on every filesystem) and
-// whose lock rows tell a flock.
-bool holds_flock(pid_t pid, const struct stat& st) {
+// whose lock rows tell a flock. `taker` gets the process that took it as
+// the row tells it (-1: not told).
+bool holds_flock(pid_t pid, const struct stat& st, pid_t* taker = nullptr) {
   const std::string at = "/proc/" + std::to_string(pid);
   DIR* fds = ::opendir((at + "/fd").c_str());
   if (!fds) return false;
-  bool held = false;
-  while (!held) {
+  pid_t took = 0;
+  while (took == 0) {
     const dirent* e = ::readdir(fds);
     if (!e) break;
     struct stat target {};
@@ -72,17 +77,19 @@ bool holds_flock(pid_t pid, const struct stat& st) {
     std::FILE* info = std::fopen((at + "/fdinfo/" + e->d_name).c_str(), "re");
     if (!info) continue;
     char row[512];
-    while (!held && std::fgets(row, sizeof row, info)) held = flock_row(row);
+    while (took == 0 && std::fgets(row, sizeof row, info)) took = flock_taker(row);
     std::fclose(info);
   }
   ::closedir(fds);
-  return held;
+  if (taker) *taker = took;
+  return took != 0;
 }
 
 // The user's own processes that hold a flock on the file `st` describes
-// through a descriptor of their own; nullopt when the system does not show
-// this process's descriptors (nothing to go by). Another user's processes
-// are never looked at (with /proc mounted hidepid=2 they are not even seen).
+// through a descriptor of their own, the one that took it first (a process
+// it forked shares it); nullopt when the system does not show this
+// process's descriptors (nothing to go by). Another user's processes are
+// never looked at (with /proc mounted hidepid=2 they are not even seen).
 std::optional<std::vector<pid_t>> own_holders(const struct stat& st) {
   if (::access("/proc/self/fdinfo", R_OK | X_OK) != 0) return std::nullopt;
   DIR* procs = ::opendir("/proc");
@@ -91,7 +98,9 @@ std::optional<std::vector<pid_t>> own_holders(const struct stat& st) {
   const uid_t me = ::getuid();
   while (const dirent* e = ::readdir(procs)) {
     const pid_t pid = pid_named(e->d_name);
-    if (pid > 0 && process_uid(pid) == me && holds_flock(pid, st)) out.push_back(pid);
+    pid_t taker = 0;
+    if (pid <= 0 || process_uid(pid) != me || !holds_flock(pid, st, &taker)) continue;
+    out.insert(taker == pid ? out.begin() : out.end(), pid);
   }
   ::closedir(procs);
   return out;
@@ -135,16 +144,18 @@ bool process_ended(int pidfd, int wait_ms) {
   }
 }
 
-// The parent the status of process `pid` gives; 0 when it cannot be read.
-pid_t parent_of(pid_t pid) {
+// The first number of the row `field` ("Uid:", "PPid:") of the status of
+// process `pid`; nullopt when it cannot be read.
+std::optional<long> status_number(pid_t pid, const char* field) {
   std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
-  if (!f) return 0;
-  pid_t parent = 0;
+  if (!f) return std::nullopt;
+  const std::size_t length = std::strlen(field);
+  std::optional<long> number;
   char row[256];
-  while (!parent && std::fgets(row, sizeof row, f))
-    if (std::strncmp(row, "PPid:", 5) == 0) parent = static_cast<pid_t>(std::strtol(row + 5, nullptr, 10));
+  while (!number && std::fgets(row, sizeof row, f))
+    if (std::strncmp(row, field, length) == 0) number = std::strtol(row + length, nullptr, 10);
   std::fclose(f);
-  return parent;
+  return number;
 }
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -221,14 +232,8 @@ std::string lock_file_name(std::string_view name) {
 }
 
 std::optional<uid_t> process_uid(pid_t pid) {
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
-  if (!f) return std::nullopt;
-  std::optional<uid_t> uid;
-  char row[256];
-  while (!uid && std::fgets(row, sizeof row, f))
-    if (std::strncmp(row, "Uid:", 4) == 0) uid = static_cast<uid_t>(std::strtoul(row + 4, nullptr, 10));
-  std::fclose(f);
-  return uid;
+  const std::optional<long> uid = status_number(pid, "Uid:");
+  return uid ? std::optional<uid_t>(static_cast<uid_t>(*uid)) : std::nullopt;
 }
 
 LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::string& why) {
@@ -363,9 +368,13 @@ bool Pinned::descends_from(pid_t ancestor) const {
   for (int depth = 0; depth < 4096 && p > 0; ++depth) {
     if (p == ancestor) return alive();
     if (p == 1) break;
-    p = parent_of(p);
+    p = static_cast<pid_t>(status_number(p, "PPid:").value_or(0));
   }
   return false;
+}
+
+bool Pinned::in_session(pid_t session) const {
+  return fd_ >= 0 && session > 0 && ::getsid(pid_) == session && alive();
 }
 
 bool Pinned::end(int term_wait_ms, int kill_wait_ms, std::string* error) {

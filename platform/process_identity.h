@@ -103,8 +103,14 @@ class Pinned {
   // The pinned process holds the lock `lock_name` of an InstanceLock now.
   bool holds_lock(std::string_view lock_name) const;
   // The pinned process is `ancestor` or was started by it, or by a process
-  // so started (its parents, as the system gives them now).
+  // so started (its parents, as the system gives them now: a process whose
+  // parent ended has init's, and one start_program() started has it from
+  // the start; see in_session()).
   bool descends_from(pid_t ancestor) const;
+  // The pinned process runs in the session `session` (as a program
+  // start_program() started, and what it forked, run in Started::session()
+  // even once their parents have ended).
+  bool in_session(pid_t session) const;
   // Ends the pinned process and it alone, never its group: first TERM
   // (and CONT, so that a stopped one can take it), then KILL when it has
   // not ended within `term_wait_ms`, then waits at most `kill_wait_ms`

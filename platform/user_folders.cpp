@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,37 +62,12 @@ bool walked_to(const std::string& path, int fd) {
   return same;
 }
 
-// Descriptors of the folders handed out by runtime_dir() and
-// runtime_subdir(), one for each folder, open for the life of the process.
-struct HeldFolder {
-  dev_t dev;
-  ino_t ino;
-  int fd;
-};
-std::mutex held_mutex;
-std::vector<HeldFolder>& held_folders() {
-  static std::vector<HeldFolder> held;
-  return held;
-}
-
 fs::path fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// Keeps the folder open as `fd` open for the life of the process and
-// returns the descriptor it is held by: `fd`, or the one holding the same
-// folder already (`fd` is then closed).
-int hold(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fd;
-  std::lock_guard lock(held_mutex);
-  for (const HeldFolder& h : held_folders()) {
-    if (h.dev == st.st_dev && h.ino == st.st_ino) {
-      ::close(fd);
-      return h.fd;
-    }
-  }
-  held_folders().push_back({st.st_dev, st.st_ino, fd});
-  return fd;
-}
+// Keeps the folder open as `fd` (one handed out by runtime_dir() or
+// runtime_subdir()) open for the life of the process; the descriptor it is
+// held by.
+int hold(int fd) { return text::hold_for_life(fd); }
 
 // A path that leads to the held folder `fd` through the descriptor; without
 // /proc the name `by_name` is all there is.
@@ -205,11 +178,11 @@ fs::path find_start_dir() {
 int held_descriptor(const fs::path& p) {
   const std::string text = p.string();
   const std::string prefix = "/proc/self/fd/";
-  if (!text.starts_with(prefix)) return -1;
-  std::lock_guard lock(held_mutex);
-  for (const HeldFolder& h : held_folders())
-    if (text == prefix + std::to_string(h.fd)) return h.fd;
-  return -1;
+  if (!text.starts_with(prefix) || text.size() == prefix.size() || text.size() > prefix.size() + 9 ||
+      text[prefix.size()] == '0' || text.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+    return -1;
+  const int fd = std::stoi(text.substr(prefix.size()));
+  return text::held_for_life(fd) ? fd : -1;
 }
 
 namespace {
@@ -426,21 +399,10 @@ int open_runtime_dir(fs::path& by_name) {
 // first time, held from then on (the descriptor is not to be closed); -1
 // when there is none.
 int runtime_fd(fs::path& by_name) {
-  static std::map<std::string, std::pair<int, fs::path>> opened;
-  const std::string key = env_value("XDG_RUNTIME_DIR") + '\n' + temp_dir().string();
-  {
-    std::lock_guard lock(held_mutex);
-    if (const auto it = opened.find(key); it != opened.end()) {
-      by_name = it->second.second;
-      return it->second.first;
-    }
-  }
+  const std::string key = "runtime folder\n" + env_value("XDG_RUNTIME_DIR") + '\n' + temp_dir().string();
+  if (const int held = text::held_for_life(key, &by_name); held >= 0) return held;
   const int fd = open_runtime_dir(by_name);
-  if (fd < 0) return -1;
-  const int held = hold(fd);
-  std::lock_guard lock(held_mutex);
-  opened[key] = {held, by_name};
-  return held;
+  return fd < 0 ? -1 : text::hold_for_life(fd, key, by_name);
 }
 
 }  // namespace

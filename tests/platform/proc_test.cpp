@@ -480,20 +480,32 @@ TEST(StartProgram, WhatTheStartedProgramRunsByNameComesFromFoldersNobodyElseCanC
   EXPECT_EQ(read_file(out.string() + ".part"), "own\n" + own.string() + ":/usr/bin:/bin\n");
 }
 
-// A program run to its end (a desktop tool refreshing its cache in the
-// user's folders) makes nothing the group or others can write, whatever the
-// umask; the caller's umask is as it was afterwards.
+// A program run or started (a desktop tool making its caches in the
+// user's folders, a link program writing its answer) makes nothing the
+// group or others can write, whatever the umask; the caller's umask is as
+// it was afterwards.
 TEST(RunProgram, WhatItMakesIsNotOpenToOthersWhateverTheUmask) {
-  TempDir dir;
-  write_file(dir.path() / "tool", "#!/bin/sh\n: > \"$1\"\nmkdir \"$2\"\n", true);
-  const mode_t mask = ::umask(0);
-  EXPECT_EQ(run_program(dir.path() / "tool", {(dir.path() / "made").string(), (dir.path() / "folder").string()}), 0);
-  EXPECT_EQ(::umask(mask), 0u);
-  struct stat st {};
-  ASSERT_EQ(::stat((dir.path() / "made").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
-  ASSERT_EQ(::stat((dir.path() / "folder").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  for (const bool started : {false, true}) {
+    SCOPED_TRACE(started ? "start_program" : "run_program");
+    TempDir dir;
+    write_file(dir.path() / "tool", "#!/bin/sh\n: > \"$1\"\nmkdir \"$2\"\n", true);
+    const std::vector<std::string> args{(dir.path() / "made").string(), (dir.path() / "folder").string()};
+    const mode_t mask = ::umask(0);
+    if (started) {
+      Started running;
+      std::string error;
+      ASSERT_TRUE(start_program(dir.path() / "tool", args, dir.path(), &error, &running)) << error;
+      EXPECT_TRUE(running.wait_ended(60000));
+    } else {
+      EXPECT_EQ(run_program(dir.path() / "tool", args), 0);
+    }
+    EXPECT_EQ(::umask(mask), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path() / "made").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(::stat((dir.path() / "folder").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+  }
 }
 
 // Whether the process has ended (a zombie counts as ended).

@@ -8,10 +8,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -104,14 +106,17 @@ class ScratchFs {
 // holds the lock `name` until it is told otherwise or the object goes.
 // With `cad` it has started a process of its own in its group first (as a
 // link program starts a CAD program); on TERM it writes "saved" to
-// `saved` and ends, unless it ignores TERM.
+// `saved` and ends, unless it ignores TERM. With `only_as` a process the
+// system gave another id ends at once and holds nothing.
 class Copy {
  public:
   enum class OnTerm { save, ignore };
-  Copy(const std::string& name, const fs::path& saved = {}, OnTerm on_term = OnTerm::save, bool cad = false) {
+  Copy(const std::string& name, const fs::path& saved = {}, OnTerm on_term = OnTerm::save, bool cad = false,
+       pid_t only_as = 0) {
     int report[2], orders[2];
     if (::pipe(report) != 0 || ::pipe(orders) != 0) return;
     pid_ = ::fork();
+    if (pid_ == 0 && only_as > 0 && ::getpid() != only_as) ::_exit(0);  // none given that id: gone at once
     if (pid_ == 0) {
       ::close(report[0]);
       ::close(orders[1]);
@@ -284,9 +289,11 @@ TEST(InstanceHolder, IsFoundWithTheProcessesOfOthersHidden) {
     Copy copy("orrick");
     const std::optional<pid_t> holder = instance_holder("orrick");
     const bool refused = second_start_refused("orrick");
-    std::fprintf(stderr, "holds %d, holder %d of %d, second start refused %d\n", copy.holds(), holder.value_or(0),
-                 copy.pid(), refused);
-    ::_exit(copy.holds() && holder == copy.pid() && refused ? 0 : 1);
+    const bool found = copy.holds() && holder == copy.pid() && refused;
+    if (!found)
+      std::fprintf(stderr, "holds %d, holder %d of %d, second start refused %d\n", copy.holds(), holder.value_or(0),
+                   copy.pid(), refused);
+    ::_exit(found ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -394,16 +401,16 @@ TEST(Pinned, NeverReachesAnotherProcessGivenTheIdOrTheLock) {
   ASSERT_TRUE(pinned);
   copy.reset();  // ended and reaped: its id is free
   EXPECT_FALSE(pinned->alive());
-  // The next process made gets the id that was freed, where root may say so.
+  // The next process made gets the id that was freed, where root may say so
+  // (on a busy machine another process may get it first: tried again).
   std::unique_ptr<Copy> next;
-  for (int tries = 0; tries < 50 && (!next || next->pid() != id); ++tries) {
+  for (int tries = 0; tries < 2000 && (!next || !next->holds()); ++tries) {
     std::ofstream last("/proc/sys/kernel/ns_last_pid");
     if (!(last << id - 1 << std::flush)) break;
     last.close();
-    next.reset();
-    next = std::make_unique<Copy>("Orrick");
+    next = std::make_unique<Copy>("Orrick", fs::path(), Copy::OnTerm::save, false, id);
   }
-  if (!next) next = std::make_unique<Copy>("Orrick");
+  if (!next || !next->holds()) next = std::make_unique<Copy>("Orrick");
   ASSERT_TRUE(next->holds());
   const bool same_id = next->pid() == id;
   EXPECT_FALSE(pinned->holds_lock("Orrick"));
@@ -429,6 +436,39 @@ TEST(Pinned, NeverAnotherUsersProcess) {
   ASSERT_TRUE(his.held());
   EXPECT_EQ(instance_holder("Orrick"), std::nullopt);
   EXPECT_FALSE(pin_instance_holder("Orrick"));
+}
+
+// A copy a started program forked is known as the started program's own:
+// its descendant while the program runs, of its session even once the
+// program has ended.
+TEST(Pinned, AForkedChildOfAStartedProgramIsItsOwn) {
+  if (::access("/usr/bin/flock", X_OK) != 0) GTEST_SKIP() << "flock (util-linux) is needed";
+  const OwnLockScope scope;
+  const fs::path file = lock_folder() / lock_file_name("Orrick");
+  Started program;
+  std::string error;
+  ASSERT_TRUE(start_program("/bin/sh", {"-c", "/usr/bin/flock " + quoted(file) + " sleep 100000 & wait"},
+                            scope.path(), &error, &program))
+      << error;
+  std::optional<Pinned> copy;
+  for (int i = 0; i < 6000 && !copy; ++i) {
+    copy = pin_instance_holder("Orrick");
+    if (!copy) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(copy);
+  // The one that took the lock is named, not what it forked (sleep shares it).
+  EXPECT_EQ(test_support::read_file("/proc/" + std::to_string(copy->pid()) + "/comm"), "flock\n");
+  EXPECT_TRUE(copy->descends_from(program.pid()));
+  EXPECT_TRUE(copy->in_session(program.session()));
+  EXPECT_FALSE(copy->in_session(::getsid(0)));
+  ASSERT_TRUE(program.end(30000, 30000, &error)) << error;
+  EXPECT_FALSE(copy->descends_from(program.pid()));
+  EXPECT_TRUE(copy->in_session(program.session()));
+  EXPECT_TRUE(copy->end(30000, 30000, &error)) << error;
+  // What it started in turn (sleep, holding the lock too) is ended so.
+  for (int i = 0; i < 4; ++i)
+    if (std::optional<Pinned> left = pin_instance_holder("Orrick")) EXPECT_TRUE(left->end(30000, 30000));
+  EXPECT_EQ(instance_holder("Orrick"), std::nullopt);
 }
 
 }  // namespace
