@@ -28,16 +28,15 @@ ProgramStarter& starter_slot() {
 
 // The link program started by the last sender of link_exe: the one the poll
 // waits for (nothing is watched when a test starter played it), since when,
-// whether the user ended it, and whether it was seen holding its lock. A
-// copy it forked for the request that holds the lock after it ended (its
-// child) carries the request on.
+// and whether the user ended it. A copy it forked for the request (of its
+// session) that holds the lock after it ended (its child) carries the
+// request on.
 struct LinkRun {
     proc::Started program;
     proc::Pinned child;
     std::string lock;  // the link program's lock name
     std::int64_t since = 0;
     bool dropped = false;
-    bool held_lock = false;
 
     // The request still runs: the program, or the child it left.
     bool running() const {
@@ -120,8 +119,9 @@ bool start_link_program(const LinkState& link, const std::string& name, std::str
     }
     if (watch) {
         const pid_t pid = running.pid();
-        link_run() = LinkRun{std::move(running), {}, lock_name(link, name), clock().now(), false, false};
-        if (pid != 0) record_link_run(link_run().lock, pid, link_run().since);
+        const long session = running.session();
+        link_run() = LinkRun{std::move(running), {}, lock_name(link, name), clock().now(), false};
+        if (pid != 0) record_link_run(link_run().lock, pid, session, link_run().since);
     }
     if (!started && message) *message = link_not_started_message(name) + (refused.empty() ? "" : "\r\n" + refused);
     return started;
@@ -251,12 +251,12 @@ std::string link_failed_message(const LinkState& link, std::string_view word) {
 
 void set_link_window_system(winbus::WindowSystem* windows) { window_system_slot() = windows; }
 
-void record_link_run(const std::string& program_lock, long pid, std::int64_t since) {
+void record_link_run(const std::string& program_lock, long pid, long session, std::int64_t since) {
     const fs::path dir = proc::runtime_subdir("lmx-link");
     if (dir.empty()) return;
     const long owner = proc::instance_holder(kMainProgramLock).value_or(0);
-    text::write_bytes_atomic(dir / (program_lock + ".run"),
-                             std::to_string(pid) + " " + std::to_string(owner) + " " + std::to_string(since) + "\n");
+    text::write_bytes_atomic(dir / (program_lock + ".run"), std::to_string(pid) + " " + std::to_string(session) + " " +
+                                                                std::to_string(owner) + " " + std::to_string(since) + "\n");
 }
 
 namespace {
@@ -264,6 +264,7 @@ namespace {
 // The record of record_link_run() for the lock `lock`, when there is one.
 struct RunRecord {
     long pid = 0;
+    long session = 0;
     long owner = 0;
     std::int64_t since = 0;
     // Its main program still runs (holds its lock).
@@ -278,7 +279,8 @@ std::optional<RunRecord> run_record(const std::string& lock) {
     if (dir.empty() || !text::read_bytes(dir / (lock + ".run"), bytes, nullptr, nullptr, 200)) return std::nullopt;
     RunRecord r;
     long long since = 0;
-    if (std::sscanf(bytes.c_str(), "%ld %ld %lld", &r.pid, &r.owner, &since) != 3 || r.pid <= 0) return std::nullopt;
+    if (std::sscanf(bytes.c_str(), "%ld %ld %ld %lld", &r.pid, &r.session, &r.owner, &since) != 4 || r.pid <= 0)
+        return std::nullopt;
     r.since = since;
     return r;
 }
@@ -342,7 +344,9 @@ bool other_copy_busy(const std::string& program, const std::string& lock, proc::
     const Seen seen = raise_window_of(pid);
     if (seen.raised) return true;
     const std::optional<RunRecord> record = run_record(lock);
-    const bool recorded = record && (record->pid == pid || copy.descends_from(static_cast<pid_t>(record->pid)));
+    // The recorded program, or a copy it forked (of its session).
+    const bool recorded =
+        record && (record->pid == pid || (record->session > 0 && copy.in_session(static_cast<pid_t>(record->session))));
     Asking asking;
     std::string question;
     if (seen.elsewhere) {
@@ -372,7 +376,9 @@ bool other_copy_busy(const std::string& program, const std::string& lock, proc::
 // given up.
 std::string other_copy_message(const std::string& program, const std::string& lock, const proc::Pinned& copy) {
     const std::optional<RunRecord> record = run_record(lock);
-    const bool left = record && record->pid == copy.pid() && !record->owner_runs();
+    const bool left = record && !record->owner_runs() &&
+                      (record->pid == copy.pid() ||
+                       (record->session > 0 && copy.in_session(static_cast<pid_t>(record->session))));
     return (left ? link_other_copy_message(program, copy.pid()) : link_running_copy_message(program, copy.pid())) +
            "\r\nその処理が終わってから、もう一度操作してください。";
 }
@@ -630,8 +636,6 @@ void LinkRequests::Timer1_Timer() {
         // Looked at before the answer is read: an answer written before the
         // program ended is then always seen.
         LinkRun& run = link_run();
-        if (!run.held_lock && run.program.watching() && !run.program.ended())
-            run.held_lock = run.program.process().holds_lock(run.lock);
         const bool gone = run.program.watching() && !run.running();
         const LinkAnswer answer = read_link_answer(link.work_dir);
         // A program that has answered writes nothing more: the next request,
@@ -676,7 +680,7 @@ void LinkRequests::Timer1_Timer() {
             // copy; wrote what no request takes; or failed.
             const bool dropped = run.dropped;
             std::optional<proc::Pinned> other = dropped ? std::nullopt : other_copy(link);
-            if (other && !run.child.pinned() && run.held_lock) {
+            if (other && !run.child.pinned() && other->in_session(run.program.session())) {
                 run.child = std::move(*other);
                 return;
             }

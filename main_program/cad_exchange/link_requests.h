@@ -139,14 +139,16 @@ void set_link_window_system(winbus::WindowSystem* windows);
 inline constexpr std::string_view kMainProgramLock = "Lumarex6";
 
 // Records, for the launcher and later runs, the link program `pid` a
-// running main program has started for a request, with its lock's name and
-// the time it was started (clock()): the file <program_lock>.run of the
-// runtime folder's lmx-link holds the two process ids (the main program's
-// as the holder of kMainProgramLock) and the time. The senders record every
-// link program they start so. A copy it names whose main program still
-// runs is that program's live request; one whose main program has ended is
-// a copy left by an earlier run.
-void record_link_run(const std::string& program_lock, long pid, std::int64_t since);
+// running main program has started for a request in the session `session`
+// of its own (proc::Started::session()), with its lock's name and the time
+// it was started (clock()): the file <program_lock>.run of the runtime
+// folder's lmx-link holds the program's process id and session, the main
+// program's process id (as the holder of kMainProgramLock) and the time.
+// The senders record every link program they start so. A copy it names, or
+// one of its session (forked by it), whose main program still runs is that
+// program's live request; one whose main program has ended was left by an
+// earlier run.
+void record_link_run(const std::string& program_lock, long pid, long session, std::int64_t since);
 
 
 // ---- The windows ----

@@ -121,7 +121,7 @@ TEST_F(CommandsTest, TheUtilityLeavesALiveRequestOfTheMainProgramAloneUntilItsBo
     test_support::ChildProcess copy = test_support::lock_holder(lock, root_ / "Orrick");
     const pid_t pid = test_support::pid_in(root_ / "Orrick");
     ASSERT_GT(pid, 0);
-    record_link_run(proc::program_lock_name("Orrick"), pid, clock.now());
+    record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now());
     clock.advance(31000);
 
     Launcher& L = start();

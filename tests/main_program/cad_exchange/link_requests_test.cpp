@@ -1007,7 +1007,7 @@ TEST_F(LinkRequestsTest, ACopyOfTheLinkProgramIsNamedForWhatIsKnownOfItAndMayBeE
         ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "earlier.out");
         std::filesystem::remove(wf.path() / "earlier");
         // Recorded by a main program that no longer runs (none holds its lock).
-        if (left) record_link_run(proc::program_lock_name("Orrick"), pid, clock.now());
+        if (left) record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now());
         const std::string question = left ? link_other_copy_question("Orrick.exe", pid)
                                           : link_running_copy_question("Orrick.exe", pid);
 
@@ -1249,8 +1249,8 @@ TEST_F(LinkRequestsTest, ThePollWaitsForTheQuestionAndNamesWhatItReads) {
 }
 
 // A link program may fork a copy of its own that holds its lock and carries
-// the request on after it has ended: that copy is this request, not a copy
-// left by an earlier run. The poll waits for its answer.
+// the request on after it has ended at once: that copy is this request, not
+// a copy left by an earlier run. The poll waits for its answer.
 TEST_F(LinkRequestsTest, ACopyTheLinkProgramForkedForTheRequestCarriesItOn) {
     const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
     ASSERT_FALSE(lock.parent_path().empty());
@@ -1269,8 +1269,7 @@ TEST_F(LinkRequestsTest, ACopyTheLinkProgramForkedForTheRequestCarriesItOn) {
                    "    os.rename('part.tmp', 'LMX_PARA.DAT')\n"
                    "    os._exit(0)\n"
                    "open('parent.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
-                   "os.rename('parent.tmp', 'parent')\n"
-                   "while not os.path.exists('parent-go'): time.sleep(0.01)\n");
+                   "os.rename('parent.tmp', 'parent')\n");
     put_temp_dxf(line_ent(0, 0, 7, 7));
     link.select_new();
     const pid_t parent = pid_in(wf.path() / "parent");
@@ -1278,8 +1277,7 @@ TEST_F(LinkRequestsTest, ACopyTheLinkProgramForkedForTheRequestCarriesItOn) {
     KillAtEnd guard_parent{parent}, guard_child{child};
     ASSERT_GT(parent, 0);
     ASSERT_GT(child, 0);
-    tick(2);  // the program holds its lock
-    wf.put("parent-go", "");
+    // The program ends at once, before the poll has seen it run.
     ASSERT_TRUE(test_support::eventually([&] { return process_gone(parent); }, 30000));
     tick(3);
     EXPECT_TRUE(app.script().log().empty());
