@@ -140,6 +140,37 @@ TEST_F(CommandsTest, TheUtilityLeavesALiveRequestOfTheMainProgramAloneUntilItsBo
     EXPECT_FALSE(copy.wait(0));
     EXPECT_TRUE(sys.starts.empty());
     copy.stop();
+
+    // The request carried on by a copy the link program forked, after the
+    // program itself ended at once, is that request all the same.
+    const fs::path forking = root_ / "forking";
+    ASSERT_TRUE(text::write_bytes_atomic(forking,
+                                         "#!/usr/bin/env python3\n"
+                                         "import fcntl, os, sys, time\n"
+                                         "f = open(sys.argv[1], 'a')\n"
+                                         "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                         "if os.fork() == 0:\n"
+                                         "    open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
+                                         "    os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
+                                         "    time.sleep(100000)\n"));
+    ::chmod(forking.c_str(), 0755);
+    proc::Started started;
+    std::string error;
+    ASSERT_TRUE(proc::start_program(forking, {lock.string(), (root_ / "child").string()}, root_, &error, &started))
+        << error;
+    const pid_t child = test_support::pid_in(root_ / "child");
+    ASSERT_GT(child, 0);
+    struct Kill {
+        pid_t pid;
+        ~Kill() { ::kill(pid, SIGKILL); }
+    } kill_child{child};
+    ASSERT_TRUE(started.wait_ended(30000));
+    record_link_run(proc::program_lock_name("Orrick"), started.pid(), started.session(), clock.now());
+    script().expect(link_busy_message("ORRICK.EXE"));
+    L.menu.BtnCmd(1).click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_EQ(::kill(child, 0), 0);
+    EXPECT_TRUE(sys.starts.empty());
 }
 
 TEST_F(CommandsTest, EndButtonSavesTheCloseBoxDoesNot) {
