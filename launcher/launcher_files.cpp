@@ -24,8 +24,6 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-bool ends_with_exe(std::string_view name) { return name.size() > 4 && upper(name.substr(name.size() - 4)) == ".EXE"; }
-
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // An input item as a 16-bit integer by its numeric value; nullopt at the
@@ -182,7 +180,7 @@ bool copy_program_files(const std::string& app_dir, const std::string& work_dir,
     for (const char* name : kCopyFiles) {
         std::optional<fs::path> from;
         std::string why;
-        if (ends_with_exe(name)) {
+        if (proc::ends_with_exe(name)) {
             from = proc::resolve_program(app_dir, name, &why);
         } else {
             const fs::path f = file_in_folder(app_dir, name);

@@ -1,7 +1,6 @@
 #include "platform/proc.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -12,9 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -149,65 +146,13 @@ class StartedEnvironment {
   std::string path_;
   std::vector<char*> pointers_;
 };
-// Whether the process behind the descriptor has ended, waiting at most
-// `wait_ms` (real time: a process ends in real time, whatever clock the
-// program is given) for it.
-bool process_ended(int pidfd, int wait_ms) {
-  using namespace std::chrono;
-  const auto until = steady_clock::now() + milliseconds(std::max(wait_ms, 0));
-  for (;;) {
-    pollfd p{pidfd, POLLIN, 0};
-    const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
-    const int rc = ::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
-    if (rc > 0) return (p.revents & (POLLIN | POLLHUP)) != 0;
-    if (rc == 0 || errno != EINTR) return false;
-  }
-}
-
-// Kills the process behind the descriptor, with the processes of its
-// group when the group is its own: one it leads, or the session
-// start_program made for it, whose leader has gone. The group is looked up
-// while the process runs: its id is not given to another while a member
-// lives.
-void end_process(int pidfd, pid_t pid) {
-  const pid_t group = pid > 0 ? ::getpgid(pid) : -1;
-  const bool own_group =
-      group > 0 && group != ::getpgrp() &&
-      (group == pid || (group == ::getsid(pid) && ::kill(group, 0) != 0 && errno == ESRCH));
-  if (own_group && !process_ended(pidfd, 0)) ::kill(-group, SIGKILL);
-  ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
-}
-
 }  // namespace
 
-Started::~Started() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Started::Started(Started&& other) noexcept : fd_(other.fd_), pid_(other.pid_) {
-  other.fd_ = -1;
-  other.pid_ = 0;
-}
-
-Started& Started::operator=(Started&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    pid_ = other.pid_;
-    other.fd_ = -1;
-    other.pid_ = 0;
-  }
-  return *this;
-}
-
-bool Started::ended() const { return fd_ >= 0 && process_ended(fd_, 0); }
-
-bool Started::wait_ended(int wait_ms) const { return fd_ >= 0 && process_ended(fd_, wait_ms); }
-
-bool Started::end(int wait_ms) {
-  if (fd_ < 0) return false;
-  if (!process_ended(fd_, 0)) end_process(fd_, pid_);
-  return process_ended(fd_, wait_ms);
+void Started::watch(int pidfd, pid_t pid, pid_t session) {
+  process_ = Pinned();
+  process_.fd_ = pidfd;
+  process_.pid_ = pidfd >= 0 ? pid : 0;
+  session_ = pidfd >= 0 ? session : 0;
 }
 
 bool start_program(const fs::path& exe, const std::vector<std::string>& args, const fs::path& working_dir,
@@ -277,6 +222,9 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
     if (pid < 0) report_and_exit(pipe_fds[1], 1, errno);
     if (pid == 0) {
       reset_signals();
+      // What it makes is never writable by the group or others, as with
+      // run_program.
+      ::umask(::umask(022) | 022);
       if (held_dir >= 0 ? ::fchdir(held_dir) != 0 : !dir.empty() && ::chdir(dir.c_str()) != 0)
         report_and_exit(pipe_fds[1], 2, errno);
       close_other_fds(pipe_fds[1], program);
@@ -310,9 +258,7 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   ::close(pipe_fds[0]);
   if (!failed) {
     if (started) {
-      *started = Started();
-      started->fd_ = pidfd;
-      started->pid_ = pidfd >= 0 ? pid : 0;
+      started->watch(pidfd, pid, middle);  // the session the middle process made
     }
     return true;
   }
@@ -387,31 +333,6 @@ std::optional<int> run_program(const fs::path& exe, const std::vector<std::strin
     return std::nullopt;
   }
   return WEXITSTATUS(status);
-}
-
-bool end_own_process(pid_t pid, int wait_ms, std::string* error) {
-  const int pidfd = pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
-  if (pidfd < 0) {
-    // Gone already, or never there.
-    if (errno == ESRCH) return true;
-    set_error(error, std::string("pidfd_open: ") + std::strerror(errno));
-    return false;
-  }
-  struct Held {
-    int fd;
-    ~Held() { ::close(fd); }
-  } held{pidfd};
-  // The owner read while the descriptor's process still runs is its own.
-  const std::optional<uid_t> uid = process_uid(pid);
-  if (process_ended(pidfd, 0)) return true;
-  if (uid != ::getuid()) {
-    set_error(error, "process " + std::to_string(pid) + " is not the user's");
-    return false;
-  }
-  end_process(pidfd, pid);
-  if (process_ended(pidfd, wait_ms)) return true;
-  set_error(error, "process " + std::to_string(pid) + " did not end within " + std::to_string(wait_ms) + " ms");
-  return false;
 }
 
 std::optional<fs::path> find_on_path(std::string_view name) {

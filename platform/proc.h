@@ -11,40 +11,47 @@
 
 #include <sys/types.h>
 
+#include "platform/process_identity.h"
 #include "platform/trust.h"
 #include "platform/user_folders.h"
 
 namespace lmx::proc {
 
 // A program started by start_program, watched until it ends through a
-// process descriptor of it, so that another process given the same id later
-// is never taken for it. Move-only; a default object watches nothing.
+// process descriptor of it (it is pinned), so that another process given
+// the same id later is never taken for it. Move-only; a default object
+// watches nothing.
 class Started {
  public:
   Started() = default;
-  ~Started();
-  Started(Started&& other) noexcept;
-  Started& operator=(Started&& other) noexcept;
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
 
-  bool watching() const { return fd_ >= 0; }
+  bool watching() const { return process_.pinned(); }
   // True once the program has ended; false while it runs and when nothing
   // is watched.
-  bool ended() const;
+  bool ended() const { return watching() && !process_.alive(); }
   // Its process id; 0 when nothing is watched.
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return process_.pid(); }
+  // The program, pinned.
+  const Pinned& process() const { return process_; }
+  // The session it was started in, of its own: what it forks runs there
+  // too (unless it leaves it); 0 when nothing is watched.
+  pid_t session() const { return watching() ? session_ : 0; }
   // Waits at most `wait_ms` for the program's end; true once it has ended.
-  bool wait_ended(int wait_ms) const;
-  // Ends the program at once, with what it started in its group (its
-  // windows go with it), then waits as wait_ended does.
-  bool end(int wait_ms);
+  bool wait_ended(int wait_ms) const { return process_.wait_ended(wait_ms); }
+  // Ends the program alone as Pinned::end() does (TERM, KILL after
+  // `term_wait_ms`); what it started in its group goes on.
+  bool end(int term_wait_ms, int kill_wait_ms, std::string* error = nullptr) {
+    return process_.end(term_wait_ms, kill_wait_ms, error);
+  }
 
  private:
   friend bool start_program(const std::filesystem::path&, const std::vector<std::string>&,
                             const std::filesystem::path&, std::string*, Started*);
-  int fd_ = -1;
-  pid_t pid_ = 0;
+  // Watches the program `pid`, of the session `session`, through `pidfd`,
+  // which it takes.
+  void watch(int pidfd, pid_t pid, pid_t session);
+  Pinned process_;
+  pid_t session_ = 0;
 };
 
 // Starts `exe` with the given arguments (argv[0] is the path the walk found
@@ -54,7 +61,8 @@ class Started {
 // The program runs detached in a session of its own: the caller never waits
 // for it, no zombie is left, and a caller's own child handling is not
 // touched. The program inherits the environment and the standard streams,
-// nothing else; its PATH keeps only the absolute folders find_on_path()
+// nothing else; its umask takes write for the group and others away as
+// run_program()'s does. Its PATH keeps only the absolute folders find_on_path()
 // could take a program from, so what it runs by name in turn is never what
 // another user put in a folder of PATH he can write. Returns false with a
 // reason when the program could not be started (missing, not executable,
@@ -82,13 +90,6 @@ bool start_program(const std::filesystem::path& exe, const std::vector<std::stri
 // it started, and nullopt returned.
 std::optional<int> run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
                                std::string* error = nullptr, int bound_ms = -1);
-
-// Ends the process `pid` at once when it runs as this user (never another
-// user's, whoever asks), with the processes of its group when the group is
-// its own (it leads it, or start_program started it), and waits at most
-// `wait_ms` for its end. True once it has ended;
-// false with the reason when it is not the user's or still runs.
-bool end_own_process(pid_t pid, int wait_ms, std::string* error = nullptr);
 
 // The program `name` in the first folder of $PATH (/usr/bin:/bin when it
 // is not set) that holds one resolve_program() takes: a file another user

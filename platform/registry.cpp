@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/process_identity.h"
 #include "platform/text.h"
 #include "platform/trust.h"
 #include "platform/user_folders.h"

@@ -328,11 +328,20 @@ ReadFault fault_of_errno(int e) {
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The folders held by hold_folder(): name as given (without a trailing
-// separator) and descriptor.
+// The folders held: by hold_folder() (the key is the name as given,
+// without a trailing separator) and by hold_for_life() (the key as given,
+// or none).
+struct HeldFolder {
+  std::string key;
+  int fd;
+  bool for_life;
+  dev_t dev;
+  ino_t ino;
+  std::filesystem::path name;
+};
 std::mutex held_mutex;
-std::vector<std::pair<std::string, int>>& held() {
-  static std::vector<std::pair<std::string, int>> folders;
+std::vector<HeldFolder>& held() {
+  static std::vector<HeldFolder> folders;
   return folders;
 }
 
@@ -558,22 +567,55 @@ void hold_folder(const std::filesystem::path& folder, int fd) {
   std::lock_guard lock(held_mutex);
   auto& folders = held();
   // A held folder removed since is let go.
-  std::erase_if(folders, [&](const std::pair<std::string, int>& h) {
+  std::erase_if(folders, [&](const HeldFolder& h) {
     struct stat st {};
-    const bool gone = h.first == key || ::fstat(h.second, &st) != 0 || st.st_nlink == 0;
-    if (gone) ::close(h.second);
+    const bool gone = !h.for_life && (h.key == key || ::fstat(h.fd, &st) != 0 || st.st_nlink == 0);
+    if (gone) ::close(h.fd);
     return gone;
   });
-  folders.emplace_back(key, fd);
+  folders.push_back({key, fd, false, 0, 0, {}});
 }
 
 int held_folder(const std::filesystem::path& folder) {
   if (folder.empty()) return -1;
   const std::string key = folder_key(folder);
   std::lock_guard lock(held_mutex);
-  for (const auto& [name, fd] : held())
-    if (name == key) return fd;
+  for (const HeldFolder& h : held())
+    if (!h.for_life && h.key == key) return h.fd;
   return -1;
+}
+
+int hold_for_life(int fd, const std::string& key, const std::filesystem::path& name) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fd;
+  std::lock_guard lock(held_mutex);
+  auto& folders = held();
+  const auto same = std::find_if(folders.begin(), folders.end(), [&](const HeldFolder& h) {
+    return h.for_life && h.dev == st.st_dev && h.ino == st.st_ino;
+  });
+  if (same != folders.end()) {
+    ::close(fd);
+    fd = same->fd;
+  }
+  if (same == folders.end() || !key.empty()) folders.push_back({key, fd, true, st.st_dev, st.st_ino, name});
+  return fd;
+}
+
+int held_for_life(const std::string& key, std::filesystem::path* name) {
+  if (key.empty()) return -1;
+  std::lock_guard lock(held_mutex);
+  for (const HeldFolder& h : held()) {
+    if (!h.for_life || h.key != key) continue;
+    if (name) *name = h.name;
+    return h.fd;
+  }
+  return -1;
+}
+
+bool held_for_life(int fd) {
+  std::lock_guard lock(held_mutex);
+  const auto& folders = held();
+  return std::any_of(folders.begin(), folders.end(), [&](const HeldFolder& h) { return h.for_life && h.fd == fd; });
 }
 
 bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error, ReadFault* fault,

@@ -87,6 +87,18 @@ inline constexpr std::uintmax_t kSettingsFileMax = std::uintmax_t{1} << 20;
 void hold_folder(const std::filesystem::path& folder, int fd);
 // The descriptor `folder` is held by; -1 when it is not held.
 int held_folder(const std::filesystem::path& folder);
+// Keeps the folder open as `fd` open for the life of the process (never
+// let go, whatever is held after) and returns the descriptor it is held by:
+// `fd`, or the one that holds the same folder so already (`fd` is then
+// closed). With `key` it is found again by held_for_life(key), with `name`.
+// These and the folders of hold_folder() are the one registry of the
+// folders the programs hold.
+int hold_for_life(int fd, const std::string& key = {}, const std::filesystem::path& name = {});
+// The descriptor held for life under `key`, and in `name` its name; -1
+// when there is none.
+int held_for_life(const std::string& key, std::filesystem::path* name = nullptr);
+// Whether `fd` is a descriptor held for life.
+bool held_for_life(int fd);
 
 // A file opened once as the readers below open it, looked at through its
 // descriptor, and read from then on through that descriptor: while the

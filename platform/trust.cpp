@@ -42,17 +42,6 @@ bool ends_with_exe(std::string_view name) {
   return name.size() > 4 && iequals(name.substr(name.size() - 4), ".exe");
 }
 
-std::optional<uid_t> process_uid(pid_t pid) {
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
-  if (!f) return std::nullopt;
-  std::optional<uid_t> uid;
-  char row[256];
-  while (!uid && std::fgets(row, sizeof row, f))
-    if (std::strncmp(row, "Uid:", 4) == 0) uid = static_cast<uid_t>(std::strtoul(row + 4, nullptr, 10));
-  std::fclose(f);
-  return uid;
-}
-
 std::string distrust_text(const Verdict& v) {
   const bool middle = !v.at.empty();
   std::string text;

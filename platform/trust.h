@@ -151,10 +151,6 @@ std::filesystem::path file_in_folder(const std::filesystem::path& folder, std::s
 // Whether a program's Windows name ends in ".exe", in any letter case.
 bool ends_with_exe(std::string_view name);
 
-// The real user id the status of process `pid` gives; nullopt when it
-// cannot be read.
-std::optional<uid_t> process_uid(pid_t pid);
-
 // file_in_folder() of the program folder, when it may be read: the folder
 // reached with no link or folder of another user on the way (the folder
 // itself may be open to others or another user's), the entry, when there is

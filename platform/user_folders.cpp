@@ -7,21 +7,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/process_identity.h"
 #include "platform/text.h"
 #include "platform/trust.h"
 
@@ -67,37 +62,12 @@ bool walked_to(const std::string& path, int fd) {
   return same;
 }
 
-// Descriptors of the folders handed out by runtime_dir() and
-// runtime_subdir(), one for each folder, open for the life of the process.
-struct HeldFolder {
-  dev_t dev;
-  ino_t ino;
-  int fd;
-};
-std::mutex held_mutex;
-std::vector<HeldFolder>& held_folders() {
-  static std::vector<HeldFolder> held;
-  return held;
-}
-
 fs::path fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// Keeps the folder open as `fd` open for the life of the process and
-// returns the descriptor it is held by: `fd`, or the one holding the same
-// folder already (`fd` is then closed).
-int hold(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fd;
-  std::lock_guard lock(held_mutex);
-  for (const HeldFolder& h : held_folders()) {
-    if (h.dev == st.st_dev && h.ino == st.st_ino) {
-      ::close(fd);
-      return h.fd;
-    }
-  }
-  held_folders().push_back({st.st_dev, st.st_ino, fd});
-  return fd;
-}
+// Keeps the folder open as `fd` (one handed out by runtime_dir() or
+// runtime_subdir()) open for the life of the process; the descriptor it is
+// held by.
+int hold(int fd) { return text::hold_for_life(fd); }
 
 // A path that leads to the held folder `fd` through the descriptor; without
 // /proc the name `by_name` is all there is.
@@ -208,11 +178,11 @@ fs::path find_start_dir() {
 int held_descriptor(const fs::path& p) {
   const std::string text = p.string();
   const std::string prefix = "/proc/self/fd/";
-  if (!text.starts_with(prefix)) return -1;
-  std::lock_guard lock(held_mutex);
-  for (const HeldFolder& h : held_folders())
-    if (text == prefix + std::to_string(h.fd)) return h.fd;
-  return -1;
+  if (!text.starts_with(prefix) || text.size() == prefix.size() || text.size() > prefix.size() + 9 ||
+      text[prefix.size()] == '0' || text.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+    return -1;
+  const int fd = std::stoi(text.substr(prefix.size()));
+  return text::held_for_life(fd) ? fd : -1;
 }
 
 namespace {
@@ -220,196 +190,7 @@ namespace {
 std::string lock_folder_refused(const fs::path& where, const std::string& reason) {
   return "次のフォルダはロックの置き場所に使えません：" + where.string() + "\r\n" + reason;
 }
-
-// The kind, holder and file of a line of the system's lock list (as
-// /proc/locks and a descriptor's fdinfo give it: "1: FLOCK  ADVISORY  WRITE
-// 123 fe:00:456 0 EOF"); the kind is "->" for a process waiting, not holding.
-struct LockLine {
-  std::string kind, pid, file;
-};
-LockLine lock_line(const std::string& line) {
-  std::istringstream in(line);
-  std::string number, mode, access;
-  LockLine l;
-  in >> number >> l.kind;
-  if (l.kind != "->") in >> mode >> access >> l.pid >> l.file;
-  return l;
-}
-
-// Whether the process `pid` is this user's and holds a flock on the file
-// `id` names through a descriptor of its own: the number the lock list
-// gives proves nothing by itself (the process that took the lock may have
-// handed the descriptor on and ended, and its number been given again).
-bool own_process_holding(const std::string& pid, const std::string& id) {
-  const std::string at = "/proc/" + pid;
-  if (process_uid(static_cast<pid_t>(std::strtol(pid.c_str(), nullptr, 10))) != ::getuid()) return false;
-  std::string row;
-  std::error_code ec;
-  for (fs::directory_iterator it(at + "/fdinfo", ec), end; !ec && it != end; it.increment(ec)) {
-    std::ifstream info(it->path());
-    while (std::getline(info, row)) {
-      if (!row.starts_with("lock:")) continue;
-      const LockLine l = lock_line(row.substr(5));
-      if (l.kind == "FLOCK" && l.file == id) return true;
-    }
-  }
-  return false;
-}
-
-// The file id /proc/locks names the file `st` describes by.
-std::string lock_file_id(const struct stat& st) {
-  char id[64];
-  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino));
-  return id;
-}
-
-// The process ids /proc/locks gives as holding a flock on the file `st`
-// describes, as written there; nullopt when the system does not list its
-// locks. Only a flock can keep the program's own from being taken: locks of
-// another kind (POSIX, OFD, leases) prove nothing and are not counted.
-std::optional<std::vector<std::string>> lock_holders(const struct stat& st) {
-  std::ifstream locks("/proc/locks");
-  if (!locks) return std::nullopt;
-  const std::string id = lock_file_id(st);
-  std::vector<std::string> out;
-  std::string line;
-  while (std::getline(locks, line)) {
-    const LockLine l = lock_line(line);
-    if (l.kind == "FLOCK" && l.file == id) out.push_back(l.pid);  // "->": waiting, not holding
-  }
-  return out;
-}
-
-// Whether every process that holds a flock on the file `st` describes is
-// one of this user's; false when one is not, or cannot be told. True when
-// the system does not list its locks (nothing to go by) and when nobody
-// holds it any more.
-bool held_by_own(const struct stat& st) {
-  const auto holders = lock_holders(st);
-  if (!holders) return true;
-  const std::string id = lock_file_id(st);
-  for (const std::string& pid : *holders)
-    if (pid == "0" || pid.find('-') != std::string::npos || !own_process_holding(pid, id)) return false;
-  return true;
-}
-
-bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Puts a fresh locked file under `name` in `dir` in place of whatever `old`
-// describes (a file, a pipe, a folder, a link...); its descriptor, or -1
-// when the name led elsewhere by then or could not be swapped. What was
-// there is removed, or left aside under the fresh file's name when it
-// cannot be (another user's folder with his files in it).
-int replace_lock_file(int dir, const std::string& name, const struct stat& old) {
-  std::string fresh;
-  int fd = -1;
-  for (int n = 0; fd < 0 && n < 16; ++n) {
-    fresh = name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(n);
-    fd = ::openat(dir, fresh.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return -1;
-  }
-  if (fd < 0) return -1;
-  ::fchmod(fd, 0600);
-  struct stat was {};
-  const bool swapped = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                       ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0;
-  if (swapped && (::fstatat(dir, fresh.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(was, old))) {
-    // Another start of the user's replaced it first: its file goes back.
-    ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE);
-    ::unlinkat(dir, fresh.c_str(), 0);
-    ::close(fd);
-    return -1;
-  }
-  if (::unlinkat(dir, fresh.c_str(), 0) != 0) ::unlinkat(dir, fresh.c_str(), AT_REMOVEDIR);
-  if (!swapped) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Whatever but the user's own regular file stands under the name is moved
-// aside; false with the reason when it cannot be.
-bool move_aside(int dir, const std::string& name, const struct stat& st, std::string& why) {
-  const int fd = replace_lock_file(dir, name, st);
-  if (fd >= 0) {
-    ::close(fd);
-    return true;
-  }
-  struct stat now {};
-  if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(now, st)) {
-    why = S_ISREG(st.st_mode) ? "他のユーザーのファイルを置き換えられません。" : "通常のファイルではなく、置き換えられません。";
-    return false;
-  }
-  return true;  // changed meanwhile: looked at again
-}
-
-bool own_file(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::getuid(); }
-
 }  // namespace
-
-LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::string& why) {
-  fd_out = -1;
-  for (int round = 0; round < 8; ++round) {
-    struct stat st {}, now {};
-    // Anything but a regular file (a pipe, a folder, a link, a device) is
-    // moved aside before it is opened: opening it could wait for ever.
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-      if (!move_aside(dir, name, st, why)) return LockTaken::failed;
-      continue;
-    }
-    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0 && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !own_file(st)) {
-      // Another user's file closed to the user, or changed meanwhile.
-      if (!move_aside(dir, name, st, why)) return LockTaken::failed;
-      continue;
-    }
-    if (fd < 0) {
-      why = std::strerror(errno);
-      return LockTaken::failed;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      // Put there between the look and the open.
-      ::close(fd);
-      if (!move_aside(dir, name, st, why)) return LockTaken::failed;
-      continue;
-    }
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    const int e = errno;
-    if (rc != 0 && e != EWOULDBLOCK) {
-      ::close(fd);
-      why = std::strerror(e);
-      return LockTaken::failed;
-    }
-    if (rc != 0 && held_by_own(st)) {
-      ::close(fd);
-      return LockTaken::busy;
-    }
-    if (rc != 0 || st.st_uid != ::getuid()) {
-      // Held by somebody else, or another user's file: replaced.
-      ::close(fd);
-      fd = replace_lock_file(dir, name, st);
-      if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (fd >= 0) ::close(fd);
-        continue;
-      }
-    }
-    // A file replaced meanwhile is not the lock any more.
-    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(now, st)) {
-      ::close(fd);
-      continue;
-    }
-    ::fremovexattr(fd, "system.posix_acl_access");
-    if ((st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
-    fd_out = fd;
-    return LockTaken::held;
-  }
-  why = "ロックのファイルが変わり続けます。";
-  return LockTaken::failed;
-}
 
 fs::path lock_folder(int* fd_out, std::string* why) {
   if (fd_out) *fd_out = -1;
@@ -455,64 +236,6 @@ fs::path lock_folder(int* fd_out, std::string* why) {
   else
     ::close(fd);
   return want;
-}
-
-InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-namespace {
-
-// The lock file of an InstanceLock's name: anything but letters, digits,
-// '.', '-' and '_' in the name replaced.
-std::string lock_file_name(std::string_view name) {
-  std::string file;
-  for (char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.';
-    file += plain ? c : '_';
-  }
-  return file + ".lock";
-}
-
-}  // namespace
-
-bool InstanceLock::acquire(std::string_view name) {
-  if (fd_ >= 0) return true;
-  error_.clear();
-  if (name.empty()) {
-    error_ = "empty lock name";
-    return false;
-  }
-  const std::string file = lock_file_name(name);
-  int dir = -1;
-  const fs::path folder = lock_folder(&dir, &error_);
-  if (dir < 0) return false;
-  std::string why;
-  const LockTaken taken = take_lock_file(dir, file, fd_, why);
-  ::close(dir);
-  if (taken == LockTaken::failed)
-    error_ = "次のファイルはロックに使えません：" + (folder / file).string() + "\r\n" + why;
-  return taken == LockTaken::held;
-}
-
-std::string InstanceLock::failure_message() const {
-  return "二重起動を確認できませんでしたので終了します．\n" + error_;
-}
-
-std::optional<pid_t> instance_holder(std::string_view name) {
-  if (name.empty()) return std::nullopt;
-  int dir = -1;
-  lock_folder(&dir);
-  if (dir < 0) return std::nullopt;
-  struct stat st {};
-  const bool there = ::fstatat(dir, lock_file_name(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-  ::close(dir);
-  if (!there) return std::nullopt;
-  for (const std::string& pid : lock_holders(st).value_or(std::vector<std::string>{}))
-    if (pid != "0" && pid.find_first_not_of("0123456789") == std::string::npos && own_process_holding(pid, lock_file_id(st)))
-      return static_cast<pid_t>(std::stol(pid));
-  return std::nullopt;
 }
 
 namespace {
@@ -676,21 +399,10 @@ int open_runtime_dir(fs::path& by_name) {
 // first time, held from then on (the descriptor is not to be closed); -1
 // when there is none.
 int runtime_fd(fs::path& by_name) {
-  static std::map<std::string, std::pair<int, fs::path>> opened;
-  const std::string key = env_value("XDG_RUNTIME_DIR") + '\n' + temp_dir().string();
-  {
-    std::lock_guard lock(held_mutex);
-    if (const auto it = opened.find(key); it != opened.end()) {
-      by_name = it->second.second;
-      return it->second.first;
-    }
-  }
+  const std::string key = "runtime folder\n" + env_value("XDG_RUNTIME_DIR") + '\n' + temp_dir().string();
+  if (const int held = text::held_for_life(key, &by_name); held >= 0) return held;
   const int fd = open_runtime_dir(by_name);
-  if (fd < 0) return -1;
-  const int held = hold(fd);
-  std::lock_guard lock(held_mutex);
-  opened[key] = {held, by_name};
-  return held;
+  return fd < 0 ? -1 : text::hold_for_life(fd, key, by_name);
 }
 
 }  // namespace

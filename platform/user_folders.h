@@ -1,6 +1,7 @@
 // The user's folders: where the programs keep their settings and data (XDG),
-// the runtime folder, the lock folder and the locks in it, and the folders
-// a program finds itself in. All are found through the walk of trust.h.
+// the runtime folder, the lock folder (the locks in it: process_identity.h),
+// and the folders a program finds itself in. All are found through the walk
+// of trust.h.
 #pragma once
 
 #include <filesystem>
@@ -11,58 +12,6 @@
 #include <sys/types.h>
 
 namespace lmx::proc {
-
-// Lock that lets one copy of a program run at a time for each user: an
-// exclusive lock on the file <name>.lock in lock_folder(), a folder that only
-// the user can write and that every start of the user finds, whatever its
-// environment. Nobody else can take, fill or answer for it, and a start that
-// finds it held leaves nothing behind. It stays held until the object is
-// destroyed or the process ends (also when it crashes). Programs started by
-// the holder do not inherit it.
-class InstanceLock {
- public:
-  InstanceLock() = default;
-  ~InstanceLock();
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
-
-  // True when this object holds the lock now. False when another copy holds
-  // it, or when the lock cannot be made (error() tells why).
-  bool acquire(std::string_view name);
-  bool held() const { return fd_ >= 0; }
-  const std::string& error() const { return error_; }
-  // What the user is told when the lock cannot be made: the program ends
-  // rather than run unchecked. error() follows on a line of its own.
-  std::string failure_message() const;
-
- private:
-  int fd_ = -1;
-  std::string error_;
-};
-
-// The process of the user's own that holds the lock `name` of an
-// InstanceLock now (a running copy of that program); none when nobody
-// holds it, or the system does not list its locks.
-std::optional<pid_t> instance_holder(std::string_view name);
-
-// How take_lock_file() went.
-enum class LockTaken { held, busy, failed };
-
-// An exclusive lock on the file `name` in the folder open as `dir`, one of
-// the user's that nobody else can write: the file is made 0600 when
-// missing and kept so (an access list on it is removed). Held by another
-// process of this user through a descriptor of its own: busy (the number
-// the lock list gives its holder proves nothing by itself). Held by
-// anybody else (a flock through a descriptor opened while the file was
-// open to others, which outlives the modes): the file is replaced by a fresh one under the same name and that
-// one is locked; so is anything under the name that is no regular file of
-// the user's (a pipe, a folder, a link, another user's file), which is
-// never opened to wait on: it is removed, or left aside when it cannot be.
-// Only a flock counts as held: a lock of another kind (POSIX, OFD) or a
-// descriptor merely open never keeps the lock from being taken, so it
-// never makes the file count as another's. `fd` gets the descriptor
-// (close-on-exec) when held; `why` the reason when failed.
-LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string& why);
 
 // The folder that holds the user's locks: .local/share/LUMAREX6/lock in the
 // home folder of the user's account entry ($HOME and the XDG variables do

@@ -32,6 +32,9 @@
 //
 // Handles are unique across processes: the owner's process id in the high
 // 32 bits and a per-process counter in the low bits. 0 is no window.
+//
+// Each window carries the screen its owner shows it on (this_screen() of
+// the owner): a window of another screen is one the user here does not see.
 #pragma once
 
 #include <cstdint>
@@ -91,7 +94,20 @@ class WindowSystem {
   // OpenIcon: restores a minimised window.
   virtual bool open_icon(Handle window) = 0;
   virtual bool set_foreground(Handle window) = 0;
+  // The screen the window is shown on, as this_screen() gives it in its
+  // owner; empty for no window, or an owner with no screen.
+  virtual std::string screen(Handle window) = 0;
 };
+
+// The screen this process shows its windows on: the X display it talks to
+// ($DISPLAY) in the form normal_screen() gives, else the Wayland display
+// ("wayland:" and $WAYLAND_DISPLAY); empty when it has none.
+std::string this_screen();
+// An X display name in one form for each screen: "unix:" and an empty host
+// both name the local server and a screen number left out is screen 0, so
+// ":342", ":342.0" and "unix:342.0" all give ":342.0". A name of another
+// form is kept as it is.
+std::string normal_screen(std::string_view display);
 
 namespace detail {
 class WindowTable;
@@ -104,9 +120,11 @@ class MemoryWindowSystem final : public WindowSystem {
   MemoryWindowSystem();
   ~MemoryWindowSystem() override;
 
-  // A window owned by process `pid`; parent 0 makes a top-level window.
-  // Returns 0 when the parent is no window.
+  // A window owned by process `pid` on this_screen(); parent 0 makes a
+  // top-level window. Returns 0 when the parent is no window.
   Handle create_window(std::uint32_t pid, std::string title, Handle parent = 0, WindowCallbacks callbacks = {});
+  // Moves the window to another screen (a program of another display).
+  bool set_screen(Handle window, std::string screen);
   // Removes the window and all its descendants.
   bool destroy_window(Handle window);
   bool set_title(Handle window, std::string title);
@@ -127,6 +145,7 @@ class MemoryWindowSystem final : public WindowSystem {
   bool is_iconic(Handle window) override;
   bool open_icon(Handle window) override;
   bool set_foreground(Handle window) override;
+  std::string screen(Handle window) override;
 
  private:
   std::unique_ptr<detail::WindowTable> table_;
@@ -147,7 +166,8 @@ bool peer_is_this_user(int socket_fd);
 // reached through /proc/self/fd of its folder. 0, or -1 with errno set.
 int socket_address_op(int fd, const std::filesystem::path& path, bool bind);
 
-// The windows of this process on the bus. Construction creates the bus
+// The windows of this process on the bus, on this_screen() as it is when
+// the host is made. Construction creates the bus
 // folder when missing and starts serving; ok() tells whether that worked.
 // Destruction stops serving and removes the registration.
 class BusHost {
@@ -196,6 +216,7 @@ class BusClient final : public WindowSystem {
   bool is_iconic(Handle window) override;
   bool open_icon(Handle window) override;
   bool set_foreground(Handle window) override;
+  std::string screen(Handle window) override;
 
  private:
   struct Request;

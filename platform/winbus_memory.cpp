@@ -11,7 +11,7 @@ MemoryWindowSystem::~MemoryWindowSystem() = default;
 Handle MemoryWindowSystem::create_window(std::uint32_t pid, std::string title, Handle parent,
                                          WindowCallbacks callbacks) {
   const Handle h = next_;
-  detail::WindowEntry entry{h, parent, h, pid, std::move(title)};
+  detail::WindowEntry entry{h, parent, h, pid, std::move(title), this_screen()};
   if (!table_->add(std::move(entry), std::move(callbacks))) return 0;
   ++next_;
   return h;
@@ -21,6 +21,10 @@ bool MemoryWindowSystem::destroy_window(Handle window) { return table_->remove(w
 
 bool MemoryWindowSystem::set_title(Handle window, std::string title) {
   return table_->set_title(window, std::move(title));
+}
+
+bool MemoryWindowSystem::set_screen(Handle window, std::string screen) {
+  return table_->set_screen(window, std::move(screen));
 }
 
 bool MemoryWindowSystem::set_iconic(Handle window, bool iconic) { return table_->set_iconic(window, iconic); }
@@ -67,5 +71,10 @@ bool MemoryWindowSystem::is_iconic(Handle window) { return table_->is_iconic(win
 bool MemoryWindowSystem::open_icon(Handle window) { return table_->open_icon(window); }
 
 bool MemoryWindowSystem::set_foreground(Handle window) { return table_->set_foreground(window); }
+
+std::string MemoryWindowSystem::screen(Handle window) {
+  const auto e = table_->find(window);
+  return e ? e->screen : std::string();
+}
 
 }  // namespace lmx::winbus

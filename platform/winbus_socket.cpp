@@ -4,8 +4,9 @@
 // "<pid>-<process start time>-<host number>":
 //   <name>.reg   the host's windows, replaced whole on every change:
 //                  lmx-winbus 1
+//                  s <screen>                              (the host's screen)
 //                  w <handle> <parent> <order> <title>     (one per window)
-//                titles with "\" , CR and LF escaped as \\ \r \n
+//                screen and titles with "\" , CR and LF escaped as \\ \r \n
 //   <name>.sock  the socket the host answers on
 //   order.seq    the registration counter, taken under flock
 // The process start time in the name tells a live owner from a process that
@@ -169,8 +170,9 @@ std::string unescape(std::string_view s) {
 
 namespace detail {
 
-std::string registration_text(const std::vector<WindowEntry>& entries) {
+std::string registration_text(const std::vector<WindowEntry>& entries, const std::string& screen) {
   std::string out = std::string(kMagic) + "\n";
+  out += "s " + escape(screen) + "\n";
   for (const auto& e : entries)
     out += "w " + std::to_string(e.handle) + " " + std::to_string(e.parent) + " " + std::to_string(e.order) + " " +
            escape(e.title) + "\n";
@@ -182,7 +184,12 @@ std::vector<WindowEntry> parse_registration(const std::string& content, long pid
   std::istringstream in(content);
   std::string line;
   if (!std::getline(in, line) || line != kMagic) return out;
+  std::string screen;
   while (std::getline(in, line)) {
+    if (line.starts_with("s ")) {
+      screen = unescape(line.substr(2));
+      for (auto& e : out) e.screen = screen;
+    }
     if (line.size() < 2 || line[0] != 'w' || line[1] != ' ') continue;
     std::size_t pos = 2;
     std::uint64_t nums[3];
@@ -199,7 +206,7 @@ std::vector<WindowEntry> parse_registration(const std::string& content, long pid
       pos = sp + 1;
     }
     if (!good || nums[0] == 0 || (nums[0] >> 32) != static_cast<std::uint64_t>(pid)) continue;
-    out.push_back({nums[0], nums[1], nums[2], static_cast<std::uint32_t>(pid), unescape(line.substr(pos))});
+    out.push_back({nums[0], nums[1], nums[2], static_cast<std::uint32_t>(pid), unescape(line.substr(pos)), screen});
   }
   return out;
 }
@@ -401,6 +408,28 @@ fs::path bus_dir() {
   return proc::runtime_subdir("lmx-winbus");
 }
 
+std::string normal_screen(std::string_view display) {
+  const auto colon = display.rfind(':');
+  if (colon == std::string_view::npos) return std::string(display);
+  std::string_view host = display.substr(0, colon);
+  const std::string_view rest = display.substr(colon + 1);
+  const auto dot = rest.find('.');
+  const std::string_view number = rest.substr(0, dot);
+  const std::string_view screen = dot == std::string_view::npos ? "0" : rest.substr(dot + 1);
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(number) || !digits(screen)) return std::string(display);
+  if (host == "unix") host = {};
+  return std::string(host) + ":" + std::string(number) + "." + std::string(screen);
+}
+
+std::string this_screen() {
+  if (const char* x = std::getenv("DISPLAY"); x && *x) return normal_screen(x);
+  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) return std::string("wayland:") + w;
+  return {};
+}
+
 bool peer_is_this_user(int socket_fd) {
   ucred peer{};
   socklen_t len = sizeof peer;
@@ -413,6 +442,7 @@ struct BusHost::Impl {
   fs::path folder;
   fs::path reg_path;
   fs::path sock_path;
+  std::string screen = this_screen();
   std::string error;
   bool ok = false;
   long pid = 0;
@@ -430,7 +460,7 @@ struct BusHost::Impl {
 bool BusHost::Impl::publish() {
   std::lock_guard lock(file_mutex);
   std::string why;
-  if (text::write_bytes_atomic(reg_path, registration_text(table.entries()), &why)) return true;
+  if (text::write_bytes_atomic(reg_path, registration_text(table.entries(), screen), &why)) return true;
   error = why;
   return false;
 }
@@ -566,7 +596,8 @@ Handle BusHost::add_window(std::string title, Handle parent, WindowCallbacks cal
   Impl& d = *impl_;
   if (!d.ok) return 0;
   const Handle h = (static_cast<Handle>(d.pid) << 32) | next_window_number++;
-  detail::WindowEntry entry{h, parent, next_order(d.folder), static_cast<std::uint32_t>(d.pid), std::move(title)};
+  detail::WindowEntry entry{h, parent, next_order(d.folder), static_cast<std::uint32_t>(d.pid), std::move(title),
+                            d.screen};
   if (!d.table.add(std::move(entry), std::move(callbacks))) return 0;
   if (!d.publish()) {
     d.table.remove(h);
@@ -704,6 +735,11 @@ bool BusClient::open_icon(Handle window) {
 bool BusClient::set_foreground(Handle window) {
   std::int64_t result = 0;
   return call(window, {kForeground, 0, {}}, result, nullptr) && result != 0;
+}
+
+std::string BusClient::screen(Handle window) {
+  const auto e = find_entry(folder_, window);
+  return e ? e->screen : std::string();
 }
 
 }  // namespace lmx::winbus

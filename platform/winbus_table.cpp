@@ -103,6 +103,14 @@ bool WindowTable::set_iconic(Handle window, bool iconic) {
   return true;
 }
 
+bool WindowTable::set_screen(Handle window, std::string screen) {
+  std::lock_guard lock(mutex_);
+  Window* w = lookup(window);
+  if (!w) return false;
+  w->entry.screen = std::move(screen);
+  return true;
+}
+
 std::vector<WindowEntry> WindowTable::entries() const {
   std::lock_guard lock(mutex_);
   std::vector<WindowEntry> out;

@@ -19,6 +19,7 @@ struct WindowEntry {
   std::uint64_t order = 0;  // registration order
   std::uint32_t pid = 0;
   std::string title;
+  std::string screen;
 };
 
 // Top-level windows of `entries`, by registration order.
@@ -26,9 +27,9 @@ std::vector<Handle> top_level_of(const std::vector<WindowEntry>& entries);
 // Descendants of `window` in `entries`, depth-first, children by order.
 std::vector<Handle> descendants_of(const std::vector<WindowEntry>& entries, Handle window);
 
-// The registration file of a process's windows, and its reading: lines of
-// other processes' handles, or damaged, are passed over.
-std::string registration_text(const std::vector<WindowEntry>& entries);
+// The registration file of a process's windows on `screen`, and its
+// reading: lines of other processes' handles, or damaged, are passed over.
+std::string registration_text(const std::vector<WindowEntry>& entries, const std::string& screen);
 std::vector<WindowEntry> parse_registration(const std::string& content, long pid);
 
 // Thread-safe. Callbacks run without the table's lock held, so they may call
@@ -41,6 +42,7 @@ class WindowTable {
   bool remove(Handle window);
   bool set_title(Handle window, std::string title);
   bool set_iconic(Handle window, bool iconic);
+  bool set_screen(Handle window, std::string screen);
 
   std::vector<WindowEntry> entries() const;
   std::optional<WindowEntry> find(Handle window) const;

@@ -41,6 +41,9 @@ inline constexpr std::string_view kReqUtl = "UTL";
 // Answer words.
 inline constexpr std::string_view kAnsComplete = "COMPLETE";
 inline constexpr std::string_view kAnsError = "ERROR";
+// The code of an "ERROR" answer when the user cancelled in the CAD program
+// (or picked nothing).
+inline constexpr std::string_view kAnsCancelled = "-1";
 inline constexpr std::string_view kAnsPoint = "POINT";
 inline constexpr std::string_view kAnsDistance = "DISTANCE";
 

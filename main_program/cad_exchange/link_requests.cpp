@@ -1,5 +1,6 @@
 #include "main_program/cad_exchange/link_requests.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -27,11 +28,33 @@ ProgramStarter& starter_slot() {
 
 // The link program started by the last sender of link_exe: the one the poll
 // waits for (nothing is watched when a test starter played it), since when,
-// and whether the user ended it.
+// and whether the user ended it. A copy it forked for the request (of its
+// session) that holds the lock after it ended (its child) carries the
+// request on.
 struct LinkRun {
     proc::Started program;
+    proc::Pinned child;
+    std::string lock;  // the link program's lock name
     std::int64_t since = 0;
     bool dropped = false;
+
+    // The request still runs: the program, or the child it left.
+    bool running() const {
+        return program.watching() && (!program.ended() || (child.alive() && child.holds_lock(lock)));
+    }
+    // Who runs it now.
+    pid_t pid() const { return program.ended() && child.pinned() ? child.pid() : program.pid(); }
+    bool is(pid_t p) const { return p != 0 && (p == program.pid() || p == child.pid()); }
+    bool wait_ended(int wait_ms) const {
+        return program.wait_ended(wait_ms) && (!child.pinned() || child.wait_ended(wait_ms));
+    }
+    // Ends the program and its child, each alone, TERM first.
+    bool end() {
+        bool ended = true;
+        if (child.alive()) ended = child.end(kLinkEndWaitMs, kLinkEndWaitMs);
+        if (program.watching() && !program.ended()) ended = program.end(kLinkEndWaitMs, kLinkEndWaitMs) && ended;
+        return ended;
+    }
 };
 
 LinkRun& link_run() {
@@ -40,9 +63,32 @@ LinkRun& link_run() {
 }
 
 // A link program that has answered and may still be ending.
-proc::Started& answered_slot() {
-    static proc::Started answered;
+LinkRun& answered_slot() {
+    static LinkRun answered;
     return answered;
+}
+
+// Questions of the doors open: the poll waits meanwhile, so that no box of
+// its own comes over the question.
+int& asking_depth() {
+    static int depth = 0;
+    return depth;
+}
+
+struct Asking {
+    Asking() { ++asking_depth(); }
+    ~Asking() { --asking_depth(); }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+};
+
+// The one-copy lock's name of the program `program` of the work folder, as
+// the program takes it from its file's name.
+std::string lock_name(const LinkState& link, const std::string& program) {
+    fs::path dir(link.work_dir);
+    if (!dir.has_filename()) dir = dir.parent_path();
+    const std::optional<fs::path> exe = proc::resolve_program(dir, program, nullptr);
+    return proc::program_lock_name((exe ? exe->filename() : fs::path(program)).string());
 }
 
 // The word of the request awaited; empty when not known.
@@ -71,7 +117,12 @@ bool start_link_program(const LinkState& link, const std::string& name, std::str
         const ProgramStarter& starter = starter_slot();
         started = starter ? starter(*exe, {}, dir, &error) : proc::start_program(*exe, {}, dir, &error, &running);
     }
-    if (watch) link_run() = LinkRun{std::move(running), clock().now(), false};
+    if (watch) {
+        const pid_t pid = running.pid();
+        const long session = running.session();
+        link_run() = LinkRun{std::move(running), {}, lock_name(link, name), clock().now(), false};
+        if (pid != 0) record_link_run(link_run().lock, pid, session, link_run().since);
+    }
     if (!started && message) *message = link_not_started_message(name) + (refused.empty() ? "" : "\r\n" + refused);
     return started;
 }
@@ -165,6 +216,22 @@ std::string link_other_copy_question(std::string_view program, long pid) {
            "\r\nこの連携プログラムを終了しますか？\r\n終了しない場合は、その処理が終わってから、もう一度操作してください。";
 }
 
+std::string link_running_copy_message(std::string_view program, long pid) {
+    return "連携プログラム " + std::string(program) + " の別のコピー（プロセスID " + std::to_string(pid) +
+           "）が実行中のため、新しい処理を始められません。";
+}
+
+std::string link_running_copy_question(std::string_view program, long pid) {
+    return link_running_copy_message(program, pid) +
+           "\r\nこの連携プログラムを終了しますか？\r\n終了しない場合は、その処理が終わってから、もう一度操作してください。";
+}
+
+std::string link_elsewhere_question(std::string_view program, long pid, std::string_view screen) {
+    return named(program, pid) + "が別の画面（" + (screen.empty() ? std::string("画面なし") : std::string(screen)) +
+           "）で応答を待っているため、新しい処理を始められません。\r\nこの連携プログラムを終了しますか？\r\n"
+           "終了しない場合は、その画面で応答してから、もう一度操作してください。";
+}
+
 std::string link_not_ended_message(std::string_view program, long pid) {
     return named(program, pid) + "を終了できませんでした。";
 }
@@ -184,11 +251,51 @@ std::string link_failed_message(const LinkState& link, std::string_view word) {
 
 void set_link_window_system(winbus::WindowSystem* windows) { window_system_slot() = windows; }
 
+void record_link_run(const std::string& program_lock, long pid, long session, std::int64_t since) {
+    const fs::path dir = proc::runtime_subdir("lmx-link");
+    if (dir.empty()) return;
+    const long owner = proc::instance_holder(kMainProgramLock).value_or(0);
+    text::write_bytes_atomic(dir / (program_lock + ".run"), std::to_string(pid) + " " + std::to_string(session) + " " +
+                                                                std::to_string(owner) + " " + std::to_string(since) + "\n");
+}
+
 namespace {
 
-// Brings a window of the process `pid` (a message box of the link program
-// waiting for the user) to the front; false when it has none that came.
-bool raise_window_of(pid_t pid) {
+// The record of record_link_run() for the lock `lock`, when there is one.
+struct RunRecord {
+    long pid = 0;
+    long session = 0;
+    long owner = 0;
+    std::int64_t since = 0;
+    // Its main program still runs (holds its lock).
+    bool owner_runs() const {
+        return owner != 0 && proc::instance_holder(kMainProgramLock).value_or(0) == owner;
+    }
+};
+
+std::optional<RunRecord> run_record(const std::string& lock) {
+    const fs::path dir = proc::runtime_subdir("lmx-link");
+    std::string bytes;
+    if (dir.empty() || !text::read_bytes(dir / (lock + ".run"), bytes, nullptr, nullptr, 200)) return std::nullopt;
+    RunRecord r;
+    long long since = 0;
+    if (std::sscanf(bytes.c_str(), "%ld %ld %ld %lld", &r.pid, &r.session, &r.owner, &since) != 4 || r.pid <= 0)
+        return std::nullopt;
+    r.since = since;
+    return r;
+}
+
+// Where a window of a process was found.
+struct Seen {
+    bool raised = false;    // on this screen, brought to the front
+    bool elsewhere = false; // only on another screen: not seen here
+    std::string screen;     // that screen
+};
+
+// Brings a window of the process `pid` on this screen (a message box of the
+// link program waiting for the user) to the front; a window on another
+// screen is not seen by the user here and is only named.
+Seen raise_window_of(pid_t pid) {
     winbus::WindowSystem* windows = window_system_slot();
     if (!windows) {
         // A stopped program answers no message: the door does not wait long.
@@ -196,81 +303,126 @@ bool raise_window_of(pid_t pid) {
         bus.set_timeout_ms(1000);
         windows = &bus;
     }
-    for (const winbus::Handle w : windows->top_windows())
-        if (windows->process_id(w) == static_cast<std::uint32_t>(pid) && windows->set_foreground(w)) return true;
-    return false;
+    const std::string here = winbus::this_screen();
+    Seen seen;
+    for (const winbus::Handle w : windows->top_windows()) {
+        if (windows->process_id(w) != static_cast<std::uint32_t>(pid)) continue;
+        const std::string screen = windows->screen(w);
+        if (screen == here) {
+            if (windows->set_foreground(w)) return {true, false, {}};
+        } else if (!seen.elsewhere) {
+            seen = {false, true, screen};
+        }
+    }
+    return seen;
 }
 
-// The one-copy lock's name of the program `program` of the work folder:
-// its file's name without ".exe", as the program takes it.
-std::string lock_name(const LinkState& link, const std::string& program) {
-    fs::path dir(link.work_dir);
-    if (!dir.has_filename()) dir = dir.parent_path();
-    const std::optional<fs::path> exe = proc::resolve_program(dir, program, nullptr);
-    std::string name = (exe ? exe->filename() : fs::path(program)).string();
-    if (proc::ends_with_exe(name)) name.resize(name.size() - 4);
-    return name;
-}
-
-// Another copy of the link program that holds its lock: the new one would
-// be refused. One of ours that has answered and is still ending is waited
-// for first.
-std::optional<pid_t> other_copy(const LinkState& link) {
+// Another copy of the link program that holds its lock, pinned: the new
+// one would be refused. One of ours that has answered and is still ending
+// is waited for first.
+std::optional<proc::Pinned> other_copy(const LinkState& link) {
     if (link.link_exe.empty() || link.work_dir.empty()) return std::nullopt;
     const std::string name = lock_name(link, link.link_exe);
-    std::optional<pid_t> holder = proc::instance_holder(name);
-    proc::Started& answered = answered_slot();
-    if (holder && answered.watching() && *holder == answered.pid() && answered.wait_ended(kLinkEndWaitMs))
-        holder = proc::instance_holder(name);
+    std::optional<proc::Pinned> holder = proc::pin_instance_holder(name);
+    const LinkRun& answered = answered_slot();
+    if (holder && answered.is(holder->pid()) && answered.wait_ended(kLinkEndWaitMs))
+        holder = proc::pin_instance_holder(name);
     return holder;
 }
 
-// A copy of `program` that holds its lock, `pid`: its window that waits is
-// brought to the front; without one the user is asked whether to end it.
-// False when it has been ended.
-bool other_copy_busy(const std::string& program, pid_t pid, forms::Prompter& ui) {
-    if (raise_window_of(pid)) return true;
-    const forms::MsgResult end =
-        ui.msg_box(link_other_copy_question(program, pid), forms::MsgButtons::YesNo, forms::MsgIcon::Exclamation);
+// A copy of `program` that holds its lock `lock`, `copy`, pinned: its
+// window that waits on this screen is brought to the front. Without one it
+// is named for what is known of it: a request of the running main program
+// is only said to be busy until it has run past kLinkStuckMs; a window on
+// another screen, a copy the main program left running (its record names
+// it and that run has ended) and any other copy are named so, and the user
+// is asked whether to end it. It is ended only while it still holds the
+// lock. False when it has been ended, or no longer holds the lock.
+bool other_copy_busy(const std::string& program, const std::string& lock, proc::Pinned& copy,
+                     forms::Prompter& ui) {
+    const pid_t pid = copy.pid();
+    const Seen seen = raise_window_of(pid);
+    if (seen.raised) return true;
+    const std::optional<RunRecord> record = run_record(lock);
+    // The recorded program, or a copy it forked (of its session).
+    const bool recorded =
+        record && (record->pid == pid || (record->session > 0 && copy.in_session(static_cast<pid_t>(record->session))));
+    Asking asking;
+    std::string question;
+    if (seen.elsewhere) {
+        question = link_elsewhere_question(program, pid, seen.screen);
+    } else if (recorded && record->owner_runs()) {
+        // Not ours to end before its bound.
+        if (clock().now() - record->since < kLinkStuckMs) {
+            ui.msg_box(link_busy_message(program), forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
+            return true;
+        }
+        question = link_stuck_question(program, pid);
+    } else if (recorded) {
+        question = link_other_copy_question(program, pid);
+    } else {
+        question = link_running_copy_question(program, pid);
+    }
+    const forms::MsgResult end = ui.msg_box(question, forms::MsgButtons::YesNo, forms::MsgIcon::Exclamation);
     if (end != forms::MsgResult::Yes) return true;
-    if (proc::end_own_process(pid, kLinkEndWaitMs)) return false;
+    // Ended or let go meanwhile: it keeps nothing from starting.
+    if (!copy.holds_lock(lock)) return false;
+    if (copy.end(kLinkEndWaitMs, kLinkEndWaitMs)) return false;
     ui.msg_box(link_not_ended_message(program, pid), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
     return true;
+}
+
+// How another copy that refused the request is named when the request is
+// given up.
+std::string other_copy_message(const std::string& program, const std::string& lock, const proc::Pinned& copy) {
+    const std::optional<RunRecord> record = run_record(lock);
+    const bool left = record && !record->owner_runs() &&
+                      (record->pid == copy.pid() ||
+                       (record->session > 0 && copy.in_session(static_cast<pid_t>(record->session))));
+    return (left ? link_other_copy_message(program, copy.pid()) : link_running_copy_message(program, copy.pid())) +
+           "\r\nその処理が終わってから、もう一度操作してください。";
 }
 
 }  // namespace
 
 bool link_box_to_front() {
     const LinkRun& run = link_run();
-    return run.program.watching() && !run.program.ended() && raise_window_of(run.program.pid());
+    return run.running() && raise_window_of(run.pid()).raised;
 }
 
 bool link_busy(const LinkState& link, forms::Prompter& ui) {
     LinkRun& run = link_run();
-    if (run.program.watching() && !run.program.ended()) {
-        const pid_t pid = run.program.pid();
-        if (raise_window_of(pid)) return true;
-        if (run.dropped || clock().now() - run.since < kLinkStuckMs) {
+    if (run.running()) {
+        const pid_t pid = run.pid();
+        const Seen seen = raise_window_of(pid);
+        if (seen.raised) return true;
+        Asking asking;
+        std::string question;
+        if (seen.elsewhere && !run.dropped) {
+            question = link_elsewhere_question(link.link_exe, pid, seen.screen);
+        } else if (run.dropped || clock().now() - run.since < kLinkStuckMs) {
             ui.msg_box(link_busy_message(link.link_exe), forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
             return true;
+        } else {
+            question = link_stuck_question(link.link_exe, pid);
         }
-        const forms::MsgResult end = ui.msg_box(link_stuck_question(link.link_exe, pid), forms::MsgButtons::YesNo,
-                                                forms::MsgIcon::Exclamation);
+        const forms::MsgResult end = ui.msg_box(question, forms::MsgButtons::YesNo, forms::MsgIcon::Exclamation);
         // It may have answered or ended while the user was asked.
-        if (end != forms::MsgResult::Yes || link_run().program.pid() != pid || run.program.ended()) return true;
+        if (end != forms::MsgResult::Yes || !run.running() || run.pid() != pid) return true;
         run.dropped = true;
-        if (!run.program.end(kLinkEndWaitMs))
+        if (!run.end())
             ui.msg_box(link_not_ended_message(link.link_exe, pid), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
         return true;
     }
-    const std::optional<pid_t> other = other_copy(link);
-    return other && other_copy_busy(link.link_exe, *other, ui);
+    std::optional<proc::Pinned> other = other_copy(link);
+    return other && other_copy_busy(link.link_exe, lock_name(link, link.link_exe), *other, ui);
 }
 
 bool utl_busy(const LinkState& link, forms::Prompter& ui) {
     if (link.utl_exe.empty() || link.work_dir.empty()) return false;
-    const std::optional<pid_t> running = proc::instance_holder(lock_name(link, link.utl_exe));
-    return running && other_copy_busy(link.utl_exe, *running, ui);
+    const std::string lock = lock_name(link, link.utl_exe);
+    std::optional<proc::Pinned> running = proc::pin_instance_holder(lock);
+    return running && other_copy_busy(link.utl_exe, lock, *running, ui);
 }
 
 bool send_link_request(Exchange p, LinkWindows& w, std::int16_t step, LinkSender sender) {
@@ -479,15 +631,17 @@ void LinkRequests::Timer1_Timer() {
             w_.set_poll(false);
             return;
         }
+        // A question of a door is open: its answer decides first.
+        if (asking_depth() > 0) return;
         // Looked at before the answer is read: an answer written before the
         // program ended is then always seen.
         LinkRun& run = link_run();
-        const bool gone = run.program.ended();
+        const bool gone = run.program.watching() && !run.running();
         const LinkAnswer answer = read_link_answer(link.work_dir);
         // A program that has answered writes nothing more: the next request,
         // a second point's included, may go out while it ends.
         if (answer.status == kAnsComplete || answer.status == kAnsError) {
-            answered_slot() = std::move(run.program);
+            answered_slot() = std::move(run);
             run = LinkRun();
         }
         if (answer.status == kAnsComplete) {
@@ -512,20 +666,31 @@ void LinkRequests::Timer1_Timer() {
         } else if (answer.status == kAnsError) {
             // A late answer must not run the completion of this request. A
             // work folder the CAD program cannot be told is why, and is said.
+            // A pick the user cancelled in the CAD program is given up
+            // without a word (an insertion's -1 may also be a refusal).
             if (const std::string why = cad_path_fault(link.work_dir); !why.empty())
                 abandon_request(kWorkDirNotForCadMsg + text::excerpt(link.work_dir, 200) + "\r\n" + why);
+            else if (answer.kind == kAnsCancelled && sent_word() != kReqDxfin)
+                abandon_request(std::string());
             else
                 abandon_request(link_answer_message(link.link_exe, "ERROR " + text::excerpt(answer.kind, 40)));
         } else if (gone) {
-            // Ended by the user, who was told; refused as a second copy; or
-            // failed.
+            // Ended by the user, who was told; left a child of its own that
+            // holds its lock and carries the request on; refused as a second
+            // copy; wrote what no request takes; or failed.
             const bool dropped = run.dropped;
+            std::optional<proc::Pinned> other = dropped ? std::nullopt : other_copy(link);
+            if (other && !run.child.pinned() && other->in_session(run.program.session())) {
+                run.child = std::move(*other);
+                return;
+            }
+            const std::string lock = run.lock.empty() ? lock_name(link, link.link_exe) : run.lock;
             run = LinkRun();
-            const std::optional<pid_t> other = dropped ? std::nullopt : other_copy(link);
-            abandon_request(dropped  ? std::string()
-                            : other ? link_other_copy_message(link.link_exe, *other) +
-                                          "\r\nその処理が終わってから、もう一度操作してください。"
-                                    : link_ended_message(link.link_exe));
+            const bool written = !answer.status.empty() && answer.status != sent_word();
+            abandon_request(dropped    ? std::string()
+                            : other    ? other_copy_message(link.link_exe, lock, *other)
+                            : written  ? link_unexpected_message(link.link_exe, answer_text(answer))
+                                       : link_ended_message(link.link_exe));
         }
     } catch (const forms::UnexpectedPrompt&) {
         throw;

@@ -11,12 +11,16 @@
 // the answer's value in pick_str. An "ERROR", an answer of a kind the
 // request does not take, and a link program that has ended with no answer
 // give the request up: the poll stops, link_step is cleared, a message says
-// what failed and why, and the window the request hid comes back.
+// what failed and why (none for a pick the user cancelled in the CAD
+// program, "ERROR" -1), and the window the request hid comes back. A copy
+// the link program forked that holds its lock after it ended carries the
+// request on.
 //
 // A link program that runs on past its own waits (kLinkStuckMs) may be
-// ended by the user at the next door, which drops its request; one left
-// running by an earlier run of the program, holding the link program's
-// one-copy lock, is named at the doors and may be ended there too.
+// ended by the user at the next door, which drops its request; another copy
+// holding the link program's one-copy lock is named at the doors for what
+// is known of it and may be ended there too. A window of another program
+// counts as seen only on this screen.
 //
 // The windows are reached through LinkWindows, which the palette implements
 // (tests use a fake).
@@ -97,11 +101,21 @@ std::string link_busy_message(std::string_view program);
 // Asked at a door when the link program of an earlier request has run past
 // kLinkStuckMs: ending it drops that request.
 std::string link_stuck_question(std::string_view program, long pid);
-// Asked at a door when another copy of the link program (left by an
-// earlier run of this program) holds its one-copy lock; said of a request
-// its copy was refused for.
+// Asked at a door when another copy of the link program known to be left
+// by an earlier run of this program (its record names it, and that run has
+// ended) holds its one-copy lock; said of a request its copy was refused
+// for.
 std::string link_other_copy_question(std::string_view program, long pid);
 std::string link_other_copy_message(std::string_view program, long pid);
+// Asked at a door when another copy of the link program (not known to be
+// left by an earlier run: started otherwise, or in another session) holds
+// its one-copy lock; said of a request its copy was refused for.
+std::string link_running_copy_question(std::string_view program, long pid);
+std::string link_running_copy_message(std::string_view program, long pid);
+// Asked at a door when the copy of the link program in the way waits for
+// the user at a window on another screen (`screen`), which the user here
+// does not see.
+std::string link_elsewhere_question(std::string_view program, long pid, std::string_view screen);
 // Said when a link program could not be ended.
 std::string link_not_ended_message(std::string_view program, long pid);
 // The reason line of an answer of a kind the request does not take.
@@ -120,6 +134,21 @@ inline constexpr int kLinkEndWaitMs = 5000;
 // The windows of other programs, where a link program's own message box is
 // found and brought to the front; nullptr: the window bus.
 void set_link_window_system(winbus::WindowSystem* windows);
+
+// The main program's one-copy lock.
+inline constexpr std::string_view kMainProgramLock = "Lumarex6";
+
+// Records, for the launcher and later runs, the link program `pid` a
+// running main program has started for a request in the session `session`
+// of its own (proc::Started::session()), with its lock's name and the time
+// it was started (clock()): the file <program_lock>.run of the runtime
+// folder's lmx-link holds the program's process id and session, the main
+// program's process id (as the holder of kMainProgramLock) and the time.
+// The senders record every link program they start so. A copy it names, or
+// one of its session (forked by it), whose main program still runs is that
+// program's live request; one whose main program has ended was left by an
+// earlier run.
+void record_link_run(const std::string& program_lock, long pid, long session, std::int64_t since);
 
 
 // ---- The windows ----
@@ -176,14 +205,19 @@ public:
 // A box of the link program's own that waits for the user is brought to the
 // front instead of a box of ours over it. Past kLinkStuckMs the user may end
 // the program (its request is then given up at the poll's next tick,
-// quietly, and the door does nothing more). Another copy that holds the
-// link program's lock has its box that waits brought to the front, or is
-// named and may be ended; the door then goes on.
+// quietly, and the door does nothing more); so may she when its box waits
+// on another screen, which is named. Another copy that holds the link
+// program's lock, pinned when it is found, has its box that waits on this
+// screen brought to the front; a live request of the running main program
+// (the launcher's door) is only said to be busy until kLinkStuckMs; any
+// other is named for what is known of it and may be ended while it still
+// holds the lock (TERM, then KILL); the door then goes on. The answer poll
+// waits while a door asks.
 bool link_busy(const LinkState& link, forms::Prompter& ui);
 // True while a copy of the drawing utility utl_exe runs, which a new one
-// would leave running and end at once: its window is brought to the front,
-// or, when none comes (stopped, or left hanging), it is named and may be
-// ended; false then, and when none runs.
+// would leave running and end at once: its window on this screen is brought
+// to the front, or, when none comes (on another screen, stopped, or
+// hanging), it is named and may be ended; false then, and when none runs.
 bool utl_busy(const LinkState& link, forms::Prompter& ui);
 // Brings a box of the running link program that waits for the user to the
 // front again (after a window of ours came over it); false when there is

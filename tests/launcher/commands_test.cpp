@@ -73,29 +73,29 @@ TEST_F(CommandsTest, UtilityStartsFromThePerUserFolder) {
     EXPECT_EQ(read_lines(user_dir / "CADLINK.INI").at(0), "1");
 }
 
-// While a copy of the link program or of the utility runs (one left by an
-// earlier run, say), the utility's start writes no request over the link
-// program's and starts nothing: the copy is named and may be ended, after
-// which the utility starts.
+// While a copy of the link program or of the utility runs (started by hand,
+// say), the utility's start writes no request over the link program's and
+// starts nothing: the copy is named and may be ended, after which the
+// utility starts.
 TEST_F(CommandsTest, TheUtilityWritesNoRequestWhileALinkProgramOrUtilityRuns) {
     put_program(app_dir / "Orrick");
     const std::vector<std::string> request{"GET_ELEM"};
     for (const auto& [held, named] : {std::pair{"Orrick", "ORRICK.EXE"}, std::pair{"Draxel", "DRAXEL.EXE"}}) {
         SCOPED_TRACE(held);
         write_lines(app_dir / "LMX_PARA.DAT", request);
-        const fs::path lock = proc::lock_folder() / (std::string(held) + ".lock");
+        const fs::path lock = proc::lock_folder() / proc::lock_file_name(held);
         test_support::ChildProcess copy = test_support::lock_holder(lock, root_ / held);
         const pid_t pid = test_support::pid_in(root_ / held);
         ASSERT_GT(pid, 0);
         Launcher& L = start();
         L.menu.ComboCAD.set_list_index(0);
-        script().expect(link_other_copy_question(named, pid), forms::MsgResult::No);
+        script().expect(link_running_copy_question(named, pid), forms::MsgResult::No);
         L.menu.BtnCmd(1).click();
         EXPECT_EQ(script().pending(), 0);
         EXPECT_EQ(read_lines(app_dir / "LMX_PARA.DAT"), request);
         EXPECT_TRUE(sys.starts.empty());
 
-        script().expect(link_other_copy_question(named, pid), forms::MsgResult::Yes);
+        script().expect(link_running_copy_question(named, pid), forms::MsgResult::Yes);
         L.menu.BtnCmd(1).click();
         EXPECT_EQ(script().pending(), 0);
         EXPECT_TRUE(copy.wait(30000));
@@ -105,6 +105,72 @@ TEST_F(CommandsTest, TheUtilityWritesNoRequestWhileALinkProgramOrUtilityRuns) {
         launcher.reset();
         app.reset();
     }
+}
+
+// The link program of a request the running main program waits for (a pick
+// the user takes her time over) is not the launcher's to end: the utility's
+// start only says it is busy, and offers to end it only once it has run past
+// the bound the main program's own doors keep.
+TEST_F(CommandsTest, TheUtilityLeavesALiveRequestOfTheMainProgramAloneUntilItsBound) {
+    put_program(app_dir / "Orrick");
+    ScopedClock time(clock);
+    write_lines(app_dir / "LMX_PARA.DAT", {"GET_ELEM_POINT"});
+    proc::InstanceLock main_program;  // this test plays the running main program
+    ASSERT_TRUE(main_program.acquire(kMainProgramLock)) << main_program.error();
+    const fs::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
+    test_support::ChildProcess copy = test_support::lock_holder(lock, root_ / "Orrick");
+    const pid_t pid = test_support::pid_in(root_ / "Orrick");
+    ASSERT_GT(pid, 0);
+    record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now());
+    clock.advance(31000);
+
+    Launcher& L = start();
+    L.menu.ComboCAD.set_list_index(0);
+    script().expect(link_busy_message("ORRICK.EXE"));
+    L.menu.BtnCmd(1).click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_FALSE(copy.wait(0));
+    EXPECT_EQ(read_lines(app_dir / "LMX_PARA.DAT"), std::vector<std::string>{"GET_ELEM_POINT"});
+    EXPECT_TRUE(sys.starts.empty());
+
+    clock.advance(kLinkStuckMs);
+    script().expect(link_stuck_question("ORRICK.EXE", pid), forms::MsgResult::No);
+    L.menu.BtnCmd(1).click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_FALSE(copy.wait(0));
+    EXPECT_TRUE(sys.starts.empty());
+    copy.stop();
+
+    // The request carried on by a copy the link program forked, after the
+    // program itself ended at once, is that request all the same.
+    const fs::path forking = root_ / "forking";
+    ASSERT_TRUE(text::write_bytes_atomic(forking,
+                                         "#!/usr/bin/env python3\n"
+                                         "import fcntl, os, sys, time\n"
+                                         "f = open(sys.argv[1], 'a')\n"
+                                         "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                         "if os.fork() == 0:\n"
+                                         "    open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
+                                         "    os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
+                                         "    time.sleep(100000)\n"));
+    ::chmod(forking.c_str(), 0755);
+    proc::Started started;
+    std::string error;
+    ASSERT_TRUE(proc::start_program(forking, {lock.string(), (root_ / "child").string()}, root_, &error, &started))
+        << error;
+    const pid_t child = test_support::pid_in(root_ / "child");
+    ASSERT_GT(child, 0);
+    struct Kill {
+        pid_t pid;
+        ~Kill() { ::kill(pid, SIGKILL); }
+    } kill_child{child};
+    ASSERT_TRUE(started.wait_ended(30000));
+    record_link_run(proc::program_lock_name("Orrick"), started.pid(), started.session(), clock.now());
+    script().expect(link_busy_message("ORRICK.EXE"));
+    L.menu.BtnCmd(1).click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_EQ(::kill(child, 0), 0);
+    EXPECT_TRUE(sys.starts.empty());
 }
 
 TEST_F(CommandsTest, EndButtonSavesTheCloseBoxDoesNot) {

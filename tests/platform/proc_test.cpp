@@ -481,20 +481,32 @@ TEST(StartProgram, WhatTheStartedProgramRunsByNameComesFromFoldersNobodyElseCanC
   EXPECT_EQ(read_file(out.string() + ".part"), "own\n" + own.string() + ":/usr/bin:/bin\n");
 }
 
-// A program run to its end (a desktop tool refreshing its cache in the
-// user's folders) makes nothing the group or others can write, whatever the
-// umask; the caller's umask is as it was afterwards.
+// A program run or started (a desktop tool making its caches in the
+// user's folders, a link program writing its answer) makes nothing the
+// group or others can write, whatever the umask; the caller's umask is as
+// it was afterwards.
 TEST(RunProgram, WhatItMakesIsNotOpenToOthersWhateverTheUmask) {
-  TempDir dir;
-  write_file(dir.path() / "tool", "#!/bin/sh\n: > \"$1\"\nmkdir \"$2\"\n", true);
-  const mode_t mask = ::umask(0);
-  EXPECT_EQ(run_program(dir.path() / "tool", {(dir.path() / "made").string(), (dir.path() / "folder").string()}), 0);
-  EXPECT_EQ(::umask(mask), 0u);
-  struct stat st {};
-  ASSERT_EQ(::stat((dir.path() / "made").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
-  ASSERT_EQ(::stat((dir.path() / "folder").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  for (const bool started : {false, true}) {
+    SCOPED_TRACE(started ? "start_program" : "run_program");
+    TempDir dir;
+    write_file(dir.path() / "tool", "#!/bin/sh\n: > \"$1\"\nmkdir \"$2\"\n", true);
+    const std::vector<std::string> args{(dir.path() / "made").string(), (dir.path() / "folder").string()};
+    const mode_t mask = ::umask(0);
+    if (started) {
+      Started running;
+      std::string error;
+      ASSERT_TRUE(start_program(dir.path() / "tool", args, dir.path(), &error, &running)) << error;
+      EXPECT_TRUE(running.wait_ended(60000));
+    } else {
+      EXPECT_EQ(run_program(dir.path() / "tool", args), 0);
+    }
+    EXPECT_EQ(::umask(mask), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path() / "made").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(::stat((dir.path() / "folder").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+  }
 }
 
 // Whether the process has ended (a zombie counts as ended).
@@ -1313,92 +1325,41 @@ TEST(ProgramDir, TheProgramFolderServesOnlyWhenNobodyElseCanWriteIt) {
   }
 }
 
-// A started program is ended at once with what it started in its group, a
-// stopped one too; the end is waited for.
-TEST(StartProgram, EndingAStartedProgramEndsItsGroupStoppedOrNot) {
-  for (const bool stopped : {false, true}) {
-    SCOPED_TRACE(stopped ? "stopped" : "running");
+// A started program is ended alone, TERM first, so that it can save: a
+// stopped one is let go on to take it, one that ignores it is killed once
+// the wait for TERM has passed. What it started in its group goes on.
+TEST(StartProgram, EndingAStartedProgramEndsItAloneTermFirst) {
+  struct Case {
+    const char* what;
+    const char* on_term;
+    bool stopped;
+  };
+  for (const Case c : {Case{"takes TERM", "echo saved > saved; exit 0", false},
+                       Case{"stopped", "echo saved > saved; exit 0", true}, Case{"ignores TERM", "", false}}) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     std::string error;
     Started running;
-    ASSERT_TRUE(start_program("/bin/sh", {"-c", "sleep 100000 & echo $! > child.tmp; mv child.tmp child; wait"},
-                              dir.path(), &error, &running))
-        << error;
+    const std::string script = std::string("trap '") + c.on_term +
+                               "' TERM; sleep 100000 & echo $! > child.tmp; mv child.tmp child; "
+                               "while :; do wait; done";
+    ASSERT_TRUE(start_program("/bin/sh", {"-c", script}, dir.path(), &error, &running)) << error;
     ASSERT_TRUE(wait_for_file(dir.path() / "child"));
     const pid_t child = static_cast<pid_t>(std::stol(read_file(dir.path() / "child")));
     ASSERT_GT(running.pid(), 0);
-    if (stopped) ::kill(running.pid(), SIGSTOP);
+    if (c.stopped) ::kill(running.pid(), SIGSTOP);
     EXPECT_FALSE(running.wait_ended(0));
-    EXPECT_TRUE(running.end(30000));
+    const bool saves = *c.on_term != '\0';
+    EXPECT_TRUE(running.end(saves ? 30000 : 200, 30000, &error)) << error;
     EXPECT_TRUE(running.ended());
-    // The child, adopted by init, is gone too.
-    const auto gone = [&] {
-      std::string stat;
-      return !text::read_bytes("/proc/" + std::to_string(child) + "/stat", stat) ||
-             stat.find(") Z") != std::string::npos;
-    };
-    for (int i = 0; i < 3000 && !gone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(gone());
-    if (!gone()) ::kill(child, SIGKILL);
+    EXPECT_EQ(read_file(dir.path() / "saved"), saves ? "saved\n" : "");
+    // The child, adopted by init, goes on.
+    EXPECT_EQ(::kill(child, 0), 0);
+    ::kill(child, SIGKILL);
   }
   Started none;
   EXPECT_EQ(none.pid(), 0);
-  EXPECT_FALSE(none.end(0));
-}
-
-// The holder of a one-copy lock is named, and the user may end it; another
-// user's process is never ended, whoever asks.
-TEST(InstanceLock, ItsHolderIsNamedAndMayBeEndedButNoOtherUsersProcess) {
-  EXPECT_EQ(instance_holder("Orrick"), std::nullopt);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    ::close(ready[0]);
-    InstanceLock lock;
-    const char ok = lock.acquire("Orrick") ? 'y' : 'n';
-    [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char got = 0;
-  ASSERT_EQ(::read(ready[0], &got, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(got, 'y');
-  EXPECT_EQ(instance_holder("Orrick"), holder);
-  EXPECT_EQ(instance_holder("Draxel"), std::nullopt);
-  std::string error;
-  EXPECT_TRUE(end_own_process(holder, 30000, &error)) << error;
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(instance_holder("Orrick"), std::nullopt);
-  // A process that has gone counts as ended.
-  EXPECT_TRUE(end_own_process(holder, 0));
-
-  if (!test_support::can_switch_users()) GTEST_SKIP() << "another user's process needs root";
-  const pid_t other = ::fork();
-  ASSERT_GE(other, 0);
-  if (other == 0) {
-    if (::setgid(test_support::kOtherUser) != 0 || ::setuid(test_support::kOtherUser) != 0) ::_exit(1);
-    for (;;) ::pause();
-  }
-  // Once it runs as the other user.
-  const auto other_users = [&] {
-    std::ifstream status_file("/proc/" + std::to_string(other) + "/status");
-    std::string row;
-    while (std::getline(status_file, row))
-      if (row.rfind("Uid:", 0) == 0) return std::strtoul(row.c_str() + 4, nullptr, 10) == test_support::kOtherUser;
-    return false;
-  };
-  for (int i = 0; i < 3000 && !other_users(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(other_users());
-  EXPECT_FALSE(end_own_process(other, 0, &error));
-  EXPECT_NE(error.find("not the user's"), std::string::npos) << error;
-  EXPECT_EQ(::waitpid(other, &status, WNOHANG), 0);  // still runs
-  ::kill(other, SIGKILL);
-  ::waitpid(other, &status, 0);
+  EXPECT_FALSE(none.end(0, 0));
 }
 
 }  // namespace

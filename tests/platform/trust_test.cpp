@@ -440,7 +440,7 @@ TEST(InstanceLock, ALockFileAnotherUserHoldsNeverKeepsTheUserOut) {
   ASSERT_FALSE(folder.empty());
   for (const bool closed_again : {false, true}) {
     SCOPED_TRACE(closed_again ? "modes closed again" : "modes left open");
-    const fs::path file = folder / "Lumarex6.lock";
+    const fs::path file = folder / lock_file_name("Lumarex6");
     fs::remove(file);
     write_file(file, "", 0644);
     ::chmod(folder.c_str(), 0755);
@@ -468,7 +468,7 @@ class CopyHolding {
       : child_([&] {
           static InstanceLock lock;  // held until the process ends
           struct stat st {};
-          const bool held = lock.acquire(name) && ::stat((lock_folder() / (name + ".lock")).c_str(), &st) == 0;
+          const bool held = lock.acquire(name) && ::stat((lock_folder() / lock_file_name(name)).c_str(), &st) == 0;
           return held ? std::to_string(st.st_ino) : std::string("0");
         }) {}
   ino_t inode() const { return static_cast<ino_t>(std::strtoull(child_.report().c_str(), nullptr, 10)); }
@@ -488,7 +488,7 @@ TEST(InstanceLock, ALockOfAnotherKindNeverSwitchesTheOneCopyRuleOff) {
   const OwnLockScope scope("lmx-kinds");
   const fs::path folder = scope.folder();
   ASSERT_FALSE(folder.empty());
-  const fs::path file = folder / "Lumarex6.lock";
+  const fs::path file = folder / lock_file_name("Lumarex6");
   using test_support::LockKind;
   const std::pair<const char*, std::vector<LockKind>> cases[] = {
       {"a POSIX read lock", {LockKind::posix_read}},
@@ -528,7 +528,7 @@ TEST(InstanceLock, AHolderNamedByTheStartsOwnNumberIsNotTakenForItself) {
   const OwnLockScope scope("lmx-number");
   const fs::path folder = scope.folder();
   ASSERT_FALSE(folder.empty());
-  const fs::path file = folder / "Lumarex6.lock";
+  const fs::path file = folder / lock_file_name("Lumarex6");
   write_file(file, "", 0600);
   int release[2];
   ASSERT_EQ(::pipe(release), 0);
@@ -600,7 +600,7 @@ TEST(InstanceLock, WhatIsNoFileOfTheUsersUnderTheLockNameIsMovedAside) {
     fs::create_directory(folder);
     ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
     ::chmod(folder.c_str(), 0700);
-    const fs::path file = folder / "Lumarex6.lock";
+    const fs::path file = folder / lock_file_name("Lumarex6");
     ASSERT_TRUE(c.plant(file));
     const int taken = as_user(user, user, [&] {
       InstanceLock lock;

@@ -425,9 +425,13 @@ TEST(WindowBus, HostRemovesItsFilesWhenItEnds) {
 // This test program started again as `argv` (by default itself), with the
 // LMX_WINBUS values of `env` in place of the test's.
 pid_t start_child(std::vector<std::string> env, std::vector<std::string> argv = {"/proc/self/exe"}) {
+  const std::size_t given = env.size();
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
-    if (!v.starts_with("LMX_WINBUS")) env.emplace_back(v);
+    const auto named = [&](std::size_t i) { return v.starts_with(env[i].substr(0, env[i].find('=') + 1)); };
+    bool replaced = false;
+    for (std::size_t i = 0; i < given && !replaced; ++i) replaced = named(i);
+    if (!v.starts_with("LMX_WINBUS") && !replaced) env.emplace_back(v);
   }
   std::vector<char*> envp, args;
   for (auto& s : env) envp.push_back(s.data());
@@ -439,8 +443,8 @@ pid_t start_child(std::vector<std::string> env, std::vector<std::string> argv = 
   return pid;
 }
 
-pid_t start_child(const fs::path& bus) {
-  return start_child({"LMX_WINBUS_TEST_CHILD=acad", "LMX_WINBUS=" + bus.string()});
+pid_t start_child(const fs::path& bus, const std::string& display = ":342") {
+  return start_child({"LMX_WINBUS_TEST_CHILD=acad", "LMX_WINBUS=" + bus.string(), "DISPLAY=" + display});
 }
 
 // Kills and reaps a child when the test ends.
@@ -475,6 +479,11 @@ TEST(WindowBus, TwoProcesses) {
   ASSERT_NE(acad, 0u);
   EXPECT_EQ(client.title(acad), "AutoCAD 2000 - [Drawing1.dwg]");
   EXPECT_EQ(client.process_id(acad), static_cast<std::uint32_t>(child));
+  // Its windows are on its display, whatever the reader's.
+  {
+    test_support::ScopedEnv here("DISPLAY", ":343");
+    EXPECT_EQ(client.screen(acad), ":342.0");
+  }
 
   // The child registers its text window and its child after the main window.
   Handle text_window = 0;
@@ -519,6 +528,36 @@ TEST(WindowBus, TwoProcesses) {
   EXPECT_TRUE(client.top_windows().empty());
   for (const auto& e : fs::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename(), "order.seq") << e.path();
+}
+
+// One form for each screen, so that a window is seen as on the reader's
+// screen however the two displays were written.
+TEST(WindowBus, ScreensAreComparedInOneForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {":342", ":342.0"},           {":342.0", ":342.0"},     {"unix:342", ":342.0"},
+      {":342.1", ":342.1"},         {"host:7", "host:7.0"},   {"host:7.2", "host:7.2"},
+      {":lmx-offscreen", ":lmx-offscreen"}, {"", ""},         {"wayland-0", "wayland-0"},
+      {"[::1]:3", "[::1]:3.0"},
+  };
+  for (const auto& [given, normal] : cases) EXPECT_EQ(normal_screen(given), normal) << given;
+  {
+    test_support::ScopedEnv x("DISPLAY", "unix:5"), w("WAYLAND_DISPLAY", "wayland-1");
+    EXPECT_EQ(this_screen(), ":5.0");
+  }
+  {
+    test_support::ScopedEnv x("DISPLAY", std::nullopt), w("WAYLAND_DISPLAY", "wayland-1");
+    EXPECT_EQ(this_screen(), "wayland:wayland-1");
+  }
+  test_support::ScopedEnv x("DISPLAY", std::nullopt), w("WAYLAND_DISPLAY", std::nullopt);
+  EXPECT_EQ(this_screen(), "");
+  // The in-memory windows are on the screen of their making unless moved.
+  test_support::ScopedEnv here("DISPLAY", ":7");
+  MemoryWindowSystem mem;
+  const Handle h = mem.create_window(1, "w");
+  EXPECT_EQ(mem.screen(h), ":7.0");
+  EXPECT_TRUE(mem.set_screen(h, ":8.0"));
+  EXPECT_EQ(mem.screen(h), ":8.0");
+  EXPECT_EQ(mem.screen(0), "");
 }
 
 // ---- files and users the bus does not take -------------------------------------------

@@ -115,7 +115,7 @@ def hold_lock(program, locks):
     user's holds it: the file lock the programs take below $LMX_LOCK_SCOPE."""
     folder = pathlib.Path(locks) / str(os.getuid())
     folder.mkdir(mode=0o700, parents=True, exist_ok=True)
-    lock = open(folder / (program + ".lock"), "a")
+    lock = open(folder / (program.lower() + ".lock"), "a")
     fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
     return lock
 

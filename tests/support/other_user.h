@@ -113,7 +113,7 @@ class LockTriedByOther {
  public:
   LockTriedByOther(const std::string& name, const std::filesystem::path& folder, uid_t owner = ::getuid()) {
     const std::string addr = old_address(name, owner);
-    const std::string file = (folder / (name + ".lock")).string();
+    const std::string file = (folder / proc::lock_file_name(name)).string();
     const uid_t holder = owner == kOtherUser ? kOtherUser + 1 : kOtherUser;
     int ready[2];
     if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;

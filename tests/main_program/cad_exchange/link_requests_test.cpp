@@ -23,6 +23,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
+#include "tests/support/scoped_env.h"
 
 namespace lmx {
 namespace {
@@ -987,77 +988,311 @@ TEST_F(LinkRequestsTest, ALinkProgramPastItsOwnWaitsMayBeEndedByTheUser) {
     EXPECT_EQ(app.script().log().size(), told);
 }
 
-// A copy of the link program left running by an earlier run of the program
-// holds its one-copy lock, so every request of this run would fail: a box of
-// its own that waits is brought to the front; else each door names it with
-// its process id and offers to end it. "いいえ" sends nothing; "はい" ends it
-// and the request goes out.
-TEST_F(LinkRequestsTest, ALinkProgramLeftByAnEarlierRunIsNamedAndMayBeEnded) {
-    const std::filesystem::path lock = proc::lock_folder() / "Orrick.lock";
+// A copy of the link program that holds its one-copy lock would make every
+// request of this run fail: a box of its own that waits on this screen is
+// brought to the front; else each door names it for what is known of it,
+// with its process id, and offers to end it: a copy the main program's
+// record names, whose run has ended, was left by an earlier run; any other
+// is another copy that runs. "いいえ" sends nothing; "はい" ends it and the
+// request goes out.
+TEST_F(LinkRequestsTest, ACopyOfTheLinkProgramIsNamedForWhatIsKnownOfItAndMayBeEnded) {
+    const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
     ASSERT_FALSE(lock.parent_path().empty());
-    // The earlier copy: a process of the user's holding the lock.
-    ChildProcess earlier = lock_holder(lock, wf.path() / "earlier");
-    const pid_t pid = pid_in(wf.path() / "earlier");
-    ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "earlier.out");
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "left by an earlier run" : "another copy");
+        starter.starts.clear();
+        std::filesystem::remove(wf.path() / "LMX_PARA.DAT");
+        ChildProcess earlier = lock_holder(lock, wf.path() / "earlier");
+        const pid_t pid = pid_in(wf.path() / "earlier");
+        ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "earlier.out");
+        std::filesystem::remove(wf.path() / "earlier");
+        // Recorded by a main program that no longer runs (none holds its lock).
+        if (left) record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now());
+        const std::string question = left ? link_other_copy_question("Orrick.exe", pid)
+                                          : link_running_copy_question("Orrick.exe", pid);
 
-    // Its box still waits for the user: brought to the front, none of ours
-    // over it, nothing sent.
-    OtherWindows bus;
-    winbus::MemoryWindowSystem& windows = bus.windows;
-    const winbus::Handle box = windows.create_window(static_cast<std::uint32_t>(pid), "ORRICK");
-    link.select_new();
-    EXPECT_TRUE(app.script().log().empty());
-    EXPECT_EQ(windows.foreground(), box);
-    EXPECT_TRUE(starter.starts.empty());
-    EXPECT_TRUE(win.log.empty());
-    windows.destroy_window(box);
+        // Its box still waits for the user: brought to the front, none of
+        // ours over it, nothing sent.
+        OtherWindows bus;
+        winbus::MemoryWindowSystem& windows = bus.windows;
+        const winbus::Handle box = windows.create_window(static_cast<std::uint32_t>(pid), "ORRICK");
+        const std::size_t told = app.script().log().size();
+        link.select_new();
+        EXPECT_EQ(app.script().log().size(), told);
+        EXPECT_EQ(windows.foreground(), box);
+        EXPECT_TRUE(starter.starts.empty());
+        EXPECT_TRUE(win.log.empty());
+        windows.destroy_window(box);
 
-    app.script().expect(link_other_copy_question("Orrick.exe", pid), MsgResult::No);
-    link.select_new();
-    EXPECT_EQ(app.script().pending(), 0);
-    EXPECT_TRUE(starter.starts.empty());
-    EXPECT_TRUE(win.log.empty());
-    EXPECT_FALSE(std::filesystem::exists(wf.path() / "LMX_PARA.DAT"));
-    EXPECT_FALSE(earlier.wait(0));
+        app.script().expect(question, MsgResult::No);
+        link.select_new();
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_TRUE(starter.starts.empty());
+        EXPECT_TRUE(win.log.empty());
+        EXPECT_FALSE(std::filesystem::exists(wf.path() / "LMX_PARA.DAT"));
+        EXPECT_FALSE(earlier.wait(0));
 
-    app.script().expect(link_other_copy_question("Orrick.exe", pid), MsgResult::Yes);
-    link.select_new();
-    EXPECT_EQ(app.script().pending(), 0);
-    EXPECT_TRUE(earlier.wait(0));
-    ASSERT_EQ(starter.starts.size(), 1u);
-    EXPECT_EQ(starter.starts[0].request, "GET_ELEM_POINT\r\n");
-    EXPECT_TRUE(win.poll_on());
-    EXPECT_EQ(p->link.link_step, 1);
+        app.script().expect(question, MsgResult::Yes);
+        link.select_new();
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_TRUE(earlier.wait(30000));
+        ASSERT_EQ(starter.starts.size(), 1u);
+        EXPECT_EQ(starter.starts[0].request, "GET_ELEM_POINT\r\n");
+        EXPECT_TRUE(win.poll_on());
+        EXPECT_EQ(p->link.link_step, 1);
+        put_temp_dxf(line_ent(0, 0, 7, 7));
+        linktest::answer_point(wf.dir(), "0,0,0");
+        tick();
+        win.log.clear();
+    }
+    std::filesystem::remove(lock);
+}
+
+// A copy that lets its lock go while the user is asked keeps nothing from
+// starting any more: "はい" then ends no process (the process id may
+// already be another program's), and the request goes out.
+TEST_F(LinkRequestsTest, YesEndsOnlyTheCopyThatStillHoldsTheLock) {
+    const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
+    ASSERT_FALSE(lock.parent_path().empty());
+    // Holds the lock until "let-go" appears, then runs on without it.
+    ChildProcess copy("python3",
+                      {"-c",
+                       "import fcntl, os, sys, time\n"
+                       "f = open(sys.argv[1], 'a')\n"
+                       "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                       "open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
+                       "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
+                       "while not os.path.exists(sys.argv[2] + '.let-go'): time.sleep(0.01)\n"
+                       "f.close()\n"
+                       "open(sys.argv[2] + '.free', 'w').close()\n"
+                       "time.sleep(100000)\n",
+                       lock.string(), (wf.path() / "copy").string()},
+                      wf.path(), {}, (wf.path() / "copy.out").string());
+    const pid_t pid = pid_in(wf.path() / "copy");
+    ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "copy.out");
+    KillAtEnd guard{pid};
+    struct LetGoWhileAsked : forms::ScriptedPrompter {
+        std::function<void()> during;
+        MsgResult ask_message(const forms::MessageRequest& r) override {
+            if (during) std::exchange(during, nullptr)();
+            return ScriptedPrompter::ask_message(r);
+        }
+    } ui;
+    ui.during = [&] {
+        wf.put("copy.let-go", "");
+        ASSERT_TRUE(test_support::eventually([&] { return std::filesystem::exists(wf.path() / "copy.free"); }, 30000));
+    };
+    ui.expect(link_running_copy_question("Orrick.exe", pid), MsgResult::Yes);
+    EXPECT_FALSE(link_busy(p->link, ui));
+    EXPECT_EQ(ui.pending(), 0);
+    EXPECT_FALSE(copy.wait(0));
+    EXPECT_FALSE(process_gone(pid));
     std::filesystem::remove(lock);
 }
 
 // The drawing utility runs one copy at a time: while one runs, "UTL" starts
 // none. Its toolbar is brought to the front; one that answers nothing
-// (stopped, or left hanging by an earlier run) is named with its process id
-// and may be ended, after which the new one starts.
+// (stopped, or hanging) is named with its process id as another copy that
+// runs and may be ended, after which the new one starts. The utility
+// installed under a name in lower case, as CADLINK.INI names it otherwise,
+// is found all the same.
 TEST_F(LinkRequestsTest, TheDrawingUtilityThatRunsComesToTheFrontOrIsNamed) {
-    EXPECT_FALSE(utl_busy(p->link, app.prompter()));
-    const std::filesystem::path lock = proc::lock_folder() / "Draxel.lock";
-    ASSERT_FALSE(lock.parent_path().empty());
-    ChildProcess running = lock_holder(lock, wf.path() / "running");
-    const pid_t pid = pid_in(wf.path() / "running");
-    ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "running.out");
-    OtherWindows bus;
-    winbus::MemoryWindowSystem& windows = bus.windows;
-    const winbus::Handle toolbar = windows.create_window(static_cast<std::uint32_t>(pid), "作図ﾕｰﾃｨﾘﾃｨ");
+    for (const char* installed : {"Draxel", "draxel"}) {
+        SCOPED_TRACE(installed);
+        std::filesystem::remove(wf.path() / "Draxel");
+        wf.add_program(installed);
+        EXPECT_FALSE(utl_busy(p->link, app.prompter()));
+        // The utility locks its one-copy lock by its own name.
+        const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Draxel");
+        ASSERT_FALSE(lock.parent_path().empty());
+        ChildProcess running = lock_holder(lock, wf.path() / "running");
+        const pid_t pid = pid_in(wf.path() / "running");
+        ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "running.out");
+        std::filesystem::remove(wf.path() / "running");
+        OtherWindows bus;
+        winbus::MemoryWindowSystem& windows = bus.windows;
+        const winbus::Handle toolbar = windows.create_window(static_cast<std::uint32_t>(pid), "作図ﾕｰﾃｨﾘﾃｨ");
 
-    EXPECT_TRUE(utl_busy(p->link, app.prompter()));
-    EXPECT_TRUE(app.script().log().empty());
-    EXPECT_EQ(windows.foreground(), toolbar);
+        const std::size_t told = app.script().log().size();
+        EXPECT_TRUE(utl_busy(p->link, app.prompter()));
+        EXPECT_EQ(app.script().log().size(), told);
+        EXPECT_EQ(windows.foreground(), toolbar);
 
-    windows.destroy_window(toolbar);
-    app.script().expect(link_other_copy_question("Draxel.exe", pid), MsgResult::No);
-    EXPECT_TRUE(utl_busy(p->link, app.prompter()));
-    EXPECT_FALSE(running.wait(0));
-    app.script().expect(link_other_copy_question("Draxel.exe", pid), MsgResult::Yes);
-    EXPECT_FALSE(utl_busy(p->link, app.prompter()));
+        windows.destroy_window(toolbar);
+        app.script().expect(link_running_copy_question("Draxel.exe", pid), MsgResult::No);
+        EXPECT_TRUE(utl_busy(p->link, app.prompter()));
+        EXPECT_FALSE(running.wait(0));
+        app.script().expect(link_running_copy_question("Draxel.exe", pid), MsgResult::Yes);
+        EXPECT_FALSE(utl_busy(p->link, app.prompter()));
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_TRUE(running.wait(30000));
+        std::filesystem::remove(wf.path() / installed);
+        std::filesystem::remove(lock);
+    }
+}
+
+// A box or a toolbar counts as seen only on this screen. A link program of
+// this run, another copy of it, or the drawing utility waiting at a window
+// on another display of the user (a run started there earlier) is not
+// brought to the front there: the door names the program and that screen,
+// and offers to end it; "いいえ" leaves it and sends nothing, "はい" ends it.
+TEST_F(LinkRequestsTest, AWindowOnAnotherScreenIsNamedNotTakenAsSeen) {
+    test_support::ScopedEnv here("DISPLAY", ":343");
+    const std::filesystem::path orrick_lock = proc::lock_folder() / proc::lock_file_name("Orrick");
+    const std::filesystem::path draxel_lock = proc::lock_folder() / proc::lock_file_name("Draxel");
+    ASSERT_FALSE(orrick_lock.parent_path().empty());
+    enum class Who { ours, other_copy, utility };
+    for (const Who who : {Who::ours, Who::other_copy, Who::utility}) {
+        SCOPED_TRACE(static_cast<int>(who));
+        OtherWindows bus;
+        std::unique_ptr<ChildProcess> holder;
+        pid_t pid = -1;
+        std::filesystem::remove(wf.path() / "pid");
+        if (who == Who::ours) {
+            set_program_starter(nullptr);
+            wf.add_program("Orrick", kStuckLink);
+            link.select_new();
+            pid = pid_in(wf.path() / "pid");
+        } else {
+            holder.reset(new ChildProcess(lock_holder(who == Who::utility ? draxel_lock : orrick_lock, wf.path() / "pid")));
+            pid = pid_in(wf.path() / "pid");
+        }
+        ASSERT_GT(pid, 0);
+        KillAtEnd guard{pid};
+        const std::string program = who == Who::utility ? "Draxel.exe" : "Orrick.exe";
+        const winbus::Handle box = bus.windows.create_window(static_cast<std::uint32_t>(pid), "ORRICK");
+        bus.windows.set_screen(box, ":342.0");
+        win.log.clear();
+        const auto press = [&] { return who == Who::utility ? utl_busy(p->link, app.prompter()) : link_busy(p->link, app.prompter()); };
+
+        app.script().expect(link_elsewhere_question(program, pid, ":342.0"), MsgResult::No);
+        EXPECT_TRUE(press());
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_EQ(bus.windows.foreground(), 0u);
+        EXPECT_FALSE(process_gone(pid));
+
+        app.script().expect(link_elsewhere_question(program, pid, ":342.0"), MsgResult::Yes);
+        const bool busy = press();
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_TRUE(test_support::eventually([&] { return process_gone(pid); }, 30000));
+        EXPECT_EQ(busy, who == Who::ours);  // its request is given up at the poll's next tick
+        if (who == Who::ours) {
+            const std::size_t told = app.script().log().size();
+            tick();
+            EXPECT_EQ(app.script().log().size(), told);
+            EXPECT_EQ(p->link.link_step, 0);
+        }
+    }
+    std::filesystem::remove(orrick_lock);
+    std::filesystem::remove(draxel_lock);
+}
+
+// While a door asks whether to end a link program, the answer poll waits:
+// an answer that comes meanwhile is not told over the question, but after
+// it. An answer of a kind no request takes, left by a program that ended,
+// is told as unexpected; a pick the user cancelled in the CAD program is
+// given up without a box, and its window comes back.
+TEST_F(LinkRequestsTest, ThePollWaitsForTheQuestionAndNamesWhatItReads) {
+    ScopedClock time(clock);
+    set_program_starter(nullptr);
+    wf.add_program("Orrick", kStuckLink);
+    link.select_new();
+    const pid_t pid = pid_in(wf.path() / "pid");
+    KillAtEnd guard{pid};
+    ASSERT_GT(pid, 0);
+    clock.advance(kLinkStuckMs);
+    struct AnsweredWhileAsked : forms::ScriptedPrompter {
+        std::function<void()> during;
+        MsgResult ask_message(const forms::MessageRequest& r) override {
+            if (during) std::exchange(during, nullptr)();
+            return ScriptedPrompter::ask_message(r);
+        }
+    } ui;
+    std::vector<std::string> over;
+    app.script().on_unexpected = [&](const std::string& what) { over.push_back(what); };
+    ui.during = [&] {
+        linktest::answer_error(wf.dir(), -2);
+        tick(3);
+    };
+    ui.expect(link_stuck_question("Orrick.exe", pid), MsgResult::No);
+    EXPECT_TRUE(link_busy(p->link, ui));
+    EXPECT_EQ(ui.pending(), 0);
+    EXPECT_TRUE(over.empty()) << over.front();
+    EXPECT_EQ(p->link.link_step, 1);
+    app.script().expect("CADプログラムから図形を取り込めませんでした。\r\n" +
+                        link_answer_message("Orrick.exe", "ERROR -2"));
+    tick();
     EXPECT_EQ(app.script().pending(), 0);
-    EXPECT_TRUE(running.wait(0));
+    EXPECT_EQ(p->link.link_step, 0);
+    ::kill(pid, SIGKILL);
+    app.script().on_unexpected = nullptr;
+
+    // Something no request takes, and the program ended.
+    wf.add_program("Orrick", "#!/bin/sh\nprintf 'GARBAGE\\r\\n' > part.tmp\nmv part.tmp LMX_PARA.DAT\n");
+    link.select_new();
+    app.script().expect("CADプログラムから図形を取り込めませんでした。\r\n" +
+                        link_unexpected_message("Orrick.exe", "GARBAGE"));
+    ASSERT_TRUE(test_support::eventually([&] { return !win.poll_on(); }, 30000, [&] { tick(); }));
+    EXPECT_EQ(app.script().pending(), 0);
+
+    // Cancelled in the CAD program.
+    LinkDouble cad;
+    win.log.clear();
+    const std::size_t told = app.script().log().size();
+    link.select_new();
+    linktest::answer_error(wf.dir(), -1);
+    tick();
+    EXPECT_EQ(app.script().log().size(), told);
+    EXPECT_FALSE(win.poll_on());
+    EXPECT_EQ(p->link.link_step, 0);
+    EXPECT_TRUE(win.called("show_form1"));
+}
+
+// A link program may fork a copy of its own that holds its lock and carries
+// the request on after it has ended at once: that copy is this request, not
+// a copy left by an earlier run. The poll waits for its answer.
+TEST_F(LinkRequestsTest, ACopyTheLinkProgramForkedForTheRequestCarriesItOn) {
+    const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
+    ASSERT_FALSE(lock.parent_path().empty());
+    wf.put("lockpath", lock.string());
+    set_program_starter(nullptr);
+    wf.add_program("Orrick",
+                   "#!/usr/bin/env python3\n"
+                   "import fcntl, os, time\n"
+                   "f = open(open('lockpath').read(), 'a')\n"
+                   "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                   "if os.fork() == 0:\n"
+                   "    open('child.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
+                   "    os.rename('child.tmp', 'child')\n"
+                   "    while not os.path.exists('go'): time.sleep(0.01)\n"
+                   "    open('part.tmp', 'w').write('COMPLETE\\r\\nPOINT\\r\\n\"0,0,0\"\\r\\n')\n"
+                   "    os.rename('part.tmp', 'LMX_PARA.DAT')\n"
+                   "    os._exit(0)\n"
+                   "open('parent.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
+                   "os.rename('parent.tmp', 'parent')\n");
+    put_temp_dxf(line_ent(0, 0, 7, 7));
+    link.select_new();
+    const pid_t parent = pid_in(wf.path() / "parent");
+    const pid_t child = pid_in(wf.path() / "child");
+    KillAtEnd guard_parent{parent}, guard_child{child};
+    ASSERT_GT(parent, 0);
+    ASSERT_GT(child, 0);
+    // The program ends at once, before the poll has seen it run.
+    ASSERT_TRUE(test_support::eventually([&] { return process_gone(parent); }, 30000));
+    tick(3);
+    EXPECT_TRUE(app.script().log().empty());
+    EXPECT_TRUE(win.poll_on());
+    EXPECT_EQ(p->link.link_step, 1);
+    app.script().expect(link_busy_message("Orrick.exe"));
+    link.select_add();
+    EXPECT_EQ(app.script().pending(), 0);
+
+    wf.put("go", "");
+    ASSERT_TRUE(await_link_answer(wf.dir(), "COMPLETE"));
+    tick();
+    EXPECT_FALSE(win.poll_on());
+    EXPECT_EQ(p->fig.sel_cnt, 1);
+    EXPECT_EQ(app.script().log().size(), 1u);
     std::filesystem::remove(lock);
 }
 

@@ -124,13 +124,13 @@ TEST_F(PaletteRequest, AddedFiguresAndANewBasePointKeepSpheresOff) {
 // "ERROR" is said, with what failed, and the drawing window comes back; the
 // palette is idle.
 TEST_F(PaletteRequest, ErrorIsSaidAndTheDrawingWindowComesBack) {
-    link_program.on_start = [this](const LinkDouble::Start&) { linktest::answer_error(work, -1); };
+    link_program.on_start = [this](const LinkDouble::Start&) { linktest::answer_error(work, -2); };
     palette().BtnSelect_new[0].click();
     ASSERT_FALSE(form1().visible());
     tick();
     ASSERT_FALSE(started->messages().empty());
     EXPECT_EQ(started->messages().back(), link_failed_message(p().link, kReqElemPoint) + "\r\n" +
-                                              link_answer_message(p().link.link_exe, "ERROR -1"));
+                                              link_answer_message(p().link.link_exe, "ERROR -2"));
     EXPECT_FALSE(palette().Timer1.enabled());
     EXPECT_TRUE(form1().visible());
     EXPECT_EQ(p().link.link_step, 0);

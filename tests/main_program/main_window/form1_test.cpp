@@ -586,13 +586,14 @@ TEST_F(StartedTest, PaletteRequestsGoThroughTheParameterFileAndThePoll) {
     EXPECT_TRUE(s.palette.Timer1.timer_enabled());
     EXPECT_FALSE(s.form1.visible());
 
-    // "ERROR" stops the poll, is said and brings the drawing window back.
-    write_lines(app_dir / "LMX_PARA.DAT", {"ERROR", "-1"});
+    // "ERROR" stops the poll, is said and brings the drawing window back
+    // (a pick the user cancelled, -1, is not said).
+    write_lines(app_dir / "LMX_PARA.DAT", {"ERROR", "-9"});
     s.app.timers().advance(100);
     EXPECT_FALSE(s.palette.Timer1.timer_enabled());
     ASSERT_FALSE(s.messages().empty());
     EXPECT_EQ(s.messages().back(), link_failed_message(s.prog->link, kReqElemPoint) + "\r\n" +
-                                       link_answer_message("Quenby.exe", "ERROR -1"));
+                                       link_answer_message("Quenby.exe", "ERROR -9"));
     EXPECT_TRUE(s.form1.visible());
 }
 

@@ -1,0 +1,417 @@
+#include "platform/process_identity.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "platform/trust.h"
+#include "platform/user_folders.h"
+
+namespace lmx::proc {
+
+namespace {
+
+void set_error(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A number that names a process in /proc; 0 for anything else.
+pid_t pid_named(const char* name) {
+  pid_t pid = 0;
+  for (const char* c = name; *c; ++c) {
+    if (*c < '0' || *c > '9' || pid > 100000000) return 0;
+    pid = pid * 10 + (*c - '0');
+  }
+  return pid;
+}
+
+// The process that took the flock a row of a descriptor's fdinfo tells
+// ("lock:\t1: FLOCK  ADVISORY  WRITE 123 fe:00:456 0 EOF"); 0 when the
+// row tells none (a process waiting for the lock, "->", holds none), -1
+// when the taker is not told. The file's numbers there are not looked at:
+// on btrfs and overlay they are not those stat gives.
+pid_t flock_taker(const char* row) {
+  if (std::strncmp(row, "lock:", 5) != 0) return 0;
+  char number[32], kind[32], mode[32], access[32];
+  long taker = -1;
+  const int got = std::sscanf(row + 5, "%31s %31s %31s %31s %ld", number, kind, mode, access, &taker);
+  if (got < 2 || std::strcmp(kind, "FLOCK") != 0) return 0;
+  return got == 5 && taker > 0 ? static_cast<pid_t>(taker) : -1;
+}
+
+// Whether the process `pid` holds a flock on the file `st` describes
+// through a descriptor of its own: a descriptor of its that leads to that
+// file (stat through /proc gives what stat gives, on every filesystem) and
+// whose lock rows tell a flock. `taker` gets the process that took it as
+// the row tells it (-1: not told).
+bool holds_flock(pid_t pid, const struct stat& st, pid_t* taker = nullptr) {
+  const std::string at = "/proc/" + std::to_string(pid);
+  DIR* fds = ::opendir((at + "/fd").c_str());
+  if (!fds) return false;
+  pid_t took = 0;
+  while (took == 0) {
+    const dirent* e = ::readdir(fds);
+    if (!e) break;
+    struct stat target {};
+    if (e->d_name[0] == '.' || ::fstatat(::dirfd(fds), e->d_name, &target, 0) != 0 ||
+        target.st_dev != st.st_dev || target.st_ino != st.st_ino)
+      continue;
+    std::FILE* info = std::fopen((at + "/fdinfo/" + e->d_name).c_str(), "re");
+    if (!info) continue;
+    char row[512];
+    while (took == 0 && std::fgets(row, sizeof row, info)) took = flock_taker(row);
+    std::fclose(info);
+  }
+  ::closedir(fds);
+  if (taker) *taker = took;
+  return took != 0;
+}
+
+// The user's own processes that hold a flock on the file `st` describes
+// through a descriptor of their own, the one that took it first (a process
+// it forked shares it); nullopt when the system does not show this
+// process's descriptors (nothing to go by). Another user's processes are
+// never looked at (with /proc mounted hidepid=2 they are not even seen).
+std::optional<std::vector<pid_t>> own_holders(const struct stat& st) {
+  if (::access("/proc/self/fdinfo", R_OK | X_OK) != 0) return std::nullopt;
+  DIR* procs = ::opendir("/proc");
+  if (!procs) return std::nullopt;
+  std::vector<pid_t> out;
+  const uid_t me = ::getuid();
+  while (const dirent* e = ::readdir(procs)) {
+    const pid_t pid = pid_named(e->d_name);
+    pid_t taker = 0;
+    if (pid <= 0 || process_uid(pid) != me || !holds_flock(pid, st, &taker)) continue;
+    out.insert(taker == pid ? out.begin() : out.end(), pid);
+  }
+  ::closedir(procs);
+  return out;
+}
+
+// The lock file of the lock `name` as it stands in the lock folder now;
+// false when there is none.
+bool lock_file_now(std::string_view name, struct stat& st) {
+  int dir = -1;
+  lock_folder(&dir);
+  if (dir < 0) return false;
+  const bool there =
+      ::fstatat(dir, lock_file_name(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+  ::close(dir);
+  return there;
+}
+
+// Whether a process of this user holds a flock on the file `st` describes;
+// true too when that cannot be told (the lock then stays with its holder).
+bool held_by_own(const struct stat& st) {
+  const auto holders = own_holders(st);
+  return !holders || !holders->empty();
+}
+
+int pidfd_of(pid_t pid) { return pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1; }
+
+bool signal_through(int pidfd, int sig) { return ::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) == 0; }
+
+// Whether the process behind the descriptor has ended, waiting at most
+// `wait_ms` (real time: a process ends in real time, whatever clock the
+// program is given) for it.
+bool process_ended(int pidfd, int wait_ms) {
+  using namespace std::chrono;
+  const auto until = steady_clock::now() + milliseconds(std::max(wait_ms, 0));
+  for (;;) {
+    pollfd p{pidfd, POLLIN, 0};
+    const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+    const int rc = ::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
+    if (rc > 0) return (p.revents & (POLLIN | POLLHUP)) != 0;
+    if (rc == 0 || errno != EINTR) return false;
+  }
+}
+
+// The first number of the row `field` ("Uid:", "PPid:") of the status of
+// process `pid`; nullopt when it cannot be read.
+std::optional<long> status_number(pid_t pid, const char* field) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
+  if (!f) return std::nullopt;
+  const std::size_t length = std::strlen(field);
+  std::optional<long> number;
+  char row[256];
+  while (!number && std::fgets(row, sizeof row, f))
+    if (std::strncmp(row, field, length) == 0) number = std::strtol(row + length, nullptr, 10);
+  std::fclose(f);
+  return number;
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Puts a fresh locked file under `name` in `dir` in place of whatever `old`
+// describes (a file, a pipe, a folder, a link...); its descriptor, or -1
+// when the name led elsewhere by then or could not be swapped. What was
+// there is removed, or left aside under the fresh file's name when it
+// cannot be (another user's folder with his files in it).
+int replace_lock_file(int dir, const std::string& name, const struct stat& old) {
+  std::string fresh;
+  int fd = -1;
+  for (int n = 0; fd < 0 && n < 16; ++n) {
+    fresh = name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    fd = ::openat(dir, fresh.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return -1;
+  }
+  if (fd < 0) return -1;
+  ::fchmod(fd, 0600);
+  struct stat was {};
+  const bool swapped = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0;
+  if (swapped && (::fstatat(dir, fresh.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(was, old))) {
+    // Another start of the user's replaced it first: its file goes back.
+    ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE);
+    ::unlinkat(dir, fresh.c_str(), 0);
+    ::close(fd);
+    return -1;
+  }
+  if (::unlinkat(dir, fresh.c_str(), 0) != 0) ::unlinkat(dir, fresh.c_str(), AT_REMOVEDIR);
+  if (!swapped) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whatever but the user's own regular file stands under the name is moved
+// aside; false with the reason when it cannot be.
+bool move_aside(int dir, const std::string& name, const struct stat& st, std::string& why) {
+  const int fd = replace_lock_file(dir, name, st);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  struct stat now {};
+  if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(now, st)) {
+    why = S_ISREG(st.st_mode) ? "他のユーザーのファイルを置き換えられません。" : "通常のファイルではなく、置き換えられません。";
+    return false;
+  }
+  return true;  // changed meanwhile: looked at again
+}
+
+bool own_file(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::getuid(); }
+
+}  // namespace
+
+std::string program_lock_name(std::string_view file_name) {
+  const std::size_t slash = file_name.find_last_of("/\\");
+  if (slash != std::string_view::npos) file_name.remove_prefix(slash + 1);
+  if (ends_with_exe(file_name)) file_name.remove_suffix(4);
+  std::string name;
+  for (const char c : file_name) name += ascii_lower(c);
+  return name;
+}
+
+std::string lock_file_name(std::string_view name) {
+  std::string file;
+  for (const char c : program_lock_name(name)) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    file += plain ? c : '_';
+  }
+  return file + ".lock";
+}
+
+std::optional<uid_t> process_uid(pid_t pid) {
+  const std::optional<long> uid = status_number(pid, "Uid:");
+  return uid ? std::optional<uid_t>(static_cast<uid_t>(*uid)) : std::nullopt;
+}
+
+LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::string& why) {
+  fd_out = -1;
+  for (int round = 0; round < 8; ++round) {
+    struct stat st {}, now {};
+    // Anything but a regular file (a pipe, a folder, a link, a device) is
+    // moved aside before it is opened: opening it could wait for ever.
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+      if (!move_aside(dir, name, st, why)) return LockTaken::failed;
+      continue;
+    }
+    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0 && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !own_file(st)) {
+      // Another user's file closed to the user, or changed meanwhile.
+      if (!move_aside(dir, name, st, why)) return LockTaken::failed;
+      continue;
+    }
+    if (fd < 0) {
+      why = std::strerror(errno);
+      return LockTaken::failed;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      // Put there between the look and the open.
+      ::close(fd);
+      if (!move_aside(dir, name, st, why)) return LockTaken::failed;
+      continue;
+    }
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    const int e = errno;
+    if (rc != 0 && e != EWOULDBLOCK) {
+      ::close(fd);
+      why = std::strerror(e);
+      return LockTaken::failed;
+    }
+    if (rc != 0 && held_by_own(st)) {
+      ::close(fd);
+      return LockTaken::busy;
+    }
+    if (rc != 0 || st.st_uid != ::getuid()) {
+      // Held by somebody else, or another user's file: replaced.
+      ::close(fd);
+      fd = replace_lock_file(dir, name, st);
+      if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        continue;
+      }
+    }
+    // A file replaced meanwhile is not the lock any more.
+    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(now, st)) {
+      ::close(fd);
+      continue;
+    }
+    ::fremovexattr(fd, "system.posix_acl_access");
+    if ((st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    fd_out = fd;
+    return LockTaken::held;
+  }
+  why = "ロックのファイルが変わり続けます。";
+  return LockTaken::failed;
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool InstanceLock::acquire(std::string_view name) {
+  if (fd_ >= 0) return true;
+  error_.clear();
+  if (name.empty()) {
+    error_ = "empty lock name";
+    return false;
+  }
+  const std::string file = lock_file_name(name);
+  int dir = -1;
+  const std::filesystem::path folder = lock_folder(&dir, &error_);
+  if (dir < 0) return false;
+  std::string why;
+  const LockTaken taken = take_lock_file(dir, file, fd_, why);
+  ::close(dir);
+  if (taken == LockTaken::failed)
+    error_ = "次のファイルはロックに使えません：" + (folder / file).string() + "\r\n" + why;
+  return taken == LockTaken::held;
+}
+
+std::string InstanceLock::failure_message() const {
+  return "二重起動を確認できませんでしたので終了します．\n" + error_;
+}
+
+std::optional<pid_t> instance_holder(std::string_view name) {
+  struct stat st {};
+  if (name.empty() || !lock_file_now(name, st)) return std::nullopt;
+  const auto holders = own_holders(st);
+  if (!holders || holders->empty()) return std::nullopt;
+  return holders->front();
+}
+
+Pinned::~Pinned() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Pinned::Pinned(Pinned&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), pid_(std::exchange(other.pid_, 0)), lock_(std::move(other.lock_)) {}
+
+Pinned& Pinned::operator=(Pinned&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    pid_ = std::exchange(other.pid_, 0);
+    lock_ = std::move(other.lock_);
+  }
+  return *this;
+}
+
+bool Pinned::alive() const { return fd_ >= 0 && !process_ended(fd_, 0); }
+
+bool Pinned::wait_ended(int wait_ms) const { return fd_ >= 0 && process_ended(fd_, wait_ms); }
+
+// What /proc tells of the id is the pinned process's only while that
+// process lives: it is looked at first, and the process found alive after.
+bool Pinned::holds_lock(std::string_view lock_name) const {
+  struct stat st {};
+  if (fd_ < 0 || lock_name.empty() || !lock_file_now(lock_name, st)) return false;
+  return process_uid(pid_) == ::getuid() && holds_flock(pid_, st) && alive();
+}
+
+bool Pinned::descends_from(pid_t ancestor) const {
+  if (fd_ < 0 || ancestor <= 0) return false;
+  pid_t p = pid_;
+  for (int depth = 0; depth < 4096 && p > 0; ++depth) {
+    if (p == ancestor) return alive();
+    if (p == 1) break;
+    p = static_cast<pid_t>(status_number(p, "PPid:").value_or(0));
+  }
+  return false;
+}
+
+bool Pinned::in_session(pid_t session) const {
+  return fd_ >= 0 && session > 0 && ::getsid(pid_) == session && alive();
+}
+
+bool Pinned::end(int term_wait_ms, int kill_wait_ms, std::string* error) {
+  const std::string who = "process " + std::to_string(pid_);
+  if (fd_ < 0) {
+    set_error(error, "no process pinned");
+    return false;
+  }
+  if (!alive()) return true;
+  if (!lock_.empty() && !holds_lock(lock_)) {
+    if (!alive()) return true;
+    set_error(error, who + " no longer holds the lock " + lock_);
+    return false;
+  }
+  signal_through(fd_, SIGTERM);
+  signal_through(fd_, SIGCONT);
+  if (process_ended(fd_, term_wait_ms)) return true;
+  signal_through(fd_, SIGKILL);
+  if (process_ended(fd_, kill_wait_ms)) return true;
+  set_error(error, who + " did not end within " + std::to_string(std::max(term_wait_ms, 0) + std::max(kill_wait_ms, 0)) + " ms");
+  return false;
+}
+
+std::optional<Pinned> pin_instance_holder(std::string_view lock_name) {
+  // The holder may end, or hand its lock on, while it is pinned: it is
+  // looked for again a few times.
+  for (int round = 0; round < 4; ++round) {
+    const std::optional<pid_t> holder = instance_holder(lock_name);
+    if (!holder) return std::nullopt;
+    Pinned p;
+    p.fd_ = pidfd_of(*holder);
+    if (p.fd_ < 0) continue;
+    p.pid_ = *holder;
+    p.lock_ = std::string(lock_name);
+    if (p.holds_lock(lock_name)) return p;
+  }
+  return std::nullopt;
+}
+
+}  // namespace lmx::proc

@@ -1,0 +1,134 @@
+// Which process is which: the one-copy locks of the programs and who holds
+// them, and processes held by a descriptor of their own (pinned) so that a
+// later act reaches the process that was identified and no other given its
+// id meanwhile.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace lmx::proc {
+
+class Started;
+
+// The lock name of a program file: its name without a folder and without
+// ".exe" (ends_with_exe()), in lower case, so "Draxel.exe", "draxel" and
+// "DRAXEL.EXE" are one name.
+std::string program_lock_name(std::string_view file_name);
+
+// The file in lock_folder() that the lock `name` is taken on: its
+// program_lock_name() with anything but letters, digits, '.', '-' and '_'
+// replaced, and ".lock".
+std::string lock_file_name(std::string_view name);
+
+// Lock that lets one copy of a program run at a time for each user: an
+// exclusive lock on the file lock_file_name(name) in lock_folder(), a folder
+// that only the user can write and that every start of the user finds,
+// whatever its environment. Nobody else can take, fill or answer for it,
+// and a start that finds it held leaves nothing behind. It stays held until
+// the object is destroyed or the process ends (also when it crashes).
+// Programs started by the holder do not inherit it.
+class InstanceLock {
+ public:
+  InstanceLock() = default;
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // True when this object holds the lock now. False when another copy holds
+  // it, or when the lock cannot be made (error() tells why).
+  bool acquire(std::string_view name);
+  bool held() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+  // What the user is told when the lock cannot be made: the program ends
+  // rather than run unchecked. error() follows on a line of its own.
+  std::string failure_message() const;
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
+// The process of the user's own that holds the lock `name` of an
+// InstanceLock now (a running copy of that program); none when nobody
+// holds it, or the system does not show the user's processes.
+std::optional<pid_t> instance_holder(std::string_view name);
+
+// How take_lock_file() went.
+enum class LockTaken { held, busy, failed };
+
+// An exclusive lock on the file `name` in the folder open as `dir`, one of
+// the user's that nobody else can write: the file is made 0600 when
+// missing and kept so (an access list on it is removed). Held by another
+// process of this user through a descriptor of its own: busy. Held by
+// anybody else (a flock through a descriptor opened while the file was
+// open to others, which outlives the modes): the file is replaced by a
+// fresh one under the same name and that one is locked; so is anything
+// under the name that is no regular file of the user's (a pipe, a folder,
+// a link, another user's file), which is never opened to wait on: it is
+// removed, or left aside when it cannot be. Only a flock counts as held: a
+// lock of another kind (POSIX, OFD) or a descriptor merely open never keeps
+// the lock from being taken, so it never makes the file count as another's.
+// The holder is found by the descriptors of the user's processes, on every
+// filesystem alike. `fd` gets the descriptor (close-on-exec) when held;
+// `why` the reason when failed.
+LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string& why);
+
+// The real user id the status of process `pid` gives; nullopt when it
+// cannot be read.
+std::optional<uid_t> process_uid(pid_t pid);
+
+// A process identified once and held by a descriptor of it (pinned), so
+// that a later act never reaches another process given its id. Signals go
+// through the descriptor only. Move-only; a default object pins nothing.
+class Pinned {
+ public:
+  Pinned() = default;
+  ~Pinned();
+  Pinned(Pinned&& other) noexcept;
+  Pinned& operator=(Pinned&& other) noexcept;
+  Pinned(const Pinned&) = delete;
+  Pinned& operator=(const Pinned&) = delete;
+
+  // Its process id as identified; 0 when nothing is pinned.
+  pid_t pid() const { return pid_; }
+  bool pinned() const { return fd_ >= 0; }
+  // The pinned process has not ended (false when nothing is pinned).
+  bool alive() const;
+  // Waits at most `wait_ms` for its end; true once it has ended.
+  bool wait_ended(int wait_ms) const;
+  // The pinned process holds the lock `lock_name` of an InstanceLock now.
+  bool holds_lock(std::string_view lock_name) const;
+  // The pinned process is `ancestor` or was started by it, or by a process
+  // so started (its parents, as the system gives them now: a process whose
+  // parent ended has init's, and one start_program() started has it from
+  // the start; see in_session()).
+  bool descends_from(pid_t ancestor) const;
+  // The pinned process runs in the session `session` (as a program
+  // start_program() started, and what it forked, run in Started::session()
+  // even once their parents have ended).
+  bool in_session(pid_t session) const;
+  // Ends the pinned process and it alone, never its group: first TERM
+  // (and CONT, so that a stopped one can take it), then KILL when it has
+  // not ended within `term_wait_ms`, then waits at most `kill_wait_ms`
+  // more. Pinned as a lock's holder, it is signalled only when it still
+  // holds that lock just before. True once it has ended (also when it had
+  // ended before); false with the reason otherwise.
+  bool end(int term_wait_ms, int kill_wait_ms, std::string* error = nullptr);
+
+ private:
+  friend std::optional<Pinned> pin_instance_holder(std::string_view);
+  friend class Started;
+  int fd_ = -1;
+  pid_t pid_ = 0;
+  std::string lock_;  // the lock it was pinned as the holder of; empty: none
+};
+
+// The user's own process that holds the lock `lock_name` now, pinned; none
+// when nobody holds it (or the holder ended while it was being pinned).
+std::optional<Pinned> pin_instance_holder(std::string_view lock_name);
+
+}  // namespace lmx::proc

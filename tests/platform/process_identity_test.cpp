@@ -1,0 +1,475 @@
+// Which process is which: the holder of a one-copy lock on every filesystem
+// and whatever the case of the program's file, and a process pinned when it
+// is identified, so that what is done to it later reaches it alone.
+#include "platform/process_identity.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/proc.h"
+#include "tests/support/other_user.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace lmx::proc {
+namespace {
+namespace fs = std::filesystem;
+using test_support::kOtherUser;
+using test_support::ScopedEnv;
+using test_support::TempDir;
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// Runs a command of the system quietly; true when it succeeded.
+bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A folder on a filesystem of the kind asked, mounted for the test and
+// unmounted when the object goes: "plain" (the temporary folder's own),
+// "tmpfs", "btrfs" (an image mounted through a loop device) or "overlay"
+// (its lower layer in the temporary folder, the upper one on a tmpfs).
+// path() is empty when the system does not let it be mounted; why() says why.
+class ScratchFs {
+ public:
+  explicit ScratchFs(const std::string& kind) : dir_("lmx-fs") {
+    ::chmod(dir_.path().c_str(), 0755);  // other users pass
+    const fs::path at = dir_.path() / "m", upper = dir_.path() / "u", lower = dir_.path() / "l";
+    fs::create_directory(at);
+    if (kind == "plain") {
+      path_ = at;
+      return;
+    }
+    if (::geteuid() != 0) {
+      why_ = "mounting needs root";
+      return;
+    }
+    bool ok = false;
+    if (kind == "tmpfs") {
+      ok = mount("mount -t tmpfs -o size=16m,mode=0755 lmx-test " + quoted(at), at);
+    } else if (kind == "btrfs") {
+      const fs::path image = dir_.path() / "image";
+      ok = run("truncate -s 128M " + quoted(image)) && run("PATH=$PATH:/usr/sbin:/sbin mkfs.btrfs -q " + quoted(image)) &&
+           mount("mount -o loop " + quoted(image) + " " + quoted(at), at);
+      if (!ok) why_ = "no btrfs loop mount here (mkfs.btrfs of btrfs-progs, a loop device and btrfs are needed)";
+    } else if (kind == "overlay") {
+      fs::create_directory(upper);
+      fs::create_directory(lower);
+      ok = mount("mount -t tmpfs -o size=16m,mode=0700 lmx-test " + quoted(upper), upper) &&
+           run("mkdir " + quoted(upper / "up") + " " + quoted(upper / "work")) &&
+           mount("mount -t overlay overlay -o lowerdir=" + lower.string() + ",upperdir=" + (upper / "up").string() +
+                     ",workdir=" + (upper / "work").string() + " " + quoted(at),
+                 at);
+    }
+    if (ok) path_ = at;
+    if (!ok && why_.empty()) why_ = "cannot mount " + kind + " here";
+  }
+  ~ScratchFs() {
+    for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it)
+      if (!run("umount " + quoted(*it))) run("umount -l " + quoted(*it));
+  }
+  ScratchFs(const ScratchFs&) = delete;
+  ScratchFs& operator=(const ScratchFs&) = delete;
+  const fs::path& path() const { return path_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  bool mount(const std::string& command, const fs::path& at) {
+    if (!run(command)) return false;
+    mounted_.push_back(at);
+    return true;
+  }
+  TempDir dir_;
+  std::vector<fs::path> mounted_;
+  fs::path path_;
+  std::string why_;
+};
+
+// A copy of a program (another process, leading a group of its own) that
+// holds the lock `name` until it is told otherwise or the object goes.
+// With `cad` it has started a process of its own in its group first (as a
+// link program starts a CAD program); on TERM it writes "saved" to
+// `saved` and ends, unless it ignores TERM. With `only_as` a process the
+// system gave another id ends at once and holds nothing.
+class Copy {
+ public:
+  enum class OnTerm { save, ignore };
+  Copy(const std::string& name, const fs::path& saved = {}, OnTerm on_term = OnTerm::save, bool cad = false,
+       pid_t only_as = 0) {
+    int report[2], orders[2];
+    if (::pipe(report) != 0 || ::pipe(orders) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0 && only_as > 0 && ::getpid() != only_as) ::_exit(0);  // none given that id: gone at once
+    if (pid_ == 0) {
+      ::close(report[0]);
+      ::close(orders[1]);
+      ::setpgid(0, 0);
+      pid_t child = 0;
+      if (cad && (child = ::fork()) == 0) {
+        for (;;) ::pause();
+      }
+      static std::string saved_at;
+      saved_at = saved.string();
+      if (on_term == OnTerm::ignore) {
+        ::signal(SIGTERM, SIG_IGN);
+      } else if (!saved.empty()) {
+        ::signal(SIGTERM, [](int) {
+          const int fd = ::open(saved_at.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+          [[maybe_unused]] ssize_t n = ::write(fd, "saved", 5);
+          ::_exit(0);
+        });
+      }
+      auto lock = std::make_unique<InstanceLock>();
+      const pid_t pids[2] = {lock->acquire(name) ? ::getpid() : 0, child};
+      [[maybe_unused]] ssize_t n = ::write(report[1], pids, sizeof pids);
+      // 'r': lets go of the lock and stays; the end of the orders: ends.
+      for (char c; ::read(orders[0], &c, 1) == 1;) {
+        lock.reset();
+        n = ::write(report[1], &c, 1);
+      }
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(orders[0]);
+    report_ = report[0];
+    orders_ = orders[1];
+    pid_t pids[2] = {0, 0};
+    if (pid_ > 0 && ::read(report_, pids, sizeof pids) == sizeof pids) {
+      holds_ = pids[0] == pid_;
+      cad_ = pids[1];
+    }
+  }
+  ~Copy() {
+    ::close(orders_);
+    ::close(report_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (cad_ > 0) ::kill(cad_, SIGKILL);
+  }
+  Copy(const Copy&) = delete;
+  Copy& operator=(const Copy&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool holds() const { return holds_; }
+  // The process it started in its group; 0 when none.
+  pid_t cad() const { return cad_; }
+  // Lets go of the lock and stays.
+  bool release_lock() {
+    char c = 'r';
+    return ::write(orders_, &c, 1) == 1 && ::read(report_, &c, 1) == 1;
+  }
+  // How it ended (waited for); -1 when it was not our child any more.
+  int reap() {
+    int status = 0;
+    const pid_t got = ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return got > 0 ? status : -1;
+  }
+
+ private:
+  pid_t pid_ = -1, cad_ = 0;
+  int report_ = -1, orders_ = -1;
+  bool holds_ = false;
+};
+
+// Whether the process runs (a zombie has ended).
+bool runs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  return close != std::string::npos && text.compare(close, 4, ") Z ") != 0;
+}
+
+// Whether a start of the user's in another process is refused as a second
+// copy of `name` (not for a failure).
+bool second_start_refused(const std::string& name) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    InstanceLock second;
+    ::_exit(!second.acquire(name) && second.error().empty() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The user's locks kept in a folder of the test's own.
+class OwnLockScope {
+ public:
+  OwnLockScope() : dir_("lmx-identity"), scope_("LMX_LOCK_SCOPE", dir_.path().string()) {
+    ::chmod(dir_.path().c_str(), 0755);  // other users pass
+  }
+  const fs::path& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  ScopedEnv scope_;
+};
+
+// The holder of a one-copy lock is found, and a second copy refused, on
+// every filesystem the lock folder may lie on, though the kernel's lock
+// list names the file by other device numbers than stat on btrfs and
+// overlay. A flock another user took there through a descriptor he kept
+// is nobody of the user's: it keeps her out nowhere.
+TEST(InstanceHolder, IsFoundOnEveryFilesystem) {
+  std::vector<std::string> skipped;
+  for (const std::string kind : {"plain", "tmpfs", "btrfs", "overlay"}) {
+    SCOPED_TRACE(kind);
+    const ScratchFs where(kind);
+    if (where.path().empty()) {
+      skipped.push_back(kind + ": " + where.why());
+      continue;
+    }
+    const ScopedEnv scope("LMX_LOCK_SCOPE", where.path().string());
+    {
+      Copy copy("orrick");
+      ASSERT_TRUE(copy.holds());
+      EXPECT_EQ(instance_holder("orrick"), copy.pid());
+      EXPECT_TRUE(second_start_refused("orrick"));
+    }
+    EXPECT_EQ(instance_holder("orrick"), std::nullopt);
+
+    if (!test_support::can_switch_users()) continue;
+    const fs::path folder = lock_folder(), file = folder / "orrick.lock";
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(file.c_str(), 0644);
+    test_support::LockHeldAs his(file, kOtherUser);
+    ASSERT_TRUE(his.held());
+    ::chmod(file.c_str(), 0600);
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(instance_holder("orrick"), std::nullopt);
+    InstanceLock lock;
+    EXPECT_TRUE(lock.acquire("orrick")) << lock.error();
+    EXPECT_EQ(instance_holder("orrick"), ::getpid());
+    EXPECT_TRUE(second_start_refused("orrick"));
+  }
+  if (!skipped.empty()) {
+    std::string why;
+    for (const std::string& s : skipped) why += "\n" + s;
+    GTEST_SKIP() << "not looked at on every filesystem:" << why;
+  }
+}
+
+// With /proc mounted hidepid=2 the user sees none of another user's
+// processes: her own holder is found all the same.
+TEST(InstanceHolder, IsFoundWithTheProcessesOfOthersHidden) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "mounting /proc and switching users need root";
+  const TempDir scope("lmx-hidepid");
+  ASSERT_TRUE(test_support::give_to(scope.path(), kOtherUser, 0700));
+  const ScopedEnv env("LMX_LOCK_SCOPE", scope.path().string());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // 2: /proc could not be mounted so here; 1: the check failed.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("proc", "/proc", "proc", 0, "hidepid=2") != 0)
+      ::_exit(2);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+        ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0 || ::prctl(PR_SET_DUMPABLE, 1) != 0)
+      ::_exit(1);
+    // (Dumpable as a program the user started is: the switch of users made it not.)
+    Copy copy("orrick");
+    const std::optional<pid_t> holder = instance_holder("orrick");
+    const bool refused = second_start_refused("orrick");
+    const bool found = copy.holds() && holder == copy.pid() && refused;
+    if (!found)
+      std::fprintf(stderr, "holds %d, holder %d of %d, second start refused %d\n", copy.holds(), holder.value_or(0),
+                   copy.pid(), refused);
+    ::_exit(found ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "/proc cannot be mounted hidepid=2 here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// One lock whatever the case of the program's file and whether ".exe" is
+// named: the copy that locked "Draxel" holds "draxel" and "DRAXEL.EXE" too,
+// and keeps a start under any of them out.
+TEST(InstanceLock, OneLockWhateverTheCaseOfTheProgramsFile) {
+  const std::pair<const char*, const char*> names[] = {
+      {"Draxel", "draxel"},        {"draxel", "draxel"},         {"DRAXEL.EXE", "draxel"},
+      {"Draxel.exe", "draxel"},    {"/opt/x/orrick.Exe", "orrick"}, {"C:\\LMX\\Orrick.exe", "orrick"},
+      {"Draxel.exe.bak", "draxel.exe.bak"}, {".exe", ".exe"},
+  };
+  for (const auto& [file, name] : names) EXPECT_EQ(program_lock_name(file), name) << file;
+
+  const OwnLockScope scope;
+  Copy copy("Draxel");
+  ASSERT_TRUE(copy.holds());
+  for (const char* asked : {"Draxel", "draxel", "DRAXEL.EXE", "Draxel.exe"}) {
+    SCOPED_TRACE(asked);
+    EXPECT_EQ(instance_holder(asked), copy.pid());
+    EXPECT_TRUE(second_start_refused(asked));
+  }
+  EXPECT_EQ(instance_holder("Orrick"), std::nullopt);
+}
+
+// The holder is pinned when it is named and ended alone, TERM first: one
+// that takes TERM saves and ends; a stopped one is let go on to take it;
+// one that ignores it is killed once the wait for TERM has passed. What it
+// started in its group (a CAD program) goes on.
+TEST(Pinned, EndsTheHolderAloneTermFirst) {
+  const OwnLockScope scope;
+  struct Case {
+    const char* what;
+    Copy::OnTerm on_term;
+    bool stopped;
+  };
+  for (const Case c : {Case{"takes TERM", Copy::OnTerm::save, false}, Case{"stopped", Copy::OnTerm::save, true},
+                       Case{"ignores TERM", Copy::OnTerm::ignore, false}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path saved = scope.path() / "saved";
+    fs::remove(saved);
+    Copy copy("Orrick", saved, c.on_term, true);
+    ASSERT_TRUE(copy.holds());
+    ASSERT_GT(copy.cad(), 0);
+    if (c.stopped) ::kill(copy.pid(), SIGSTOP);
+    std::optional<Pinned> pinned = pin_instance_holder("orrick.exe");
+    ASSERT_TRUE(pinned);
+    EXPECT_EQ(pinned->pid(), copy.pid());
+    EXPECT_TRUE(pinned->alive());
+    EXPECT_TRUE(pinned->holds_lock("Orrick"));
+    EXPECT_TRUE(pinned->descends_from(::getpid()));
+    EXPECT_FALSE(pinned->descends_from(copy.cad()));
+    std::string error;
+    const int term_wait = c.on_term == Copy::OnTerm::ignore ? 200 : 30000;
+    EXPECT_TRUE(pinned->end(term_wait, 30000, &error)) << error;
+    EXPECT_FALSE(pinned->alive());
+    const int status = copy.reap();
+    if (c.on_term == Copy::OnTerm::save) {
+      EXPECT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(test_support::read_file(saved), "saved");
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+    EXPECT_TRUE(runs(copy.cad())) << "the process it started in its group was ended with it";
+    EXPECT_EQ(instance_holder("Orrick"), std::nullopt);
+  }
+  Pinned none;
+  EXPECT_FALSE(none.pinned());
+  EXPECT_EQ(none.pid(), 0);
+  EXPECT_FALSE(none.alive());
+  EXPECT_FALSE(none.end(0, 0));
+}
+
+// What is pinned is the process that was named, not its id: a holder that
+// let go of the lock meanwhile is left alone; one that ended is not
+// looked for again, even when the system gave its id to another process of
+// the user's that took the lock since (forced where the system lets root
+// choose the next id).
+TEST(Pinned, NeverReachesAnotherProcessGivenTheIdOrTheLock) {
+  const OwnLockScope scope;
+  {
+    Copy copy("Orrick");
+    ASSERT_TRUE(copy.holds());
+    std::optional<Pinned> pinned = pin_instance_holder("Orrick");
+    ASSERT_TRUE(pinned);
+    ASSERT_TRUE(copy.release_lock());
+    Copy next("Orrick");
+    ASSERT_TRUE(next.holds());
+    std::string error;
+    EXPECT_FALSE(pinned->end(0, 0, &error));
+    EXPECT_NE(error.find("no longer holds"), std::string::npos) << error;
+    EXPECT_TRUE(runs(copy.pid()));
+    EXPECT_TRUE(runs(next.pid()));
+  }
+
+  auto copy = std::make_unique<Copy>("Orrick");
+  ASSERT_TRUE(copy->holds());
+  const pid_t id = copy->pid();
+  std::optional<Pinned> pinned = pin_instance_holder("Orrick");
+  ASSERT_TRUE(pinned);
+  copy.reset();  // ended and reaped: its id is free
+  EXPECT_FALSE(pinned->alive());
+  // The next process made gets the id that was freed, where root may say so
+  // (on a busy machine another process may get it first: tried again).
+  std::unique_ptr<Copy> next;
+  for (int tries = 0; tries < 2000 && (!next || !next->holds()); ++tries) {
+    std::ofstream last("/proc/sys/kernel/ns_last_pid");
+    if (!(last << id - 1 << std::flush)) break;
+    last.close();
+    next = std::make_unique<Copy>("Orrick", fs::path(), Copy::OnTerm::save, false, id);
+  }
+  if (!next || !next->holds()) next = std::make_unique<Copy>("Orrick");
+  ASSERT_TRUE(next->holds());
+  const bool same_id = next->pid() == id;
+  EXPECT_FALSE(pinned->holds_lock("Orrick"));
+  EXPECT_TRUE(pinned->end(0, 0));
+  EXPECT_TRUE(runs(next->pid()));
+  EXPECT_EQ(instance_holder("Orrick"), next->pid());
+  if (!same_id) GTEST_SKIP() << "the system gave the new copy another id: pid reuse not forced";
+}
+
+// Another user's process is never pinned, even one that holds a flock on
+// the user's lock file through a descriptor he kept.
+TEST(Pinned, NeverAnotherUsersProcess) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "another user's process needs root";
+  const OwnLockScope scope;
+  {
+    InstanceLock made;
+    ASSERT_TRUE(made.acquire("Orrick"));
+  }
+  const fs::path folder = lock_folder(), file = folder / lock_file_name("Orrick");
+  ::chmod(folder.c_str(), 0755);
+  ::chmod(file.c_str(), 0644);
+  test_support::LockHeldAs his(file, kOtherUser);
+  ASSERT_TRUE(his.held());
+  EXPECT_EQ(instance_holder("Orrick"), std::nullopt);
+  EXPECT_FALSE(pin_instance_holder("Orrick"));
+}
+
+// A copy a started program forked is known as the started program's own:
+// its descendant while the program runs, of its session even once the
+// program has ended.
+TEST(Pinned, AForkedChildOfAStartedProgramIsItsOwn) {
+  if (::access("/usr/bin/flock", X_OK) != 0) GTEST_SKIP() << "flock (util-linux) is needed";
+  const OwnLockScope scope;
+  const fs::path file = lock_folder() / lock_file_name("Orrick");
+  Started program;
+  std::string error;
+  ASSERT_TRUE(start_program("/bin/sh", {"-c", "/usr/bin/flock " + quoted(file) + " sleep 100000 & wait"},
+                            scope.path(), &error, &program))
+      << error;
+  std::optional<Pinned> copy;
+  for (int i = 0; i < 6000 && !copy; ++i) {
+    copy = pin_instance_holder("Orrick");
+    if (!copy) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(copy);
+  // The one that took the lock is named, not what it forked (sleep shares it).
+  EXPECT_EQ(test_support::read_file("/proc/" + std::to_string(copy->pid()) + "/comm"), "flock\n");
+  EXPECT_TRUE(copy->descends_from(program.pid()));
+  EXPECT_TRUE(copy->in_session(program.session()));
+  EXPECT_FALSE(copy->in_session(::getsid(0)));
+  ASSERT_TRUE(program.end(30000, 30000, &error)) << error;
+  EXPECT_FALSE(copy->descends_from(program.pid()));
+  EXPECT_TRUE(copy->in_session(program.session()));
+  EXPECT_TRUE(copy->end(30000, 30000, &error)) << error;
+  // What it started in turn (sleep, holding the lock too) is ended so.
+  for (int i = 0; i < 4; ++i)
+    if (std::optional<Pinned> left = pin_instance_holder("Orrick")) EXPECT_TRUE(left->end(30000, 30000));
+  EXPECT_EQ(instance_holder("Orrick"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lmx::proc
