@@ -231,9 +231,33 @@ winbus::WindowCallbacks MainPalette::handed_files() {
     return calls;
 }
 
+namespace {
+
+// What the second start says of a running program whose palette is on
+// another screen, which the user here does not see; empty when it is on
+// this one (or says none).
+std::string running_elsewhere(winbus::WindowSystem& windows) {
+    for (const winbus::Handle w : windows.top_windows()) {
+        if (windows.title(w) != kPaletteCaption) continue;
+        const std::string screen = windows.screen(w);
+        if (screen.empty() || screen == winbus::this_screen()) return {};
+        return "\r\n" + running_elsewhere_msg(screen);
+    }
+    return {};
+}
+
+}  // namespace
+
 bool hand_to_running_program(winbus::WindowSystem& windows, forms::Prompter& ui, const std::string& file) {
     if (file.empty()) {
-        ui.msg_box(kAlreadyRunningMsg, forms::MsgButtons::Ok, forms::MsgIcon::Information);
+        ui.msg_box(kAlreadyRunningMsg + running_elsewhere(windows), forms::MsgButtons::Ok, forms::MsgIcon::Information);
+        return false;
+    }
+    // A drawing handed to a program on another screen would open where the
+    // user does not see it.
+    if (const std::string elsewhere = running_elsewhere(windows); !elsewhere.empty()) {
+        ui.msg_box(kHandOverFailedMsg + text::excerpt(file, 200) + elsewhere, forms::MsgButtons::Ok,
+                   forms::MsgIcon::Exclamation);
         return false;
     }
     Clock& c = clock();

@@ -44,23 +44,31 @@ std::vector<DxfObject> objects_of(const fs::path& dxf_file) {
     return test_support::dxf_objects(text::cp932_to_utf8(bytes).value_or(bytes));
 }
 
+// The folders of a round trip: the program folder chooses the other CAD,
+// the work folder chooses AutoCAD for the run, as start.sh has it. The
+// stand-in runs as start.sh starts it, on the test's own bus and runtime
+// folder, both private, and so do the programs, without a display.
+struct TripFolders {
+    TripFolders() {
+        test::put_cadlink(dir);
+        fs::create_directories(bus);
+        fs::create_directories(work);
+        fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
+        test::private_runtime_dir();
+    }
+    test::TempDir dir{"trip"};
+    const fs::path bus = dir / "bus", work = dir / "work";
+    ScopedEnv bus_env{"LMX_WINBUS", bus.string()};
+    ScopedEnv no_display{"DISPLAY", std::nullopt}, no_wayland{"WAYLAND_DISPLAY", std::nullopt};
+};
+
 TEST(RoundTrip, SamplePartPickedAndDrawnBackIsometric) {
     const fs::path orrick = bin_dir() / "Orrick", standin = bin_dir() / "acad_standin";
     if (!fs::exists(orrick) || !fs::exists(standin)) GTEST_SKIP() << "Orrick or acad_standin not built in " << bin_dir();
 
-    // The program folder chooses the other CAD; the work folder of the round
-    // trip chooses AutoCAD for the run, as start.sh has it.
-    test::TempDir dir{"trip"};
-    test::put_cadlink(dir);
-    const fs::path bus = dir / "bus", work = dir / "work";
-    fs::create_directories(bus);
-    fs::create_directories(work);
-    fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
-    // The stand-in as start.sh starts it, on the test's own bus and runtime
-    // folder, both private; Orrick runs on them too, without a display.
-    test::private_runtime_dir();
-    ScopedEnv bus_env("LMX_WINBUS", bus.string());
-    ScopedEnv no_display("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
+    TripFolders trip;
+    const test::TempDir& dir = trip.dir;
+    const fs::path& work = trip.work;
     RunsGuard orricks{work / "Orrick"};
     const auto log = [&] { return read_file(work / "standin.log"); };
     const auto logged = [&](const std::string& what, int timeout_ms) {
@@ -153,15 +161,9 @@ TEST(RoundTrip, SamplePartPickedAndDrawnBackIsometric) {
 TEST(RoundTrip, UtlStartsTheToolbarBesideTheStandIn) {
     const fs::path draxel = bin_dir() / "Draxel", standin = bin_dir() / "acad_standin";
     if (!fs::exists(draxel) || !fs::exists(standin)) GTEST_SKIP() << "Draxel or acad_standin not built in " << bin_dir();
-    test::TempDir dir{"trip"};
-    test::put_cadlink(dir);
-    const fs::path bus = dir / "bus", work = dir / "work";
-    fs::create_directories(bus);
-    fs::create_directories(work);
-    fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
-    test::private_runtime_dir();
-    ScopedEnv bus_env("LMX_WINBUS", bus.string());
-    ScopedEnv no_display("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
+    TripFolders trip;
+    const test::TempDir& dir = trip.dir;
+    const fs::path& work = trip.work;
     RunsGuard toolbars{work / "Draxel"};
     ChildProcess acad(kRoundTrip / "start_standin.sh", {bin_dir().string(), work.string()}, work, {},
                       dir / "standin.out");

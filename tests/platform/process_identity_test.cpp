@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "platform/proc.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -35,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::kOtherUser;
 using test_support::ScopedEnv;
+using test_support::second_start_refused;
 using test_support::TempDir;
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
@@ -197,18 +199,6 @@ bool runs(pid_t pid) {
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const auto close = text.rfind(')');
   return close != std::string::npos && text.compare(close, 4, ") Z ") != 0;
-}
-
-// Whether a start of the user's in another process is refused as a second
-// copy of `name` (not for a failure).
-bool second_start_refused(const std::string& name) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    InstanceLock second;
-    ::_exit(!second.acquire(name) && second.error().empty() ? 0 : 1);
-  }
-  int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The user's locks kept in a folder of the test's own.

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "platform/proc.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -36,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::kOtherUser;
 using test_support::ScopedEnv;
+using test_support::second_start_refused;
 
 // An entry of a POSIX access list as the kernel keeps it in
 // system.posix_acl_access.
@@ -395,19 +397,6 @@ TEST(WalkedWay, TheBusAndRuntimeFoldersAreJudgedByTheirWholeWay) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", p.string());
     EXPECT_EQ(same_folder(runtime_dir(), p), own);
   }
-}
-
-// Whether a second start of the user's own (another process) is refused as
-// another copy.
-bool second_start_refused(const std::string& name) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    InstanceLock second;
-    ::_exit(!second.acquire(name) && second.error().empty() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A lock scope of the test's own, in a folder other users may pass, and

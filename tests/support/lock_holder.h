@@ -3,10 +3,13 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/process_identity.h"
 #include "platform/text.h"
 #include "tests/support/child_process.h"
 
@@ -22,17 +25,36 @@ inline pid_t pid_in(const std::filesystem::path& file) {
 
 // A process of the user's that holds the one-copy lock `lock` as a running
 // copy of its program does, with its process id in `file` once it holds it.
-inline ChildProcess lock_holder(const std::filesystem::path& lock, const std::filesystem::path& file) {
-  return ChildProcess("python3",
-                      {"-c",
-                       "import fcntl, os, sys, time\n"
-                       "f = open(sys.argv[1], 'a')\n"
-                       "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                       "open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
-                       "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
-                       "time.sleep(100000)\n",
-                       lock.string(), file.string()},
-                      file.parent_path(), {}, file.string() + ".out");
+// One that `lets_go` lets the lock go once `file`.let-go appears, says so
+// in `file`.free and runs on.
+inline ChildProcess lock_holder(const std::filesystem::path& lock, const std::filesystem::path& file,
+                                bool lets_go = false) {
+  std::string script =
+      "import fcntl, os, sys, time\n"
+      "f = open(sys.argv[1], 'a')\n"
+      "fcntl.flock(f, fcntl.LOCK_EX)\n"
+      "open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
+      "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n";
+  if (lets_go)
+    script +=
+        "while not os.path.exists(sys.argv[2] + '.let-go'): time.sleep(0.01)\n"
+        "f.close()\n"
+        "open(sys.argv[2] + '.free', 'w').close()\n";
+  script += "time.sleep(100000)\n";
+  return ChildProcess("python3", {"-c", script, lock.string(), file.string()}, file.parent_path(), {},
+                      file.string() + ".out");
+}
+
+// Whether a start of the user's own in another process is refused as a
+// second copy of `name` (not for a failure).
+inline bool second_start_refused(const std::string& name) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    proc::InstanceLock second;
+    ::_exit(!second.acquire(name) && second.error().empty() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace lmx::test_support

@@ -425,35 +425,54 @@ TEST(UnderWindowManager, AQuestionMinimizedComesBack) {
     EXPECT_TRUE(shown);
 }
 
+// Runs xdotool with `args` to its end.
+void xdotool(const std::vector<std::string>& args) {
+    test::TempDir out("lmx_wm_xdotool");
+    ChildProcess p("xdotool", args, out.path(), {}, out / "out");
+    handled_until([&] { return p.wait(0).has_value(); }, 20000);
+}
+
 // Keys the user types, as the window system gives them to the window with
 // the focus.
 void type_keys(const std::vector<std::string>& keys) {
-    test::TempDir out("lmx_wm_keys");
     std::vector<std::string> args{"key", "--delay", "40"};
     args.insert(args.end(), keys.begin(), keys.end());
-    ChildProcess xdotool("xdotool", args, out.path(), {}, out / "out");
-    handled_until([&] { return xdotool.wait(0).has_value(); }, 20000);
+    xdotool(args);
 }
+
+// The drawing window started on the window manager's screen and active,
+// with "5a" typed into "X 角度", which refuses it.
+struct RefusingField {
+    explicit RefusingField(const char* name) : app_dir{name}, start(app_dir) {
+        [&] {
+            ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+            drawing = start.host.window(f);
+            ASSERT_TRUE(drawing);
+            settled_frame(drawing, QGuiApplication::primaryScreen()->availableGeometry());
+            f.activate();
+            ASSERT_TRUE(handled_until([&] { return QApplication::activeWindow() == drawing; }, 10000));
+            ASSERT_TRUE(f.x_sl_ang.set_focus());
+            f.x_sl_ang.set_sel_start(0);
+            f.x_sl_ang.set_sel_length(static_cast<int>(f.x_sl_ang.text().size()));
+            type_keys({"5", "a"});
+            ASSERT_TRUE(handled_until([&] { return f.x_sl_ang.text() == "5a"; }, 10000));
+        }();
+    }
+    test::ProgramFolder app_dir;
+    test::OnScreenStart start;
+    Form1& f = start.form1;
+    qtbind::FormWindow* drawing = nullptr;
+};
 
 // "5a" in "X 角度", then a menu of the bar opened by its access key: one box,
 // answered by Return; the menu stays shut and the keys typed next go to the
 // field, with no menu opened again by Down or Return.
 TEST(UnderWindowManager, AMenuRefusedByItsAccessKeyLeavesTheKeysInTheField) {
     if (!std::getenv(kChildScale)) GTEST_SKIP() << "runs on the window manager's screen only";
-    test::ProgramFolder app_dir{"wm_menu_keys"};
-    test::OnScreenStart start(app_dir);
-    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
-    Form1& f = start.form1;
-    qtbind::FormWindow* drawing = start.host.window(f);
-    ASSERT_TRUE(drawing);
-    settled_frame(drawing, QGuiApplication::primaryScreen()->availableGeometry());
-    f.activate();
-    ASSERT_TRUE(handled_until([&] { return QApplication::activeWindow() == drawing; }, 10000));
-    ASSERT_TRUE(f.x_sl_ang.set_focus());
-    f.x_sl_ang.set_sel_start(0);
-    f.x_sl_ang.set_sel_length(static_cast<int>(f.x_sl_ang.text().size()));
-    type_keys({"5", "a"});
-    ASSERT_TRUE(handled_until([&] { return f.x_sl_ang.text() == "5a"; }, 10000));
+    RefusingField scene("wm_menu_keys");
+    if (::testing::Test::HasFatalFailure()) return;
+    Form1& f = scene.f;
+    qtbind::FormWindow* drawing = scene.drawing;
     std::vector<std::string> said;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
@@ -485,13 +504,6 @@ TEST(UnderWindowManager, AMenuRefusedByItsAccessKeyLeavesTheKeysInTheField) {
     user.stop();
 }
 
-// Runs xdotool with `args` to its end.
-void xdotool(const std::vector<std::string>& args) {
-    test::TempDir out("lmx_wm_xdotool");
-    ChildProcess p("xdotool", args, out.path(), {}, out / "out");
-    handled_until([&] { return p.wait(0).has_value(); }, 20000);
-}
-
 // The repeats of a held key the program receives.
 struct RepeatCount : QObject {
     RepeatCount() { qApp->installEventFilter(this); }
@@ -510,20 +522,9 @@ struct RepeatCount : QObject {
 // (the program never saw the key go up).
 TEST(UnderWindowManager, AKeyLetGoInAnotherProgramActsWhenPressedAgain) {
     if (!std::getenv(kChildScale)) GTEST_SKIP() << "runs on the window manager's screen only";
-    test::ProgramFolder app_dir{"wm_key_elsewhere"};
-    test::OnScreenStart start(app_dir);
-    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
-    Form1& f = start.form1;
-    qtbind::FormWindow* drawing = start.host.window(f);
-    ASSERT_TRUE(drawing);
-    settled_frame(drawing, QGuiApplication::primaryScreen()->availableGeometry());
-    f.activate();
-    ASSERT_TRUE(handled_until([&] { return QApplication::activeWindow() == drawing; }, 10000));
-    ASSERT_TRUE(f.x_sl_ang.set_focus());
-    f.x_sl_ang.set_sel_start(0);
-    f.x_sl_ang.set_sel_length(static_cast<int>(f.x_sl_ang.text().size()));
-    type_keys({"5", "a"});
-    ASSERT_TRUE(handled_until([&] { return f.x_sl_ang.text() == "5a"; }, 10000));
+    RefusingField scene("wm_key_elsewhere");
+    if (::testing::Test::HasFatalFailure()) return;
+    Form1& f = scene.f;
 
     test::TempDir other_dir("lmx_wm_other");
     std::vector<std::string> said;

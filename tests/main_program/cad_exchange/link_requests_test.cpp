@@ -910,6 +910,16 @@ struct KillAtEnd {
 using test_support::lock_holder;
 using test_support::pid_in;
 
+// A user who, while the first question is on the screen, does `during`
+// elsewhere, then answers as scripted.
+struct ActsWhileAsked : forms::ScriptedPrompter {
+    std::function<void()> during;
+    MsgResult ask_message(const forms::MessageRequest& r) override {
+        if (during) std::exchange(during, nullptr)();
+        return ScriptedPrompter::ask_message(r);
+    }
+};
+
 // The windows of other programs as the requests see them while it lives,
 // one of them another program's.
 struct OtherWindows {
@@ -1055,29 +1065,11 @@ TEST_F(LinkRequestsTest, YesEndsOnlyTheCopyThatStillHoldsTheLock) {
     const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
     ASSERT_FALSE(lock.parent_path().empty());
     // Holds the lock until "let-go" appears, then runs on without it.
-    ChildProcess copy("python3",
-                      {"-c",
-                       "import fcntl, os, sys, time\n"
-                       "f = open(sys.argv[1], 'a')\n"
-                       "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                       "open(sys.argv[2] + '.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
-                       "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
-                       "while not os.path.exists(sys.argv[2] + '.let-go'): time.sleep(0.01)\n"
-                       "f.close()\n"
-                       "open(sys.argv[2] + '.free', 'w').close()\n"
-                       "time.sleep(100000)\n",
-                       lock.string(), (wf.path() / "copy").string()},
-                      wf.path(), {}, (wf.path() / "copy.out").string());
+    ChildProcess copy = test_support::lock_holder(lock, wf.path() / "copy", true);
     const pid_t pid = pid_in(wf.path() / "copy");
     ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "copy.out");
     KillAtEnd guard{pid};
-    struct LetGoWhileAsked : forms::ScriptedPrompter {
-        std::function<void()> during;
-        MsgResult ask_message(const forms::MessageRequest& r) override {
-            if (during) std::exchange(during, nullptr)();
-            return ScriptedPrompter::ask_message(r);
-        }
-    } ui;
+    ActsWhileAsked ui;
     ui.during = [&] {
         wf.put("copy.let-go", "");
         ASSERT_TRUE(test_support::eventually([&] { return std::filesystem::exists(wf.path() / "copy.free"); }, 30000));
@@ -1201,13 +1193,7 @@ TEST_F(LinkRequestsTest, ThePollWaitsForTheQuestionAndNamesWhatItReads) {
     KillAtEnd guard{pid};
     ASSERT_GT(pid, 0);
     clock.advance(kLinkStuckMs);
-    struct AnsweredWhileAsked : forms::ScriptedPrompter {
-        std::function<void()> during;
-        MsgResult ask_message(const forms::MessageRequest& r) override {
-            if (during) std::exchange(during, nullptr)();
-            return ScriptedPrompter::ask_message(r);
-        }
-    } ui;
+    ActsWhileAsked ui;
     std::vector<std::string> over;
     app.script().on_unexpected = [&](const std::string& what) { over.push_back(what); };
     ui.during = [&] {

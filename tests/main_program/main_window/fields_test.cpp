@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "main_program/cad_exchange/link_params.h"
+#include "platform/process_identity.h"
 #include "main_program/main_window/menu_defaults.h"
 #include "tests/main_program/cad_exchange/link_double.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
@@ -55,7 +56,7 @@ TEST(UnstartedProgram, FailsTheTestWithAMessage) {
     const fs::path locks = folder.dir / "locks";
     fs::create_directories(locks / std::to_string(::getuid()));
     fs::permissions(locks / std::to_string(::getuid()), fs::perms::owner_all, fs::perm_options::replace);
-    const int lock = ::open((locks / std::to_string(::getuid()) / "Lumarex6.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int lock = ::open((locks / std::to_string(::getuid()) / proc::lock_file_name("Lumarex6")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
     const fs::path out = folder.dir / "test.out";

@@ -784,6 +784,28 @@ TEST(SecondStart, HandsItsFileToTheRunningProgramOrTellsTheUser) {
     EXPECT_TRUE(running.messages().empty()) << ::testing::PrintToString(running.messages());
 }
 
+// A running program shown on another screen of the user is not handed the
+// drawing, which would open where the user does not see it: the second
+// start says where it runs.
+TEST(SecondStart, AProgramOnAnotherScreenIsNamedNotHandedTheFile) {
+    TempDir app_dir{"hand_elsewhere"};
+    test::put_cadlink(app_dir);
+    test::Started running(app_dir);
+    ASSERT_EQ(running.palette.start_status(), StartStatus::ok);
+    winbus::MemoryWindowSystem windows;
+    const winbus::Handle palette = windows.create_window(4242, kPaletteCaption, 0, running.palette.handed_files());
+    ASSERT_TRUE(windows.set_screen(palette, ":97.0"));
+    const std::string file = test::fixture("ver6.lx6").string();
+    forms::ScriptedPrompter ui;
+    ui.set_auto_ok(true);
+    EXPECT_FALSE(hand_to_running_program(windows, ui, file));
+    EXPECT_FALSE(hand_to_running_program(windows, ui, ""));
+    const std::string where = "\r\n" + running_elsewhere_msg(":97.0");
+    EXPECT_EQ(ui.messages(), (std::vector<std::string>{kHandOverFailedMsg + file + where, kAlreadyRunningMsg + where}));
+    running.app.do_events();
+    EXPECT_EQ(running.prog->fig.fix_cnt[0], 0);
+}
+
 // A handed-over drawing is read as one named at start: lines before its
 // header are passed over. One the running program cannot read is refused at
 // once, and the second start names the file and why.
