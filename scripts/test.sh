@@ -71,12 +71,27 @@ else
   run scripts/build.sh
 fi
 export QT_QPA_PLATFORM=offscreen
+# The run's folders lie in one of its own, which holds a lock while the run
+# lives (its steps inherit it): what a run ended by KILL left, the next run
+# of the user takes back, never what a live one holds.
+for left in "${TMPDIR:-/tmp}"/lmx-tests.*; do
+  if [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] && [ -f "$left/.live" ] &&
+     flock -n "$left/.live" true 2>/dev/null; then
+    rm -rf "$left"
+  fi
+done
+run_dir=$(mktemp -d "${TMPDIR:-/tmp}/lmx-tests.XXXXXX")
+trap 'rm -rf "$run_dir"' EXIT
+chmod 711 "$run_dir"
+# Locked before it has the name another run looks for.
+exec {live}>"$run_dir/.live.new"
+flock "$live"
+mv "$run_dir/.live.new" "$run_dir/.live"
 # Open to all like /tmp: some tests run programs as another user. Its name
 # holds a blank and Japanese characters, as the user's may.
-tests_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tests tmpdir 一時.XXXXXX")
+tests_tmp=$(mktemp -d "$run_dir/tests tmpdir 一時.XXXXXX")
 chmod 1777 "$tests_tmp"
-tests_home=$(mktemp -d "${TMPDIR:-/tmp}/tests-home.XXXXXX")
-trap 'rm -rf "$tests_tmp" "$tests_home"' EXIT
+tests_home=$(mktemp -d "$run_dir/tests-home.XXXXXX")
 # The first round runs with no locale set, as for a login that sets none;
 # the tests built already run in the locale they are given (the account
 # round's is the caller's, or C.UTF-8).
@@ -103,6 +118,7 @@ if [ -n "$(ls -A "$tests_home")" ]; then
 fi
 if [ -z "$built" ] && [ "$(id -u)" -eq 0 ]; then
   alone=1
-  run scripts/test_as_user.sh || failed=1
+  # The account has no hold on the run's lock.
+  run scripts/test_as_user.sh {live}>&- || failed=1
 fi
 exit "$failed"

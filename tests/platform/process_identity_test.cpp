@@ -456,8 +456,11 @@ TEST(Pinned, AForkedChildOfAStartedProgramIsItsOwn) {
   EXPECT_TRUE(copy->in_session(program.session()));
   EXPECT_TRUE(copy->end(30000, 30000, &error)) << error;
   // What it started in turn (sleep, holding the lock too) is ended so.
-  for (int i = 0; i < 4; ++i)
-    if (std::optional<Pinned> left = pin_instance_holder("Orrick")) EXPECT_TRUE(left->end(30000, 30000));
+  for (int i = 0; i < 4; ++i) {
+    if (std::optional<Pinned> left = pin_instance_holder("Orrick")) {
+      EXPECT_TRUE(left->end(30000, 30000));
+    }
+  }
   EXPECT_EQ(instance_holder("Orrick"), std::nullopt);
 }
 

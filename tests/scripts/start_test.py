@@ -825,6 +825,11 @@ case $FAKE_MODE in
   work)
     # A program's default work folder.
     mkdir -p "${XDG_DATA_HOME:-$HOME/.local/share}/LUMAREX6" ;;
+  hold)
+    # Runs until told, having written into its folders.
+    touch "$TMPDIR/left" "$HOME/left" && echo $$ >"$FAKE_DIR/holding"
+    while [ ! -e "$FAKE_DIR/go" ]; do sleep 0.05; done
+    rm "$TMPDIR/left" "$HOME/left" ;;
 esac
 """
 
@@ -913,6 +918,38 @@ class TestCommandTest(unittest.TestCase):
                 self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
                 log = (self.fake / "ctest.log").read_text(encoding="utf-8")
                 self.assertIn("locale " + seen + ("" if not seen else " ") + "\n", log)
+
+    def test_what_a_run_ended_by_kill_left_the_next_run_takes_back(self):
+        env = dict(os.environ, TMPDIR=str(self.tmp), HOME=str(self.home), FAKE_DIR=str(self.fake),
+                   FAKE_MODE="hold", PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"])
+        runs = []
+        try:
+            # Two runs at once; the first is killed whole, as by a CI's time limit.
+            for n in range(2):
+                (self.fake / "holding").unlink(missing_ok=True)
+                runs.append(subprocess.Popen([str(self.root / "scripts" / "test.sh"), "--built", str(self.root)],
+                                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                             start_new_session=True))
+                wait_for(lambda: (self.fake / "holding").exists(), "run %d to hold" % n)
+            os.killpg(runs[0].pid, signal.SIGKILL)
+            runs[0].wait(timeout=DEADLINE)
+            self.assertEqual(len(list(self.tmp.rglob("left"))), 4)
+            # The next run takes back what the killed one left, not what
+            # the live one holds.
+            env["FAKE_MODE"] = "clean"
+            run = subprocess.run([str(self.root / "scripts" / "test.sh"), "--built", str(self.root)], env=env,
+                                 capture_output=True, text=True, timeout=DEADLINE)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            self.assertEqual(len(list(self.tmp.rglob("left"))), 2)
+            (self.fake / "go").touch()
+            self.assertEqual(runs[1].wait(timeout=DEADLINE), 0)
+            self.assertEqual(os.listdir(self.tmp), [])
+        finally:
+            (self.fake / "go").touch()
+            for r in runs:
+                if r.poll() is None:
+                    os.killpg(r.pid, signal.SIGKILL)
+                    r.wait()
 
     def test_root_runs_the_tests_again_as_a_user_who_is_not_root(self):
         root = os.geteuid() == 0
