@@ -295,6 +295,15 @@ TEST_F(FieldsTest, KeysThatActAreRefusedWhileAFieldRefusesItsText) {
     EXPECT_EQ(undos, 1);
     EXPECT_EQ(redos, 1);
     EXPECT_EQ(p.mode.cmd_word, "");
+    // Esc with no tool on acts too: it sets the drawing mode afresh and
+    // gives the canvas the keys.
+    type_into(f.x_sl_ang, "5a");
+    const std::size_t before = s.messages().size();
+    f.press_key(forms::kKeyEscape, 0);
+    ASSERT_EQ(s.messages().size(), before + 1);
+    EXPECT_EQ(s.messages().back(), refusal);
+    EXPECT_TRUE(f.x_sl_ang.has_focus());
+    EXPECT_EQ(f.x_sl_ang.text(), "5a");
 }
 
 TEST_F(FieldsTest, EnterAppliesAFieldAndAPickOutsideItsRangeIsRefused) {
