@@ -370,6 +370,18 @@ round_trip_bus() {
   if [ -n "$folder" ] && [ -d "$folder/bus" ] && [ -O "$folder/bus" ] && [ -O "$folder/run" ]; then
     echo "A round trip of this checkout runs (process $pid): this start goes to its window bus."
     export LMX_WINBUS=$folder/bus XDG_RUNTIME_DIR=$folder/run
+    # Without a display of its own it takes the round trip's virtual screen,
+    # where the program it hands its drawing to is shown.
+    local screen=
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -f "$folder/x/authority" ] && [ -O "$folder/x/authority" ]; then
+      screen=$(xauth -f "$folder/x/authority" list 2>/dev/null | sed -n 's|^[^ ]*\(:[0-9][0-9]*\) .*|\1|p' | head -n 1)
+    fi
+    if [ -n "$screen" ]; then
+      export DISPLAY=$screen XAUTHORITY=$folder/x/authority
+      boxes=only
+      echo "No display: this start takes the round trip's virtual screen (Xvfb $DISPLAY); a message of the"
+      echo "program is said here instead."
+    fi
   fi
 }
 
