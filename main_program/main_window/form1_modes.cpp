@@ -487,8 +487,9 @@ void Form1::BtnKaijo_MouseUp(int, int, float, float) {
 
 void Form1::Form_KeyPress(int& key_ascii) {
     // A key that acts is an act like a click: a field that refuses its text
-    // says so once and the act is dropped. Esc acts when it ends a tool.
-    const bool acts = key_ascii == 26 || key_ascii == 25 || (key_ascii == 27 && !prog.mode.cmd_word.empty());
+    // says so once and the act is dropped. Esc acts always: it ends a tool,
+    // or sets the drawing mode afresh and gives the canvas the keys.
+    const bool acts = key_ascii == 26 || key_ascii == 25 || key_ascii == 27;
     if (acts && !app().check_edits()) {
         key_ascii = 0;
         return;
