@@ -240,11 +240,14 @@ chown -R "$uid:$gid" "$base/tmp" "$base/home" "$base/screenshots" "$base/tests"
 
 echo "The tests again, as $account (uid $uid), umask 002:"
 # In the background, waited for, so that the run acts on a signal at once.
-(trap - INT QUIT && exec setpriv --reuid="$uid" --regid="$gid" --init-groups \
+# The account gets no terminal of root's, not even as its controlling one: a
+# session of its own, its input from /dev/null, its output through a pipe
+# that root copies to his.
+(trap - INT QUIT && exec setsid setpriv --reuid="$uid" --regid="$gid" --init-groups \
   env -i PATH=/usr/local/bin:/usr/bin:/bin LANG="${LANG:-C.UTF-8}" USER="$account" LOGNAME="$account" \
   HOME="$base/home" TMPDIR="$base/tmp" LMX_SHOT_DIR="$base/screenshots" LMX_TEST_RUN="$run" \
   ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL="$CTEST_PARALLEL_LEVEL"} \
-  bash -c 'umask 002 && exec scripts/test.sh --built "$1"' _ "$base/tests") {lock}<&- </dev/null &
+  bash -c 'umask 002 && exec scripts/test.sh --built "$1"' _ "$base/tests") {lock}<&- </dev/null > >(cat) 2>&1 &
 round=$!
 code=0
 wait "$round" || code=1
