@@ -120,7 +120,7 @@ end_processes() { # KIND UID RUN CGROUP
 # be taken back stays in the record, for the next run; FILE is removed when
 # nothing stays. The caller holds the records' lock.
 undo() {
-  local lines line kind rest i kept=() owner acl mask prior path cgroup= how= id= run= err
+  local lines line kind rest i kept=() owner acl mask prior path folders cgroup= how= id= run= err
   local -
   set +e
   mapfile -t lines <"$1"
@@ -157,6 +157,8 @@ undo() {
       acl)
         fields "$rest" 4
         id=${f[0]} prior=${f[1]} mask=${f[2]} path=${f[3]}
+        # An earlier version's line holds no mask.
+        [[ $mask =~ ^(-|[-r][-w][-x])$ ]] || { fields "$rest" 3 && mask=- path=${f[2]}; }
         [[ $id =~ ^[0-9]+$ ]] && [ -e "$path" ] || continue
         if [ "$prior" = - ]; then
           whole setfacl -x "u:$id" "$path" 2>/dev/null
@@ -185,8 +187,12 @@ undo() {
         fi ;;
       folder)
         # The run's folder: a name with this beginning, made by root.
-        case $rest in /tmp/lmx-test-as-user.*.) ;; *) continue ;; esac
-        for path in "$rest"*; do
+        case $rest in
+          /tmp/lmx-test-as-user.*.) folders=("$rest"*) ;;
+          /tmp/lmx-test-as-user.*) folders=("$rest") ;; # an earlier version's
+          *) continue ;;
+        esac
+        for path in "${folders[@]}"; do
           [ -d "$path" ] && [ ! -L "$path" ] && [ "$(stat -c %u "$path")" = 0 ] || continue
           rm -rf "$path" 2>/dev/null
           if [ -e "$path" ]; then
