@@ -443,7 +443,15 @@ class AccountRoundTest(unittest.TestCase):
         self.assertIn("mask::---", acl(way))
         root = self.checkout(way.name + "/check out")
         before = acl(way)
-        status, out = self.finish(self.start(root))
+        (root / "share" / "mode").write_text("wait")
+        run = self.start(root)
+        try:
+            wait_for(lambda: list((root / "share").glob("waiting.*")), "the account's tests")
+            # Meanwhile the mask lets pass, no more.
+            self.assertIn("mask::--x", acl(way))
+        finally:
+            (root / "share" / "go").touch()
+        status, out = self.finish(run)
         self.assertEqual(status, 0, out)
         self.assertEqual(acl(way), before)
         self.assert_machine_as_it_was()
