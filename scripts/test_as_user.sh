@@ -9,17 +9,20 @@
 #   in /root, say) lets the account pass for the run, by an ACL entry of its
 #   own; where a folder takes none the round is skipped (opening the folder
 #   to every user is not done);
-# - the account gets a folder of its own in /tmp for its temporary folder and
-#   home (both must be empty after the tests), its screenshots and a copy of
-#   CTest's test lists, beside which CTest writes its logs (build/ stays
-#   root's);
-# - a process of the account's run still running after the tests fails the
-#   run and is ended.
+# - the account gets a folder of its own in /tmp, under a name nobody can
+#   tell before, for its temporary folder and home (closed to others; both
+#   must be empty after the tests), its screenshots and a copy of CTest's test
+#   lists, beside which CTest writes its logs (build/ stays root's);
+# - the account's processes get no terminal of root's: a session of their
+#   own, their output copied by root;
+# - a process of the account's run (the run's cgroup holds them all) still
+#   running after the tests fails the run and is ended.
 # Each change is written down in /var/lib/lmx-test-as-user before it is made,
 # and taken back at the end of the run whatever ends it (INT, TERM and HUP at
 # once); what a run ended by KILL or a crash of the machine left, the next run
-# takes back. A run holds a lock on its record while it lives, so two runs at
-# once leave each other alone.
+# takes back, and what could not be taken back stays written down for the
+# next run. A run holds a lock on its record while it lives, so two runs at
+# once leave each other alone; one named account serves one run at a time.
 #
 # test_as_user.sh --check says whether the tools it needs are there.
 set -euo pipefail
