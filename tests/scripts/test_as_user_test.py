@@ -125,7 +125,7 @@ class AccountRoundTest(unittest.TestCase):
         self.base.chmod(0o700)  # a folder on the way the account cannot pass
         self.fake = self.base / "fake"
         (self.fake / "tools").mkdir(parents=True)
-        for name in ("useradd", "userdel", "setfacl", "rm"):
+        for name in ("useradd", "userdel", "setfacl", "rm", "mktemp"):
             real = shutil.which(name, path="/usr/sbin:/sbin:/usr/bin:/bin")
             write_script(self.fake / "tools" / name, FAKE_TOOL % {"name": name, "real": real})
         self.addCleanup(self.take_back)
@@ -527,6 +527,21 @@ class AccountRoundTest(unittest.TestCase):
 
     def test_twelve_runs_started_at_once_each_run_or_say_why(self):
         root = self.checkout()
+        # One run stops with its record a draft, while another starts.
+        drafting = self.start(root, stop="mktemp")
+        wait_for(lambda: (self.fake / "at.mktemp").exists(), "a run's draft")
+        other = self.start(root)
+
+        def waits_or_ended():
+            waiting = subprocess.run(["pgrep", "-g", str(other.pid), "-x", "flock"], capture_output=True)
+            return other.poll() is not None or waiting.returncode == 0
+
+        wait_for(waits_or_ended, "the other run to wait for the draft, or to end")
+        (self.fake / "go").touch()
+        for run in (drafting, other):
+            status, out = self.finish(run)
+            self.assertEqual(status, 0, out)
+            self.assertIn("The tests again", out)
         runs = [self.start(root) for _ in range(12)]
         for run in runs:
             status, out = self.finish(run)
