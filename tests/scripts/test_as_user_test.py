@@ -538,13 +538,10 @@ class AccountRoundTest(unittest.TestCase):
 
         wait_for(waits_or_ended, "the other run to wait for the draft, or to end")
         (self.fake / "go").touch()
-        for run in (drafting, other):
-            status, out = self.finish(run)
-            self.assertEqual(status, 0, out)
-            self.assertIn("The tests again", out)
+        ends = [self.finish(run) for run in (drafting, other)]
         runs = [self.start(root) for _ in range(12)]
-        for run in runs:
-            status, out = self.finish(run)
+        ends += [self.finish(run) for run in runs]
+        for status, out in ends:
             self.assertEqual(status, 0, out)
             self.assertIn("The tests again", out)
         self.assert_machine_as_it_was()
