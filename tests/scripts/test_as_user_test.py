@@ -12,11 +12,13 @@ in /tmp, the record of what a run changed, the account's processes. Root
 only."""
 import os
 import pathlib
+import pty
 import re
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -42,14 +44,24 @@ case $(cat "$share/mode" 2>/dev/null) in
     until [ -e "$share/go.$me" ]; do sleep 0.05; done ;;
   linger)
     setsid sleep 600 </dev/null >/dev/null 2>&1 & ;;
+  linger-bare)
+    setsid env -i sleep 600 </dev/null >/dev/null 2>&1 & ;;
+  write)
+    touch "$share/waiting.$me"
+    setsid sh -c 'while :; do mkdir -p "$HOME/d.$$" && touch "$HOME/d.$$/f.$(date +%N)"; done' </dev/null >/dev/null 2>&1 & ;;
 esac
 exit 0
 """
 
 # A tool of the machine, noted and run; FAKE_STOP names the one after which
-# (or, for userdel, before which) the run stops until FAKE_DIR/go is there.
+# (or, for userdel, before which) the run stops until FAKE_DIR/go is there;
+# while FAKE_DIR/fail.NAME is there, the tool fails.
 FAKE_TOOL = r"""#!/bin/sh
 echo "%(name)s $*" >>"$FAKE_DIR/tools.log"
+if [ -e "$FAKE_DIR/fail.%(name)s" ]; then
+  echo "%(name)s: cannot lock /etc/passwd; try again later." >&2
+  exit 10
+fi
 if [ "$FAKE_STOP" = %(name)s ] && [ %(name)s = userdel ]; then
   touch "$FAKE_DIR/at.%(name)s"
   until [ -e "$FAKE_DIR/go" ]; do sleep 0.05; done
@@ -87,6 +99,19 @@ def processes_of(uid):
     return [line for line in run.stdout.splitlines() if line.split()[1][0] != "Z"]
 
 
+def tty_fds(pid):
+    """The terminals among the fds of process PID."""
+    found = []
+    for fd in pathlib.Path("/proc/%s/fd" % pid).glob("*"):
+        try:
+            target = os.readlink(fd)
+        except OSError:
+            continue
+        if re.match(r"/dev/(pts/|tty|console)", target):
+            found.append(target)
+    return found
+
+
 def acl(path):
     return subprocess.run(["getfacl", "-pn", str(path)], capture_output=True, text=True, check=True).stdout
 
@@ -100,7 +125,7 @@ class AccountRoundTest(unittest.TestCase):
         self.base.chmod(0o700)  # a folder on the way the account cannot pass
         self.fake = self.base / "fake"
         (self.fake / "tools").mkdir(parents=True)
-        for name in ("useradd", "userdel", "setfacl"):
+        for name in ("useradd", "userdel", "setfacl", "rm", "mktemp"):
             real = shutil.which(name, path="/usr/sbin:/sbin:/usr/bin:/bin")
             write_script(self.fake / "tools" / name, FAKE_TOOL % {"name": name, "real": real})
         self.addCleanup(self.take_back)
@@ -345,6 +370,181 @@ class AccountRoundTest(unittest.TestCase):
                 self.assertEqual(processes_of(uid), [])
                 self.assertEqual(getent("passwd", uid), "")
                 self.assert_machine_as_it_was()
+
+    def named(self):
+        name = "lmx-n-%d-%d" % (os.getpid(), time.monotonic_ns() % 100000)
+        subprocess.run(["/usr/sbin/useradd", "-M", "-s", "/usr/sbin/nologin", name], check=True)
+        self.addCleanup(subprocess.run, ["/usr/sbin/userdel", name])
+        return name, getent("passwd", name).split(":")[2]
+
+    def test_the_accounts_processes_get_no_terminal_and_closed_folders(self):
+        root = self.checkout()
+        (root / "share" / "mode").write_text("wait")
+        name, _ = self.named()
+        for args in ((), (name,)):
+            with self.subTest(account=args):
+                for p in (root / "share").glob("*.*"):
+                    p.unlink()
+                (root / "share" / "go").unlink(missing_ok=True)
+                # Root runs it in a terminal.
+                pid, terminal = pty.fork()
+                if pid == 0:
+                    os.chdir(str(root))
+                    os.execve(str(root / "scripts" / "test_as_user.sh"), ["test_as_user.sh"] + list(args),
+                              self.env(TMPDIR=str(self.base / "tmp")))
+                (self.base / "tmp").mkdir(exist_ok=True)
+                out = []
+                reader = threading.Thread(target=self.read_all, args=(terminal, out))
+                reader.start()
+                try:
+                    wait_for(lambda: list((root / "share").glob("waiting.*")), "the account's tests")
+                    uid = next((root / "share").glob("waiting.*")).name.split(".")[1]
+                    pids = [line.split()[0] for line in processes_of(uid)]
+                    self.assertTrue(pids)
+                    for p in pids:
+                        tty = subprocess.run(["ps", "-o", "tty=", "-p", p], capture_output=True, text=True).stdout.strip()
+                        self.assertIn(tty, ("?", ""), p)
+                        self.assertEqual(tty_fds(p), [], p)
+                    test = next(line.split()[0] for line in processes_of(uid) if "fake_test.sh" in line)
+                    environ = dict(v.split("=", 1) for v in
+                                   pathlib.Path("/proc/%s/environ" % test).read_text().split("\0") if "=" in v)
+                    for folder, mode in (("HOME", 0o700), ("TMPDIR", 0o711)):
+                        # The tests' own temporary folder is in the account's.
+                        path = pathlib.Path(environ[folder])
+                        if folder == "TMPDIR":
+                            path = path.parent
+                        self.assertEqual((path.stat().st_mode & 0o777, path.stat().st_uid), (mode, int(uid)), path)
+                finally:
+                    (root / "share" / "go").touch()
+                    reader.join(DEADLINE)
+                    _, status = os.waitpid(pid, 0)
+                self.assertEqual(os.waitstatus_to_exitcode(status), 0, "".join(out))
+                self.assert_machine_as_it_was()
+
+    @staticmethod
+    def read_all(fd, out):
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            out.append(chunk.decode(errors="replace"))
+        os.close(fd)
+
+    def test_acls_on_the_way_are_as_they_were_byte_for_byte(self):
+        # A folder whose name ends in a blank, with an entry masked to nothing
+        # (chmod 700 on a folder with ACL entries).
+        way = self.base / "ends in a blank "
+        way.mkdir()
+        subprocess.run(["setfacl", "-m", "u:65534:rwx", str(way)], check=True)
+        way.chmod(0o700)
+        self.assertIn("mask::---", acl(way))
+        root = self.checkout(way.name + "/check out")
+        before = acl(way)
+        (root / "share" / "mode").write_text("wait")
+        run = self.start(root)
+        try:
+            wait_for(lambda: list((root / "share").glob("waiting.*")), "the account's tests")
+            # Meanwhile the mask lets pass, no more.
+            self.assertIn("mask::--x", acl(way))
+        finally:
+            (root / "share" / "go").touch()
+        status, out = self.finish(run)
+        self.assertEqual(status, 0, out)
+        self.assertEqual(acl(way), before)
+        self.assert_machine_as_it_was()
+
+    def test_what_cannot_be_taken_back_is_kept_for_the_next_run(self):
+        root = self.checkout()
+        # The account's process still writes in its home while the run ends.
+        (root / "share" / "mode").write_text("write")
+        status, out = self.finish(self.start(root))
+        self.assertEqual(status, 1, out)
+        self.assertIn("left processes", out)
+        self.assert_machine_as_it_was()
+        # userdel finds /etc/passwd locked, the folder will not go.
+        for tool in ("userdel", "rm"):
+            (self.fake / ("fail." + tool)).touch()
+        status, out = self.finish(self.start(root))
+        self.assertEqual(status, 1, out)
+        name, uid, home = self.made()[-1]
+        self.assertTrue(getent("passwd", name))
+        self.assertTrue(pathlib.Path(home).parent.exists())
+        self.assertIn("next run", out)
+        records = " ".join(p.read_text() for p in RECORDS.glob("run.*"))
+        self.assertIn(name, records)
+        for tool in ("userdel", "rm"):
+            (self.fake / ("fail." + tool)).unlink()
+        (root / "share" / "mode").write_text("")
+        status, out = self.finish(self.start(root))
+        self.assertEqual(status, 0, out)
+        self.assert_machine_as_it_was()
+
+    def test_the_runs_folder_cannot_be_taken_first(self):
+        root = self.checkout()
+        run = self.start(root, stop="useradd")
+        wait_for(lambda: (self.fake / "at.useradd").exists(), "the account")
+        # Its run is in its comment, for every user to read.
+        name = self.made()[-1][0]
+        taken = pathlib.Path("/tmp/lmx-test-as-user." + getent("passwd", name).split(":")[4].split()[-1])
+        subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "mkdir", str(taken)], check=True)
+        self.addCleanup(shutil.rmtree, str(taken), True)
+        (self.fake / "go").touch()
+        status, out = self.finish(run)
+        self.assertEqual(status, 0, out)
+        self.assert_machine_as_it_was()
+
+    def test_a_named_account_one_run_at_a_time_and_every_process_ended(self):
+        root = self.checkout()
+        name, uid = self.named()
+        (root / "share" / "mode").write_text("wait")
+        first = self.start(root, [name])
+        second = None
+        try:
+            wait_for(lambda: list((root / "share").glob("waiting.*")), "the first run's tests")
+            second = self.start(root, [name])
+            wait_for(lambda: second.poll() is not None, "the second run to refuse")
+            status, out = self.finish(second)
+            self.assertEqual(status, 1, out)
+            self.assertIn("already", out)
+            self.assertTrue(processes_of(uid))
+        finally:
+            (root / "share" / "go").touch()
+            if second and second.poll() is None:
+                self.finish(second)
+        status, out = self.finish(first)
+        self.assertEqual(status, 0, out)
+        self.assertEqual(acl(self.base), self.acl_before)
+        # A process that sheds its environment is still the run's.
+        (root / "share" / "mode").write_text("linger-bare")
+        status, out = self.finish(self.start(root, [name]))
+        self.assertEqual(status, 1, out)
+        self.assertIn("left processes", out)
+        self.assertEqual(processes_of(uid), [])
+        self.assertEqual(acl(self.base), self.acl_before)
+
+    def test_twelve_runs_started_at_once_each_run_or_say_why(self):
+        root = self.checkout()
+        # One run stops with its record a draft, while another starts.
+        drafting = self.start(root, stop="mktemp")
+        wait_for(lambda: (self.fake / "at.mktemp").exists(), "a run's draft")
+        other = self.start(root)
+
+        def waits_or_ended():
+            waiting = subprocess.run(["pgrep", "-g", str(other.pid), "-x", "flock"], capture_output=True)
+            return other.poll() is not None or waiting.returncode == 0
+
+        wait_for(waits_or_ended, "the other run to wait for the draft, or to end")
+        (self.fake / "go").touch()
+        ends = [self.finish(run) for run in (drafting, other)]
+        runs = [self.start(root) for _ in range(12)]
+        ends += [self.finish(run) for run in runs]
+        for status, out in ends:
+            self.assertEqual(status, 0, out)
+            self.assertIn("The tests again", out)
+        self.assert_machine_as_it_was()
 
 if __name__ == "__main__":
     unittest.main()
