@@ -391,7 +391,17 @@ bool Pinned::end(int term_wait_ms, int kill_wait_ms, std::string* error) {
   }
   signal_through(fd_, SIGTERM);
   signal_through(fd_, SIGCONT);
-  if (process_ended(fd_, term_wait_ms)) return true;
+  // Pinned as a holder: one that lets go of the lock meanwhile (it runs
+  // another program in its place) is no longer the copy named, and is
+  // left alone; looked at again just before KILL.
+  using namespace std::chrono;
+  const auto until = steady_clock::now() + milliseconds(std::max(term_wait_ms, 0));
+  for (;;) {
+    const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+    if (process_ended(fd_, static_cast<int>(std::clamp<decltype(left)>(left, 0, 100)))) return true;
+    if (!lock_.empty() && !holds_lock(lock_)) return true;
+    if (left <= 0) break;
+  }
   signal_through(fd_, SIGKILL);
   if (process_ended(fd_, kill_wait_ms)) return true;
   set_error(error, who + " did not end within " + std::to_string(std::max(term_wait_ms, 0) + std::max(kill_wait_ms, 0)) + " ms");

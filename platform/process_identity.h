@@ -115,8 +115,9 @@ class Pinned {
   // (and CONT, so that a stopped one can take it), then KILL when it has
   // not ended within `term_wait_ms`, then waits at most `kill_wait_ms`
   // more. Pinned as a lock's holder, it is signalled only when it still
-  // holds that lock just before. True once it has ended (also when it had
-  // ended before); false with the reason otherwise.
+  // holds that lock just before (KILL included): one that lets go of it on
+  // TERM is left running. True once it has ended (also when it had ended
+  // before) or let go of that lock; false with the reason otherwise.
   bool end(int term_wait_ms, int kill_wait_ms, std::string* error = nullptr);
 
  private:
