@@ -81,6 +81,11 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string&
 // cannot be read.
 std::optional<uid_t> process_uid(pid_t pid);
 
+// The time process `pid` started: field 22 of its stat (clock ticks since
+// the system started). With the id it names one process for as long as the
+// system runs; nullopt when it cannot be read.
+std::optional<unsigned long long> process_start_time(pid_t pid);
+
 // A process identified once and held by a descriptor of it (pinned), so
 // that a later act never reaches another process given its id. Signals go
 // through the descriptor only. Move-only; a default object pins nothing.
@@ -96,6 +101,8 @@ class Pinned {
   // Its process id as identified; 0 when nothing is pinned.
   pid_t pid() const { return pid_; }
   bool pinned() const { return fd_ >= 0; }
+  // Its process_start_time() while it lives; nullopt otherwise.
+  std::optional<unsigned long long> start_time() const;
   // The pinned process has not ended (false when nothing is pinned).
   bool alive() const;
   // Waits at most `wait_ms` for its end; true once it has ended.
