@@ -237,6 +237,13 @@ std::string link_busy_elsewhere_message(std::string_view program, std::string_vi
            "）で前の処理を実行中です。\r\n前の処理が終わるまでお待ちください。";
 }
 
+std::string utl_elsewhere_question(std::string_view program, long pid, std::string_view screen) {
+    return "作図ユーティリティ " + std::string(program) + "（プロセスID " + std::to_string(pid) + "）が別の画面（" +
+           (screen.empty() ? std::string("画面なし") : std::string(screen)) +
+           "）で実行中のため、ここでは起動できません。\r\nこの作図ユーティリティを終了しますか？\r\n"
+           "終了しない場合は、その画面で作図ユーティリティを閉じてから、もう一度操作してください。";
+}
+
 std::string link_not_ended_message(std::string_view program, long pid) {
     return named(program, pid) + "を終了できませんでした。";
 }
@@ -398,7 +405,7 @@ std::optional<proc::Pinned> other_copy(const LinkState& link) {
 // is asked whether to end it. It is ended only while it still holds the
 // lock. False when it has been ended, or no longer holds the lock.
 bool other_copy_busy(const std::string& program, const std::string& lock, proc::Pinned& copy,
-                     forms::Prompter& ui) {
+                     forms::Prompter& ui, bool utility = false) {
     const pid_t pid = copy.pid();
     const Seen seen = raise_window_of(pid);
     if (seen.raised) return true;
@@ -416,7 +423,8 @@ bool other_copy_busy(const std::string& program, const std::string& lock, proc::
                    forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
         return true;
     } else if (seen.elsewhere) {
-        question = link_elsewhere_question(program, pid, seen.screen);
+        question = utility ? utl_elsewhere_question(program, pid, seen.screen)
+                           : link_elsewhere_question(program, pid, seen.screen);
     } else if (recorded && record->owner_runs()) {
         question = link_stuck_question(program, pid);
     } else if (recorded) {
@@ -481,7 +489,7 @@ bool utl_busy(const LinkState& link, forms::Prompter& ui) {
     if (link.utl_exe.empty() || link.work_dir.empty()) return false;
     const std::string lock = lock_name(link, link.utl_exe);
     std::optional<proc::Pinned> running = proc::pin_instance_holder(lock);
-    return running && other_copy_busy(link.utl_exe, lock, *running, ui);
+    return running && other_copy_busy(link.utl_exe, lock, *running, ui, true);
 }
 
 bool send_link_request(Exchange p, LinkWindows& w, std::int16_t step, LinkSender sender) {

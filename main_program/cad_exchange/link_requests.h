@@ -119,6 +119,9 @@ std::string link_elsewhere_question(std::string_view program, long pid, std::str
 // Said when the link program of a live request of the running main program
 // waits on another screen (`screen`, of this session or another).
 std::string link_busy_elsewhere_message(std::string_view program, std::string_view screen);
+// Asked at "UTL" when the drawing utility runs on another screen
+// (`screen`), which the user here does not see.
+std::string utl_elsewhere_question(std::string_view program, long pid, std::string_view screen);
 // Said when a link program could not be ended.
 std::string link_not_ended_message(std::string_view program, long pid);
 // The reason line of an answer of a kind the request does not take.
