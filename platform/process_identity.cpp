@@ -236,6 +236,29 @@ std::optional<uid_t> process_uid(pid_t pid) {
   return uid ? std::optional<uid_t>(static_cast<uid_t>(*uid)) : std::nullopt;
 }
 
+std::optional<unsigned long long> process_start_time(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
+  if (!f) return std::nullopt;
+  char text[1024];
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = '\0';
+  // The name in parentheses may hold anything: the fields follow the last ')'.
+  const char* at = std::strrchr(text, ')');
+  if (!at) return std::nullopt;
+  // Fields 3 to 21 skipped, 22 read.
+  for (int field = 3; field <= 22; ++field) {
+    while (*at && *at != ' ') ++at;
+    while (*at == ' ') ++at;
+    if (!*at) return std::nullopt;
+  }
+  char* end = nullptr;
+  const unsigned long long ticks = std::strtoull(at, &end, 10);
+  if (end == at) return std::nullopt;
+  return ticks;
+}
+
 LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::string& why) {
   fd_out = -1;
   for (int round = 0; round < 8; ++round) {
@@ -350,6 +373,12 @@ Pinned& Pinned::operator=(Pinned&& other) noexcept {
   return *this;
 }
 
+std::optional<unsigned long long> Pinned::start_time() const {
+  if (fd_ < 0) return std::nullopt;
+  const auto ticks = process_start_time(pid_);
+  return alive() ? ticks : std::nullopt;
+}
+
 bool Pinned::alive() const { return fd_ >= 0 && !process_ended(fd_, 0); }
 
 bool Pinned::wait_ended(int wait_ms) const { return fd_ >= 0 && process_ended(fd_, wait_ms); }
@@ -391,7 +420,17 @@ bool Pinned::end(int term_wait_ms, int kill_wait_ms, std::string* error) {
   }
   signal_through(fd_, SIGTERM);
   signal_through(fd_, SIGCONT);
-  if (process_ended(fd_, term_wait_ms)) return true;
+  // Pinned as a holder: one that lets go of the lock meanwhile (it runs
+  // another program in its place) is no longer the copy named, and is
+  // left alone; looked at again just before KILL.
+  using namespace std::chrono;
+  const auto until = steady_clock::now() + milliseconds(std::max(term_wait_ms, 0));
+  for (;;) {
+    const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+    if (process_ended(fd_, static_cast<int>(std::clamp<decltype(left)>(left, 0, 100)))) return true;
+    if (!lock_.empty() && !holds_lock(lock_)) return true;
+    if (left <= 0) break;
+  }
   signal_through(fd_, SIGKILL);
   if (process_ended(fd_, kill_wait_ms)) return true;
   set_error(error, who + " did not end within " + std::to_string(std::max(term_wait_ms, 0) + std::max(kill_wait_ms, 0)) + " ms");

@@ -81,6 +81,11 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string&
 // cannot be read.
 std::optional<uid_t> process_uid(pid_t pid);
 
+// The time process `pid` started: field 22 of its stat (clock ticks since
+// the system started). With the id it names one process for as long as the
+// system runs; nullopt when it cannot be read.
+std::optional<unsigned long long> process_start_time(pid_t pid);
+
 // A process identified once and held by a descriptor of it (pinned), so
 // that a later act never reaches another process given its id. Signals go
 // through the descriptor only. Move-only; a default object pins nothing.
@@ -96,6 +101,8 @@ class Pinned {
   // Its process id as identified; 0 when nothing is pinned.
   pid_t pid() const { return pid_; }
   bool pinned() const { return fd_ >= 0; }
+  // Its process_start_time() while it lives; nullopt otherwise.
+  std::optional<unsigned long long> start_time() const;
   // The pinned process has not ended (false when nothing is pinned).
   bool alive() const;
   // Waits at most `wait_ms` for its end; true once it has ended.
@@ -115,8 +122,9 @@ class Pinned {
   // (and CONT, so that a stopped one can take it), then KILL when it has
   // not ended within `term_wait_ms`, then waits at most `kill_wait_ms`
   // more. Pinned as a lock's holder, it is signalled only when it still
-  // holds that lock just before. True once it has ended (also when it had
-  // ended before); false with the reason otherwise.
+  // holds that lock just before (KILL included): one that lets go of it on
+  // TERM is left running. True once it has ended (also when it had ended
+  // before) or let go of that lock; false with the reason otherwise.
   bool end(int term_wait_ms, int kill_wait_ms, std::string* error = nullptr);
 
  private:

@@ -232,6 +232,18 @@ std::string link_elsewhere_question(std::string_view program, long pid, std::str
            "終了しない場合は、その画面で応答してから、もう一度操作してください。";
 }
 
+std::string link_busy_elsewhere_message(std::string_view program, std::string_view screen) {
+    return "連携プログラム " + std::string(program) + " が別の画面（" + std::string(screen) +
+           "）で前の処理を実行中です。\r\n前の処理が終わるまでお待ちください。";
+}
+
+std::string utl_elsewhere_question(std::string_view program, long pid, std::string_view screen) {
+    return "作図ユーティリティ " + std::string(program) + "（プロセスID " + std::to_string(pid) + "）が別の画面（" +
+           (screen.empty() ? std::string("画面なし") : std::string(screen)) +
+           "）で実行中のため、ここでは起動できません。\r\nこの作図ユーティリティを終了しますか？\r\n"
+           "終了しない場合は、その画面で作図ユーティリティを閉じてから、もう一度操作してください。";
+}
+
 std::string link_not_ended_message(std::string_view program, long pid) {
     return named(program, pid) + "を終了できませんでした。";
 }
@@ -251,38 +263,92 @@ std::string link_failed_message(const LinkState& link, std::string_view word) {
 
 void set_link_window_system(winbus::WindowSystem* windows) { window_system_slot() = windows; }
 
+namespace {
+
+// The record of the link program of the lock `lock`, beside the locks: the
+// folder every session of the user finds.
+fs::path record_path(const std::string& lock) {
+    const fs::path dir = proc::lock_folder();
+    if (dir.empty()) return {};
+    std::string file = proc::lock_file_name(lock);
+    return dir / (file.substr(0, file.size() - 5) + ".run");
+}
+
+}  // namespace
+
 void record_link_run(const std::string& program_lock, long pid, long session, std::int64_t since) {
-    const fs::path dir = proc::runtime_subdir("lmx-link");
-    if (dir.empty()) return;
+    const fs::path file = record_path(program_lock);
+    if (file.empty()) return;
     const long owner = proc::instance_holder(kMainProgramLock).value_or(0);
-    text::write_bytes_atomic(dir / (program_lock + ".run"), std::to_string(pid) + " " + std::to_string(session) + " " +
-                                                                std::to_string(owner) + " " + std::to_string(since) + "\n");
+    const auto started = [](long p) { return std::to_string(proc::process_start_time(static_cast<pid_t>(p)).value_or(0)); };
+    text::write_bytes_atomic(file, std::to_string(pid) + " " + started(pid) + " " + std::to_string(session) + " " +
+                                       std::to_string(owner) + " " + started(owner) + " " + std::to_string(since) +
+                                       " " + winbus::this_screen() + "\n");
 }
 
 namespace {
 
 // The record of record_link_run() for the lock `lock`, when there is one.
+// Each process is named by its id and its start time: an id the system has
+// given to another process since names nothing.
 struct RunRecord {
     long pid = 0;
+    unsigned long long pid_start = 0;
     long session = 0;
     long owner = 0;
+    unsigned long long owner_start = 0;
     std::int64_t since = 0;
+    std::string screen;  // the screen of the main program that started it
+
     // Its main program still runs (holds its lock).
     bool owner_runs() const {
-        return owner != 0 && proc::instance_holder(kMainProgramLock).value_or(0) == owner;
+        return owner != 0 && proc::instance_holder(kMainProgramLock).value_or(0) == owner &&
+               proc::process_start_time(static_cast<pid_t>(owner)) == owner_start;
+    }
+    // `copy` is the recorded program, or a copy it forked (of its session,
+    // started since).
+    bool names(const proc::Pinned& copy) const {
+        const std::optional<unsigned long long> started = copy.start_time();
+        if (!started) return false;
+        if (copy.pid() == pid) return *started == pid_start;
+        return session > 0 && *started >= pid_start && copy.in_session(static_cast<pid_t>(session));
     }
 };
 
 std::optional<RunRecord> run_record(const std::string& lock) {
-    const fs::path dir = proc::runtime_subdir("lmx-link");
+    const fs::path file = record_path(lock);
     std::string bytes;
-    if (dir.empty() || !text::read_bytes(dir / (lock + ".run"), bytes, nullptr, nullptr, 200)) return std::nullopt;
+    if (file.empty() || !text::read_bytes(file, bytes, nullptr, nullptr, 400)) return std::nullopt;
     RunRecord r;
     long long since = 0;
-    if (std::sscanf(bytes.c_str(), "%ld %ld %ld %lld", &r.pid, &r.session, &r.owner, &since) != 4 || r.pid <= 0)
+    int screen_at = 0;
+    if (std::sscanf(bytes.c_str(), "%ld %llu %ld %ld %llu %lld %n", &r.pid, &r.pid_start, &r.session, &r.owner,
+                    &r.owner_start, &since, &screen_at) != 6 ||
+        r.pid <= 0 || r.pid_start == 0)
         return std::nullopt;
     r.since = since;
+    r.screen = bytes.substr(static_cast<std::size_t>(screen_at));
+    while (!r.screen.empty() && (r.screen.back() == '\n' || r.screen.back() == '\r')) r.screen.pop_back();
     return r;
+}
+
+// Removes the record of the lock `lock` when it names the program `pid`:
+// its request has ended.
+void drop_record(const std::string& lock, pid_t pid) {
+    const std::optional<RunRecord> record = run_record(lock);
+    if (!record || record->pid != pid) return;
+    std::error_code ec;
+    fs::remove(record_path(lock), ec);
+}
+
+// The record of the lock `lock` when it names `copy`; one that names
+// another program is of a request that has ended (the copy holds the lock
+// now) and is removed.
+std::optional<RunRecord> record_of(const std::string& lock, const proc::Pinned& copy) {
+    std::optional<RunRecord> record = run_record(lock);
+    if (!record || record->names(copy)) return record;
+    if (copy.holds_lock(lock)) drop_record(lock, static_cast<pid_t>(record->pid));
+    return std::nullopt;
 }
 
 // Where a window of a process was found.
@@ -339,24 +405,27 @@ std::optional<proc::Pinned> other_copy(const LinkState& link) {
 // is asked whether to end it. It is ended only while it still holds the
 // lock. False when it has been ended, or no longer holds the lock.
 bool other_copy_busy(const std::string& program, const std::string& lock, proc::Pinned& copy,
-                     forms::Prompter& ui) {
+                     forms::Prompter& ui, bool utility = false) {
     const pid_t pid = copy.pid();
     const Seen seen = raise_window_of(pid);
     if (seen.raised) return true;
-    const std::optional<RunRecord> record = run_record(lock);
-    // The recorded program, or a copy it forked (of its session).
-    const bool recorded =
-        record && (record->pid == pid || (record->session > 0 && copy.in_session(static_cast<pid_t>(record->session))));
+    // The recorded program, or a copy it forked.
+    const std::optional<RunRecord> record = record_of(lock, copy);
+    const bool recorded = record.has_value();
     Asking asking;
     std::string question;
-    if (seen.elsewhere) {
-        question = link_elsewhere_question(program, pid, seen.screen);
+    if (recorded && record->owner_runs() && clock().now() - record->since < kLinkStuckMs) {
+        // A live request, not ours to end before its bound; said where it
+        // waits when that is not this screen (another session's too).
+        const std::string screen = seen.elsewhere ? seen.screen : record->screen;
+        ui.msg_box(screen.empty() || screen == winbus::this_screen() ? link_busy_message(program)
+                                                                      : link_busy_elsewhere_message(program, screen),
+                   forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
+        return true;
+    } else if (seen.elsewhere) {
+        question = utility ? utl_elsewhere_question(program, pid, seen.screen)
+                           : link_elsewhere_question(program, pid, seen.screen);
     } else if (recorded && record->owner_runs()) {
-        // Not ours to end before its bound.
-        if (clock().now() - record->since < kLinkStuckMs) {
-            ui.msg_box(link_busy_message(program), forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
-            return true;
-        }
         question = link_stuck_question(program, pid);
     } else if (recorded) {
         question = link_other_copy_question(program, pid);
@@ -375,10 +444,8 @@ bool other_copy_busy(const std::string& program, const std::string& lock, proc::
 // How another copy that refused the request is named when the request is
 // given up.
 std::string other_copy_message(const std::string& program, const std::string& lock, const proc::Pinned& copy) {
-    const std::optional<RunRecord> record = run_record(lock);
-    const bool left = record && !record->owner_runs() &&
-                      (record->pid == copy.pid() ||
-                       (record->session > 0 && copy.in_session(static_cast<pid_t>(record->session))));
+    const std::optional<RunRecord> record = record_of(lock, copy);
+    const bool left = record && !record->owner_runs();
     return (left ? link_other_copy_message(program, copy.pid()) : link_running_copy_message(program, copy.pid())) +
            "\r\nその処理が終わってから、もう一度操作してください。";
 }
@@ -422,7 +489,7 @@ bool utl_busy(const LinkState& link, forms::Prompter& ui) {
     if (link.utl_exe.empty() || link.work_dir.empty()) return false;
     const std::string lock = lock_name(link, link.utl_exe);
     std::optional<proc::Pinned> running = proc::pin_instance_holder(lock);
-    return running && other_copy_busy(link.utl_exe, lock, *running, ui);
+    return running && other_copy_busy(link.utl_exe, lock, *running, ui, true);
 }
 
 bool send_link_request(Exchange p, LinkWindows& w, std::int16_t step, LinkSender sender) {
@@ -641,6 +708,7 @@ void LinkRequests::Timer1_Timer() {
         // A program that has answered writes nothing more: the next request,
         // a second point's included, may go out while it ends.
         if (answer.status == kAnsComplete || answer.status == kAnsError) {
+            drop_record(run.lock, run.program.pid());
             answered_slot() = std::move(run);
             run = LinkRun();
         }
@@ -685,6 +753,7 @@ void LinkRequests::Timer1_Timer() {
                 return;
             }
             const std::string lock = run.lock.empty() ? lock_name(link, link.link_exe) : run.lock;
+            drop_record(lock, run.program.pid());
             run = LinkRun();
             const bool written = !answer.status.empty() && answer.status != sent_word();
             abandon_request(dropped    ? std::string()

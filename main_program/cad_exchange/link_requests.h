@@ -116,6 +116,12 @@ std::string link_running_copy_message(std::string_view program, long pid);
 // the user at a window on another screen (`screen`), which the user here
 // does not see.
 std::string link_elsewhere_question(std::string_view program, long pid, std::string_view screen);
+// Said when the link program of a live request of the running main program
+// waits on another screen (`screen`, of this session or another).
+std::string link_busy_elsewhere_message(std::string_view program, std::string_view screen);
+// Asked at "UTL" when the drawing utility runs on another screen
+// (`screen`), which the user here does not see.
+std::string utl_elsewhere_question(std::string_view program, long pid, std::string_view screen);
 // Said when a link program could not be ended.
 std::string link_not_ended_message(std::string_view program, long pid);
 // The reason line of an answer of a kind the request does not take.
@@ -141,13 +147,15 @@ inline constexpr std::string_view kMainProgramLock = "Lumarex6";
 // Records, for the launcher and later runs, the link program `pid` a
 // running main program has started for a request in the session `session`
 // of its own (proc::Started::session()), with its lock's name and the time
-// it was started (clock()): the file <program_lock>.run of the runtime
-// folder's lmx-link holds the program's process id and session, the main
-// program's process id (as the holder of kMainProgramLock) and the time.
-// The senders record every link program they start so. A copy it names, or
-// one of its session (forked by it), whose main program still runs is that
+// it was started (clock()): a file .run beside the lock in the lock folder
+// (which every session of the user finds) holds the program's process id
+// and start time, its session, the main program's (the holder of
+// kMainProgramLock) process id and start time, the time, and the main
+// program's screen. The senders record every link program they start so,
+// and remove the record when its request ends. A copy it names, or one of
+// its session (forked by it), whose main program still runs is that
 // program's live request; one whose main program has ended was left by an
-// earlier run.
+// earlier run. A record that names neither is stale: ignored and removed.
 void record_link_run(const std::string& program_lock, long pid, long session, std::int64_t since);
 
 

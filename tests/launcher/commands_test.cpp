@@ -3,12 +3,16 @@
 #include "launcher/launcher.h"
 
 #include <csignal>
+#include <fstream>
+#include <memory>
 
 #include "main_program/cad_exchange/link_requests.h"
 #include "platform/user_folders.h"
 #include "tests/launcher/launcher_test_util.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace lmx::launcher::test {
 namespace {
@@ -171,6 +175,87 @@ TEST_F(CommandsTest, TheUtilityLeavesALiveRequestOfTheMainProgramAloneUntilItsBo
     EXPECT_EQ(script().pending(), 0);
     EXPECT_EQ(::kill(child, 0), 0);
     EXPECT_TRUE(sys.starts.empty());
+}
+
+// A live request of the main program is found from every session of the
+// user, whatever its runtime folder (su, ssh, a second display): the
+// utility's start in another session says where the request waits and
+// offers to end nothing before the bound.
+TEST_F(CommandsTest, ALiveRequestOfAnotherSessionIsBusyAndSaysWhere) {
+    put_program(app_dir / "Orrick");
+    ScopedClock time(clock);
+    write_lines(app_dir / "LMX_PARA.DAT", {"GET_ELEM_POINT"});
+    proc::InstanceLock main_program;  // this test plays the running main program
+    ASSERT_TRUE(main_program.acquire(kMainProgramLock)) << main_program.error();
+    const fs::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
+    test_support::ChildProcess copy = test_support::lock_holder(lock, root_ / "Orrick");
+    const pid_t pid = test_support::pid_in(root_ / "Orrick");
+    ASSERT_GT(pid, 0);
+    {
+        test_support::TempDir runtime("lmx-session-a");
+        ::chmod(runtime.path().c_str(), 0700);
+        test_support::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
+        test_support::ScopedEnv display("DISPLAY", ":342");
+        record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now());
+    }
+    clock.advance(31000);
+    for (const bool runtime_set : {true, false}) {
+        SCOPED_TRACE(runtime_set ? "another runtime folder" : "none set");
+        test_support::TempDir runtime("lmx-session-b");
+        ::chmod(runtime.path().c_str(), 0700);
+        test_support::ScopedEnv xdg("XDG_RUNTIME_DIR",
+                                    runtime_set ? std::optional<std::string>(runtime.path().string()) : std::nullopt);
+        test_support::ScopedEnv display("DISPLAY", ":343");
+        Launcher& L = start();
+        L.menu.ComboCAD.set_list_index(0);
+        script().expect(link_busy_elsewhere_message("ORRICK.EXE", ":342.0"));
+        L.menu.BtnCmd(1).click();
+        EXPECT_EQ(script().pending(), 0);
+        EXPECT_FALSE(copy.wait(0));
+        EXPECT_EQ(read_lines(app_dir / "LMX_PARA.DAT"), std::vector<std::string>{"GET_ELEM_POINT"});
+        EXPECT_TRUE(sys.starts.empty());
+        launcher.reset();
+        app.reset();
+    }
+}
+
+// A record outlives nothing it names: a copy of the link program started by
+// hand that the system gave the id of a recorded program that has ended is
+// another copy that runs, not the main program's live request (forced where
+// root may choose the next id).
+TEST_F(CommandsTest, ARecordNamesNoProcessGivenTheIdOfTheRecordedOne) {
+    put_program(app_dir / "Orrick");
+    ScopedClock time(clock);
+    write_lines(app_dir / "LMX_PARA.DAT", {"GET_ELEM_POINT"});
+    proc::InstanceLock main_program;
+    ASSERT_TRUE(main_program.acquire(kMainProgramLock)) << main_program.error();
+    const fs::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
+    pid_t id = 0;
+    {
+        test_support::ChildProcess recorded = test_support::lock_holder(lock, root_ / "recorded");
+        id = test_support::pid_in(root_ / "recorded");
+        ASSERT_GT(id, 0);
+        record_link_run(proc::program_lock_name("Orrick"), id, 0, clock.now());
+        recorded.stop();
+    }
+    std::unique_ptr<test_support::ChildProcess> copy;
+    pid_t pid = 0;
+    for (int tries = 0; tries < 200 && pid != id; ++tries) {
+        copy.reset();
+        fs::remove(root_ / "copy");
+        std::ofstream last("/proc/sys/kernel/ns_last_pid");
+        if (!(last << id - 1 << std::flush)) break;
+        last.close();
+        copy.reset(new test_support::ChildProcess(test_support::lock_holder(lock, root_ / "copy")));
+        pid = test_support::pid_in(root_ / "copy");
+    }
+    if (pid != id) GTEST_SKIP() << "the system gave the new copy another id: pid reuse not forced";
+    Launcher& L = start();
+    L.menu.ComboCAD.set_list_index(0);
+    script().expect(link_running_copy_question("ORRICK.EXE", pid), forms::MsgResult::No);
+    L.menu.BtnCmd(1).click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_FALSE(copy->wait(0));
 }
 
 TEST_F(CommandsTest, EndButtonSavesTheCloseBoxDoesNot) {

@@ -108,11 +108,12 @@ class ScratchFs {
 // holds the lock `name` until it is told otherwise or the object goes.
 // With `cad` it has started a process of its own in its group first (as a
 // link program starts a CAD program); on TERM it writes "saved" to
-// `saved` and ends, unless it ignores TERM. With `only_as` a process the
+// `saved` and ends, unless it ignores TERM, or runs another program in its
+// place (`runs_on`: the lock, close-on-exec, goes). With `only_as` a process the
 // system gave another id ends at once and holds nothing.
 class Copy {
  public:
-  enum class OnTerm { save, ignore };
+  enum class OnTerm { save, ignore, runs_on };
   Copy(const std::string& name, const fs::path& saved = {}, OnTerm on_term = OnTerm::save, bool cad = false,
        pid_t only_as = 0) {
     int report[2], orders[2];
@@ -131,6 +132,8 @@ class Copy {
       saved_at = saved.string();
       if (on_term == OnTerm::ignore) {
         ::signal(SIGTERM, SIG_IGN);
+      } else if (on_term == OnTerm::runs_on) {
+        ::signal(SIGTERM, [](int) { ::execl("/bin/sleep", "sleep", "100000", static_cast<char*>(nullptr)); });
       } else if (!saved.empty()) {
         ::signal(SIGTERM, [](int) {
           const int fd = ::open(saved_at.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -360,6 +363,21 @@ TEST(Pinned, EndsTheHolderAloneTermFirst) {
   EXPECT_EQ(none.pid(), 0);
   EXPECT_FALSE(none.alive());
   EXPECT_FALSE(none.end(0, 0));
+}
+
+// A holder that lets go of the lock on TERM and runs another program in
+// its place (a CAD program it hands the drawing to) is no longer the copy
+// that was named: it is not killed once the wait for TERM has passed.
+TEST(Pinned, EndLeavesAHolderThatLetGoOfTheLockOnTerm) {
+  const OwnLockScope scope;
+  Copy copy("Orrick", {}, Copy::OnTerm::runs_on);
+  ASSERT_TRUE(copy.holds());
+  std::optional<Pinned> pinned = pin_instance_holder("Orrick");
+  ASSERT_TRUE(pinned);
+  std::string error;
+  EXPECT_TRUE(pinned->end(30000, 30000, &error)) << error;
+  EXPECT_TRUE(runs(copy.pid())) << "killed after it let go of the lock";
+  EXPECT_EQ(instance_holder("Orrick"), std::nullopt);
 }
 
 // What is pinned is the process that was named, not its id: a holder that

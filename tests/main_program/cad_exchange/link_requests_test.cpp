@@ -1157,13 +1157,16 @@ TEST_F(LinkRequestsTest, AWindowOnAnotherScreenIsNamedNotTakenAsSeen) {
         win.log.clear();
         const auto press = [&] { return who == Who::utility ? utl_busy(p->link, app.prompter()) : link_busy(p->link, app.prompter()); };
 
-        app.script().expect(link_elsewhere_question(program, pid, ":342.0"), MsgResult::No);
+        // The drawing utility runs there (it waits for nobody's answer).
+        const std::string question = who == Who::utility ? utl_elsewhere_question(program, pid, ":342.0")
+                                                         : link_elsewhere_question(program, pid, ":342.0");
+        app.script().expect(question, MsgResult::No);
         EXPECT_TRUE(press());
         EXPECT_EQ(app.script().pending(), 0);
         EXPECT_EQ(bus.windows.foreground(), 0u);
         EXPECT_FALSE(process_gone(pid));
 
-        app.script().expect(link_elsewhere_question(program, pid, ":342.0"), MsgResult::Yes);
+        app.script().expect(question, MsgResult::Yes);
         const bool busy = press();
         EXPECT_EQ(app.script().pending(), 0);
         EXPECT_TRUE(test_support::eventually([&] { return process_gone(pid); }, 30000));
