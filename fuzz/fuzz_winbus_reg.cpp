@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(fuzz::as_text(data + 1, size - 1));
     const auto entries = parse_registration(text, pid);
     for (const auto& e : entries) fuzz::check((e.handle >> 32) == static_cast<std::uint64_t>(pid), "only the process's own windows");
-    fuzz::check(same(parse_registration(registration_text(entries), pid), entries), "registration round trip");
+    const std::string screen = entries.empty() ? std::string() : entries.front().screen;
+    fuzz::check(same(parse_registration(registration_text(entries, screen), pid), entries), "registration round trip");
     return 0;
 }

@@ -391,8 +391,10 @@ fi
 # The account's own folders, in one of its own (a file dialog of the tests
 # lists every folder on the way); the copy of the test lists keeps their
 # layout.
-# Passable for the tests' temporary folder, closed to others otherwise.
-chmod 711 "$base"
+# Root's, listed by the account's file dialogs on the way to its folders;
+# those are closed to others, but for the tests' temporary folder, which
+# they may pass.
+chmod 755 "$base"
 mkdir -m 700 "$base/home" "$base/screenshots"
 mkdir -m 711 "$base/tmp"
 mkdir "$base/tests"
