@@ -111,6 +111,23 @@ TEST_F(CommandsTest, TheUtilityWritesNoRequestWhileALinkProgramOrUtilityRuns) {
     }
 }
 
+// The main program, played by the test, waiting for a pick: its request in
+// the work folder and a copy of the link program that holds its lock.
+struct PickWaited {
+    PickWaited(const fs::path& app_dir, const fs::path& root) : copy(test_support::lock_holder(lock, root / "Orrick")) {
+        write_lines(app_dir / "LMX_PARA.DAT", {"GET_ELEM_POINT"});
+        [&] {
+            ASSERT_TRUE(main_program.acquire(kMainProgramLock)) << main_program.error();
+            pid = test_support::pid_in(root / "Orrick");
+            ASSERT_GT(pid, 0);
+        }();
+    }
+    proc::InstanceLock main_program;
+    const fs::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
+    test_support::ChildProcess copy;
+    pid_t pid = -1;
+};
+
 // The link program of a request the running main program waits for (a pick
 // the user takes her time over) is not the launcher's to end: the utility's
 // start only says it is busy, and offers to end it only once it has run past
@@ -118,13 +135,11 @@ TEST_F(CommandsTest, TheUtilityWritesNoRequestWhileALinkProgramOrUtilityRuns) {
 TEST_F(CommandsTest, TheUtilityLeavesALiveRequestOfTheMainProgramAloneUntilItsBound) {
     put_program(app_dir / "Orrick");
     ScopedClock time(clock);
-    write_lines(app_dir / "LMX_PARA.DAT", {"GET_ELEM_POINT"});
-    proc::InstanceLock main_program;  // this test plays the running main program
-    ASSERT_TRUE(main_program.acquire(kMainProgramLock)) << main_program.error();
-    const fs::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
-    test_support::ChildProcess copy = test_support::lock_holder(lock, root_ / "Orrick");
-    const pid_t pid = test_support::pid_in(root_ / "Orrick");
-    ASSERT_GT(pid, 0);
+    PickWaited pick(app_dir, root_);
+    if (HasFatalFailure()) return;
+    const fs::path& lock = pick.lock;
+    test_support::ChildProcess& copy = pick.copy;
+    const pid_t pid = pick.pid;
     record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now());
     clock.advance(31000);
 
@@ -184,13 +199,10 @@ TEST_F(CommandsTest, TheUtilityLeavesALiveRequestOfTheMainProgramAloneUntilItsBo
 TEST_F(CommandsTest, ALiveRequestOfAnotherSessionIsBusyAndSaysWhere) {
     put_program(app_dir / "Orrick");
     ScopedClock time(clock);
-    write_lines(app_dir / "LMX_PARA.DAT", {"GET_ELEM_POINT"});
-    proc::InstanceLock main_program;  // this test plays the running main program
-    ASSERT_TRUE(main_program.acquire(kMainProgramLock)) << main_program.error();
-    const fs::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
-    test_support::ChildProcess copy = test_support::lock_holder(lock, root_ / "Orrick");
-    const pid_t pid = test_support::pid_in(root_ / "Orrick");
-    ASSERT_GT(pid, 0);
+    PickWaited pick(app_dir, root_);
+    if (HasFatalFailure()) return;
+    test_support::ChildProcess& copy = pick.copy;
+    const pid_t pid = pick.pid;
     {
         test_support::TempDir runtime("lmx-session-a");
         ::chmod(runtime.path().c_str(), 0700);
