@@ -298,10 +298,20 @@ finish() {
   [ -z "$status" ] || code=$status
   exit "$code"
 }
+# A second signal on the way to finish (Ctrl+C reaches this script from its
+# terminal and again from scripts/test.sh) is noted, never an exit from
+# within what takes the changes back.
+on_signal() {
+  status=$1
+  [ -n "$exiting" ] && return
+  exiting=1
+  exit "$1"
+}
+exiting=
 trap finish EXIT
-trap 'status=130; exit 130' INT
-trap 'status=143; exit 143' TERM
-trap 'status=129; exit 129' HUP
+trap 'on_signal 130' INT
+trap 'on_signal 143' TERM
+trap 'on_signal 129' HUP
 trap 'echo "scripts/test_as_user.sh: $BASH_COMMAND failed (line $LINENO)." >&2' ERR
 
 # One run at a time as a named account: the other's ACL entries are its own.

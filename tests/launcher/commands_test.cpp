@@ -217,6 +217,8 @@ TEST_F(CommandsTest, ALiveRequestOfAnotherSessionIsBusyAndSaysWhere) {
         ::chmod(runtime.path().c_str(), 0700);
         test_support::ScopedEnv xdg("XDG_RUNTIME_DIR",
                                     runtime_set ? std::optional<std::string>(runtime.path().string()) : std::nullopt);
+        // With none set the programs make theirs in the temporary folder.
+        test_support::ScopedEnv tmp("TMPDIR", runtime.path().string());
         test_support::ScopedEnv display("DISPLAY", ":343");
         Launcher& L = start();
         L.menu.ComboCAD.set_list_index(0);
