@@ -35,7 +35,10 @@ stop() {
   trap '' INT TERM HUP
   if [ -n "$step" ] && [ -n "$alone" ]; then
     kill -"$1" "$step" 2>/dev/null
-    wait "$step" 2>/dev/null
+    # Until it has taken back what it changed (a wait may return early).
+    while kill -0 "$step" 2>/dev/null; do
+      wait "$step" 2>/dev/null || sleep 0.1
+    done
   elif [ -n "$step" ]; then
     tree=$(descendants "$step")
     kill -"$1" "$step" $tree 2>/dev/null

@@ -367,7 +367,7 @@ class AccountRoundTest(unittest.TestCase):
                     self.assertEqual(status, 0, out)
                 else:
                     self.assertEqual(status, 128 + sig, out)
-                self.assertEqual(processes_of(uid), [])
+                wait_for(lambda: processes_of(uid) == [], "the account's processes to end")
                 self.assertEqual(getent("passwd", uid), "")
                 self.assert_machine_as_it_was()
 
