@@ -314,6 +314,12 @@ own_folder() {
   [ -z "$why" ] || echo "This run keeps its folder in ${top%/*}, not in $first: $why."
 }
 
+# Programs on a virtual screen get no session bus: one started for them on
+# demand would outlive them.
+no_session_bus() {
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || export DBUS_SESSION_BUS_ADDRESS=disabled:
+}
+
 # Without a display: an Xvfb screen on the first free display from :99 on,
 # open only to this user's programs through an authority file of its own.
 start_xvfb() {
@@ -342,6 +348,7 @@ start_xvfb() {
     if read -r _ <"$ready"; then
       export DISPLAY=:$n
       unset WAYLAND_DISPLAY
+      no_session_bus
       boxes=only
       echo "No display: the windows are on a virtual screen (Xvfb $DISPLAY) that nobody sees; a message"
       echo "of the programs is said here instead. Ctrl+C here ends them and the screen. To look at it"
@@ -378,6 +385,7 @@ round_trip_bus() {
     fi
     if [ -n "$screen" ]; then
       export DISPLAY=$screen XAUTHORITY=$folder/x/authority
+      no_session_bus
       boxes=only
       echo "No display: this start takes the round trip's virtual screen (Xvfb $DISPLAY); a message of the"
       echo "program is said here instead."
