@@ -103,10 +103,12 @@ class WindowSystem {
 // ($DISPLAY) in the form normal_screen() gives, else the Wayland display
 // ("wayland:" and $WAYLAND_DISPLAY); empty when it has none.
 std::string this_screen();
-// An X display name in one form for each screen: "unix:" and an empty host
-// both name the local server and a screen number left out is screen 0, so
-// ":342", ":342.0" and "unix:342.0" all give ":342.0". A name of another
-// form is kept as it is.
+// An X display name in one form for each screen: "unix:", an empty host and
+// a host that names this machine (localhost, a loopback address, its host
+// name) all name the local server, numbers lose their leading zeros and a
+// screen number left out is screen 0, so ":342", ":0342.0", "unix:342.0"
+// and "localhost:342" all give ":342.0". A name of another form is kept as
+// it is.
 std::string normal_screen(std::string_view display);
 
 namespace detail {

@@ -20,6 +20,7 @@
 //   reply    u32 length of the rest, i64 result, payload
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -187,7 +188,7 @@ std::vector<WindowEntry> parse_registration(const std::string& content, long pid
   std::string screen;
   while (std::getline(in, line)) {
     if (line.starts_with("s ")) {
-      screen = unescape(line.substr(2));
+      screen = normal_screen(unescape(line.substr(2)));  // as written by any build
       for (auto& e : out) e.screen = screen;
     }
     if (line.size() < 2 || line[0] != 'w' || line[1] != ' ') continue;
@@ -408,19 +409,41 @@ fs::path bus_dir() {
   return proc::runtime_subdir("lmx-winbus");
 }
 
+namespace {
+
+// A host part of a display name that reaches this machine's own server,
+// as the local socket does: localhost, a loopback address, its host name.
+bool local_host(std::string_view host) {
+  if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  std::string h(host);
+  for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (h.empty() || h == "unix" || h == "localhost" || h == "::1" || h.starts_with("127.")) return true;
+  char own[256] = {};
+  if (::gethostname(own, sizeof own - 1) != 0) return false;
+  std::string name(own);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !name.empty() && (h == name || h == name.substr(0, name.find('.')));
+}
+
+}  // namespace
+
 std::string normal_screen(std::string_view display) {
   const auto colon = display.rfind(':');
   if (colon == std::string_view::npos) return std::string(display);
   std::string_view host = display.substr(0, colon);
   const std::string_view rest = display.substr(colon + 1);
   const auto dot = rest.find('.');
-  const std::string_view number = rest.substr(0, dot);
-  const std::string_view screen = dot == std::string_view::npos ? "0" : rest.substr(dot + 1);
+  std::string_view number = rest.substr(0, dot);
+  std::string_view screen = dot == std::string_view::npos ? "0" : rest.substr(dot + 1);
   const auto digits = [](std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
   };
   if (!digits(number) || !digits(screen)) return std::string(display);
-  if (host == "unix") host = {};
+  // ":0380" is display 380, as the X libraries read it.
+  const auto decimal = [](std::string_view s) { return s.substr(std::min(s.find_first_not_of('0'), s.size() - 1)); };
+  number = decimal(number);
+  screen = decimal(screen);
+  if (local_host(host)) host = {};
   return std::string(host) + ":" + std::string(number) + "." + std::string(screen);
 }
 
