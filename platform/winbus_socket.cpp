@@ -447,10 +447,60 @@ std::string normal_screen(std::string_view display) {
   return std::string(host) + ":" + std::string(number) + "." + std::string(screen);
 }
 
-std::string this_screen() {
-  if (const char* x = std::getenv("DISPLAY"); x && *x) return normal_screen(x);
-  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) return std::string("wayland:") + w;
-  return {};
+
+namespace {
+
+// The bus a process with these variables reaches.
+std::string bus_name(const char* winbus, const char* runtime, const char* tmp) {
+  if (winbus && *winbus) return std::string("LMX_WINBUS=") + winbus;
+  if (runtime && *runtime) return std::string("XDG_RUNTIME_DIR=") + runtime;
+  return std::string("TMPDIR=") + (tmp && *tmp ? tmp : "/tmp");
+}
+
+Place place_of(const char* display, const char* wayland, const char* winbus, const char* runtime, const char* tmp) {
+  Place p;
+  if (display && *display)
+    p.screen = normal_screen(display);
+  else if (wayland && *wayland)
+    p.screen = std::string("wayland:") + wayland;
+  p.bus = bus_name(winbus, runtime, tmp);
+  return p;
+}
+
+}  // namespace
+
+std::string this_screen() { return this_place().screen; }
+
+Place this_place() {
+  return place_of(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("LMX_WINBUS"),
+                  std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
+}
+
+std::optional<Place> place_of_process(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::string env;
+  char buf[4096];
+  ssize_t n;
+  while (env.size() < (1u << 20) && ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
+    if (n > 0) env.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  if (env.empty()) return std::nullopt;  // none readable (another's, or a zombie)
+  std::map<std::string, std::string> vars;
+  for (std::size_t at = 0; at < env.size();) {
+    const std::size_t end = std::min(env.find('\0', at), env.size());
+    const std::string_view item(env.data() + at, end - at);
+    if (const auto eq = item.find('='); eq != std::string_view::npos)
+      vars.emplace(std::string(item.substr(0, eq)), std::string(item.substr(eq + 1)));
+    at = end + 1;
+  }
+  const auto get = [&](const char* name) -> const char* {
+    const auto it = vars.find(name);
+    return it == vars.end() ? nullptr : it->second.c_str();
+  };
+  return place_of(get("DISPLAY"), get("WAYLAND_DISPLAY"), get("LMX_WINBUS"), get("XDG_RUNTIME_DIR"), get("TMPDIR"));
 }
 
 bool peer_is_this_user(int socket_fd) {
