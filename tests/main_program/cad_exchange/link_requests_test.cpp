@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1329,6 +1330,61 @@ TEST_F(LinkRequestsTest, TheRunRecordIsThereBeforeTheLinkProgramRunsOrNothingSta
     EXPECT_FALSE(win.poll_on());
     EXPECT_FALSE(std::filesystem::exists(wf.path() / "seen"));
     std::filesystem::remove_all(record);
+}
+
+// A request whose link program a door of another session ended says so,
+// and where from, instead of "ended without an answer". The door runs in a
+// process of its own, started before the request, with another runtime
+// folder and screen.
+TEST_F(LinkRequestsTest, ARequestEndedFromAnotherSessionSaysWhereFrom) {
+    const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
+    ASSERT_FALSE(lock.parent_path().empty());
+    wf.put("lockpath", lock.string());
+    set_program_starter(nullptr);
+    wf.add_program("Orrick",
+                   "#!/usr/bin/env python3\n"
+                   "import fcntl, os, time\n"
+                   "f = open(open('lockpath').read(), 'a')\n"
+                   "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                   "open('pid.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
+                   "os.rename('pid.tmp', 'pid')\n"
+                   "time.sleep(100000)\n");
+    test_support::TempDir other("lmx-door-session");
+    ::chmod(other.path().c_str(), 0700);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t door = ::fork();
+    if (door == 0) {
+        ::close(go[1]);
+        char c;
+        if (::read(go[0], &c, 1) != 1) ::_exit(2);
+        ::setenv("XDG_RUNTIME_DIR", other.path().c_str(), 1);
+        ::setenv("DISPLAY", ":343", 1);
+        forms::ScriptedPrompter ui;
+        ui.answer(MsgResult::Yes);
+        LinkState state;
+        state.work_dir = wf.dir();
+        state.link_exe = "Orrick.exe";
+        const bool busy = link_busy(state, ui);
+        ::_exit(!busy && ui.pending() == 0 ? 0 : 1);
+    }
+    ::close(go[0]);
+    link.select_new();
+    const pid_t pid = pid_in(wf.path() / "pid");
+    KillAtEnd guard{pid};
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(door, &status, 0), door);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(test_support::eventually([&] { return process_gone(pid); }, 30000));
+    app.script().expect(link_failed_message(p->link, kReqElemPoint) + "\r\n" +
+                        link_ended_from_message("Orrick.exe", elsewhere_text(":343.0", true)));
+    tick(3);
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_EQ(p->link.link_step, 0);
+    EXPECT_FALSE(std::filesystem::exists(proc::lock_folder() / "orrick.run"));
 }
 
 // While the link program waits for the user at a box of its own, a door
