@@ -274,11 +274,12 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   if (started) started->watch(pidfd, pid, middle);  // the session the middle process made
   pidfd = -1;
   if (gate_fds[1] >= 0) {
-    if (started->watching() && before_run(*started, &refused)) {
+    // A system that cannot watch the program runs it unwatched, as without.
+    if (!started->watching() || before_run(*started, &refused)) {
       const char go = 'g';
       [[maybe_unused]] ssize_t n = ::write(gate_fds[1], &go, 1);
     } else if (refused.empty()) {
-      refused = "the program's process could not be watched";
+      refused = "refused before it ran";
     }
     ::close(gate_fds[1]);
   }

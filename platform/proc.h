@@ -79,6 +79,7 @@ class Started {
 // cannot watch it). With `before_run` the program's process, pinned, waits
 // until before_run has returned true before it runs the program; false (with
 // the reason) ends that process unrun, and the start fails with the reason.
+// Where the system cannot watch it, it runs without before_run.
 using BeforeRun = std::function<bool(const Started& started, std::string* why)>;
 bool start_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
                    const std::filesystem::path& working_dir, std::string* error = nullptr,
