@@ -213,12 +213,13 @@ std::string named(std::string_view program, long pid) {
 
 std::string elsewhere_text(std::string_view screen, bool other_session) {
     const std::string shown = screen.empty() ? std::string("画面なし") : std::string(screen);
-    return other_session ? "別のセッション（" + (screen.empty() ? shown : "画面 " + shown) + "）" : "別の画面（" + shown + "）";
+    if (!other_session) return "別の画面（" + shown + "）";
+    return "別のセッション（" + (screen.empty() ? shown : "画面 " + shown) + "）";
 }
 
 std::string link_stuck_question(std::string_view program, long pid, std::string_view where) {
-    return named(program, pid) + "が" + (where.empty() ? "" : std::string(where) + "で") + "前の処理を実行したまま、" + std::to_string(kLinkStuckMs / 60000) +
-           "分以上終わっていません。\r\n連携プログラムを終了しますか？\r\n"
+    return named(program, pid) + "が" + (where.empty() ? "" : std::string(where) + "で") + "前の処理を実行したまま、" +
+           std::to_string(kLinkStuckMs / 60000) + "分以上終わっていません。\r\n連携プログラムを終了しますか？\r\n"
            "終了すると前の処理は取り消されます。図形と確定図形の未出力の状態はそのまま残ります。";
 }
 
@@ -432,10 +433,11 @@ std::optional<RunRecord> run_record(const std::string& lock) {
 void drop_record_if(const std::string& lock, const std::function<bool(const RunRecord&)>& drop) {
     const fs::path file = record_path(lock);
     if (file.empty()) return;
-    text::remove_file_if(file, [&](const std::string& bytes) {
+    const auto judged = [&](const std::string& bytes) {
         const std::optional<RunRecord> record = parse_record(bytes);
         return record && drop(*record);
-    }, kRecordBytes);
+    };
+    text::remove_file_if(file, judged, kRecordBytes);
 }
 
 // Removes the record this process wrote of the program `pid`: its request
