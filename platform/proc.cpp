@@ -156,7 +156,9 @@ void Started::watch(int pidfd, pid_t pid, pid_t session) {
 }
 
 bool start_program(const fs::path& exe, const std::vector<std::string>& args, const fs::path& working_dir,
-                   std::string* error, Started* started) {
+                   std::string* error, Started* started, const BeforeRun& before_run) {
+  Started own;
+  if (before_run && !started) started = &own;
   if (exe.empty()) {
     set_error(error, "no program named");
     return false;
@@ -189,12 +191,16 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   // pipe_fds: a start failure from the program's side; pid_fds: the
   // program's id from the middle process; go_fds: closed by us once we hold
   // a descriptor of the program, which lets the middle process end.
-  int pipe_fds[2] = {-1, -1}, pid_fds[2] = {-1, -1}, go_fds[2] = {-1, -1};
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0 || ::pipe2(pid_fds, O_CLOEXEC) != 0 || ::pipe2(go_fds, O_CLOEXEC) != 0) {
+  // gate_fds: with before_run, a byte from us lets the program's process
+  // run the program; none (the pipe closed) ends it unrun.
+  int pipe_fds[2] = {-1, -1}, pid_fds[2] = {-1, -1}, go_fds[2] = {-1, -1}, gate_fds[2] = {-1, -1};
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0 || ::pipe2(pid_fds, O_CLOEXEC) != 0 || ::pipe2(go_fds, O_CLOEXEC) != 0 ||
+      (before_run && ::pipe2(gate_fds, O_CLOEXEC) != 0)) {
     const int e = errno;
     close_pair(pipe_fds);
     close_pair(pid_fds);
     close_pair(go_fds);
+    close_pair(gate_fds);
     set_error(error, std::string("pipe: ") + std::strerror(e));
     return false;
   }
@@ -210,6 +216,7 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
     close_pair(pipe_fds);
     close_pair(pid_fds);
     close_pair(go_fds);
+    close_pair(gate_fds);
     set_error(error, std::string("fork: ") + std::strerror(e));
     return false;
   }
@@ -221,6 +228,15 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
     const pid_t pid = ::fork();
     if (pid < 0) report_and_exit(pipe_fds[1], 1, errno);
     if (pid == 0) {
+      if (gate_fds[0] >= 0) {
+        ::close(gate_fds[1]);
+        char go = 0;
+        ssize_t got;
+        while ((got = ::read(gate_fds[0], &go, 1)) < 0 && errno == EINTR) {
+        }
+        if (got != 1) report_and_exit(pipe_fds[1], 4, ECANCELED);
+        ::close(gate_fds[0]);
+      }
       reset_signals();
       // What it makes is never writable by the group or others, as with
       // run_program.
@@ -234,6 +250,7 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
       if (errno == ENOENT) ::execve(real.c_str(), argv.data(), env.get());
       report_and_exit(pipe_fds[1], 3, errno);
     }
+    close_pair(gate_fds);
     [[maybe_unused]] ssize_t n = ::write(pid_fds[1], &pid, sizeof pid);
     char c;
     while (::read(go_fds[0], &c, 1) < 0 && errno == EINTR) {
@@ -243,6 +260,7 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   ::close(pipe_fds[1]);
   ::close(pid_fds[1]);
   ::close(go_fds[0]);
+  if (gate_fds[0] >= 0) ::close(gate_fds[0]);
   pid_t pid = -1;
   int pidfd = -1;
   if (read_all(pid_fds[0], &pid, sizeof pid) && pid > 0 && started)
@@ -251,23 +269,38 @@ bool start_program(const fs::path& exe, const std::vector<std::string>& args, co
   ::close(go_fds[1]);
   while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
+  // The program's process, pinned, waits at the gate for before_run.
+  std::string refused;
+  if (started) started->watch(pidfd, pid, middle);  // the session the middle process made
+  pidfd = -1;
+  if (gate_fds[1] >= 0) {
+    // A system that cannot watch the program runs it unwatched, as without.
+    if (!started->watching() || before_run(*started, &refused)) {
+      const char go = 'g';
+      [[maybe_unused]] ssize_t n = ::write(gate_fds[1], &go, 1);
+    } else if (refused.empty()) {
+      refused = "refused before it ran";
+    }
+    ::close(gate_fds[1]);
+  }
 
   // The pipe closes on a successful exec; a failure arrives as a record.
   StartFailure failure{};
   const bool failed = read_all(pipe_fds[0], &failure, sizeof failure);
   ::close(pipe_fds[0]);
-  if (!failed) {
-    if (started) {
-      started->watch(pidfd, pid, middle);  // the session the middle process made
-    }
-    return true;
+  if (!failed) return true;
+  if (started) *started = Started();
+  if (failure.stage == 4) {
+    set_error(error, path + ": " + refused);
+    return false;
   }
-  if (pidfd >= 0) ::close(pidfd);
 
   const char* what = failure.stage == 1 ? "fork" : failure.stage == 2 ? "working folder" : "exec";
   set_error(error, path + ": " + what + ": " + std::strerror(failure.err));
   return false;
 }
+
+pid_t this_process() { return ::getpid(); }
 
 std::optional<int> run_program(const fs::path& exe, const std::vector<std::string>& args, std::string* error,
                                int bound_ms) {

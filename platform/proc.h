@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,7 +47,8 @@ class Started {
 
  private:
   friend bool start_program(const std::filesystem::path&, const std::vector<std::string>&,
-                            const std::filesystem::path&, std::string*, Started*);
+                            const std::filesystem::path&, std::string*, Started*,
+                            const std::function<bool(const Started&, std::string*)>&);
   // Watches the program `pid`, of the session `session`, through `pidfd`,
   // which it takes.
   void watch(int pidfd, pid_t pid, pid_t session);
@@ -74,10 +76,17 @@ class Started {
 // leads to, every folder on its way being closed to others. A working folder held by
 // hold_work_folder() is entered through its descriptor. With `started`
 // the program is watched through it (left watching nothing when the system
-// cannot watch it).
+// cannot watch it). With `before_run` the program's process, pinned, waits
+// until before_run has returned true before it runs the program; false (with
+// the reason) ends that process unrun, and the start fails with the reason.
+// Where the system cannot watch it, it runs without before_run.
+using BeforeRun = std::function<bool(const Started& started, std::string* why)>;
 bool start_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
                    const std::filesystem::path& working_dir, std::string* error = nullptr,
-                   Started* started = nullptr);
+                   Started* started = nullptr, const BeforeRun& before_run = {});
+
+// This process's own id.
+pid_t this_process();
 
 // Runs `exe` with the given arguments without a shell and waits for it to
 // end; a file file_trust() refuses is not run. Its PATH is kept as

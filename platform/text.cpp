@@ -912,6 +912,41 @@ bool write_bytes_atomic(const std::filesystem::path& target, std::string_view by
   return r.commit(sync, error);
 }
 
+bool remove_file_if(const std::filesystem::path& path, const std::function<bool(const std::string& bytes)>& drop,
+                    std::size_t max_size) {
+  struct stat st {};
+  const Opened opened = open_for_reading(path, st);
+  if (opened.fd < 0) return false;
+  std::string bytes;
+  bool regular = S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) <= max_size;
+  if (regular) {
+    bytes.resize(max_size + 1);
+    std::size_t got = 0;
+    for (ssize_t n; got < bytes.size() && ((n = ::read(opened.fd, bytes.data() + got, bytes.size() - got)) != 0);) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        regular = false;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+  }
+  ::close(opened.fd);
+  if (!regular || bytes.size() > max_size || !drop(bytes)) return false;
+  // Taken aside under a name of this process's own, then removed when it is
+  // the file judged; another is put back unless a newer one has come since.
+  const std::string aside = path.string() + ".drop-" + std::to_string(::getpid());
+  if (::rename(path.c_str(), aside.c_str()) != 0) return false;
+  struct stat moved {};
+  if (::lstat(aside.c_str(), &moved) == 0 && moved.st_dev == st.st_dev && moved.st_ino == st.st_ino) {
+    ::unlink(aside.c_str());
+    return true;
+  }
+  if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) ::unlink(aside.c_str());
+  return false;
+}
+
 bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error,
                       Sync sync) {
   struct Source {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -141,6 +142,13 @@ class FileHold {
 // while others could write it, is ReadFault::denied too.
 bool read_bytes(const std::filesystem::path& path, std::string& bytes_out, std::string* error = nullptr,
                 ReadFault* fault = nullptr, std::uintmax_t max_size = kNoSizeLimit);
+
+// Removes the regular file `path` when `drop` accepts its bytes (at most
+// `max_size`, read as read_bytes reads them), and only the file judged: one
+// renamed over it meanwhile stays (the newest of two, when a third came).
+// False when nothing was removed.
+bool remove_file_if(const std::filesystem::path& path, const std::function<bool(const std::string& bytes)>& drop,
+                    std::size_t max_size);
 
 // Reads a whole CP932 file and decodes it to UTF-8 (line ends unchanged).
 bool read_text_file(const std::filesystem::path& path, std::string& utf8_out, std::string* error = nullptr,

@@ -41,9 +41,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace lmx::winbus {
 
@@ -103,11 +106,27 @@ class WindowSystem {
 // ($DISPLAY) in the form normal_screen() gives, else the Wayland display
 // ("wayland:" and $WAYLAND_DISPLAY); empty when it has none.
 std::string this_screen();
-// An X display name in one form for each screen: "unix:" and an empty host
-// both name the local server and a screen number left out is screen 0, so
-// ":342", ":342.0" and "unix:342.0" all give ":342.0". A name of another
-// form is kept as it is.
+// An X display name in one form for each screen: "unix:", an empty host and
+// a host that names this machine (localhost, a loopback address, its host
+// name) all name the local server, numbers lose their leading zeros and a
+// screen number left out is screen 0, so ":342", ":0342.0", "unix:342.0"
+// and "localhost:342" all give ":342.0". A name of another form is kept as
+// it is.
 std::string normal_screen(std::string_view display);
+
+// Where a process shows its windows: its screen (in this_screen()'s form)
+// and its window bus, named by what its environment gives for it
+// ($LMX_WINBUS, else $XDG_RUNTIME_DIR, else $TMPDIR): two processes whose
+// bus names differ reach no window of each other, another session.
+struct Place {
+  std::string screen;
+  std::string bus;
+  bool operator==(const Place&) const = default;
+};
+Place this_place();
+// The place of the process `pid` of this user, from the environment it was
+// started with; nullopt when that cannot be read.
+std::optional<Place> place_of_process(pid_t pid);
 
 namespace detail {
 class WindowTable;

@@ -20,6 +20,7 @@
 //   reply    u32 length of the rest, i64 result, payload
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -187,7 +188,7 @@ std::vector<WindowEntry> parse_registration(const std::string& content, long pid
   std::string screen;
   while (std::getline(in, line)) {
     if (line.starts_with("s ")) {
-      screen = unescape(line.substr(2));
+      screen = normal_screen(unescape(line.substr(2)));  // as written by any build
       for (auto& e : out) e.screen = screen;
     }
     if (line.size() < 2 || line[0] != 'w' || line[1] != ' ') continue;
@@ -408,26 +409,98 @@ fs::path bus_dir() {
   return proc::runtime_subdir("lmx-winbus");
 }
 
+namespace {
+
+// A host part of a display name that reaches this machine's own server,
+// as the local socket does: localhost, a loopback address, its host name.
+bool local_host(std::string_view host) {
+  if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  std::string h(host);
+  for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (h.empty() || h == "unix" || h == "localhost" || h == "::1" || h.starts_with("127.")) return true;
+  char own[256] = {};
+  if (::gethostname(own, sizeof own - 1) != 0) return false;
+  std::string name(own);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !name.empty() && (h == name || h == name.substr(0, name.find('.')));
+}
+
+}  // namespace
+
 std::string normal_screen(std::string_view display) {
   const auto colon = display.rfind(':');
   if (colon == std::string_view::npos) return std::string(display);
   std::string_view host = display.substr(0, colon);
   const std::string_view rest = display.substr(colon + 1);
   const auto dot = rest.find('.');
-  const std::string_view number = rest.substr(0, dot);
-  const std::string_view screen = dot == std::string_view::npos ? "0" : rest.substr(dot + 1);
+  std::string_view number = rest.substr(0, dot);
+  std::string_view screen = dot == std::string_view::npos ? "0" : rest.substr(dot + 1);
   const auto digits = [](std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
   };
   if (!digits(number) || !digits(screen)) return std::string(display);
-  if (host == "unix") host = {};
+  // ":0380" is display 380, as the X libraries read it.
+  const auto decimal = [](std::string_view s) { return s.substr(std::min(s.find_first_not_of('0'), s.size() - 1)); };
+  number = decimal(number);
+  screen = decimal(screen);
+  if (local_host(host)) host = {};
   return std::string(host) + ":" + std::string(number) + "." + std::string(screen);
 }
 
-std::string this_screen() {
-  if (const char* x = std::getenv("DISPLAY"); x && *x) return normal_screen(x);
-  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) return std::string("wayland:") + w;
-  return {};
+
+namespace {
+
+// The bus a process with these variables reaches.
+std::string bus_name(const char* winbus, const char* runtime, const char* tmp) {
+  if (winbus && *winbus) return std::string("LMX_WINBUS=") + winbus;
+  if (runtime && *runtime) return std::string("XDG_RUNTIME_DIR=") + runtime;
+  return std::string("TMPDIR=") + (tmp && *tmp ? tmp : "/tmp");
+}
+
+Place place_of(const char* display, const char* wayland, const char* winbus, const char* runtime, const char* tmp) {
+  Place p;
+  if (display && *display)
+    p.screen = normal_screen(display);
+  else if (wayland && *wayland)
+    p.screen = std::string("wayland:") + wayland;
+  p.bus = bus_name(winbus, runtime, tmp);
+  return p;
+}
+
+}  // namespace
+
+std::string this_screen() { return this_place().screen; }
+
+Place this_place() {
+  return place_of(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("LMX_WINBUS"),
+                  std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
+}
+
+std::optional<Place> place_of_process(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::string env;
+  char buf[4096];
+  ssize_t n;
+  while (env.size() < (1u << 20) && ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
+    if (n > 0) env.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  if (env.empty()) return std::nullopt;  // none readable (another's, or a zombie)
+  std::map<std::string, std::string> vars;
+  for (std::size_t at = 0; at < env.size();) {
+    const std::size_t end = std::min(env.find('\0', at), env.size());
+    const std::string_view item(env.data() + at, end - at);
+    if (const auto eq = item.find('='); eq != std::string_view::npos)
+      vars.emplace(std::string(item.substr(0, eq)), std::string(item.substr(eq + 1)));
+    at = end + 1;
+  }
+  const auto get = [&](const char* name) -> const char* {
+    const auto it = vars.find(name);
+    return it == vars.end() ? nullptr : it->second.c_str();
+  };
+  return place_of(get("DISPLAY"), get("WAYLAND_DISPLAY"), get("LMX_WINBUS"), get("XDG_RUNTIME_DIR"), get("TMPDIR"));
 }
 
 bool peer_is_this_user(int socket_fd) {

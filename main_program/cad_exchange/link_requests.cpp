@@ -102,6 +102,8 @@ winbus::WindowSystem*& window_system_slot() {
     return windows;
 }
 
+bool record_started(const std::string& lock, const proc::Started& started, std::int64_t since, std::string* why);
+
 // Starts work_dir & name from the work folder. With `watch` the started
 // program becomes the one the poll watches (a program played by a test
 // starter is not watched).
@@ -112,18 +114,26 @@ bool start_link_program(const LinkState& link, const std::string& name, std::str
     const std::optional<fs::path> exe = proc::resolve_program(dir, name, &refused);
     bool started = false;
     proc::Started running;
+    const std::string lock = lock_name(link, name);
+    const std::int64_t since = clock().now();
+    std::string unrecorded;
     if (exe) {
         std::string error;
         const ProgramStarter& starter = starter_slot();
-        started = starter ? starter(*exe, {}, dir, &error) : proc::start_program(*exe, {}, dir, &error, &running);
+        // The program runs only once its record is written: a door never
+        // finds it without one.
+        const proc::BeforeRun record = [&](const proc::Started& s, std::string* why) {
+            if (record_started(lock, s, since, why)) return true;
+            unrecorded = why ? *why : std::string();
+            return false;
+        };
+        started = starter ? starter(*exe, {}, dir, &error)
+                          : proc::start_program(*exe, {}, dir, &error, &running, watch ? record : proc::BeforeRun());
     }
-    if (watch) {
-        const pid_t pid = running.pid();
-        const long session = running.session();
-        link_run() = LinkRun{std::move(running), {}, lock_name(link, name), clock().now(), false};
-        if (pid != 0) record_link_run(link_run().lock, pid, session, link_run().since);
-    }
-    if (!started && message) *message = link_not_started_message(name) + (refused.empty() ? "" : "\r\n" + refused);
+    if (watch) link_run() = LinkRun{std::move(running), {}, lock, since, false};
+    if (!started && message)
+        *message = link_not_started_message(name) + (refused.empty() ? "" : "\r\n" + refused) +
+                   (unrecorded.empty() ? "" : "\r\n" + link_record_failed_message(unrecorded));
     return started;
 }
 
@@ -201,9 +211,15 @@ std::string named(std::string_view program, long pid) {
 
 }  // namespace
 
-std::string link_stuck_question(std::string_view program, long pid) {
-    return named(program, pid) + "が前の処理を実行したまま、" + std::to_string(kLinkStuckMs / 60000) +
-           "分以上終わっていません。\r\n連携プログラムを終了しますか？\r\n"
+std::string elsewhere_text(std::string_view screen, bool other_session) {
+    const std::string shown = screen.empty() ? std::string("画面なし") : std::string(screen);
+    if (!other_session) return "別の画面（" + shown + "）";
+    return "別のセッション（" + (screen.empty() ? shown : "画面 " + shown) + "）";
+}
+
+std::string link_stuck_question(std::string_view program, long pid, std::string_view where) {
+    return named(program, pid) + "が" + (where.empty() ? "" : std::string(where) + "で") + "前の処理を実行したまま、" +
+           std::to_string(kLinkStuckMs / 60000) + "分以上終わっていません。\r\n連携プログラムを終了しますか？\r\n"
            "終了すると前の処理は取り消されます。図形と確定図形の未出力の状態はそのまま残ります。";
 }
 
@@ -216,32 +232,48 @@ std::string link_other_copy_question(std::string_view program, long pid) {
            "\r\nこの連携プログラムを終了しますか？\r\n終了しない場合は、その処理が終わってから、もう一度操作してください。";
 }
 
-std::string link_running_copy_message(std::string_view program, long pid) {
-    return "連携プログラム " + std::string(program) + " の別のコピー（プロセスID " + std::to_string(pid) +
-           "）が実行中のため、新しい処理を始められません。";
+std::string link_running_copy_message(std::string_view program, long pid, std::string_view where) {
+    return "連携プログラム " + std::string(program) + " の別のコピー（プロセスID " + std::to_string(pid) + "）が" +
+           (where.empty() ? "" : std::string(where) + "で") + "実行中のため、新しい処理を始められません。";
 }
 
-std::string link_running_copy_question(std::string_view program, long pid) {
-    return link_running_copy_message(program, pid) +
+std::string link_running_copy_question(std::string_view program, long pid, std::string_view where) {
+    return link_running_copy_message(program, pid, where) +
            "\r\nこの連携プログラムを終了しますか？\r\n終了しない場合は、その処理が終わってから、もう一度操作してください。";
 }
 
-std::string link_elsewhere_question(std::string_view program, long pid, std::string_view screen) {
-    return named(program, pid) + "が別の画面（" + (screen.empty() ? std::string("画面なし") : std::string(screen)) +
-           "）で応答を待っているため、新しい処理を始められません。\r\nこの連携プログラムを終了しますか？\r\n"
+std::string link_elsewhere_question(std::string_view program, long pid, std::string_view screen,
+                                    bool other_session) {
+    return named(program, pid) + "が" + elsewhere_text(screen, other_session) +
+           "で応答を待っているため、新しい処理を始められません。\r\nこの連携プログラムを終了しますか？\r\n"
            "終了しない場合は、その画面で応答してから、もう一度操作してください。";
 }
 
-std::string link_busy_elsewhere_message(std::string_view program, std::string_view screen) {
-    return "連携プログラム " + std::string(program) + " が別の画面（" + std::string(screen) +
-           "）で前の処理を実行中です。\r\n前の処理が終わるまでお待ちください。";
+std::string link_busy_elsewhere_message(std::string_view program, std::string_view screen, bool other_session) {
+    return link_busy_where_message(program, elsewhere_text(screen, other_session));
 }
 
-std::string utl_elsewhere_question(std::string_view program, long pid, std::string_view screen) {
-    return "作図ユーティリティ " + std::string(program) + "（プロセスID " + std::to_string(pid) + "）が別の画面（" +
-           (screen.empty() ? std::string("画面なし") : std::string(screen)) +
-           "）で実行中のため、ここでは起動できません。\r\nこの作図ユーティリティを終了しますか？\r\n"
+std::string link_busy_where_message(std::string_view program, std::string_view where) {
+    return "連携プログラム " + std::string(program) + " が" + std::string(where) +
+           "で前の処理を実行中です。\r\n前の処理が終わるまでお待ちください。";
+}
+
+std::string utl_elsewhere_question(std::string_view program, long pid, std::string_view screen, bool other_session) {
+    return utl_where_question(program, pid, elsewhere_text(screen, other_session));
+}
+
+std::string utl_where_question(std::string_view program, long pid, std::string_view where) {
+    return "作図ユーティリティ " + std::string(program) + "（プロセスID " + std::to_string(pid) + "）が" +
+           std::string(where) + "で実行中のため、ここでは起動できません。\r\nこの作図ユーティリティを終了しますか？\r\n"
            "終了しない場合は、その画面で作図ユーティリティを閉じてから、もう一度操作してください。";
+}
+
+std::string link_ended_from_message(std::string_view program, std::string_view where) {
+    return "連携プログラム " + std::string(program) + " は" + std::string(where) + "から終了されました。";
+}
+
+std::string link_record_failed_message(std::string_view why) {
+    return "連携プログラムの実行の記録を書き込めませんでした：" + std::string(why);
 }
 
 std::string link_not_ended_message(std::string_view program, long pid) {
@@ -274,16 +306,49 @@ fs::path record_path(const std::string& lock) {
     return dir / (file.substr(0, file.size() - 5) + ".run");
 }
 
+constexpr std::size_t kRecordBytes = 4096;
+
+// The record's first line: the program and its start time, its session,
+// this process (its main program) and its start time, the time, the screen;
+// then a line "bus" and its window bus. A door that ends the program adds a
+// line "ended", its bus and its screen.
+std::string record_line(long pid, unsigned long long pid_start, long session, std::int64_t since) {
+    const pid_t owner = proc::this_process();
+    const winbus::Place here = winbus::this_place();
+    return std::to_string(pid) + " " + std::to_string(pid_start) + " " + std::to_string(session) + " " +
+           std::to_string(owner) + " " + std::to_string(proc::process_start_time(owner).value_or(0)) + " " +
+           std::to_string(since) + " " + here.screen + "\nbus\t" + here.bus + "\n";
+}
+
+bool write_record(const std::string& lock, const std::string& bytes, std::string* why) {
+    const fs::path file = record_path(lock);
+    if (file.empty()) return true;  // no lock folder: no lock to find a program by either
+    std::string error;
+    if (text::write_bytes_atomic(file, bytes, &error)) return true;
+    if (why) *why = error;
+    return false;
+}
+
+// The record of the program `started` starts as, written while it waits to
+// run the program.
+bool record_started(const std::string& lock, const proc::Started& started, std::int64_t since, std::string* why) {
+    const std::optional<unsigned long long> start = started.process().start_time();
+    if (!start) {
+        if (why) *why = "the program's process ended before it ran";
+        return false;
+    }
+    return write_record(lock, record_line(started.pid(), *start, started.session(), since), why);
+}
+
 }  // namespace
 
-void record_link_run(const std::string& program_lock, long pid, long session, std::int64_t since) {
-    const fs::path file = record_path(program_lock);
-    if (file.empty()) return;
-    const long owner = proc::instance_holder(kMainProgramLock).value_or(0);
-    const auto started = [](long p) { return std::to_string(proc::process_start_time(static_cast<pid_t>(p)).value_or(0)); };
-    text::write_bytes_atomic(file, std::to_string(pid) + " " + started(pid) + " " + std::to_string(session) + " " +
-                                       std::to_string(owner) + " " + started(owner) + " " + std::to_string(since) +
-                                       " " + winbus::this_screen() + "\n");
+bool record_link_run(const std::string& program_lock, long pid, long session, std::int64_t since, std::string* why) {
+    const std::optional<unsigned long long> start = proc::process_start_time(static_cast<pid_t>(pid));
+    if (!start) {
+        if (why) *why = "process " + std::to_string(pid) + " has ended";
+        return false;
+    }
+    return write_record(program_lock, record_line(pid, *start, session, since), why);
 }
 
 namespace {
@@ -299,11 +364,21 @@ struct RunRecord {
     unsigned long long owner_start = 0;
     std::int64_t since = 0;
     std::string screen;  // the screen of the main program that started it
+    std::string bus;     // and its window bus; empty when not known
+    std::string line;    // the record as written, but the end
+    // The door that ended it, when one did: its bus and screen.
+    bool ended = false;
+    winbus::Place ended_at;
 
     // Its main program still runs (holds its lock).
     bool owner_runs() const {
         return owner != 0 && proc::instance_holder(kMainProgramLock).value_or(0) == owner &&
                proc::process_start_time(static_cast<pid_t>(owner)) == owner_start;
+    }
+    // Written by this process.
+    bool ours() const {
+        const pid_t self = proc::this_process();
+        return owner == self && proc::process_start_time(self) == owner_start;
     }
     // `copy` is the recorded program, or a copy it forked (of its session,
     // started since).
@@ -315,10 +390,7 @@ struct RunRecord {
     }
 };
 
-std::optional<RunRecord> run_record(const std::string& lock) {
-    const fs::path file = record_path(lock);
-    std::string bytes;
-    if (file.empty() || !text::read_bytes(file, bytes, nullptr, nullptr, 400)) return std::nullopt;
+std::optional<RunRecord> parse_record(const std::string& bytes) {
     RunRecord r;
     long long since = 0;
     int screen_at = 0;
@@ -327,18 +399,51 @@ std::optional<RunRecord> run_record(const std::string& lock) {
         r.pid <= 0 || r.pid_start == 0)
         return std::nullopt;
     r.since = since;
-    r.screen = bytes.substr(static_cast<std::size_t>(screen_at));
-    while (!r.screen.empty() && (r.screen.back() == '\n' || r.screen.back() == '\r')) r.screen.pop_back();
+    std::size_t eol = std::min(bytes.find('\n'), bytes.size());
+    const std::size_t at = std::min(static_cast<std::size_t>(screen_at), eol);
+    r.screen = bytes.substr(at, eol - at);
+    while (!r.screen.empty() && r.screen.back() == '\r') r.screen.pop_back();
+    r.screen = winbus::normal_screen(r.screen);
+    r.line = bytes.substr(0, std::min(eol + 1, bytes.size()));
+    while (eol < bytes.size()) {
+        const std::size_t from = eol + 1;
+        eol = std::min(bytes.find('\n', from), bytes.size());
+        const std::string item = bytes.substr(from, eol - from);
+        if (item.starts_with("bus\t")) {
+            r.bus = item.substr(4);
+            r.line += item + "\n";
+        } else if (item.starts_with("ended\t")) {
+            const std::size_t tab = item.find('\t', 6);
+            r.ended = tab != std::string::npos;
+            if (r.ended) r.ended_at = {winbus::normal_screen(item.substr(tab + 1)), item.substr(6, tab - 6)};
+        }
+    }
     return r;
 }
 
-// Removes the record of the lock `lock` when it names the program `pid`:
-// its request has ended.
+std::optional<RunRecord> run_record(const std::string& lock) {
+    const fs::path file = record_path(lock);
+    std::string bytes;
+    if (file.empty() || !text::read_bytes(file, bytes, nullptr, nullptr, kRecordBytes)) return std::nullopt;
+    return parse_record(bytes);
+}
+
+// Removes the record of the lock `lock` when `drop` takes it, and only that
+// record: one written meanwhile stays.
+void drop_record_if(const std::string& lock, const std::function<bool(const RunRecord&)>& drop) {
+    const fs::path file = record_path(lock);
+    if (file.empty()) return;
+    const auto judged = [&](const std::string& bytes) {
+        const std::optional<RunRecord> record = parse_record(bytes);
+        return record && drop(*record);
+    };
+    text::remove_file_if(file, judged, kRecordBytes);
+}
+
+// Removes the record this process wrote of the program `pid`: its request
+// has ended.
 void drop_record(const std::string& lock, pid_t pid) {
-    const std::optional<RunRecord> record = run_record(lock);
-    if (!record || record->pid != pid) return;
-    std::error_code ec;
-    fs::remove(record_path(lock), ec);
+    drop_record_if(lock, [&](const RunRecord& r) { return r.pid == pid && r.ours(); });
 }
 
 // The record of the lock `lock` when it names `copy`; one that names
@@ -347,8 +452,25 @@ void drop_record(const std::string& lock, pid_t pid) {
 std::optional<RunRecord> record_of(const std::string& lock, const proc::Pinned& copy) {
     std::optional<RunRecord> record = run_record(lock);
     if (!record || record->names(copy)) return record;
-    if (copy.holds_lock(lock)) drop_record(lock, static_cast<pid_t>(record->pid));
+    if (copy.holds_lock(lock))
+        drop_record_if(lock, [&](const RunRecord& r) { return r.line == record->line && !r.names(copy); });
     return std::nullopt;
+}
+
+// Marks the record that names `copy` as ended by a door here, so that its
+// main program can say where from.
+void mark_ended(const std::string& lock, const proc::Pinned& copy) {
+    const std::optional<RunRecord> record = run_record(lock);
+    if (!record || !record->names(copy)) return;
+    const winbus::Place here = winbus::this_place();
+    write_record(lock, record->line + "ended\t" + here.bus + "\t" + here.screen + "\n", nullptr);
+}
+
+// Where a place is, told from here; empty when it is here.
+std::string where_text(const winbus::Place& there) {
+    const winbus::Place here = winbus::this_place();
+    if (there == here) return {};
+    return elsewhere_text(there.screen, there.bus != here.bus);
 }
 
 // Where a window of a process was found.
@@ -396,14 +518,30 @@ std::optional<proc::Pinned> other_copy(const LinkState& link) {
     return holder;
 }
 
+// Where `copy`, with no window on this screen, runs: where its window on
+// another screen of this bus was seen; else, for a recorded one, its main
+// program's screen and bus; else where its environment says.
+// Empty when that is here.
+std::string where_of(const proc::Pinned& copy, const Seen& seen, const std::optional<RunRecord>& record) {
+    if (seen.elsewhere) return elsewhere_text(seen.screen, false);
+    if (record && !record->bus.empty()) return where_text({record->screen, record->bus});
+    if (const std::optional<winbus::Place> there = winbus::place_of_process(copy.pid()); there && copy.alive())
+        return where_text(*there);
+    if (record && !record->screen.empty() && record->screen != winbus::this_screen())
+        return elsewhere_text(record->screen, false);
+    return {};
+}
+
 // A copy of `program` that holds its lock `lock`, `copy`, pinned: its
 // window that waits on this screen is brought to the front. Without one it
-// is named for what is known of it: a request of the running main program
-// is only said to be busy until it has run past kLinkStuckMs; a window on
-// another screen, a copy the main program left running (its record names
-// it and that run has ended) and any other copy are named so, and the user
-// is asked whether to end it. It is ended only while it still holds the
-// lock. False when it has been ended, or no longer holds the lock.
+// is named for what it is and where it runs, when that is not here: a
+// request of the running main program is only said to be busy until it has
+// run past kLinkStuckMs; a window on another screen, a copy the main
+// program left running (its record names it and that run has ended) and
+// any other copy are named so, and the user is asked whether to end it. It
+// is ended only while it still holds the lock; a recorded one is marked
+// ended from here first, so that its main program can say so. False when
+// it has been ended, or no longer holds the lock.
 bool other_copy_busy(const std::string& program, const std::string& lock, proc::Pinned& copy,
                      forms::Prompter& ui, bool utility = false) {
     const pid_t pid = copy.pid();
@@ -412,30 +550,32 @@ bool other_copy_busy(const std::string& program, const std::string& lock, proc::
     // The recorded program, or a copy it forked.
     const std::optional<RunRecord> record = record_of(lock, copy);
     const bool recorded = record.has_value();
+    const std::string where = where_of(copy, seen, record);
     Asking asking;
     std::string question;
     if (recorded && record->owner_runs() && clock().now() - record->since < kLinkStuckMs) {
         // A live request, not ours to end before its bound; said where it
-        // waits when that is not this screen (another session's too).
-        const std::string screen = seen.elsewhere ? seen.screen : record->screen;
-        ui.msg_box(screen.empty() || screen == winbus::this_screen() ? link_busy_message(program)
-                                                                      : link_busy_elsewhere_message(program, screen),
+        // waits when that is not here (another session's too).
+        ui.msg_box(where.empty() ? link_busy_message(program) : link_busy_where_message(program, where),
                    forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
         return true;
     } else if (seen.elsewhere) {
         question = utility ? utl_elsewhere_question(program, pid, seen.screen)
                            : link_elsewhere_question(program, pid, seen.screen);
+    } else if (utility && !where.empty()) {
+        question = utl_where_question(program, pid, where);
     } else if (recorded && record->owner_runs()) {
-        question = link_stuck_question(program, pid);
+        question = link_stuck_question(program, pid, where);
     } else if (recorded) {
         question = link_other_copy_question(program, pid);
     } else {
-        question = link_running_copy_question(program, pid);
+        question = link_running_copy_question(program, pid, where);
     }
     const forms::MsgResult end = ui.msg_box(question, forms::MsgButtons::YesNo, forms::MsgIcon::Exclamation);
     if (end != forms::MsgResult::Yes) return true;
     // Ended or let go meanwhile: it keeps nothing from starting.
     if (!copy.holds_lock(lock)) return false;
+    if (recorded) mark_ended(lock, copy);
     if (copy.end(kLinkEndWaitMs, kLinkEndWaitMs)) return false;
     ui.msg_box(link_not_ended_message(program, pid), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
     return true;
@@ -446,7 +586,8 @@ bool other_copy_busy(const std::string& program, const std::string& lock, proc::
 std::string other_copy_message(const std::string& program, const std::string& lock, const proc::Pinned& copy) {
     const std::optional<RunRecord> record = record_of(lock, copy);
     const bool left = record && !record->owner_runs();
-    return (left ? link_other_copy_message(program, copy.pid()) : link_running_copy_message(program, copy.pid())) +
+    return (left ? link_other_copy_message(program, copy.pid())
+                 : link_running_copy_message(program, copy.pid(), where_of(copy, Seen{}, record))) +
            "\r\nその処理が終わってから、もう一度操作してください。";
 }
 
@@ -753,13 +894,20 @@ void LinkRequests::Timer1_Timer() {
                 return;
             }
             const std::string lock = run.lock.empty() ? lock_name(link, link.link_exe) : run.lock;
+            // Ended at a door of another screen or session, which said so in
+            // the record.
+            std::string ended_from;
+            if (const std::optional<RunRecord> r = run_record(lock);
+                r && r->ended && r->pid == run.program.pid() && r->ours())
+                ended_from = where_text(r->ended_at);
             drop_record(lock, run.program.pid());
             run = LinkRun();
             const bool written = !answer.status.empty() && answer.status != sent_word();
-            abandon_request(dropped    ? std::string()
-                            : other    ? other_copy_message(link.link_exe, lock, *other)
-                            : written  ? link_unexpected_message(link.link_exe, answer_text(answer))
-                                       : link_ended_message(link.link_exe));
+            abandon_request(dropped                 ? std::string()
+                            : other                 ? other_copy_message(link.link_exe, lock, *other)
+                            : written               ? link_unexpected_message(link.link_exe, answer_text(answer))
+                            : !ended_from.empty()   ? link_ended_from_message(link.link_exe, ended_from)
+                                                    : link_ended_message(link.link_exe));
         }
     } catch (const forms::UnexpectedPrompt&) {
         throw;

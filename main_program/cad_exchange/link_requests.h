@@ -100,7 +100,8 @@ std::string dxfin_failed_message(const LinkState& link);
 std::string link_busy_message(std::string_view program);
 // Asked at a door when the link program of an earlier request has run past
 // kLinkStuckMs: ending it drops that request.
-std::string link_stuck_question(std::string_view program, long pid);
+// `where` (elsewhere_text()) says where it waits when that is not here.
+std::string link_stuck_question(std::string_view program, long pid, std::string_view where = {});
 // Asked at a door when another copy of the link program known to be left
 // by an earlier run of this program (its record names it, and that run has
 // ended) holds its one-copy lock; said of a request its copy was refused
@@ -109,19 +110,37 @@ std::string link_other_copy_question(std::string_view program, long pid);
 std::string link_other_copy_message(std::string_view program, long pid);
 // Asked at a door when another copy of the link program (not known to be
 // left by an earlier run: started otherwise, or in another session) holds
-// its one-copy lock; said of a request its copy was refused for.
-std::string link_running_copy_question(std::string_view program, long pid);
-std::string link_running_copy_message(std::string_view program, long pid);
+// its one-copy lock; said of a request its copy was refused for. `where`
+// (elsewhere_text()) says where it runs when that is not here.
+std::string link_running_copy_question(std::string_view program, long pid, std::string_view where = {});
+std::string link_running_copy_message(std::string_view program, long pid, std::string_view where = {});
+// Where a program runs that the user here does not see: "別の画面（screen）",
+// or, on the window bus of another session, "別のセッション（画面 screen）".
+std::string elsewhere_text(std::string_view screen, bool other_session);
 // Asked at a door when the copy of the link program in the way waits for
 // the user at a window on another screen (`screen`), which the user here
 // does not see.
-std::string link_elsewhere_question(std::string_view program, long pid, std::string_view screen);
+std::string link_elsewhere_question(std::string_view program, long pid, std::string_view screen,
+                                    bool other_session = false);
 // Said when the link program of a live request of the running main program
 // waits on another screen (`screen`, of this session or another).
-std::string link_busy_elsewhere_message(std::string_view program, std::string_view screen);
+std::string link_busy_elsewhere_message(std::string_view program, std::string_view screen,
+                                       bool other_session = false);
+// The same where `where` (elsewhere_text()) says.
+std::string link_busy_where_message(std::string_view program, std::string_view where);
 // Asked at "UTL" when the drawing utility runs on another screen
 // (`screen`), which the user here does not see.
-std::string utl_elsewhere_question(std::string_view program, long pid, std::string_view screen);
+std::string utl_elsewhere_question(std::string_view program, long pid, std::string_view screen,
+                                   bool other_session = false);
+// The same where `where` (elsewhere_text()) says: the utility found by its
+// lock alone, running in another session or on another screen.
+std::string utl_where_question(std::string_view program, long pid, std::string_view where);
+// Said when the link program of a request was ended from `where`
+// (elsewhere_text()), a door of another screen or session.
+std::string link_ended_from_message(std::string_view program, std::string_view where);
+// Said when the record of a link program's run could not be written, which
+// keeps the program from being started.
+std::string link_record_failed_message(std::string_view why);
 // Said when a link program could not be ended.
 std::string link_not_ended_message(std::string_view program, long pid);
 // The reason line of an answer of a kind the request does not take.
@@ -150,13 +169,17 @@ inline constexpr std::string_view kMainProgramLock = "Lumarex6";
 // it was started (clock()): a file .run beside the lock in the lock folder
 // (which every session of the user finds) holds the program's process id
 // and start time, its session, the main program's (the holder of
-// kMainProgramLock) process id and start time, the time, and the main
+// kMainProgramLock: this process) id and start time, the time, and the main
 // program's screen. The senders record every link program they start so,
 // and remove the record when its request ends. A copy it names, or one of
 // its session (forked by it), whose main program still runs is that
 // program's live request; one whose main program has ended was left by an
-// earlier run. A record that names neither is stale: ignored and removed.
-void record_link_run(const std::string& program_lock, long pid, long session, std::int64_t since);
+// earlier run. A record that names neither is stale: ignored and removed,
+// only when it is still the one read. The senders write it before the
+// program runs (it waits for it) and start nothing when it cannot be
+// written. False, with the reason in `why`, when it could not be written.
+bool record_link_run(const std::string& program_lock, long pid, long session, std::int64_t since,
+                     std::string* why = nullptr);
 
 
 // ---- The windows ----

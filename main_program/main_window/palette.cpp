@@ -10,6 +10,7 @@
 #include "main_program/cad_exchange/drawing_file.h"
 #include "main_program/main_window/window_services.h"
 #include "platform/clock.h"
+#include "platform/process_identity.h"
 #include "platform/forms/drawn.h"
 #include "main_program/projection/axis_map.h"
 #include "main_program/projection/geometry.h"
@@ -234,8 +235,9 @@ winbus::WindowCallbacks MainPalette::handed_files() {
 namespace {
 
 // What the second start says of a running program whose palette is on
-// another screen, which the user here does not see; empty when it is on
-// this one (or says none).
+// another screen, which the user here does not see, or that runs in another
+// session (found by its lock, its palette on a bus of its own); empty when
+// it is on this screen (or says none), or on this bus still to come.
 std::string running_elsewhere(winbus::WindowSystem& windows) {
     for (const winbus::Handle w : windows.top_windows()) {
         if (windows.title(w) != kPaletteCaption) continue;
@@ -243,7 +245,11 @@ std::string running_elsewhere(winbus::WindowSystem& windows) {
         if (screen.empty() || screen == winbus::this_screen()) return {};
         return "\r\n" + running_elsewhere_msg(screen);
     }
-    return {};
+    const std::optional<proc::Pinned> holder = proc::pin_instance_holder(kInstanceName);
+    if (!holder || holder->pid() == proc::this_process()) return {};
+    const std::optional<winbus::Place> there = winbus::place_of_process(holder->pid());
+    if (!there || !holder->alive() || there->bus == winbus::this_place().bus) return {};
+    return "\r\n" + running_elsewhere_msg(there->screen, true);
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ private:
 
 // Lumarex6 was ended on :A while Orrick's box "起動しているAutoCADが見つかりません."
 // still waited there; started again on :B, a door sees no box on its screen:
-// it names Orrick and :A and offers to end it. On :A the box is brought to
-// the front instead.
+// it names Orrick and :A and offers to end it. On :A, however its name is
+// spelled, the box is brought to the front instead.
 TEST(TwoDisplays, ABoxOnTheOtherDisplayIsNamedWithItsDisplayAndMayBeEnded) {
     if (!fs::exists(bin_dir() / "Orrick")) GTEST_SKIP() << "Orrick not built in " << bin_dir();
     if (!proc::find_on_path("Xvfb")) GTEST_SKIP() << "Xvfb missing";
@@ -94,8 +94,11 @@ TEST(TwoDisplays, ABoxOnTheOtherDisplayIsNamedWithItsDisplayAndMayBeEnded) {
         EXPECT_EQ(ui.pending(), 0);
         EXPECT_FALSE(orrick.wait(0));
     }
-    {
-        ScopedEnv here("DISPLAY", a.display());
+    // :A however it is spelled: a leading zero, the local host, the socket.
+    const std::string number = a.display().substr(1);
+    for (const std::string& spelled : {a.display(), ":0" + number, "localhost:" + number, "unix:" + number + ".0"}) {
+        SCOPED_TRACE(spelled);
+        ScopedEnv here("DISPLAY", spelled);
         const std::size_t told = ui.log().size();
         EXPECT_TRUE(link_busy(link, ui));
         EXPECT_EQ(ui.log().size(), told);

@@ -111,6 +111,57 @@ TEST_F(CommandsTest, TheUtilityWritesNoRequestWhileALinkProgramOrUtilityRuns) {
     }
 }
 
+// A copy found by its lock alone, with no window on this window bus, is
+// named for what it is and where it runs when that is not here: another
+// session (another runtime folder, so another bus) or another screen; a
+// screen spelled otherwise (a leading zero, the local host) is here.
+// "いいえ" leaves it running and starts nothing.
+TEST_F(CommandsTest, ACopyFoundByItsLockAloneIsNamedForWhatItIsAndWhereItRuns) {
+    put_program(app_dir / "Orrick");
+    test_support::TempDir other("lmx-session-a");
+    ::chmod(other.path().c_str(), 0700);
+    test_support::ScopedEnv display("DISPLAY", ":380");
+    const std::string runtime = "XDG_RUNTIME_DIR=" + other.path().string();
+    struct Case {
+        const char* held;
+        std::vector<std::string> env;
+        std::string where;  // empty: here
+    };
+    const Case cases[] = {
+        {"Draxel", {runtime, "DISPLAY=:97"}, elsewhere_text(":97.0", true)},
+        {"Orrick", {runtime, "DISPLAY=:97"}, elsewhere_text(":97.0", true)},
+        {"Draxel", {runtime}, elsewhere_text(":380.0", true)},
+        {"Draxel", {"DISPLAY=:97.1"}, elsewhere_text(":97.1", false)},
+        {"Orrick", {"DISPLAY=:97.1"}, elsewhere_text(":97.1", false)},
+        {"Draxel", {"DISPLAY=localhost:0380"}, ""},
+        {"Orrick", {"DISPLAY=unix:0380.0"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.held) + " " + c.env.back());
+        write_lines(app_dir / "LMX_PARA.DAT", {"GET_ELEM"});
+        const fs::path lock = proc::lock_folder() / proc::lock_file_name(c.held);
+        fs::remove(root_ / c.held);
+        test_support::ChildProcess copy = test_support::lock_holder(lock, root_ / c.held, false, c.env);
+        const pid_t pid = test_support::pid_in(root_ / c.held);
+        ASSERT_GT(pid, 0);
+        const std::string named = c.held == std::string("Draxel") ? "DRAXEL.EXE" : "ORRICK.EXE";
+        const std::string question = c.where.empty()                   ? link_running_copy_question(named, pid)
+                                     : c.held == std::string("Draxel") ? utl_where_question(named, pid, c.where)
+                                                                       : link_running_copy_question(named, pid, c.where);
+        Launcher& L = start();
+        L.menu.ComboCAD.set_list_index(0);
+        script().expect(question, forms::MsgResult::No);
+        L.menu.BtnCmd(1).click();
+        EXPECT_EQ(script().pending(), 0);
+        EXPECT_FALSE(copy.wait(0));
+        EXPECT_EQ(read_lines(app_dir / "LMX_PARA.DAT"), std::vector<std::string>{"GET_ELEM"});
+        EXPECT_TRUE(sys.starts.empty());
+        copy.stop();
+        launcher.reset();
+        app.reset();
+    }
+}
+
 // The main program, played by the test, waiting for a pick: its request in
 // the work folder and a copy of the link program that holds its lock.
 struct PickWaited {
@@ -222,12 +273,21 @@ TEST_F(CommandsTest, ALiveRequestOfAnotherSessionIsBusyAndSaysWhere) {
         test_support::ScopedEnv display("DISPLAY", ":343");
         Launcher& L = start();
         L.menu.ComboCAD.set_list_index(0);
-        script().expect(link_busy_elsewhere_message("ORRICK.EXE", ":342.0"));
+        script().expect(link_busy_elsewhere_message("ORRICK.EXE", ":342.0", true));
         L.menu.BtnCmd(1).click();
         EXPECT_EQ(script().pending(), 0);
         EXPECT_FALSE(copy.wait(0));
         EXPECT_EQ(read_lines(app_dir / "LMX_PARA.DAT"), std::vector<std::string>{"GET_ELEM_POINT"});
         EXPECT_TRUE(sys.starts.empty());
+        if (!runtime_set) {
+            // Past its bound it may be ended; the question says where it waits.
+            clock.advance(kLinkStuckMs);
+            script().expect(link_stuck_question("ORRICK.EXE", pid, elsewhere_text(":342.0", true)),
+                            forms::MsgResult::No);
+            L.menu.BtnCmd(1).click();
+            EXPECT_EQ(script().pending(), 0);
+            EXPECT_FALSE(copy.wait(0));
+        }
         launcher.reset();
         app.reset();
     }

@@ -404,6 +404,41 @@ TEST(StartProgram, TheStartedProgramIsWatchedUntilItEnds) {
   EXPECT_FALSE(none.watching());
 }
 
+// A start with a step before the run: the program's process, pinned and
+// alive, waits for it; refused, the program never runs and the start fails
+// with the step's reason.
+TEST(StartProgram, TheProgramRunsOnlyOnceTheStepBeforeItHasPassed) {
+  TempDir dir;
+  for (const bool pass : {true, false}) {
+    SCOPED_TRACE(pass ? "passed" : "refused");
+    std::string error;
+    Started running;
+    pid_t seen = 0;
+    bool ran_before = true;
+    const BeforeRun step = [&](const Started& s, std::string* why) {
+      seen = s.pid();
+      ran_before = std::filesystem::exists(dir.path() / "ran");
+      EXPECT_TRUE(s.process().alive());
+      EXPECT_TRUE(s.process().start_time().has_value());
+      if (!pass) *why = "not recorded";
+      return pass;
+    };
+    EXPECT_EQ(start_program("/bin/sh", {"-c", "echo $$ > ran"}, dir.path(), &error, &running, step), pass) << error;
+    EXPECT_GT(seen, 0);
+    EXPECT_FALSE(ran_before);
+    if (pass) {
+      EXPECT_EQ(running.pid(), seen);
+      EXPECT_TRUE(running.wait_ended(30000));
+      EXPECT_EQ(read_file(dir.path() / "ran"), std::to_string(seen) + "\n");
+      std::filesystem::remove(dir.path() / "ran");
+    } else {
+      EXPECT_FALSE(running.watching());
+      EXPECT_NE(error.find("not recorded"), std::string::npos) << error;
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "ran"));
+    }
+  }
+}
+
 TEST(StartProgram, ReportsWhatKeptTheProgramFromStarting) {
   TempDir dir;
   write_file(dir.path() / "plain", "data", false);

@@ -498,3 +498,51 @@ TEST(Text, TheCharacterTypeIsUtf8WhateverTheLocaleAndNumbersAreLeftAsTheyWere) {
 }
 
 }  // namespace
+
+// A file is removed only when it is the one judged: one renamed over it
+// while it was judged (another process's newer file) stays, and so does
+// what is no regular file or what the judge refuses.
+TEST(Text, RemoveFileIfRemovesOnlyTheFileJudged) {
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "record";
+  struct Case {
+    const char* what;
+    bool replaced_meanwhile;
+    bool accepted;
+    std::string left;  // what the name holds after; empty: nothing
+  };
+  const Case cases[] = {
+      {"judged and taken", false, true, ""},
+      {"refused", false, false, "mine"},
+      {"another written meanwhile", true, true, "theirs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(text::write_bytes_atomic(file, "mine"));
+    std::string judged;
+    const bool removed = text::remove_file_if(
+        file,
+        [&](const std::string& bytes) {
+          judged = bytes;
+          if (c.replaced_meanwhile) EXPECT_TRUE(text::write_bytes_atomic(file, "theirs"));
+          return c.accepted;
+        },
+        100);
+    EXPECT_EQ(judged, "mine");
+    EXPECT_EQ(removed, c.left.empty());
+    std::string left;
+    EXPECT_EQ(text::read_bytes(file, left), !c.left.empty());
+    EXPECT_EQ(left, c.left);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_EQ(e.path().filename(), "record") << e.path();  // nothing left aside
+    std::filesystem::remove(file);
+  }
+  // What is no regular file, or larger than asked, is never judged.
+  std::filesystem::create_symlink("/dev/zero", file);
+  EXPECT_FALSE(text::remove_file_if(file, [](const std::string&) { return true; }, 100));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  std::filesystem::remove(file);
+  ASSERT_TRUE(text::write_bytes_atomic(file, std::string(200, 'x')));
+  EXPECT_FALSE(text::remove_file_if(file, [](const std::string&) { return true; }, 100));
+  EXPECT_TRUE(std::filesystem::exists(file));
+}

@@ -531,13 +531,22 @@ TEST(WindowBus, TwoProcesses) {
 }
 
 // One form for each screen, so that a window is seen as on the reader's
-// screen however the two displays were written.
+// screen however the two displays were written: leading zeros, and a name of
+// this machine, which reaches the same local server as its socket, split
+// nothing.
 TEST(WindowBus, ScreensAreComparedInOneForm) {
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  const std::string own = std::string(host) + ":380";
   const std::pair<const char*, const char*> cases[] = {
       {":342", ":342.0"},           {":342.0", ":342.0"},     {"unix:342", ":342.0"},
       {":342.1", ":342.1"},         {"host:7", "host:7.0"},   {"host:7.2", "host:7.2"},
       {":lmx-offscreen", ":lmx-offscreen"}, {"", ""},         {"wayland-0", "wayland-0"},
-      {"[::1]:3", "[::1]:3.0"},
+      {"[::1]:3", ":3.0"},          {":0380", ":380.0"},      {":380.00", ":380.0"},
+      {":0", ":0.0"},               {":00", ":0.0"},          {"host:07.01", "host:7.1"},
+      {"localhost:380", ":380.0"},  {"LocalHost:0380.0", ":380.0"}, {"127.0.0.1:380", ":380.0"},
+      {"::1:380", ":380.0"},        {own.c_str(), ":380.0"},  {"unix:0380", ":380.0"},
+      {"otherhost:380", "otherhost:380.0"},
   };
   for (const auto& [given, normal] : cases) EXPECT_EQ(normal_screen(given), normal) << given;
   {

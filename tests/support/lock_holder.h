@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/process_identity.h"
 #include "platform/text.h"
@@ -26,9 +27,10 @@ inline pid_t pid_in(const std::filesystem::path& file) {
 // A process of the user's that holds the one-copy lock `lock` as a running
 // copy of its program does, with its process id in `file` once it holds it.
 // One that `lets_go` lets the lock go once `file`.let-go appears, says so
-// in `file`.free and runs on.
+// in `file`.free and runs on. `env` adds to or replaces its environment
+// ("NAME=value").
 inline ChildProcess lock_holder(const std::filesystem::path& lock, const std::filesystem::path& file,
-                                bool lets_go = false) {
+                                bool lets_go = false, const std::vector<std::string>& env = {}) {
   std::string script =
       "import fcntl, os, sys, time\n"
       "f = open(sys.argv[1], 'a')\n"
@@ -41,7 +43,7 @@ inline ChildProcess lock_holder(const std::filesystem::path& lock, const std::fi
         "f.close()\n"
         "open(sys.argv[2] + '.free', 'w').close()\n";
   script += "time.sleep(100000)\n";
-  return ChildProcess("python3", {"-c", script, lock.string(), file.string()}, file.parent_path(), {},
+  return ChildProcess("python3", {"-c", script, lock.string(), file.string()}, file.parent_path(), env,
                       file.string() + ".out");
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -1283,6 +1286,105 @@ TEST_F(LinkRequestsTest, ACopyTheLinkProgramForkedForTheRequestCarriesItOn) {
     EXPECT_EQ(p->fig.sel_cnt, 1);
     EXPECT_EQ(app.script().log().size(), 1u);
     std::filesystem::remove(lock);
+}
+
+// The record of a link program's run, beside the locks, is there before the
+// program runs, naming the program and this process by their own ids; it
+// goes when the request ends. A record that cannot be written starts
+// nothing and says why.
+TEST_F(LinkRequestsTest, TheRunRecordIsThereBeforeTheLinkProgramRunsOrNothingStarts) {
+    const std::filesystem::path record = proc::lock_folder() / "orrick.run";
+    ASSERT_FALSE(record.parent_path().empty());
+    wf.put("recordpath", record.string());
+    set_program_starter(nullptr);
+    wf.add_program("Orrick",
+                   "#!/bin/sh\n"
+                   "cat \"$(cat recordpath)\" > seen.tmp 2>/dev/null || echo none > seen.tmp\n"
+                   "echo $$ > pid.tmp\n"
+                   "mv pid.tmp pid; mv seen.tmp seen\n");
+    link.select_new();
+    const pid_t pid = pid_in(wf.path() / "pid");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(test_support::eventually([&] { return std::filesystem::exists(wf.path() / "seen"); }, 30000));
+    long recorded = 0, owner = 0, session = 0;
+    unsigned long long start = 0;
+    EXPECT_EQ(std::sscanf(wf.bytes("seen").c_str(), "%ld %llu %ld %ld", &recorded, &start, &session, &owner), 4)
+        << wf.bytes("seen");
+    EXPECT_EQ(recorded, pid);
+    EXPECT_EQ(owner, ::getpid());
+    ASSERT_TRUE(test_support::eventually([&] { return process_gone(pid); }, 30000));
+    app.script().set_auto_ok(true);
+    tick(3);
+    EXPECT_EQ(p->link.link_step, 0);
+    EXPECT_FALSE(std::filesystem::exists(record));
+
+    // A folder in the record's place: nothing runs, and the user is told.
+    std::filesystem::create_directories(record / "in the way");
+    std::filesystem::remove(wf.path() / "seen");
+    link.select_new();
+    ASSERT_NE(app.script().last_message(), nullptr);
+    const std::string said = app.script().last_message()->text;
+    EXPECT_EQ(said.rfind(link_not_started_message("Orrick.exe") + "\r\n" + link_record_failed_message(""), 0), 0u)
+        << said;
+    EXPECT_EQ(p->link.link_step, 0);
+    EXPECT_FALSE(win.poll_on());
+    EXPECT_FALSE(std::filesystem::exists(wf.path() / "seen"));
+    std::filesystem::remove_all(record);
+}
+
+// A request whose link program a door of another session ended says so,
+// and where from, instead of "ended without an answer". The door runs in a
+// process of its own, started before the request, with another runtime
+// folder and screen.
+TEST_F(LinkRequestsTest, ARequestEndedFromAnotherSessionSaysWhereFrom) {
+    const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
+    ASSERT_FALSE(lock.parent_path().empty());
+    wf.put("lockpath", lock.string());
+    set_program_starter(nullptr);
+    wf.add_program("Orrick",
+                   "#!/usr/bin/env python3\n"
+                   "import fcntl, os, time\n"
+                   "f = open(open('lockpath').read(), 'a')\n"
+                   "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                   "open('pid.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
+                   "os.rename('pid.tmp', 'pid')\n"
+                   "time.sleep(100000)\n");
+    test_support::TempDir other("lmx-door-session");
+    ::chmod(other.path().c_str(), 0700);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t door = ::fork();
+    if (door == 0) {
+        ::close(go[1]);
+        char c;
+        if (::read(go[0], &c, 1) != 1) ::_exit(2);
+        ::setenv("XDG_RUNTIME_DIR", other.path().c_str(), 1);
+        ::setenv("DISPLAY", ":343", 1);
+        forms::ScriptedPrompter ui;
+        ui.answer(MsgResult::Yes);
+        LinkState state;
+        state.work_dir = wf.dir();
+        state.link_exe = "Orrick.exe";
+        const bool busy = link_busy(state, ui);
+        ::_exit(!busy && ui.pending() == 0 ? 0 : 1);
+    }
+    ::close(go[0]);
+    link.select_new();
+    const pid_t pid = pid_in(wf.path() / "pid");
+    KillAtEnd guard{pid};
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(door, &status, 0), door);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(test_support::eventually([&] { return process_gone(pid); }, 30000));
+    app.script().expect(link_failed_message(p->link, kReqElemPoint) + "\r\n" +
+                        link_ended_from_message("Orrick.exe", elsewhere_text(":343.0", true)));
+    tick(3);
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_EQ(p->link.link_step, 0);
+    EXPECT_FALSE(std::filesystem::exists(proc::lock_folder() / "orrick.run"));
 }
 
 // While the link program waits for the user at a box of its own, a door

@@ -9,6 +9,7 @@
 #include "main_program/cad_exchange/link_params.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
 #include "tests/support/big_file.h"
 #include "tests/support/scoped_env.h"
@@ -804,6 +805,46 @@ TEST(SecondStart, AProgramOnAnotherScreenIsNamedNotHandedTheFile) {
     EXPECT_EQ(ui.messages(), (std::vector<std::string>{kHandOverFailedMsg + file + where, kAlreadyRunningMsg + where}));
     running.app.do_events();
     EXPECT_EQ(running.prog->fig.fix_cnt[0], 0);
+}
+
+// A running program of another session (another runtime folder, so a
+// window bus of its own) is found by its lock alone: the second start says
+// where it runs, at once, instead of waiting for a palette that cannot come
+// on this bus; one on this bus and screen, however its screen is spelled,
+// is waited for as before.
+TEST(SecondStart, AProgramOfAnotherSessionIsNamedWithWhereItRuns) {
+    TempDir dir{"hand_session"};
+    TempDir other{"hand_session_other"};
+    ::chmod(other.path().c_str(), 0700);
+    ScopedEnv display("DISPLAY", ":380");
+    const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name(kInstanceName);
+    const std::string file = test::fixture("ver6.lx6").string();
+    struct Case {
+        std::vector<std::string> env;
+        std::string where;  // empty: on this bus, waited for
+    };
+    const Case cases[] = {
+        {{"XDG_RUNTIME_DIR=" + other.path().string(), "DISPLAY=:97"}, running_elsewhere_msg(":97.0", true)},
+        {{"XDG_RUNTIME_DIR=" + other.path().string()}, running_elsewhere_msg(":380.0", true)},
+        {{"DISPLAY=localhost:0380"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env.front());
+        std::filesystem::remove(dir.path() / "holder");
+        test_support::ChildProcess running = test_support::lock_holder(lock, dir.path() / "holder", false, c.env);
+        ASSERT_GT(test_support::pid_in(dir.path() / "holder"), 0);
+        winbus::MemoryWindowSystem windows;
+        ManualClock clock;
+        ScopedClock scoped(clock);
+        forms::ScriptedPrompter ui;
+        ui.set_auto_ok(true);
+        EXPECT_FALSE(hand_to_running_program(windows, ui, file));
+        EXPECT_FALSE(hand_to_running_program(windows, ui, ""));
+        const std::string where = c.where.empty() ? "" : "\r\n" + c.where;
+        EXPECT_EQ(ui.messages(), (std::vector<std::string>{kHandOverFailedMsg + file + where, kAlreadyRunningMsg + where}));
+        EXPECT_EQ(clock.now() >= kHandOverWaitMs, c.where.empty());
+        running.stop();
+    }
 }
 
 // A handed-over drawing is read as one named at start: lines before its
