@@ -40,7 +40,7 @@ class Insertion {
     if (!dxf::has_readable_entities(bytes)) return fail(kBadTempOut);
     // A name AutoCAD would end early, refuse, evaluate or run as a command
     // is never typed.
-    if (!cad_layer_name_ok(layer_)) return fail(kCancelled);
+    if (!cad_layer_name_ok(layer_)) return not_done(kCauseLayerRefused);
     const auto drawing = typed_path(link_.link_dir, kAcadDrawDxf);
     if (!drawing) return fail(kFileFailed);
 
@@ -50,12 +50,12 @@ class Insertion {
       if (drv().acad_count == 0 || drv().acad_silent()) return fail(kNoAcad);
       const std::string& t = drv().acad_cmdline;
       if (result_ == 0 && unknown_command_seen(t)) {
-        if (!reads_with_dxfin(drv().acad_ver)) return fail(kCancelled);
+        if (!reads_with_dxfin(drv().acad_ver)) return not_done(kCauseUnknownCommand);
         type(esc_esc("_LAYER"));
         result_ = 1;
       }
       if (layer_echo_seen(t)) return insert(bytes, *drawing);
-      if (cancel_seen(t)) return fail(kCancelled);
+      if (cancel_seen(t)) return not_done(kCauseCancelled);
       if (cycle >= kLayerWaitLimit) return fail(kTimedOut);
       lmx::clock().sleep_ms(kLayerCycleMs);
     }
@@ -65,6 +65,7 @@ class Insertion {
   acad::AcadDriver& drv() { return link_.drv; }
   void type(std::string_view line) { drv().acad_send_line(drv().acad_hwnd, line); }
   void fail(Result code) { result_ = code; }
+  void not_done(std::string_view cause) { link_.not_done(result_, cause); }
 
   void insert(const std::string& bytes, const std::string& drawing) {
     type("M " + layer_ + kCr);

@@ -35,10 +35,18 @@ enum Result : std::int16_t {
 // A command line that first cancels whatever command AutoCAD is running.
 inline std::string esc_esc(std::string_view line) { return "\x1b\x1b" + std::string(line); }
 
-// The running link: the driver and the link folder (ending with "/").
+// The running link: the driver, the link folder (ending with "/") and what
+// a command met when it ended with kCancelled (a cause word of the
+// parameter file).
 struct Link {
   acad::AcadDriver& drv;
   std::string link_dir;
+  std::string_view cause = {};
+
+  void not_done(std::int16_t& result, std::string_view why) {
+    cause = why;
+    result = kCancelled;
+  }
 };
 
 // The link folder's files are removed with lmx::remove_link_files and typed

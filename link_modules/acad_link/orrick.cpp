@@ -44,8 +44,8 @@ std::int16_t acad_connect(acad::AcadDriver& drv, const std::filesystem::path& pr
 
 std::int16_t run(const Environment& env) {
   acad::AcadDriver drv(env.windows);
-  std::string link_dir;
-  std::int16_t result = acad_connect(drv, env.program_dir, link_dir);
+  Link link{drv, {}};
+  std::int16_t result = acad_connect(drv, env.program_dir, link.link_dir);
   if (result != 0) {
     env.prompter.msg_box(kNoAcadMessage, forms::MsgButtons::Ok, forms::MsgIcon::Critical, kNoAcadTitle);
   } else {
@@ -54,18 +54,17 @@ std::int16_t run(const Environment& env) {
     // unexpected run-time error) still get an answer, so that the main
     // program's poll ends.
     try {
-      const auto request = read_link_request(link_dir);
+      const auto request = read_link_request(link.link_dir);
       if (!request) {
         result = kFileFailed;
       } else {
-        Link link{drv, link_dir};
         dispatch(link, *request, result);
       }
     } catch (const std::exception&) {
       result = kFileFailed;
     }
   }
-  if (result < 0) write_error_answer(link_dir, result);
+  if (result < 0) write_error_answer(link.link_dir, result, result == kCancelled ? link.cause : std::string_view());
   return result;
 }
 

@@ -88,6 +88,7 @@ class PickCommand {
     if (exports(kind_)) wait_count_ = 0;
   }
   void fail(Result code) { result_ = code; }
+  void not_done(std::string_view cause) { link_.not_done(result_, cause); }
 
   void cycle() {
     drv().acad_scan();
@@ -97,11 +98,11 @@ class PickCommand {
 
     if (result_ > 1 && cancel_seen(t)) {
       if (exports(kind_)) type("_filedia 1");
-      return fail(kCancelled);
+      return not_done(kCauseCancelled);
     }
     if ((kind_ == Kind::elem || kind_ == Kind::elem_point) && result_ >= 2 && unknown_command_seen(t)) {
       type("_filedia 1");
-      return fail(kCancelled);
+      return not_done(kCauseUnknownCommand);
     }
     if (wait_count_ > kPickWaitLimit) {
       if (exports(kind_))

@@ -204,7 +204,7 @@ void zuno_dxfin(Link& link, std::int16_t& result) {
   read_tempout_dxf(link, result);
   try {
     if (result == kDone) {
-      result = kNotGiven;
+      link.not_done(result, kCauseCancelled);
       link.prompt(kPlacePrompt, kPlaceTitle);
       link.pause();
       double px = 0, py = 0;

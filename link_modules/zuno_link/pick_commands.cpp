@@ -101,7 +101,7 @@ void zuno_take_figure(Link& link, Position pos, std::int16_t& result, bool pause
 }
 
 void zuno_pick_many(Link& link, std::int16_t& result) {
-  result = kNotGiven;
+  link.not_done(result, kCauseNothingSelected);
   try {
     link.prompt(kPickManyPrompt, kPickTitle);
     link.pump();
@@ -116,6 +116,7 @@ void zuno_pick_many(Link& link, std::int16_t& result) {
       link.pause();
     } while (status == -1);
     if (status > 0) {
+      link.cause = kCauseNothingTaken;
       link.fig_tbl.clear();
       const Position head = doc.GetSelectHeadPosition();
       const Position last = doc.GetSelectTailPosition();
@@ -133,7 +134,7 @@ void zuno_pick_many(Link& link, std::int16_t& result) {
 }
 
 void zuno_pick_one(Link& link, std::int16_t& result) {
-  result = kNotGiven;
+  link.not_done(result, kCauseNothingSelected);
   try {
     link.prompt(kPickOnePrompt, kPickTitle);
     link.pause();
@@ -142,6 +143,7 @@ void zuno_pick_one(Link& link, std::int16_t& result) {
     const Position pos = link.doc().GetTouchPrimitive();
     link.pause();
     if (pos == 0) return;
+    link.cause = kCauseNothingTaken;
     link.fig_tbl.clear();
     link.pause();
     zuno_take_figure(link, pos, result, true);

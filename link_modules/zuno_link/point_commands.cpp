@@ -17,7 +17,7 @@ bool write_point(const std::string& link_dir, double x, double y) {
 }  // namespace
 
 void zuno_get_point(Link& link, std::int16_t& result) {
-  result = kNotGiven;
+  link.not_done(result, kCauseCancelled);
   try {
     link.prompt(kPointPrompt, kPointTitle);
     link.pause();
@@ -37,7 +37,7 @@ void zuno_get_point(Link& link, std::int16_t& result) {
 }
 
 void zuno_get_dist(Link& link, std::int16_t& result) {
-  result = kNotGiven;
+  link.not_done(result, kCauseCancelled);
   try {
     link.zuno_app->SetMessage(kDistPrompt);
     if (link.msg_flag == 0) {

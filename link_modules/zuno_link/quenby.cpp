@@ -70,7 +70,7 @@ void zuno_connect(Link& link, std::int16_t& result) {
   }
   if (link.zuno_wnd == 0) {
     link.env.prompter.msg_box(kNoCadMessage, forms::MsgButtons::Ok, forms::MsgIcon::None, kNoCadTitle);
-    result = kNotGiven;
+    link.not_done(result, kCauseNoWindow);
   }
 }
 
@@ -116,7 +116,7 @@ std::int16_t run(const Environment& env) {
     link.zuno_doc.reset();
     link.zuno_app.reset();
   }
-  if (result < 0) write_error_answer(link.link_dir, result);
+  if (result < 0) write_error_answer(link.link_dir, result, result == kNotGiven ? link.cause : std::string_view());
   return result;
 }
 

@@ -86,6 +86,15 @@ struct Link {
   winbus::Handle zuno_wnd = 0;
   std::int16_t msg_flag = 0;  // 0: prompts are also shown in message boxes
   FigTables fig_tbl;
+  // What a step that ends with kNotGiven met: a cause word of the parameter
+  // file, written after the code.
+  std::string_view cause = {};
+
+  // The result a step has until it is done: kNotGiven for `why`.
+  void not_done(std::int16_t& result, std::string_view why) {
+    cause = why;
+    result = kNotGiven;
+  }
 
   ZunoDoc& doc() { return *zuno_doc; }
   // Processes pending window messages, then sleeps 100 ms.

@@ -110,10 +110,11 @@ bool write_distance_answer(const std::string& work_dir, double distance) {
     return save(work_dir, w);
 }
 
-bool write_error_answer(const std::string& work_dir, std::int16_t code) {
+bool write_error_answer(const std::string& work_dir, std::int16_t code, std::string_view cause) {
     items::ItemWriter w;
     w.print_text(kAnsError);
     w.print_int(code);
+    if (!cause.empty()) w.print_text(cause);
     return save(work_dir, w);
 }
 

@@ -10,7 +10,8 @@
 //   COMPLETE                      plain
 //   COMPLETE / POINT / "x,y,z"    point (a Write item)
 //   COMPLETE / DISTANCE / d       distance
-//   ERROR / code                  failure (a negative code)
+//   ERROR / code [/ cause]        failure (a negative code); a -1 says on
+//                                 its third line what the link module met
 //
 // Every writer replaces the whole file through a temporary name, so a reader
 // never sees half a request or half an answer.
@@ -41,9 +42,17 @@ inline constexpr std::string_view kReqUtl = "UTL";
 // Answer words.
 inline constexpr std::string_view kAnsComplete = "COMPLETE";
 inline constexpr std::string_view kAnsError = "ERROR";
-// The code of an "ERROR" answer when the user cancelled in the CAD program
-// (or picked nothing).
-inline constexpr std::string_view kAnsCancelled = "-1";
+// The code of an "ERROR" answer that both the user's cancel in the CAD
+// program and several failures give: its cause follows on the next line.
+// A reader of three items takes the cause as the value; an answer without
+// one (an older link module's) may be either.
+inline constexpr std::string_view kAnsNotDone = "-1";
+inline constexpr std::string_view kCauseCancelled = "CANCELLED";              // the user cancelled
+inline constexpr std::string_view kCauseUnknownCommand = "UNKNOWN_COMMAND";   // the CAD knew no command typed
+inline constexpr std::string_view kCauseLayerRefused = "LAYER_REFUSED";       // the layer name cannot be typed
+inline constexpr std::string_view kCauseNoWindow = "NO_WINDOW";               // no window of the CAD
+inline constexpr std::string_view kCauseNothingSelected = "NOTHING_SELECTED"; // no figure selected or touched
+inline constexpr std::string_view kCauseNothingTaken = "NOTHING_TAKEN";       // none of the figures is of a kind taken
 inline constexpr std::string_view kAnsPoint = "POINT";
 inline constexpr std::string_view kAnsDistance = "DISTANCE";
 
@@ -97,7 +106,8 @@ bool write_complete_answer(const std::string& work_dir);
 // The point text (x,y,z) as one Write item, so it arrives in double quotes.
 bool write_point_answer(const std::string& work_dir, std::string_view point);
 bool write_distance_answer(const std::string& work_dir, double distance);
-bool write_error_answer(const std::string& work_dir, std::int16_t code);
+// The cause, when given, as a third line.
+bool write_error_answer(const std::string& work_dir, std::int16_t code, std::string_view cause = {});
 
 // Why the CAD program cannot be told a path of the work folder: the first
 // character it cannot receive (one the exchange's code page lacks, a double

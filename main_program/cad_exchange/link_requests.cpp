@@ -821,6 +821,19 @@ bool answers(std::string_view word, std::string_view kind) {
     return word != kReqElem && word != kReqElemSi && word != kReqDxfin;
 }
 
+// What the link program met, said after its "ERROR" -1; both the user's
+// cancel and a failure where the answer does not say.
+std::string not_done_cause(const LinkState& link, std::string_view cause) {
+    const std::string cad = link.cad_name.empty() ? std::string("CADプログラム") : link.cad_name;
+    if (cause == kCauseCancelled) return cad + "で操作が取り消されました。";
+    if (cause == kCauseUnknownCommand) return cad + "に、入力したコマンドがありませんでした。";
+    if (cause == kCauseLayerRefused) return "出力先の画層名は" + cad + "で使えません。";
+    if (cause == kCauseNoWindow) return cad + "のウィンドウが見つかりませんでした。";
+    if (cause == kCauseNothingSelected) return cad + "で図形が選択されませんでした。";
+    if (cause == kCauseNothingTaken) return "選択された図形に、取り込める図形（線・円・円弧・折れ線）がありませんでした。";
+    return cad + "で操作が取り消されたか、" + cad + "で要求を実行できませんでした。";
+}
+
 // The answer as the user is shown it: its items in order.
 std::string answer_text(const LinkAnswer& a) {
     std::string out = a.status;
@@ -875,14 +888,17 @@ void LinkRequests::Timer1_Timer() {
         } else if (answer.status == kAnsError) {
             // A late answer must not run the completion of this request. A
             // work folder the CAD program cannot be told is why, and is said.
-            // A pick the user cancelled in the CAD program is given up
-            // without a word (an insertion's -1 may also be a refusal).
+            // Only a request the user cancelled in the CAD program is given
+            // up without a word, and not an insertion, whose figures stay
+            // not output; a -1 is told with what the link program met.
+            const bool not_done = answer.kind == kAnsNotDone;
             if (const std::string why = cad_path_fault(link.work_dir); !why.empty())
                 abandon_request(kWorkDirNotForCadMsg + text::excerpt(link.work_dir, 200) + "\r\n" + why);
-            else if (answer.kind == kAnsCancelled && sent_word() != kReqDxfin)
+            else if (not_done && answer.value == kCauseCancelled && sent_word() != kReqDxfin)
                 abandon_request(std::string());
             else
-                abandon_request(link_answer_message(link.link_exe, "ERROR " + text::excerpt(answer.kind, 40)));
+                abandon_request(link_answer_message(link.link_exe, "ERROR " + text::excerpt(answer.kind, 40)) +
+                                (not_done ? "\r\n" + not_done_cause(link, answer.value) : std::string()));
         } else if (gone) {
             // Ended by the user, who was told; left a child of its own that
             // holds its lock and carries the request on; refused as a second

@@ -11,8 +11,9 @@
 // the answer's value in pick_str. An "ERROR", an answer of a kind the
 // request does not take, and a link program that has ended with no answer
 // give the request up: the poll stops, link_step is cleared, a message says
-// what failed and why (none for a pick the user cancelled in the CAD
-// program, "ERROR" -1), and the window the request hid comes back. A copy
+// what failed and why (for "ERROR" -1 what the link program met; nothing
+// for a pick the user cancelled in the CAD program, which the answer says
+// after the code), and the window the request hid comes back. A copy
 // the link program forked that holds its lock after it ended carries the
 // request on.
 //

@@ -45,8 +45,8 @@ StartStatus work_dir_failed(forms::Prompter& ui) {
 }
 
 // The user's own work folder: made when missing; its work copy of
-// CADLINK.INI gives this run's record, and is then replaced by the program
-// folder's file.
+// CADLINK.INI gives this run's record, and then takes the program folder's
+// rows while it keeps its selection, the user's choice in the launcher.
 StartStatus use_user_folder(Program& p, forms::Prompter& ui, const StartupPaths& paths) {
     const fs::path dir(paths.user_dir);
     if (dir.empty() || dir.is_relative()) {
@@ -59,12 +59,15 @@ StartStatus use_user_folder(Program& p, forms::Prompter& ui, const StartupPaths&
 
     const fs::path copy = file_in_folder(p.link.work_dir, kCadLinkIni);
     text::ReadFault fault = text::ReadFault::none;
-    if (read_cadlink_record(copy, p.link, &fault)) {
+    std::int16_t chosen = p.link.cadlink_sel;
+    if (read_cadlink_record(copy, p.link, &fault, &chosen)) {
     } else if (fault != text::ReadFault::missing) {
         return unreadable_cadlink(ui, copy, fault);
     } else if (!write_cadlink(copy, p.link)) {
         return work_dir_failed(ui);
     }
+    // The choice stays, with the program folder's rows.
+    p.link.cadlink_sel = chosen;
     if (!write_cadlink(copy, p.link)) return work_dir_failed(ui);
     return StartStatus::ok;
 }
@@ -197,10 +200,11 @@ bool read_cadlink_cache(const fs::path& path, LinkState& link, text::ReadFault* 
     return true;
 }
 
-bool read_cadlink_record(const fs::path& path, LinkState& link, text::ReadFault* fault) {
+bool read_cadlink_record(const fs::path& path, LinkState& link, text::ReadFault* fault, std::int16_t* selection) {
     std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
-    const int n = r->next_int16().value_or(0);
+    const std::int16_t n = r->next_int16().value_or(0);
+    if (selection) *selection = n;
     for (int i = 0; i < n && !r->eof(); ++i) {
         std::array<std::string, 5> f;
         bool whole = true;

@@ -10,8 +10,9 @@
 // Work folder on this system: the program folder when it is the user's own,
 // nobody else can write it and its CADLINK.INI can be rewritten; otherwise a
 // folder of the user's own (LUMAREX6 in the XDG data folder), which then
-// keeps a work copy of CADLINK.INI whose selection wins for the run. So
-// users sharing a program folder never share settings or exchange files.
+// keeps a work copy of CADLINK.INI whose selection (the user's choice in the
+// launcher) wins and stays, with the program folder's rows. So users
+// sharing a program folder never share settings or exchange files.
 // LUMAREX_APP_DIR and LUMAREX_WORK_DIR name the program folder and force the
 // user's folder (tests).
 #pragma once
@@ -104,9 +105,10 @@ inline constexpr const char* kWorkDirNoCadMsg = "次の作業フォルダはCAD�
 // false when it cannot be read.
 bool read_cadlink_cache(const std::filesystem::path& path, LinkState& link, text::ReadFault* fault = nullptr);
 // Reads the selected row into the CAD record: rows 1..n while the file has
-// them, the last one read stays. n <= 0 selects nothing. False when the file
-// cannot be read.
-bool read_cadlink_record(const std::filesystem::path& path, LinkState& link, text::ReadFault* fault = nullptr);
+// them, the last one read stays. n <= 0 selects nothing. n goes to
+// `selection` when given. False when the file cannot be read.
+bool read_cadlink_record(const std::filesystem::path& path, LinkState& link, text::ReadFault* fault = nullptr,
+                         std::int16_t* selection = nullptr);
 // Writes the cache: the selection number, then every cached row unchanged;
 // never over a file that exists and cannot be read.
 bool write_cadlink(const std::filesystem::path& path, const LinkState& link, std::string* error = nullptr);

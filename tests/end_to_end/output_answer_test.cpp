@@ -44,7 +44,7 @@ struct Case {
     const char* what;
     Cad cad;
     const char* scenario;  // the stand-in's; none runs when null
-    const char* answer;    // the link program's failure answer; null when the CAD takes the drawing
+    const char* answer;    // the link program's failure answer and what it met; null when the CAD takes the drawing
 };
 
 // The program folder choosing `cad`, with both link programs beside it.
@@ -61,9 +61,11 @@ TEST(OutputAnswer, TheMarkGoesOnlyWhenTheCadTookTheDrawing) {
         if (!fs::exists(bin_dir() / p)) GTEST_SKIP() << p << " not built in " << bin_dir();
     const Case cases[] = {
         {"no AutoCAD runs", Cad::acad, nullptr, "ERROR -2"},
-        {"AutoCAD refuses the layer command", Cad::acad, "version 2000\nunknown -LAYER\n", "ERROR -1"},
+        {"AutoCAD refuses the layer command", Cad::acad, "version 2000\nunknown -LAYER\n",
+         "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
         {"no Zuno CAD runs", Cad::zuno, nullptr, "ERROR -9"},
-        {"the placement is cancelled in the Zuno CAD", Cad::zuno, "nopoint\n", "ERROR -1"},
+        {"the placement is cancelled in the Zuno CAD", Cad::zuno, "nopoint\n",
+         "ERROR -1\r\n図脳2DCADで操作が取り消されました。"},
         {"AutoCAD takes it", Cad::acad, "version 2000\nunread_pause 100\npoint 200 300\n", nullptr},
         {"the Zuno CAD takes it", Cad::zuno, "point 200 300\n", nullptr},
     };
@@ -141,17 +143,39 @@ TEST(OutputAnswer, TheMarkGoesOnlyWhenTheCadTookTheDrawing) {
 }
 
 
-// A pick the CAD program cannot give, through the real windows and the real
-// Orrick: the palette's "１面" hides the drawing window; when Orrick answers
-// ERROR (no AutoCAD at once; a stopped AutoCAD after its silence) the user
-// is told what failed and the drawing window comes back.
-TEST(OutputAnswer, APickTheCadCannotGiveIsSaidAndTheDrawingWindowComesBack) {
-    for (const char* p : {"Orrick", "acad_standin"})
+// A pick through the real windows, the real link programs and the stand-in
+// CADs: the palette's "１面" hides the drawing window; when the link program
+// answers ERROR the request is given up and the drawing window comes back.
+// The user is told what failed and why, unless she cancelled the pick
+// herself in the CAD program.
+TEST(OutputAnswer, APickTheCadCannotGiveIsSaidAndACancelIsNot) {
+    for (const char* p : {"Orrick", "Quenby", "acad_standin", "zuno_standin"})
         if (!fs::exists(bin_dir() / p)) GTEST_SKIP() << p << " not built in " << bin_dir();
-    for (const bool stopped : {false, true}) {
-        SCOPED_TRACE(stopped ? "AutoCAD stopped" : "no AutoCAD");
+    const std::string acad = "AutoCADから図形を取り込めませんでした。\r\n連携プログラム Orrick.exe の応答：";
+    const std::string zuno = "図脳2DCADから図形を取り込めませんでした。\r\n連携プログラム Quenby.exe の応答：";
+    struct PickCase {
+        const char* what;
+        Cad cad;
+        const char* scenario;  // the stand-in's; none runs when null
+        bool stopped;          // the stand-in is stopped once ready
+        std::string said;      // empty: nothing
+    };
+    const PickCase cases[] = {
+        {"no AutoCAD", Cad::acad, nullptr, false, acad + "ERROR -2"},
+        {"AutoCAD stopped", Cad::acad, "version 2000\n", true, acad + "ERROR -2"},
+        {"AutoCAD knows no DXFOUT", Cad::acad, "version 2000\nline 0 0 100 0\nunknown DXFOUT\n", false,
+         acad + "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
+        {"the selection cancelled in AutoCAD", Cad::acad, "version 2000\nline 0 0 100 0\ncancel\n", false, ""},
+        {"nothing selected in the Zuno CAD", Cad::zuno, "line 0 0 100 0\nselect\n", false,
+         zuno + "ERROR -1\r\n図脳2DCADで図形が選択されませんでした。"},
+        {"no Zuno CAD window", Cad::zuno, "window off\nline 0 0 100 0\nselect 1\n", false,
+         zuno + "ERROR -1\r\n図脳2DCADのウィンドウが見つかりませんでした。"},
+        {"the base point cancelled in the Zuno CAD", Cad::zuno, "line 0 0 100 0\nselect 1\nnopoint\n", false, ""},
+    };
+    for (const PickCase& c : cases) {
+        SCOPED_TRACE(c.what);
         test::ProgramFolder app_dir{"pick_fails"};
-        put_links(app_dir, Cad::acad);
+        put_links(app_dir, c.cad);
         const fs::path bus = app_dir / "bus";
         fs::create_directories(bus);
         fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
@@ -159,18 +183,20 @@ TEST(OutputAnswer, APickTheCadCannotGiveIsSaidAndTheDrawingWindowComesBack) {
         ScopedEnv no_display("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
         // The stand-in by a path of this test's own, so that its runs are
         // this test's.
-        const fs::path standin = app_dir / "acad_standin";
-        fs::create_symlink(bin_dir() / "acad_standin", standin);
-        RunsGuard orricks{app_dir / "Orrick"}, standins{standin};
+        const fs::path standin = app_dir / "standin";
+        fs::create_symlink(bin_dir() / (c.cad == Cad::acad ? "acad_standin" : "zuno_standin"), standin);
+        RunsGuard orricks{app_dir / "Orrick"}, quenbys{app_dir / "Quenby"}, standins{standin};
         std::optional<ChildProcess> cad;
-        if (stopped) {
+        if (c.scenario) {
             const fs::path scenario = app_dir / "scenario.txt";
-            ASSERT_TRUE(text::write_bytes_atomic(scenario, "version 2000\nlog standin.log\n"));
+            ASSERT_TRUE(text::write_bytes_atomic(scenario, std::string(c.scenario) + "log standin.log\n"));
             cad.emplace(standin, std::vector<std::string>{scenario.string()}, app_dir.path(), std::vector<std::string>{},
                         app_dir / "standin.out");
             ASSERT_TRUE(eventually([&] { return read_file(app_dir / "standin.log").find("ready") != std::string::npos; },
-                                   30000));
-            for (pid_t pid : test_support::runs_of(standin)) ::kill(pid, SIGSTOP);
+                                   30000))
+                << read_file(app_dir / "standin.out");
+            if (c.stopped)
+                for (pid_t pid : test_support::runs_of(standin)) ::kill(pid, SIGSTOP);
         }
 
         test::OnScreenStart start(app_dir);
@@ -183,14 +209,19 @@ TEST(OutputAnswer, APickTheCadCannotGiveIsSaidAndTheDrawingWindowComesBack) {
         user.start(0);
         in_program_loop([&] { start.palette.BtnSelect_new(0).user_click(); });
         EXPECT_FALSE(start.form1.visible());
-        const bool told = eventually([&] { return !said.empty() && !start.palette.Timer1.enabled(); }, 120000,
-                                     [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+        // The request is given up; a box that told it has been answered.
+        const bool given_up = eventually(
+            [&] {
+                return p.link.link_step == 0 && !start.palette.Timer1.enabled() && !QApplication::activeModalWidget();
+            },
+            120000, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
         user.stop();
-        ASSERT_TRUE(told) << "LMX_PARA.DAT: " << read_file(app_dir / "LMX_PARA.DAT");
-        EXPECT_EQ(said, std::vector<std::string>{p.link.cad_name + "から図形を取り込めませんでした。\r\n連携プログラム " +
-                                                 p.link.link_exe + " の応答：ERROR -2"});
+        ASSERT_TRUE(given_up) << "LMX_PARA.DAT: " << read_file(app_dir / "LMX_PARA.DAT") << "\nsaid: "
+                              << ::testing::PrintToString(said) << "\nstand-in log:\n"
+                              << read_file(app_dir / "standin.log");
+        EXPECT_EQ(said, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
         EXPECT_TRUE(start.form1.visible());
-        EXPECT_EQ(p.link.link_step, 0);
+        EXPECT_EQ(p.xchg.one_view_taken, 0);
         for (pid_t pid : test_support::runs_of(standin)) ::kill(pid, SIGCONT);
         if (cad) cad->stop();
     }

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "main_program/cad_exchange/link_requests.h"
+#include "main_program/main_window/startup.h"
+#include "main_program/program.h"
 #include "platform/user_folders.h"
 #include "tests/launcher/launcher_test_util.h"
 #include "tests/support/lock_holder.h"
@@ -62,6 +64,48 @@ TEST_F(CommandsTest, StartButtonsSaveSettingsAndStartFromTheirFolders) {
     EXPECT_EQ(read_lines(app_dir / "CADLINK.INI").at(0), "1");
     EXPECT_TRUE(L.ended());
     EXPECT_FALSE(L.menu.loaded());
+}
+
+// The CAD chosen in the launcher is the one every later start of the
+// drawing program takes. In the user's own folder a start takes the program
+// folder's rows into the work copy and keeps the user's choice there; where
+// the program folder is the work folder, the file stays as the launcher
+// wrote it, its selection and rows read and written back unchanged.
+TEST_F(CommandsTest, TheCadChosenStaysChosenAcrossStartsOfTheDrawingProgram) {
+    std::vector<std::string> shipped = kThreeCads;
+    shipped[0] = "1";  // AutoCAD
+    std::vector<std::string> chosen = kThreeCads;  // the Zuno CAD, row 2
+    for (const bool own_folder : {true, false}) {
+        SCOPED_TRACE(own_folder ? "the user's folder" : "the program folder");
+        write_lines(app_dir / "CADLINK.INI", shipped);
+        fs::remove(user_dir / "CADLINK.INI");
+        paths.force_user = own_folder;
+        Launcher& L = start();
+        const fs::path work = own_folder ? user_dir : app_dir;
+        L.menu.ComboCAD.set_list_index(1);
+        L.menu.BtnCmd(0).click();
+        ASSERT_EQ(read_lines(work / "CADLINK.INI"), chosen);
+
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            auto prog = std::make_unique<Program>();
+            forms::ScriptedPrompter ui;
+            proc::InstanceLock lock;
+            const StartupPaths at{app_dir.string(), user_dir.string(), own_folder};
+            ASSERT_EQ(cadlink_init(*prog, ui, at, lock), StartStatus::ok) << ::testing::PrintToString(ui.messages());
+            EXPECT_EQ(prog->link.work_dir, work.string() + "/");
+            EXPECT_EQ(prog->link.cad_name, "図脳2DCAD");
+            EXPECT_EQ(prog->link.link_exe, "Quenby.exe");
+            EXPECT_EQ(read_lines(work / "CADLINK.INI"), chosen);
+        }
+        // The program folder's own file is the shipped one where the work
+        // is done elsewhere.
+        if (own_folder) {
+            EXPECT_EQ(read_lines(app_dir / "CADLINK.INI"), shipped);
+        }
+        launcher.reset();
+        app.reset();
+    }
 }
 
 TEST_F(CommandsTest, UtilityStartsFromThePerUserFolder) {

@@ -241,7 +241,7 @@ TEST_F(OrrickEndToEnd, AutoCadThatTakesOnlyUtf16GetsEveryLineAgainInThatForm) {
 
 TEST_F(OrrickEndToEnd, MinimisedAutoCadIsRestoredAndACancelAnswersMinus1) {
   start_acad(std::string("version 2000\niconic on\n") + kDrawing + "cancel\n");
-  EXPECT_EQ(orrick("GET_POINT\r\n"), "ERROR\r\n-1\r\n");
+  EXPECT_EQ(orrick("GET_POINT\r\n"), "ERROR\r\n-1\r\nCANCELLED\r\n");
   const std::string events = log();
   const auto restored = events.find("restored"), typed = events.find("typed");
   ASSERT_NE(restored, std::string::npos);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_acad.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/big_file.h"
@@ -59,6 +61,46 @@ TEST(OrrickRun, RestoresAMinimisedAutoCadBeforeTypingAndAnswersAFailureInTwoLine
   EXPECT_EQ(w.events[1], "foreground");
   EXPECT_EQ(w.events[2], "typed");
   EXPECT_EQ(w.answer(), "ERROR\r\n-3\r\n");
+}
+
+// -1 stands for the user's cancel and for failures alike: the answer says
+// on the line after the code what Orrick met.
+TEST(OrrickRun, AMinus1AnswerSaysWhatItMet) {
+  using Acad = std::function<void(AcadWorld&)>;
+  // AutoCAD answers the typed line that holds `word` with `text`.
+  const auto answers = [](std::string word, std::string text) -> Acad {
+    return [word, text](AcadWorld& w) {
+      w.on_type = [&w, word, text](const std::string& line) {
+        if (line.find(word) != std::string::npos) w.t += text;
+      };
+    };
+  };
+  struct Case {
+    const char* what;
+    const char* request;
+    Acad acad;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a point cancelled", "GET_POINT\r\n", answers("_id", "\nコマンド: _id\n点を指定: *キャンセル*"), "CANCELLED"},
+      {"a selection cancelled", "GET_ELEM\r\n", answers("DXFOUT", "\nオブジェクトを選択: *キャンセル*"), "CANCELLED"},
+      {"DXFOUT unknown", "GET_ELEM_POINT\r\n",
+       answers("DXFOUT", "\nコマンド: DXFOUT\nそのようなコマンド \"DXFOUT\" はありません。\nコマンド:"), "UNKNOWN_COMMAND"},
+      {"the layer command unknown", "DXFIN\r\nISO\r\n",
+       answers("-LAYER", "\nそのようなコマンド \"-LAYER\" はありません。\nコマンド:"), "UNKNOWN_COMMAND"},
+      {"an insertion cancelled", "DXFIN\r\nISO\r\n", answers("-LAYER", "\n*キャンセル*"), "CANCELLED"},
+      {"a layer name that cannot be typed", "DXFIN\r\nMY LAYER\r\n", [](AcadWorld&) {}, "LAYER_REFUSED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AcadWorld w;
+    text::write_bytes_atomic(w.folder() / "tempout.dxf",
+                             "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+    c.acad(w);
+    Orrick run(w);
+    EXPECT_EQ(run(c.request), kCancelled);
+    EXPECT_EQ(w.answer(), std::string("ERROR\r\n-1\r\n") + c.cause + "\r\n");
+  }
 }
 
 TEST(OrrickRun, ParameterFileInOtherLetterCaseIsReadAndAnsweredInPlace) {

@@ -195,6 +195,7 @@ TEST(ZunoInsert, FailuresAndRefusals) {
     write_file(w.folder() / "tempout.dxf", kHeader + line_entity("0", "0", "0", "1", "1") + kFooter);
     w.cad.snaps.push_back(std::nullopt);
     EXPECT_EQ(w.run("DXFIN\r\n0\r\n"), kNotGiven);
+    EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\nCANCELLED\r\n");
     EXPECT_TRUE(w.cad.added().empty());
   }
   {

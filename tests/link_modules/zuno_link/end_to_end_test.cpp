@@ -227,7 +227,7 @@ TEST_F(QuenbyEndToEnd, ACadThatStallsEndsTheWaitWithAnError) {
 
 TEST_F(QuenbyEndToEnd, TheLastCadWindowIsBroughtToTheFront) {
   start_cad("title 図脳2DCAD - [A]\ntitle 図脳2DCAD - [B]\nnopoint\n");
-  EXPECT_EQ(quenby("GET_POINT\r\n"), "ERROR\r\n-1\r\n");
+  EXPECT_EQ(quenby("GET_POINT\r\n"), "ERROR\r\n-1\r\nCANCELLED\r\n");
   const std::string events = log();
   EXPECT_NE(events.find("foreground 図脳2DCAD - [B]"), std::string::npos) << events;
   EXPECT_EQ(events.find("foreground 図脳2DCAD - [A]"), std::string::npos);
@@ -235,7 +235,7 @@ TEST_F(QuenbyEndToEnd, TheLastCadWindowIsBroughtToTheFront) {
 
 TEST_F(QuenbyEndToEnd, NoCadWindowAnswersMinus1AndNoCadMinus9) {
   start_cad("window off\n");
-  EXPECT_EQ(quenby("GET_POINT\r\n"), "ERROR\r\n-1\r\n");
+  EXPECT_EQ(quenby("GET_POINT\r\n"), "ERROR\r\n-1\r\nNO_WINDOW\r\n");
   EXPECT_EQ(boxes(), "Quenby: 起動している図脳2DCADが見つかりません。\nQUENBY: 図脳2DCADとの通信ができません.\n");
   cad_->stop();
 

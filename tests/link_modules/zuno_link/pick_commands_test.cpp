@@ -82,25 +82,30 @@ TEST(ZunoPick, TablesGrowPastAThousandFigures) {
   EXPECT_EQ(w.answer(), "COMPLETE\r\n");
 }
 
+// The answer says which: figures selected but none taken, or none selected
+// (the CAD does not tell an empty selection from one the user cancelled).
 TEST(ZunoPick, NothingTakenAnswersMinus1WithoutWritingTheFile) {
   struct Case {
     const char* name;
     std::function<void(MemoryZuno&)> user;
     bool select_end;
+    const char* cause;
   };
   const std::vector<Case> cases = {
       {"only other kinds", [](MemoryZuno& c) { c.select({c.other(8), c.polyline(2, {{0, 0}, {1, 1}}), c.group({})}); },
-       true},
-      {"a polyline of one point", [](MemoryZuno& c) { c.select({c.polyline(0, {{0, 0}})}); }, true},
-      {"selection cancelled", [](MemoryZuno& c) { c.selections.push_back({{c.line(0, 0, 1, 1)}, 0, 3}); }, true},
-      {"selection refused", [](MemoryZuno& c) { c.selections.push_back({{c.line(0, 0, 1, 1)}, -5, 0}); }, true},
+       true, "NOTHING_TAKEN"},
+      {"a polyline of one point", [](MemoryZuno& c) { c.select({c.polyline(0, {{0, 0}})}); }, true, "NOTHING_TAKEN"},
+      {"selection cancelled", [](MemoryZuno& c) { c.selections.push_back({{c.line(0, 0, 1, 1)}, 0, 3}); }, true,
+       "NOTHING_SELECTED"},
+      {"selection refused", [](MemoryZuno& c) { c.selections.push_back({{c.line(0, 0, 1, 1)}, -5, 0}); }, true,
+       "NOTHING_SELECTED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZunoWorld w;
     c.user(w.cad);
     EXPECT_EQ(w.run("GET_ELEM\r\n"), kNotGiven);
-    EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\n");
+    EXPECT_EQ(w.answer(), std::string("ERROR\r\n-1\r\n") + c.cause + "\r\n");
     EXPECT_FALSE(w.has("temp.dxf"));
     EXPECT_EQ(w.cad.calls_of("SelectEnd").size(), c.select_end ? 1u : 0u);
   }
@@ -138,7 +143,7 @@ TEST(ZunoPick, OneFigureByTouch) {
     w.cad.line(0, 0, 1, 1);
     w.cad.touches.push_back(0);  // empty space
     EXPECT_EQ(w.run("GET_ELEM_SI\r\n"), kNotGiven);
-    EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\n");
+    EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\nNOTHING_SELECTED\r\n");
     EXPECT_TRUE(w.cad.calls_of("GetKind").empty());
   }
 }
@@ -195,7 +200,7 @@ TEST(ZunoPick, PickAndPoint) {
   w.cad.select({w.cad.line(0, 0, 10, 0)});
   w.cad.snaps.push_back(std::nullopt);
   EXPECT_EQ(w.run("GET_ELEM_POINT\r\n"), kNotGiven);
-  EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\n");
+  EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\nCANCELLED\r\n");
   EXPECT_TRUE(w.has("temp.dxf"));
 
   w.cad.select({w.cad.circle(5, 5, 1)});

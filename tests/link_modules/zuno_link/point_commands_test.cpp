@@ -36,7 +36,7 @@ TEST(ZunoPoint, NoPointGivenAnswersMinus1AndAFailureMinus4) {
   ZunoWorld w;
   w.cad.snaps.push_back(std::nullopt);
   EXPECT_EQ(w.run("GET_POINT\r\n"), kNotGiven);
-  EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\n");
+  EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\nCANCELLED\r\n");
 
   w.fail_from("GetSnapPoint");
   EXPECT_EQ(w.run("GET_POINT\r\n"), kCommandFailed);
@@ -82,7 +82,7 @@ TEST(ZunoDistance, PointsNotGivenAndFailures) {
     w.cad.snaps.assign(c.snaps.begin(), c.snaps.end());
     if (*c.failing) w.fail_from("GetSnapPoint", 2);
     EXPECT_EQ(w.run("GET_DIST\r\n"), c.code);
-    EXPECT_EQ(w.answer(), "ERROR\r\n" + std::to_string(c.code) + "\r\n");
+    EXPECT_EQ(w.answer(), "ERROR\r\n" + std::to_string(c.code) + "\r\n" + (c.code == kNotGiven ? "CANCELLED\r\n" : ""));
   }
 }
 

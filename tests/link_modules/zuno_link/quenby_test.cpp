@@ -62,7 +62,7 @@ TEST(QuenbyRun, NoCadWindowShowsBothMessagesAndAnswersMinus1) {
   EXPECT_EQ(second.text, "図脳2DCADとの通信ができません.");
   EXPECT_EQ(second.title, "QUENBY");
   EXPECT_EQ(second.icon, MsgIcon::Critical);
-  EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\n");
+  EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\nNO_WINDOW\r\n");
   EXPECT_TRUE(w.cad.calls_of("SetMessage").empty());
 }
 
@@ -154,7 +154,7 @@ TEST(QuenbyRun, ACadThatGoesAtTheEndDoesNotCostTheAnswer) {
     ZunoWorld w;
     w.fail_from("SetMessage", 2);
     EXPECT_EQ(w.run("GET_POINT\r\n"), kNotGiven);
-    EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\n");
+    EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\nCANCELLED\r\n");
   }
 }
 

@@ -80,10 +80,12 @@ inline void answer_distance(const std::string& dir, double d) {
     w.print_num(d);
     ASSERT_TRUE(w.save(link_para_file(dir)));
 }
-inline void answer_error(const std::string& dir, int code) {
+// With `cause` (a -1's) on the line after the code when given.
+inline void answer_error(const std::string& dir, int code, std::string_view cause = {}) {
     items::ItemWriter w;
     w.print_text("ERROR");
     w.print_int(code);
+    if (!cause.empty()) w.print_text(cause);
     ASSERT_TRUE(w.save(link_para_file(dir)));
 }
 

@@ -82,6 +82,8 @@ TEST(LinkParams, AnswersAsThePollReadsThem) {
          {"COMPLETE", "POINT", "10.0000,-20.0000,0.0000"}},
         {"distance", "COMPLETE\r\nDISTANCE\r\n 50\r\n", {"COMPLETE", "DISTANCE", "50"}},
         {"error", "ERROR\r\n-3\r\n", {"ERROR", "-3", ""}},
+        // A reader of three items takes a -1's cause as the value.
+        {"error with its cause", "ERROR\r\n-1\r\nCANCELLED\r\n", {"ERROR", "-1", "CANCELLED"}},
         {"request still there", "GET_POINT\r\n", {"GET_POINT", "", ""}},
         {"empty file", "", {"", "", ""}},
         {"no line end", "COMPLETE", {"COMPLETE", "", ""}},

@@ -382,8 +382,11 @@ TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
          failed + "連携プログラム Orrick.exe から予期しない応答がありました：COMPLETE POINT 1,2,0", -1},
         {"no AutoCAD", [&] { linktest::answer_error(wf.dir(), -2); },
          failed + "連携プログラム Orrick.exe の応答：ERROR -2", -1},
-        {"layer refused", [&] { linktest::answer_error(wf.dir(), -1); },
-         failed + "連携プログラム Orrick.exe の応答：ERROR -1", -1},
+        {"layer refused", [&] { linktest::answer_error(wf.dir(), -1, "LAYER_REFUSED"); },
+         failed + "連携プログラム Orrick.exe の応答：ERROR -1\r\n出力先の画層名はAutoCADで使えません。", -1},
+        // The figures stay not output: a cancel is told too.
+        {"cancelled", [&] { linktest::answer_error(wf.dir(), -1, "CANCELLED"); },
+         failed + "連携プログラム Orrick.exe の応答：ERROR -1\r\nAutoCADで操作が取り消されました。", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1232,12 +1235,55 @@ TEST_F(LinkRequestsTest, ThePollWaitsForTheQuestionAndNamesWhatItReads) {
     win.log.clear();
     const std::size_t told = app.script().log().size();
     link.select_new();
-    linktest::answer_error(wf.dir(), -1);
+    linktest::answer_error(wf.dir(), -1, "CANCELLED");
     tick();
     EXPECT_EQ(app.script().log().size(), told);
     EXPECT_FALSE(win.poll_on());
     EXPECT_EQ(p->link.link_step, 0);
     EXPECT_TRUE(win.called("show_form1"));
+}
+
+// "ERROR" -1 stands for the user's cancel and for failures alike; the line
+// after the code says which. Only a pick the user cancelled is given up
+// without a word; every other -1 is told with what the link program met,
+// and one that does not say (an older link program's answer) with both.
+TEST_F(LinkRequestsTest, AnErrorMinusOneIsToldWithItsCauseUnlessTheUserCancelled) {
+    p->link.cad_name = "図脳2DCAD";
+    const std::string pick = "図脳2DCADから図形を取り込めませんでした。\r\n連携プログラム Orrick.exe の応答：ERROR -1\r\n";
+    const std::string either = "図脳2DCADで操作が取り消されたか、図脳2DCADで要求を実行できませんでした。";
+    struct Case {
+        const char* cause;     // the line after the code; null: none
+        std::string message;   // empty: none
+    };
+    const Case cases[] = {
+        {"CANCELLED", ""},
+        {"UNKNOWN_COMMAND", pick + "図脳2DCADに、入力したコマンドがありませんでした。"},
+        {"NO_WINDOW", pick + "図脳2DCADのウィンドウが見つかりませんでした。"},
+        {"NOTHING_SELECTED", pick + "図脳2DCADで図形が選択されませんでした。"},
+        {"NOTHING_TAKEN", pick + "選択された図形に、取り込める図形（線・円・円弧・折れ線）がありませんでした。"},
+        {nullptr, pick + either},
+        {"A_CAUSE_OF_A_LATER_VERSION", pick + either},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause ? c.cause : "none");
+        win.log.clear();
+        const std::size_t told = app.script().log().size();
+        link.select_new();
+        linktest::answer_error(wf.dir(), -1, c.cause ? c.cause : "");
+        if (!c.message.empty()) app.script().expect(c.message);
+        tick();
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_EQ(app.script().log().size(), told + (c.message.empty() ? 0 : 1));
+        EXPECT_FALSE(win.poll_on());
+        EXPECT_EQ(p->link.link_step, 0);
+        EXPECT_TRUE(win.called("show_form1"));
+    }
+    // Any other code says nothing more than the answer.
+    link.select_new();
+    linktest::answer_error(wf.dir(), -3, "CANCELLED");
+    app.script().expect("図脳2DCADから図形を取り込めませんでした。\r\n連携プログラム Orrick.exe の応答：ERROR -3");
+    tick();
+    EXPECT_EQ(app.script().pending(), 0);
 }
 
 // A link program may fork a copy of its own that holds its lock and carries

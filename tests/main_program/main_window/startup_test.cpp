@@ -239,15 +239,33 @@ TEST_F(StartupTest, RewriteKeepsEveryRowOfALongFile) {
     EXPECT_EQ(read_lines(app / "CADLINK.INI"), lines);
 }
 
-TEST_F(StartupTest, UserFolderWorkCopyChoosesTheRecordAndIsThenReplaced) {
-    write_lines(app / "CADLINK.INI", {"2", kAcad, kZuno});
-    const fs::path work = user / "LUMAREX6";
-    fs::create_directories(work);
-    write_lines(work / "CADLINK.INI", {"1", kAcad});
-    ASSERT_EQ(init(true), StartStatus::ok);
-    EXPECT_EQ(prog->link.work_dir, work.string() + "/");
-    EXPECT_EQ(prog->link.link_exe, "Orrick.exe");  // the work copy's row for this run
-    EXPECT_EQ(read_lines(work / "CADLINK.INI"), (std::vector<std::string>{"2", kAcad, kZuno}));
+// The work copy's selection is the user's choice (the launcher's): it
+// chooses the record and stays; the rows are the program folder's.
+TEST_F(StartupTest, UserFolderWorkCopyChoosesTheRecordAndKeepsTheChoiceWithTheProgramFoldersRows) {
+    struct Case {
+        const char* what;
+        std::string selection;
+        const char* link_exe;
+    };
+    const Case cases[] = {
+        {"the first row", "1", "Orrick.exe"},
+        {"none: the program folder's", "0", "Quenby.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_lines(app / "CADLINK.INI", {"2", kAcad, kZuno});
+        const fs::path work = user / "LUMAREX6";
+        fs::create_directories(work);
+        write_lines(work / "CADLINK.INI", {c.selection, kAcad});
+        prog = std::make_unique<Program>();
+        proc::InstanceLock own;
+        StartupPaths paths{app.path().string(), work.string(), true};
+        ASSERT_EQ(cadlink_init(*prog, ui, paths, own), StartStatus::ok);
+        EXPECT_EQ(prog->link.work_dir, work.string() + "/");
+        EXPECT_EQ(prog->link.link_exe, c.link_exe);
+        EXPECT_EQ(read_lines(work / "CADLINK.INI"), (std::vector<std::string>{c.selection, kAcad, kZuno}));
+        EXPECT_EQ(read_lines(app / "CADLINK.INI"), (std::vector<std::string>{"2", kAcad, kZuno}));
+    }
 }
 
 TEST_F(StartupTest, UserFolderIsMadeWithItsCopy) {
