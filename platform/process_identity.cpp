@@ -31,6 +31,12 @@ void set_error(std::string* error, std::string message) {
   if (error) *error = std::move(message);
 }
 
+void (*lock_step_hook)(LockStep) = nullptr;
+
+void lock_step(LockStep step) {
+  if (lock_step_hook) lock_step_hook(step);
+}
+
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A number that names a process in /proc; 0 for anything else.
@@ -164,8 +170,13 @@ bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev ==
 // describes (a file, a pipe, a folder, a link...); its descriptor, or -1
 // when the name led elsewhere by then or could not be swapped. What was
 // there is removed, or left aside under the fresh file's name when it
-// cannot be (another user's folder with his files in it).
-int replace_lock_file(int dir, const std::string& name, const struct stat& old) {
+// cannot be (another user's folder with his files in it). `old_fd`, open
+// on the old file when it is the user's own, is locked once the fresh
+// file stands under the name: a start of the user's that took the old
+// file before the swap holds it as the lock, and the old file goes back
+// under the name (`own_holds` is then set); after the swap none can.
+int replace_lock_file(int dir, const std::string& name, const struct stat& old, int old_fd = -1,
+                      bool* own_holds = nullptr) {
   std::string fresh;
   int fd = -1;
   for (int n = 0; fd < 0 && n < 16; ++n) {
@@ -176,14 +187,17 @@ int replace_lock_file(int dir, const std::string& name, const struct stat& old) 
   if (fd < 0) return -1;
   ::fchmod(fd, 0600);
   struct stat was {};
-  const bool swapped = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                       ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0;
-  if (swapped && (::fstatat(dir, fresh.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(was, old))) {
-    // Another start of the user's replaced it first: its file goes back.
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (locked) lock_step(LockStep::swapping);
+  bool swapped = locked && ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0;
+  const bool theirs = swapped && (::fstatat(dir, fresh.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(was, old));
+  // Another start of the user's replaced it first, or one holds the old
+  // file: the old one goes back.
+  const bool held = swapped && !theirs && old_fd >= 0 && ::flock(old_fd, LOCK_EX | LOCK_NB) != 0 && held_by_own(old);
+  if (theirs || held) {
     ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE);
-    ::unlinkat(dir, fresh.c_str(), 0);
-    ::close(fd);
-    return -1;
+    swapped = false;
+    if (held && own_holds) *own_holds = true;
   }
   if (::unlinkat(dir, fresh.c_str(), 0) != 0) ::unlinkat(dir, fresh.c_str(), AT_REMOVEDIR);
   if (!swapped) {
@@ -210,6 +224,14 @@ bool move_aside(int dir, const std::string& name, const struct stat& st, std::st
 }
 
 bool own_file(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::getuid(); }
+
+// A flock on `fd`, not waited for; 0, or -1 with errno.
+int try_lock(int fd) {
+  int rc;
+  while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  return rc;
+}
 
 }  // namespace
 
@@ -285,23 +307,39 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::str
       if (!move_aside(dir, name, st, why)) return LockTaken::failed;
       continue;
     }
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    int rc = try_lock(fd);
+    int e = rc != 0 ? errno : 0;
+    if (e == EWOULDBLOCK) {
+      lock_step(LockStep::refused);
+      // Held by a copy of the user's; or the holder ended since, and the
+      // lock is tried again before it is taken for anybody else's.
+      bool own = held_by_own(st);
+      if (!own) {
+        lock_step(LockStep::no_own_holder);
+        rc = try_lock(fd);
+        e = rc != 0 ? errno : 0;
+        own = e == EWOULDBLOCK && held_by_own(st);
+      }
+      if (own) {
+        ::close(fd);
+        return LockTaken::busy;
+      }
     }
-    const int e = errno;
-    if (rc != 0 && e != EWOULDBLOCK) {
+    if (e != 0 && e != EWOULDBLOCK) {
       ::close(fd);
       why = std::strerror(e);
       return LockTaken::failed;
     }
-    if (rc != 0 && held_by_own(st)) {
-      ::close(fd);
-      return LockTaken::busy;
-    }
     if (rc != 0 || st.st_uid != ::getuid()) {
       // Held by somebody else, or another user's file: replaced.
-      ::close(fd);
-      fd = replace_lock_file(dir, name, st);
+      const int old_fd = fd;
+      bool own_holds = false;
+      fd = replace_lock_file(dir, name, st, st.st_uid == ::getuid() ? old_fd : -1, &own_holds);
+      ::close(old_fd);
+      if (own_holds) {
+        if (fd >= 0) ::close(fd);
+        return LockTaken::busy;
+      }
       if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0) ::close(fd);
         continue;
@@ -452,5 +490,7 @@ std::optional<Pinned> pin_instance_holder(std::string_view lock_name) {
   }
   return std::nullopt;
 }
+
+void set_lock_step_hook(void (*hook)(LockStep)) { lock_step_hook = hook; }
 
 }  // namespace lmx::proc

@@ -139,4 +139,10 @@ class Pinned {
 // when nobody holds it (or the holder ended while it was being pinned).
 std::optional<Pinned> pin_instance_holder(std::string_view lock_name);
 
+// For tests: the steps of take_lock_file() where another start, or the
+// holder's end, may come in between; `hook` is called at each (none by
+// default), where a test holds a start of its own.
+enum class LockStep { refused, no_own_holder, swapping };
+void set_lock_step_hook(void (*hook)(LockStep step));
+
 }  // namespace lmx::proc

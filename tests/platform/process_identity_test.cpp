@@ -217,6 +217,146 @@ class OwnLockScope {
   ScopedEnv scope_;
 };
 
+// A start of the lock `name` in another process, held at each step of
+// take_lock_file() (set_lock_step_hook) until it is let go on.
+class HeldStart {
+ public:
+  explicit HeldStart(const std::string& name) {
+    int report[2], orders[2];
+    if (::pipe(report) != 0 || ::pipe(orders) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Nothing of the test's other processes is kept open here.
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != report[1] && fd != orders[0]) ::close(fd);
+      static int tell, wait_for;
+      tell = report[1];
+      wait_for = orders[0];
+      set_lock_step_hook([](LockStep step) {
+        const char c = static_cast<char>('0' + static_cast<int>(step));
+        char go;
+        if (::write(tell, &c, 1) != 1 || ::read(wait_for, &go, 1) != 1) ::_exit(3);
+      });
+      InstanceLock lock;
+      const char result = lock.acquire(name) ? 'H' : lock.error().empty() ? 'B' : 'F';
+      set_lock_step_hook(nullptr);
+      [[maybe_unused]] ssize_t n = ::write(tell, &result, 1);
+      for (char c; ::read(wait_for, &c, 1) == 1;) {
+      }
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(orders[0]);
+    report_ = report[0];
+    orders_ = orders[1];
+  }
+  ~HeldStart() {
+    ::close(orders_);
+    ::close(report_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  HeldStart(const HeldStart&) = delete;
+  HeldStart& operator=(const HeldStart&) = delete;
+
+  // Lets it on until it stops at `step` (true) or has an outcome.
+  bool run_to(LockStep step) {
+    for (;;) {
+      if (outcome_) return false;
+      const char c = next();
+      if (c == '0' + static_cast<int>(step)) return true;
+      if (c >= '0' && c <= '9') go();
+    }
+  }
+  // Lets it on to its outcome: 'H' holds the lock, 'B' refused as a
+  // second copy, 'F' failed.
+  char outcome() {
+    while (!outcome_) {
+      const char c = next();
+      if (c >= '0' && c <= '9') go();
+    }
+    return outcome_;
+  }
+  void go() {
+    [[maybe_unused]] ssize_t n = ::write(orders_, "g", 1);
+  }
+
+ private:
+  char next() {
+    char c = 0;
+    if (::read(report_, &c, 1) != 1) c = 'F';
+    if (!(c >= '0' && c <= '9')) outcome_ = c;
+    return c;
+  }
+  pid_t pid_ = -1;
+  int report_ = -1, orders_ = -1;
+  char outcome_ = 0;
+};
+
+// Never two holders of one lock, whatever comes between the steps of a
+// start: the holder that refused it ends (the user's copy closing, or
+// another user's process that held the file), and a third start takes the
+// file the start found before the start goes on.
+TEST(InstanceLock, NeverTwoHoldersWhenTheHolderEndsDuringAStart) {
+  struct Case {
+    const char* what;
+    bool others;          // the holder is another user's process
+    LockStep ends_at;     // the step of the start where it ends
+    LockStep third_at;    // the step where a third start takes the lock
+  };
+  const Case cases[] = {
+      {"the user's copy ends after the refusal", false, LockStep::refused, LockStep::no_own_holder},
+      {"the user's copy ends; the third comes at the swap", false, LockStep::refused, LockStep::swapping},
+      {"another user's holder ends at the swap", true, LockStep::swapping, LockStep::swapping},
+      {"another user's holder ends after the refusal", true, LockStep::refused, LockStep::no_own_holder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.others && !test_support::can_switch_users()) continue;
+    const OwnLockScope scope;
+    std::unique_ptr<Copy> copy;
+    std::unique_ptr<test_support::LockHeldAs> his;
+    if (c.others) {
+      {
+        InstanceLock made;
+        ASSERT_TRUE(made.acquire("Orrick"));
+      }
+      const fs::path folder = lock_folder(), file = folder / lock_file_name("Orrick");
+      ::chmod(folder.c_str(), 0755);
+      ::chmod(file.c_str(), 0644);
+      his = std::make_unique<test_support::LockHeldAs>(file, kOtherUser);
+      ASSERT_TRUE(his->held());
+      ::chmod(file.c_str(), 0600);
+      ::chmod(folder.c_str(), 0700);
+    } else {
+      copy = std::make_unique<Copy>("Orrick");
+      ASSERT_TRUE(copy->holds());
+    }
+    HeldStart start("Orrick");
+    const auto holder_ends = [&] {
+      copy.reset();
+      if (his) his->release();
+    };
+    std::unique_ptr<Copy> third;
+    const auto third_starts = [&] { third = std::make_unique<Copy>("Orrick"); };
+    for (const LockStep step : {LockStep::refused, LockStep::no_own_holder, LockStep::swapping}) {
+      if (!start.run_to(step)) break;
+      if (step == c.ends_at) holder_ends();
+      if (step == c.third_at) third_starts();
+      start.go();
+    }
+    holder_ends();
+    const bool started = start.outcome() == 'H';
+    if (!third) third_starts();
+    EXPECT_NE(started, third->holds()) << "both hold the lock, or neither";
+    EXPECT_TRUE(second_start_refused("Orrick"));
+    const std::optional<pid_t> holder = instance_holder("Orrick");
+    ASSERT_TRUE(holder);
+    if (!started) {
+      EXPECT_EQ(*holder, third->pid());
+    }
+  }
+}
+
 // The holder of a one-copy lock is found, and a second copy refused, on
 // every filesystem the lock folder may lie on, though the kernel's lock
 // list names the file by other device numbers than stat on btrfs and
