@@ -112,16 +112,32 @@ std::optional<std::vector<pid_t>> own_holders(const struct stat& st) {
   return out;
 }
 
-// The lock file of the lock `name` as it stands in the lock folder now;
-// false when there is none.
-bool lock_file_now(std::string_view name, struct stat& st) {
+// The files of the lock `name`, in the order they are taken: the one the
+// previous build took, which kept the program's name as it is written (a
+// copy of that build may still run, and its starts look at that file
+// only), then its own.
+std::vector<std::string> lock_files(std::string_view name) {
+  static constexpr const char* kWritten[] = {"Lumarex6", "Lmx6_Menu", "Orrick", "Draxel"};
+  std::vector<std::string> files;
+  const std::string own = lock_file_name(name);
+  for (const char* written : kWritten)
+    if (lock_file_name(written) == own) files.push_back(std::string(written) + ".lock");
+  files.push_back(own);
+  return files;
+}
+
+// The files of the lock `name` as they stand in the lock folder now.
+std::vector<struct stat> lock_files_now(std::string_view name) {
+  std::vector<struct stat> found;
   int dir = -1;
-  lock_folder(&dir);
-  if (dir < 0) return false;
-  const bool there =
-      ::fstatat(dir, lock_file_name(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+  if (!name.empty()) lock_folder(&dir);
+  if (dir < 0) return found;
+  for (const std::string& file : lock_files(name)) {
+    struct stat st {};
+    if (::fstatat(dir, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) found.push_back(st);
+  }
   ::close(dir);
-  return there;
+  return found;
 }
 
 // Whether a process of this user holds a flock on the file `st` describes;
@@ -361,6 +377,7 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::str
 
 InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);
+  if (former_fd_ >= 0) ::close(former_fd_);
 }
 
 bool InstanceLock::acquire(std::string_view name) {
@@ -370,16 +387,30 @@ bool InstanceLock::acquire(std::string_view name) {
     error_ = "empty lock name";
     return false;
   }
-  const std::string file = lock_file_name(name);
   int dir = -1;
   const std::filesystem::path folder = lock_folder(&dir, &error_);
   if (dir < 0) return false;
-  std::string why;
-  const LockTaken taken = take_lock_file(dir, file, fd_, why);
+  // Every file of the lock, always in one order: two starts never wait on
+  // each other's.
+  std::vector<int> held;
+  LockTaken taken = LockTaken::held;
+  for (const std::string& file : lock_files(name)) {
+    std::string why;
+    int fd = -1;
+    taken = take_lock_file(dir, file, fd, why);
+    if (taken == LockTaken::failed)
+      error_ = "次のファイルはロックに使えません：" + (folder / file).string() + "\r\n" + why;
+    if (taken != LockTaken::held) break;
+    held.push_back(fd);
+  }
   ::close(dir);
-  if (taken == LockTaken::failed)
-    error_ = "次のファイルはロックに使えません：" + (folder / file).string() + "\r\n" + why;
-  return taken == LockTaken::held;
+  if (taken != LockTaken::held) {
+    for (const int fd : held) ::close(fd);
+    return false;
+  }
+  fd_ = held.back();
+  former_fd_ = held.size() > 1 ? held.front() : -1;
+  return true;
 }
 
 std::string InstanceLock::failure_message() const {
@@ -387,11 +418,11 @@ std::string InstanceLock::failure_message() const {
 }
 
 std::optional<pid_t> instance_holder(std::string_view name) {
-  struct stat st {};
-  if (name.empty() || !lock_file_now(name, st)) return std::nullopt;
-  const auto holders = own_holders(st);
-  if (!holders || holders->empty()) return std::nullopt;
-  return holders->front();
+  for (const struct stat& st : lock_files_now(name)) {
+    const auto holders = own_holders(st);
+    if (holders && !holders->empty()) return holders->front();
+  }
+  return std::nullopt;
 }
 
 Pinned::~Pinned() {
@@ -424,9 +455,10 @@ bool Pinned::wait_ended(int wait_ms) const { return fd_ >= 0 && process_ended(fd
 // What /proc tells of the id is the pinned process's only while that
 // process lives: it is looked at first, and the process found alive after.
 bool Pinned::holds_lock(std::string_view lock_name) const {
-  struct stat st {};
-  if (fd_ < 0 || lock_name.empty() || !lock_file_now(lock_name, st)) return false;
-  return process_uid(pid_) == ::getuid() && holds_flock(pid_, st) && alive();
+  if (fd_ < 0 || process_uid(pid_) != ::getuid()) return false;
+  for (const struct stat& st : lock_files_now(lock_name))
+    if (holds_flock(pid_, st)) return alive();
+  return false;
 }
 
 bool Pinned::descends_from(pid_t ancestor) const {

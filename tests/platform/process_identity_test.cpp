@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -455,6 +456,33 @@ TEST(InstanceLock, OneLockWhateverTheCaseOfTheProgramsFile) {
     EXPECT_TRUE(second_start_refused(asked));
   }
   EXPECT_EQ(instance_holder("Orrick"), std::nullopt);
+}
+
+// A copy of the previous build, which locked the program's name as it is
+// written ("Orrick.lock"), keeps a start of this build out and is named as
+// the running copy; and a start of the previous build, which looks at its
+// own name only, finds it held while this build runs.
+TEST(InstanceLock, OneCopyWhileACopyOfThePreviousBuildRuns) {
+  const OwnLockScope scope;
+  for (const std::string program : {"Lumarex6", "Lmx6_Menu", "Orrick", "Draxel"}) {
+    SCOPED_TRACE(program);
+    const fs::path former = lock_folder() / (program + ".lock");
+    ::close(::open(former.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
+    {
+      test_support::LockHeldAs previous(former, ::getuid());
+      ASSERT_TRUE(previous.held());
+      EXPECT_TRUE(second_start_refused(program));
+      EXPECT_TRUE(instance_holder(program));
+      const std::optional<Pinned> pinned = pin_instance_holder(program);
+      ASSERT_TRUE(pinned);
+      EXPECT_TRUE(pinned->holds_lock(program));
+    }
+    InstanceLock lock;
+    ASSERT_TRUE(lock.acquire(program)) << lock.error();
+    const int fd = ::open(former.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the previous build's start takes its lock";
+    ::close(fd);
+  }
 }
 
 // The holder is pinned when it is named and ended alone, TERM first: one
