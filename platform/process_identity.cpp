@@ -20,6 +20,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/text.h"
 #include "platform/trust.h"
 #include "platform/user_folders.h"
 
@@ -63,14 +64,37 @@ pid_t flock_taker(const char* row) {
   return got == 5 && taker > 0 ? static_cast<pid_t>(taker) : -1;
 }
 
+// Whether the system's list of locks tells a flock that the process `pid`
+// took on a file with the inode number of `st` (the device numbers there
+// are not those stat gives on btrfs and overlay: not compared).
+bool flock_listed(pid_t pid, const struct stat& st) {
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return false;
+  bool listed = false;
+  char row[256], kind[16];
+  long taker = 0;
+  unsigned long long inode = 0;
+  while (!listed && std::fgets(row, sizeof row, locks))
+    listed = std::sscanf(row, "%*d: %15s %*s %*s %ld %*x:%*x:%llu", kind, &taker, &inode) == 3 &&
+             std::strcmp(kind, "FLOCK") == 0 && taker == pid && inode == st.st_ino;
+  std::fclose(locks);
+  return listed;
+}
+
 // Whether the process `pid` holds a flock on the file `st` describes
 // through a descriptor of its own: a descriptor of its that leads to that
 // file (stat through /proc gives what stat gives, on every filesystem) and
 // whose lock rows tell a flock. `taker` gets the process that took it as
-// the row tells it (-1: not told).
+// the row tells it (-1: not told). A process of the user's whose
+// descriptors she cannot read (one not dumpable) holds it when the list of
+// locks says it took it.
 bool holds_flock(pid_t pid, const struct stat& st, pid_t* taker = nullptr) {
   const std::string at = "/proc/" + std::to_string(pid);
   DIR* fds = ::opendir((at + "/fd").c_str());
+  if (!fds && errno == EACCES && flock_listed(pid, st)) {
+    if (taker) *taker = pid;
+    return true;
+  }
   if (!fds) return false;
   pid_t took = 0;
   while (took == 0) {
@@ -180,7 +204,7 @@ std::optional<long> status_number(pid_t pid, const char* field) {
   return number;
 }
 
-bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+using text::same_inode;
 
 // Puts a fresh locked file under `name` in `dir` in place of whatever `old`
 // describes (a file, a pipe, a folder, a link...); its descriptor, or -1
@@ -274,7 +298,7 @@ std::optional<uid_t> process_uid(pid_t pid) {
   return uid ? std::optional<uid_t>(static_cast<uid_t>(*uid)) : std::nullopt;
 }
 
-std::optional<unsigned long long> process_start_time(pid_t pid) {
+std::optional<unsigned long long> process_start_time(pid_t pid, bool* ended) {
   if (pid <= 0) return std::nullopt;
   std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
   if (!f) return std::nullopt;
@@ -285,11 +309,12 @@ std::optional<unsigned long long> process_start_time(pid_t pid) {
   // The name in parentheses may hold anything: the fields follow the last ')'.
   const char* at = std::strrchr(text, ')');
   if (!at) return std::nullopt;
-  // Fields 3 to 21 skipped, 22 read.
+  // Field 3, the state, looked at; 4 to 21 skipped, 22 read.
   for (int field = 3; field <= 22; ++field) {
     while (*at && *at != ' ') ++at;
     while (*at == ' ') ++at;
     if (!*at) return std::nullopt;
+    if (field == 3 && ended) *ended = *at == 'Z' || *at == 'X' || *at == 'x';
   }
   char* end = nullptr;
   const unsigned long long ticks = std::strtoull(at, &end, 10);
@@ -482,17 +507,13 @@ bool Pinned::end(int term_wait_ms, int kill_wait_ms, std::string* error) {
     set_error(error, "no process pinned");
     return false;
   }
-  if (!alive()) return true;
-  if (!lock_.empty() && !holds_lock(lock_)) {
-    if (!alive()) return true;
-    set_error(error, who + " no longer holds the lock " + lock_);
-    return false;
-  }
+  // Pinned as a holder: one that has let go of the lock keeps nothing
+  // from starting and is no longer the copy named; it is left alone.
+  if (!alive() || (!lock_.empty() && !holds_lock(lock_))) return true;
   signal_through(fd_, SIGTERM);
   signal_through(fd_, SIGCONT);
-  // Pinned as a holder: one that lets go of the lock meanwhile (it runs
-  // another program in its place) is no longer the copy named, and is
-  // left alone; looked at again just before KILL.
+  // So is one that lets go of it meanwhile (it runs another program in its
+  // place): looked at again just before KILL.
   using namespace std::chrono;
   const auto until = steady_clock::now() + milliseconds(std::max(term_wait_ms, 0));
   for (;;) {

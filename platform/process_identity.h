@@ -87,8 +87,9 @@ std::optional<uid_t> process_uid(pid_t pid);
 
 // The time process `pid` started: field 22 of its stat (clock ticks since
 // the system started). With the id it names one process for as long as the
-// system runs; nullopt when it cannot be read.
-std::optional<unsigned long long> process_start_time(pid_t pid);
+// system runs; nullopt when it cannot be read. `ended`, when given, tells
+// whether the process has ended and waits to be reaped.
+std::optional<unsigned long long> process_start_time(pid_t pid, bool* ended = nullptr);
 
 // A process identified once and held by a descriptor of it (pinned), so
 // that a later act never reaches another process given its id. Signals go

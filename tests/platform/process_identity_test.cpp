@@ -111,12 +111,13 @@ class ScratchFs {
 // link program starts a CAD program); on TERM it writes "saved" to
 // `saved` and ends, unless it ignores TERM, or runs another program in its
 // place (`runs_on`: the lock, close-on-exec, goes). With `only_as` a process the
-// system gave another id ends at once and holds nothing.
+// system gave another id ends at once and holds nothing. A `hidden` one is
+// not dumpable: the user cannot read its descriptors.
 class Copy {
  public:
   enum class OnTerm { save, ignore, runs_on };
   Copy(const std::string& name, const fs::path& saved = {}, OnTerm on_term = OnTerm::save, bool cad = false,
-       pid_t only_as = 0) {
+       pid_t only_as = 0, bool hidden = false) {
     int report[2], orders[2];
     if (::pipe(report) != 0 || ::pipe(orders) != 0) return;
     pid_ = ::fork();
@@ -142,6 +143,7 @@ class Copy {
           ::_exit(0);
         });
       }
+      if (hidden) ::prctl(PR_SET_DUMPABLE, 0);  // its descriptors root's to read
       auto lock = std::make_unique<InstanceLock>();
       const pid_t pids[2] = {lock->acquire(name) ? ::getpid() : 0, child};
       [[maybe_unused]] ssize_t n = ::write(report[1], pids, sizeof pids);
@@ -436,6 +438,46 @@ TEST(InstanceHolder, IsFoundWithTheProcessesOfOthersHidden) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A copy of the user's whose descriptors she cannot read (it made itself
+// not dumpable) is her own copy all the same, not another user's: a
+// second start is refused, not let in by replacing the file, and the copy
+// is named and pinned as the holder. Root reads every process's
+// descriptors: as root the test runs as another user.
+TEST(InstanceHolder, IsTheUsersOwnWhenItsDescriptorsCannotBeRead) {
+  const auto found = [] {
+    Copy copy("orrick", {}, Copy::OnTerm::save, false, 0, true);
+    const bool refused = second_start_refused("orrick");
+    const std::optional<pid_t> holder = instance_holder("orrick");
+    const std::optional<Pinned> pinned = pin_instance_holder("orrick");
+    const bool ok = copy.holds() && refused && holder == copy.pid() && pinned && pinned->pid() == copy.pid();
+    if (!ok)
+      std::fprintf(stderr, "holds %d, second start refused %d, holder %d, pinned %d of %d\n", copy.holds(), refused,
+                   holder.value_or(0), pinned ? pinned->pid() : 0, copy.pid());
+    return ok;
+  };
+  if (::geteuid() != 0) {
+    const OwnLockScope scope;
+    EXPECT_TRUE(found());
+    return;
+  }
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
+  const TempDir scope("lmx-hidden");
+  ASSERT_TRUE(test_support::give_to(scope.path(), kOtherUser, 0700));
+  const ScopedEnv env("LMX_LOCK_SCOPE", scope.path().string());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+        ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0 || ::prctl(PR_SET_DUMPABLE, 1) != 0)
+      ::_exit(2);
+    ::_exit(found() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // One lock whatever the case of the program's file and whether ".exe" is
 // named: the copy that locked "Draxel" holds "draxel" and "DRAXEL.EXE" too,
 // and keeps a start under any of them out.
@@ -549,7 +591,7 @@ TEST(Pinned, EndLeavesAHolderThatLetGoOfTheLockOnTerm) {
 }
 
 // What is pinned is the process that was named, not its id: a holder that
-// let go of the lock meanwhile is left alone; one that ended is not
+// let go of the lock meanwhile is left alone (and its end told done); one that ended is not
 // looked for again, even when the system gave its id to another process of
 // the user's that took the lock since (forced where the system lets root
 // choose the next id).
@@ -563,9 +605,10 @@ TEST(Pinned, NeverReachesAnotherProcessGivenTheIdOrTheLock) {
     ASSERT_TRUE(copy.release_lock());
     Copy next("Orrick");
     ASSERT_TRUE(next.holds());
+    // It keeps nothing from starting: ended as far as the lock goes, and
+    // not signalled.
     std::string error;
-    EXPECT_FALSE(pinned->end(0, 0, &error));
-    EXPECT_NE(error.find("no longer holds"), std::string::npos) << error;
+    EXPECT_TRUE(pinned->end(0, 0, &error)) << error;
     EXPECT_TRUE(runs(copy.pid()));
     EXPECT_TRUE(runs(next.pid()));
   }
