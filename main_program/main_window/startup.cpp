@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "main_program/cad_exchange/link_params.h"
+#include "main_program/cad_exchange/link_requests.h"
 #include "platform/items.h"
 #include "platform/text.h"
 
@@ -230,7 +231,7 @@ bool write_cadlink(const fs::path& path, const LinkState& link, std::string* err
 }
 
 StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& paths, proc::InstanceLock& lock) {
-    if (!lock.acquire(kInstanceName)) {
+    if (!lock.acquire(kMainProgramLock)) {
         if (lock.error().empty()) return StartStatus::another_instance;
         ui.msg_box(lock.failure_message(), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
         return StartStatus::failed;
