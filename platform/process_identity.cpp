@@ -87,11 +87,13 @@ bool flock_listed(pid_t pid, const struct stat& st) {
 // whose lock rows tell a flock. `taker` gets the process that took it as
 // the row tells it (-1: not told). A process of the user's whose
 // descriptors she cannot read (one not dumpable) holds it when the list of
-// locks says it took it.
+// locks says it took it and it has not ended (a taker that ended while a
+// process it started holds the lock is named there still).
 bool holds_flock(pid_t pid, const struct stat& st, pid_t* taker = nullptr) {
   const std::string at = "/proc/" + std::to_string(pid);
   DIR* fds = ::opendir((at + "/fd").c_str());
-  if (!fds && errno == EACCES && flock_listed(pid, st)) {
+  bool ended = true;
+  if (!fds && errno == EACCES && process_start_time(pid, &ended) && !ended && flock_listed(pid, st)) {
     if (taker) *taker = pid;
     return true;
   }
