@@ -232,7 +232,8 @@ int replace_lock_file(int dir, const std::string& name, const struct stat& old, 
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   if (locked) lock_step(LockStep::swapping);
   bool swapped = locked && ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0;
-  const bool theirs = swapped && (::fstatat(dir, fresh.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(was, old));
+  const bool theirs =
+      swapped && (::fstatat(dir, fresh.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(was, old));
   // Another start of the user's replaced it first, or one holds the old
   // file: the old one goes back.
   const bool held = swapped && !theirs && old_fd >= 0 && ::flock(old_fd, LOCK_EX | LOCK_NB) != 0 && held_by_own(old);
