@@ -20,6 +20,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/text.h"
 #include "platform/trust.h"
 #include "platform/user_folders.h"
 
@@ -29,6 +30,12 @@ namespace {
 
 void set_error(std::string* error, std::string message) {
   if (error) *error = std::move(message);
+}
+
+void (*lock_step_hook)(LockStep) = nullptr;
+
+void lock_step(LockStep step) {
+  if (lock_step_hook) lock_step_hook(step);
 }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -57,14 +64,39 @@ pid_t flock_taker(const char* row) {
   return got == 5 && taker > 0 ? static_cast<pid_t>(taker) : -1;
 }
 
+// Whether the system's list of locks tells a flock that the process `pid`
+// took on a file with the inode number of `st` (the device numbers there
+// are not those stat gives on btrfs and overlay: not compared).
+bool flock_listed(pid_t pid, const struct stat& st) {
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return false;
+  bool listed = false;
+  char row[256], kind[16];
+  long taker = 0;
+  unsigned long long inode = 0;
+  while (!listed && std::fgets(row, sizeof row, locks))
+    listed = std::sscanf(row, "%*d: %15s %*s %*s %ld %*x:%*x:%llu", kind, &taker, &inode) == 3 &&
+             std::strcmp(kind, "FLOCK") == 0 && taker == pid && inode == st.st_ino;
+  std::fclose(locks);
+  return listed;
+}
+
 // Whether the process `pid` holds a flock on the file `st` describes
 // through a descriptor of its own: a descriptor of its that leads to that
 // file (stat through /proc gives what stat gives, on every filesystem) and
 // whose lock rows tell a flock. `taker` gets the process that took it as
-// the row tells it (-1: not told).
+// the row tells it (-1: not told). A process of the user's whose
+// descriptors she cannot read (one not dumpable) holds it when the list of
+// locks says it took it and it has not ended (a taker that ended while a
+// process it started holds the lock is named there still).
 bool holds_flock(pid_t pid, const struct stat& st, pid_t* taker = nullptr) {
   const std::string at = "/proc/" + std::to_string(pid);
   DIR* fds = ::opendir((at + "/fd").c_str());
+  bool ended = true;
+  if (!fds && errno == EACCES && process_start_time(pid, &ended) && !ended && flock_listed(pid, st)) {
+    if (taker) *taker = pid;
+    return true;
+  }
   if (!fds) return false;
   pid_t took = 0;
   while (took == 0) {
@@ -106,16 +138,32 @@ std::optional<std::vector<pid_t>> own_holders(const struct stat& st) {
   return out;
 }
 
-// The lock file of the lock `name` as it stands in the lock folder now;
-// false when there is none.
-bool lock_file_now(std::string_view name, struct stat& st) {
+// The files of the lock `name`, in the order they are taken: the one the
+// previous build took, which kept the program's name as it is written (a
+// copy of that build may still run, and its starts look at that file
+// only), then its own.
+std::vector<std::string> lock_files(std::string_view name) {
+  static constexpr const char* kWritten[] = {"Lumarex6", "Lmx6_Menu", "Orrick", "Draxel"};
+  std::vector<std::string> files;
+  const std::string own = lock_file_name(name);
+  for (const char* written : kWritten)
+    if (lock_file_name(written) == own) files.push_back(std::string(written) + ".lock");
+  files.push_back(own);
+  return files;
+}
+
+// The files of the lock `name` as they stand in the lock folder now.
+std::vector<struct stat> lock_files_now(std::string_view name) {
+  std::vector<struct stat> found;
   int dir = -1;
-  lock_folder(&dir);
-  if (dir < 0) return false;
-  const bool there =
-      ::fstatat(dir, lock_file_name(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+  if (!name.empty()) lock_folder(&dir);
+  if (dir < 0) return found;
+  for (const std::string& file : lock_files(name)) {
+    struct stat st {};
+    if (::fstatat(dir, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) found.push_back(st);
+  }
   ::close(dir);
-  return there;
+  return found;
 }
 
 // Whether a process of this user holds a flock on the file `st` describes;
@@ -158,14 +206,19 @@ std::optional<long> status_number(pid_t pid, const char* field) {
   return number;
 }
 
-bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+using text::same_inode;
 
 // Puts a fresh locked file under `name` in `dir` in place of whatever `old`
 // describes (a file, a pipe, a folder, a link...); its descriptor, or -1
 // when the name led elsewhere by then or could not be swapped. What was
 // there is removed, or left aside under the fresh file's name when it
-// cannot be (another user's folder with his files in it).
-int replace_lock_file(int dir, const std::string& name, const struct stat& old) {
+// cannot be (another user's folder with his files in it). `old_fd`, open
+// on the old file when it is the user's own, is locked once the fresh
+// file stands under the name: a start of the user's that took the old
+// file before the swap holds it as the lock, and the old file goes back
+// under the name (`own_holds` is then set); after the swap none can.
+int replace_lock_file(int dir, const std::string& name, const struct stat& old, int old_fd = -1,
+                      bool* own_holds = nullptr) {
   std::string fresh;
   int fd = -1;
   for (int n = 0; fd < 0 && n < 16; ++n) {
@@ -176,14 +229,18 @@ int replace_lock_file(int dir, const std::string& name, const struct stat& old) 
   if (fd < 0) return -1;
   ::fchmod(fd, 0600);
   struct stat was {};
-  const bool swapped = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                       ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0;
-  if (swapped && (::fstatat(dir, fresh.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(was, old))) {
-    // Another start of the user's replaced it first: its file goes back.
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (locked) lock_step(LockStep::swapping);
+  bool swapped = locked && ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0;
+  const bool theirs =
+      swapped && (::fstatat(dir, fresh.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(was, old));
+  // Another start of the user's replaced it first, or one holds the old
+  // file: the old one goes back.
+  const bool held = swapped && !theirs && old_fd >= 0 && ::flock(old_fd, LOCK_EX | LOCK_NB) != 0 && held_by_own(old);
+  if (theirs || held) {
     ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE);
-    ::unlinkat(dir, fresh.c_str(), 0);
-    ::close(fd);
-    return -1;
+    swapped = false;
+    if (held && own_holds) *own_holds = true;
   }
   if (::unlinkat(dir, fresh.c_str(), 0) != 0) ::unlinkat(dir, fresh.c_str(), AT_REMOVEDIR);
   if (!swapped) {
@@ -211,6 +268,14 @@ bool move_aside(int dir, const std::string& name, const struct stat& st, std::st
 
 bool own_file(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::getuid(); }
 
+// A flock on `fd`, not waited for; 0, or -1 with errno.
+int try_lock(int fd) {
+  int rc;
+  while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  return rc;
+}
+
 }  // namespace
 
 std::string program_lock_name(std::string_view file_name) {
@@ -236,7 +301,7 @@ std::optional<uid_t> process_uid(pid_t pid) {
   return uid ? std::optional<uid_t>(static_cast<uid_t>(*uid)) : std::nullopt;
 }
 
-std::optional<unsigned long long> process_start_time(pid_t pid) {
+std::optional<unsigned long long> process_start_time(pid_t pid, bool* ended) {
   if (pid <= 0) return std::nullopt;
   std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
   if (!f) return std::nullopt;
@@ -247,11 +312,12 @@ std::optional<unsigned long long> process_start_time(pid_t pid) {
   // The name in parentheses may hold anything: the fields follow the last ')'.
   const char* at = std::strrchr(text, ')');
   if (!at) return std::nullopt;
-  // Fields 3 to 21 skipped, 22 read.
+  // Field 3, the state, looked at; 4 to 21 skipped, 22 read.
   for (int field = 3; field <= 22; ++field) {
     while (*at && *at != ' ') ++at;
     while (*at == ' ') ++at;
     if (!*at) return std::nullopt;
+    if (field == 3 && ended) *ended = *at == 'Z' || *at == 'X' || *at == 'x';
   }
   char* end = nullptr;
   const unsigned long long ticks = std::strtoull(at, &end, 10);
@@ -285,23 +351,39 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::str
       if (!move_aside(dir, name, st, why)) return LockTaken::failed;
       continue;
     }
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    int rc = try_lock(fd);
+    int e = rc != 0 ? errno : 0;
+    if (e == EWOULDBLOCK) {
+      lock_step(LockStep::refused);
+      // Held by a copy of the user's; or the holder ended since, and the
+      // lock is tried again before it is taken for anybody else's.
+      bool own = held_by_own(st);
+      if (!own) {
+        lock_step(LockStep::no_own_holder);
+        rc = try_lock(fd);
+        e = rc != 0 ? errno : 0;
+        own = e == EWOULDBLOCK && held_by_own(st);
+      }
+      if (own) {
+        ::close(fd);
+        return LockTaken::busy;
+      }
     }
-    const int e = errno;
-    if (rc != 0 && e != EWOULDBLOCK) {
+    if (e != 0 && e != EWOULDBLOCK) {
       ::close(fd);
       why = std::strerror(e);
       return LockTaken::failed;
     }
-    if (rc != 0 && held_by_own(st)) {
-      ::close(fd);
-      return LockTaken::busy;
-    }
     if (rc != 0 || st.st_uid != ::getuid()) {
       // Held by somebody else, or another user's file: replaced.
-      ::close(fd);
-      fd = replace_lock_file(dir, name, st);
+      const int old_fd = fd;
+      bool own_holds = false;
+      fd = replace_lock_file(dir, name, st, st.st_uid == ::getuid() ? old_fd : -1, &own_holds);
+      ::close(old_fd);
+      if (own_holds) {
+        if (fd >= 0) ::close(fd);
+        return LockTaken::busy;
+      }
       if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0) ::close(fd);
         continue;
@@ -323,6 +405,7 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::str
 
 InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);
+  if (former_fd_ >= 0) ::close(former_fd_);
 }
 
 bool InstanceLock::acquire(std::string_view name) {
@@ -332,16 +415,30 @@ bool InstanceLock::acquire(std::string_view name) {
     error_ = "empty lock name";
     return false;
   }
-  const std::string file = lock_file_name(name);
   int dir = -1;
   const std::filesystem::path folder = lock_folder(&dir, &error_);
   if (dir < 0) return false;
-  std::string why;
-  const LockTaken taken = take_lock_file(dir, file, fd_, why);
+  // Every file of the lock, always in one order: two starts never wait on
+  // each other's.
+  std::vector<int> held;
+  LockTaken taken = LockTaken::held;
+  for (const std::string& file : lock_files(name)) {
+    std::string why;
+    int fd = -1;
+    taken = take_lock_file(dir, file, fd, why);
+    if (taken == LockTaken::failed)
+      error_ = "次のファイルはロックに使えません：" + (folder / file).string() + "\r\n" + why;
+    if (taken != LockTaken::held) break;
+    held.push_back(fd);
+  }
   ::close(dir);
-  if (taken == LockTaken::failed)
-    error_ = "次のファイルはロックに使えません：" + (folder / file).string() + "\r\n" + why;
-  return taken == LockTaken::held;
+  if (taken != LockTaken::held) {
+    for (const int fd : held) ::close(fd);
+    return false;
+  }
+  fd_ = held.back();
+  former_fd_ = held.size() > 1 ? held.front() : -1;
+  return true;
 }
 
 std::string InstanceLock::failure_message() const {
@@ -349,11 +446,11 @@ std::string InstanceLock::failure_message() const {
 }
 
 std::optional<pid_t> instance_holder(std::string_view name) {
-  struct stat st {};
-  if (name.empty() || !lock_file_now(name, st)) return std::nullopt;
-  const auto holders = own_holders(st);
-  if (!holders || holders->empty()) return std::nullopt;
-  return holders->front();
+  for (const struct stat& st : lock_files_now(name)) {
+    const auto holders = own_holders(st);
+    if (holders && !holders->empty()) return holders->front();
+  }
+  return std::nullopt;
 }
 
 Pinned::~Pinned() {
@@ -386,9 +483,10 @@ bool Pinned::wait_ended(int wait_ms) const { return fd_ >= 0 && process_ended(fd
 // What /proc tells of the id is the pinned process's only while that
 // process lives: it is looked at first, and the process found alive after.
 bool Pinned::holds_lock(std::string_view lock_name) const {
-  struct stat st {};
-  if (fd_ < 0 || lock_name.empty() || !lock_file_now(lock_name, st)) return false;
-  return process_uid(pid_) == ::getuid() && holds_flock(pid_, st) && alive();
+  if (fd_ < 0 || process_uid(pid_) != ::getuid()) return false;
+  for (const struct stat& st : lock_files_now(lock_name))
+    if (holds_flock(pid_, st)) return alive();
+  return false;
 }
 
 bool Pinned::descends_from(pid_t ancestor) const {
@@ -412,17 +510,13 @@ bool Pinned::end(int term_wait_ms, int kill_wait_ms, std::string* error) {
     set_error(error, "no process pinned");
     return false;
   }
-  if (!alive()) return true;
-  if (!lock_.empty() && !holds_lock(lock_)) {
-    if (!alive()) return true;
-    set_error(error, who + " no longer holds the lock " + lock_);
-    return false;
-  }
+  // Pinned as a holder: one that has let go of the lock keeps nothing
+  // from starting and is no longer the copy named; it is left alone.
+  if (!alive() || (!lock_.empty() && !holds_lock(lock_))) return true;
   signal_through(fd_, SIGTERM);
   signal_through(fd_, SIGCONT);
-  // Pinned as a holder: one that lets go of the lock meanwhile (it runs
-  // another program in its place) is no longer the copy named, and is
-  // left alone; looked at again just before KILL.
+  // So is one that lets go of it meanwhile (it runs another program in its
+  // place): looked at again just before KILL.
   using namespace std::chrono;
   const auto until = steady_clock::now() + milliseconds(std::max(term_wait_ms, 0));
   for (;;) {
@@ -452,5 +546,7 @@ std::optional<Pinned> pin_instance_holder(std::string_view lock_name) {
   }
   return std::nullopt;
 }
+
+void set_lock_step_hook(void (*hook)(LockStep)) { lock_step_hook = hook; }
 
 }  // namespace lmx::proc

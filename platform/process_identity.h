@@ -27,7 +27,9 @@ std::string lock_file_name(std::string_view name);
 // Lock that lets one copy of a program run at a time for each user: an
 // exclusive lock on the file lock_file_name(name) in lock_folder(), a folder
 // that only the user can write and that every start of the user finds,
-// whatever its environment. Nobody else can take, fill or answer for it,
+// whatever its environment; and first on the file the previous build took
+// there (the program's name as it is written: "Orrick.lock"), so that a
+// copy of that build and this one keep each other out. Nobody else can take, fill or answer for it,
 // and a start that finds it held leaves nothing behind. It stays held until
 // the object is destroyed or the process ends (also when it crashes).
 // Programs started by the holder do not inherit it.
@@ -49,11 +51,13 @@ class InstanceLock {
 
  private:
   int fd_ = -1;
+  int former_fd_ = -1;  // the previous build's file of the lock
   std::string error_;
 };
 
 // The process of the user's own that holds the lock `name` of an
-// InstanceLock now (a running copy of that program); none when nobody
+// InstanceLock now (a running copy of that program, of this build or the
+// previous); none when nobody
 // holds it, or the system does not show the user's processes.
 std::optional<pid_t> instance_holder(std::string_view name);
 
@@ -83,8 +87,9 @@ std::optional<uid_t> process_uid(pid_t pid);
 
 // The time process `pid` started: field 22 of its stat (clock ticks since
 // the system started). With the id it names one process for as long as the
-// system runs; nullopt when it cannot be read.
-std::optional<unsigned long long> process_start_time(pid_t pid);
+// system runs; nullopt when it cannot be read. `ended`, when given, tells
+// whether the process has ended and waits to be reaped.
+std::optional<unsigned long long> process_start_time(pid_t pid, bool* ended = nullptr);
 
 // A process identified once and held by a descriptor of it (pinned), so
 // that a later act never reaches another process given its id. Signals go
@@ -138,5 +143,11 @@ class Pinned {
 // The user's own process that holds the lock `lock_name` now, pinned; none
 // when nobody holds it (or the holder ended while it was being pinned).
 std::optional<Pinned> pin_instance_holder(std::string_view lock_name);
+
+// For tests: the steps of take_lock_file() where another start, or the
+// holder's end, may come in between; `hook` is called at each (none by
+// default), where a test holds a start of its own.
+enum class LockStep { refused, no_own_holder, swapping };
+void set_lock_step_hook(void (*hook)(LockStep step));
 
 }  // namespace lmx::proc

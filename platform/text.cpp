@@ -326,8 +326,6 @@ ReadFault fault_of_errno(int e) {
   }
 }
 
-bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // The folders held: by hold_folder() (the key is the name as given,
 // without a trailing separator) and by hold_for_life() (the key as given,
 // or none).

@@ -79,6 +79,11 @@ inline constexpr std::uintmax_t kNoSizeLimit = std::numeric_limits<std::uintmax_
 // 4096 bytes).
 inline constexpr std::uintmax_t kSettingsFileMax = std::uintmax_t{1} << 20;
 
+// Whether two stats describe one file (device and inode).
+inline bool same_inode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // A folder checked once and held open from then on (`fd`, a descriptor of
 // it, is the folder's now): the readers and writers below open a file named
 // directly in `folder` relative to that descriptor, so the file lands in the

@@ -56,8 +56,7 @@ bool walked_to(const std::string& path, int fd) {
   Verdict v;
   const int walked = open_walked(path, Want::folder, v);
   struct stat a {}, b {};
-  const bool same = walked >= 0 && ::fstat(walked, &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
-                    a.st_ino == b.st_ino;
+  const bool same = walked >= 0 && ::fstat(walked, &a) == 0 && ::fstat(fd, &b) == 0 && text::same_inode(a, b);
   if (walked >= 0) ::close(walked);
   return same;
 }

@@ -70,33 +70,10 @@ int remaining_ms(SteadyTime deadline) {
 
 // ---- process identity -------------------------------------------------------
 
-struct ProcStat {
-  std::uint64_t start = 0;
-  bool ended = false;  // zombie or dead, waiting to be reaped
-};
-
-std::optional<ProcStat> read_proc_stat(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(line.substr(close + 1));
-  std::string state;
-  rest >> state;  // field 3
-  std::string field;
-  for (int i = 4; i <= 22; ++i)
-    if (!(rest >> field)) return std::nullopt;
-  ProcStat s;
-  s.ended = state == "Z" || state == "X" || state == "x";
-  s.start = std::strtoull(field.c_str(), nullptr, 10);
-  return s;
-}
-
 bool owner_alive(long pid, std::uint64_t start) {
-  const auto s = read_proc_stat(pid);
-  return s && !s->ended && s->start == start;
+  bool ended = false;
+  const auto started = proc::process_start_time(static_cast<pid_t>(pid), &ended);
+  return started && !ended && *started == start;
 }
 
 enum class BusFile { none, reg, sock, reg_temporary };
@@ -623,8 +600,8 @@ BusHost::BusHost(fs::path folder) : impl_(std::make_unique<Impl>()) {
     d.error = d.folder.string() + ": not a folder of this user's own that only this user can write";
     return;
   }
-  const auto self = read_proc_stat(d.pid);
-  const std::string base = std::to_string(d.pid) + "-" + std::to_string(self ? self->start : 0) + "-" +
+  const auto self = proc::process_start_time(static_cast<pid_t>(d.pid));
+  const std::string base = std::to_string(d.pid) + "-" + std::to_string(self.value_or(0)) + "-" +
                            std::to_string(next_host_number++);
   d.reg_path = d.folder / (base + ".reg");
   d.sock_path = d.folder / (base + ".sock");

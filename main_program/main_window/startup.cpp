@@ -239,7 +239,7 @@ bool write_cadlink(const fs::path& path, const LinkState& link, std::string* err
 }
 
 StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& paths, proc::InstanceLock& lock) {
-    if (!lock.acquire(kInstanceName)) {
+    if (!lock.acquire(kMainProgramLock)) {
         if (lock.error().empty()) return StartStatus::another_instance;
         ui.msg_box(lock.failure_message(), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
         return StartStatus::failed;

@@ -30,7 +30,6 @@ namespace lmx {
 
 inline constexpr const char* kCadLinkIni = "CADLINK.INI";
 inline constexpr int kCadLinkCacheRows = 100;
-inline constexpr const char* kInstanceName = "Lumarex6";
 inline constexpr const char* kUserFolderName = "LUMAREX6";
 
 // Messages of a failed start.

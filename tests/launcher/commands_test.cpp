@@ -274,10 +274,7 @@ TEST_F(CommandsTest, TheUtilityLeavesALiveRequestOfTheMainProgramAloneUntilItsBo
         << error;
     const pid_t child = test_support::pid_in(root_ / "child");
     ASSERT_GT(child, 0);
-    struct Kill {
-        pid_t pid;
-        ~Kill() { ::kill(pid, SIGKILL); }
-    } kill_child{child};
+    const test_support::KillAtEnd kill_child(child);
     ASSERT_TRUE(started.wait_ended(30000));
     record_link_run(proc::program_lock_name("Orrick"), started.pid(), started.session(), clock.now());
     script().expect(link_busy_message("ORRICK.EXE"));

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -110,12 +111,13 @@ class ScratchFs {
 // link program starts a CAD program); on TERM it writes "saved" to
 // `saved` and ends, unless it ignores TERM, or runs another program in its
 // place (`runs_on`: the lock, close-on-exec, goes). With `only_as` a process the
-// system gave another id ends at once and holds nothing.
+// system gave another id ends at once and holds nothing. A `hidden` one is
+// not dumpable: the user cannot read its descriptors.
 class Copy {
  public:
   enum class OnTerm { save, ignore, runs_on };
   Copy(const std::string& name, const fs::path& saved = {}, OnTerm on_term = OnTerm::save, bool cad = false,
-       pid_t only_as = 0) {
+       pid_t only_as = 0, bool hidden = false) {
     int report[2], orders[2];
     if (::pipe(report) != 0 || ::pipe(orders) != 0) return;
     pid_ = ::fork();
@@ -141,6 +143,7 @@ class Copy {
           ::_exit(0);
         });
       }
+      if (hidden) ::prctl(PR_SET_DUMPABLE, 0);  // its descriptors root's to read
       auto lock = std::make_unique<InstanceLock>();
       const pid_t pids[2] = {lock->acquire(name) ? ::getpid() : 0, child};
       [[maybe_unused]] ssize_t n = ::write(report[1], pids, sizeof pids);
@@ -216,6 +219,146 @@ class OwnLockScope {
   TempDir dir_;
   ScopedEnv scope_;
 };
+
+// A start of the lock `name` in another process, held at each step of
+// take_lock_file() (set_lock_step_hook) until it is let go on.
+class HeldStart {
+ public:
+  explicit HeldStart(const std::string& name) {
+    int report[2], orders[2];
+    if (::pipe(report) != 0 || ::pipe(orders) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Nothing of the test's other processes is kept open here.
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != report[1] && fd != orders[0]) ::close(fd);
+      static int tell, wait_for;
+      tell = report[1];
+      wait_for = orders[0];
+      set_lock_step_hook([](LockStep step) {
+        const char c = static_cast<char>('0' + static_cast<int>(step));
+        char go;
+        if (::write(tell, &c, 1) != 1 || ::read(wait_for, &go, 1) != 1) ::_exit(3);
+      });
+      InstanceLock lock;
+      const char result = lock.acquire(name) ? 'H' : lock.error().empty() ? 'B' : 'F';
+      set_lock_step_hook(nullptr);
+      [[maybe_unused]] ssize_t n = ::write(tell, &result, 1);
+      for (char c; ::read(wait_for, &c, 1) == 1;) {
+      }
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(orders[0]);
+    report_ = report[0];
+    orders_ = orders[1];
+  }
+  ~HeldStart() {
+    ::close(orders_);
+    ::close(report_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  HeldStart(const HeldStart&) = delete;
+  HeldStart& operator=(const HeldStart&) = delete;
+
+  // Lets it on until it stops at `step` (true) or has an outcome.
+  bool run_to(LockStep step) {
+    for (;;) {
+      if (outcome_) return false;
+      const char c = next();
+      if (c == '0' + static_cast<int>(step)) return true;
+      if (c >= '0' && c <= '9') go();
+    }
+  }
+  // Lets it on to its outcome: 'H' holds the lock, 'B' refused as a
+  // second copy, 'F' failed.
+  char outcome() {
+    while (!outcome_) {
+      const char c = next();
+      if (c >= '0' && c <= '9') go();
+    }
+    return outcome_;
+  }
+  void go() {
+    [[maybe_unused]] ssize_t n = ::write(orders_, "g", 1);
+  }
+
+ private:
+  char next() {
+    char c = 0;
+    if (::read(report_, &c, 1) != 1) c = 'F';
+    if (!(c >= '0' && c <= '9')) outcome_ = c;
+    return c;
+  }
+  pid_t pid_ = -1;
+  int report_ = -1, orders_ = -1;
+  char outcome_ = 0;
+};
+
+// Never two holders of one lock, whatever comes between the steps of a
+// start: the holder that refused it ends (the user's copy closing, or
+// another user's process that held the file), and a third start takes the
+// file the start found before the start goes on.
+TEST(InstanceLock, NeverTwoHoldersWhenTheHolderEndsDuringAStart) {
+  struct Case {
+    const char* what;
+    bool others;          // the holder is another user's process
+    LockStep ends_at;     // the step of the start where it ends
+    LockStep third_at;    // the step where a third start takes the lock
+  };
+  const Case cases[] = {
+      {"the user's copy ends after the refusal", false, LockStep::refused, LockStep::no_own_holder},
+      {"the user's copy ends; the third comes at the swap", false, LockStep::refused, LockStep::swapping},
+      {"another user's holder ends at the swap", true, LockStep::swapping, LockStep::swapping},
+      {"another user's holder ends after the refusal", true, LockStep::refused, LockStep::no_own_holder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.others && !test_support::can_switch_users()) continue;
+    const OwnLockScope scope;
+    std::unique_ptr<Copy> copy;
+    std::unique_ptr<test_support::LockHeldAs> his;
+    if (c.others) {
+      {
+        InstanceLock made;
+        ASSERT_TRUE(made.acquire("Orrick"));
+      }
+      const fs::path folder = lock_folder(), file = folder / lock_file_name("Orrick");
+      ::chmod(folder.c_str(), 0755);
+      ::chmod(file.c_str(), 0644);
+      his = std::make_unique<test_support::LockHeldAs>(file, kOtherUser);
+      ASSERT_TRUE(his->held());
+      ::chmod(file.c_str(), 0600);
+      ::chmod(folder.c_str(), 0700);
+    } else {
+      copy = std::make_unique<Copy>("Orrick");
+      ASSERT_TRUE(copy->holds());
+    }
+    HeldStart start("Orrick");
+    const auto holder_ends = [&] {
+      copy.reset();
+      if (his) his->release();
+    };
+    std::unique_ptr<Copy> third;
+    const auto third_starts = [&] { third = std::make_unique<Copy>("Orrick"); };
+    for (const LockStep step : {LockStep::refused, LockStep::no_own_holder, LockStep::swapping}) {
+      if (!start.run_to(step)) break;
+      if (step == c.ends_at) holder_ends();
+      if (step == c.third_at) third_starts();
+      start.go();
+    }
+    holder_ends();
+    const bool started = start.outcome() == 'H';
+    if (!third) third_starts();
+    EXPECT_NE(started, third->holds()) << "both hold the lock, or neither";
+    EXPECT_TRUE(second_start_refused("Orrick"));
+    const std::optional<pid_t> holder = instance_holder("Orrick");
+    ASSERT_TRUE(holder);
+    if (!started) {
+      EXPECT_EQ(*holder, third->pid());
+    }
+  }
+}
 
 // The holder of a one-copy lock is found, and a second copy refused, on
 // every filesystem the lock folder may lie on, though the kernel's lock
@@ -295,6 +438,46 @@ TEST(InstanceHolder, IsFoundWithTheProcessesOfOthersHidden) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A copy of the user's whose descriptors she cannot read (it made itself
+// not dumpable) is her own copy all the same, not another user's: a
+// second start is refused, not let in by replacing the file, and the copy
+// is named and pinned as the holder. Root reads every process's
+// descriptors: as root the test runs as another user.
+TEST(InstanceHolder, IsTheUsersOwnWhenItsDescriptorsCannotBeRead) {
+  const auto found = [] {
+    Copy copy("orrick", {}, Copy::OnTerm::save, false, 0, true);
+    const bool refused = second_start_refused("orrick");
+    const std::optional<pid_t> holder = instance_holder("orrick");
+    const std::optional<Pinned> pinned = pin_instance_holder("orrick");
+    const bool ok = copy.holds() && refused && holder == copy.pid() && pinned && pinned->pid() == copy.pid();
+    if (!ok)
+      std::fprintf(stderr, "holds %d, second start refused %d, holder %d, pinned %d of %d\n", copy.holds(), refused,
+                   holder.value_or(0), pinned ? pinned->pid() : 0, copy.pid());
+    return ok;
+  };
+  if (::geteuid() != 0) {
+    const OwnLockScope scope;
+    EXPECT_TRUE(found());
+    return;
+  }
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "switching users needs root";
+  const TempDir scope("lmx-hidden");
+  ASSERT_TRUE(test_support::give_to(scope.path(), kOtherUser, 0700));
+  const ScopedEnv env("LMX_LOCK_SCOPE", scope.path().string());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+        ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0 || ::prctl(PR_SET_DUMPABLE, 1) != 0)
+      ::_exit(2);
+    ::_exit(found() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // One lock whatever the case of the program's file and whether ".exe" is
 // named: the copy that locked "Draxel" holds "draxel" and "DRAXEL.EXE" too,
 // and keeps a start under any of them out.
@@ -315,6 +498,33 @@ TEST(InstanceLock, OneLockWhateverTheCaseOfTheProgramsFile) {
     EXPECT_TRUE(second_start_refused(asked));
   }
   EXPECT_EQ(instance_holder("Orrick"), std::nullopt);
+}
+
+// A copy of the previous build, which locked the program's name as it is
+// written ("Orrick.lock"), keeps a start of this build out and is named as
+// the running copy; and a start of the previous build, which looks at its
+// own name only, finds it held while this build runs.
+TEST(InstanceLock, OneCopyWhileACopyOfThePreviousBuildRuns) {
+  const OwnLockScope scope;
+  for (const std::string program : {"Lumarex6", "Lmx6_Menu", "Orrick", "Draxel"}) {
+    SCOPED_TRACE(program);
+    const fs::path former = lock_folder() / (program + ".lock");
+    ::close(::open(former.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
+    {
+      test_support::LockHeldAs previous(former, ::getuid());
+      ASSERT_TRUE(previous.held());
+      EXPECT_TRUE(second_start_refused(program));
+      EXPECT_TRUE(instance_holder(program));
+      const std::optional<Pinned> pinned = pin_instance_holder(program);
+      ASSERT_TRUE(pinned);
+      EXPECT_TRUE(pinned->holds_lock(program));
+    }
+    InstanceLock lock;
+    ASSERT_TRUE(lock.acquire(program)) << lock.error();
+    const int fd = ::open(former.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the previous build's start takes its lock";
+    ::close(fd);
+  }
 }
 
 // The holder is pinned when it is named and ended alone, TERM first: one
@@ -381,7 +591,7 @@ TEST(Pinned, EndLeavesAHolderThatLetGoOfTheLockOnTerm) {
 }
 
 // What is pinned is the process that was named, not its id: a holder that
-// let go of the lock meanwhile is left alone; one that ended is not
+// let go of the lock meanwhile is left alone (and its end told done); one that ended is not
 // looked for again, even when the system gave its id to another process of
 // the user's that took the lock since (forced where the system lets root
 // choose the next id).
@@ -395,9 +605,10 @@ TEST(Pinned, NeverReachesAnotherProcessGivenTheIdOrTheLock) {
     ASSERT_TRUE(copy.release_lock());
     Copy next("Orrick");
     ASSERT_TRUE(next.holds());
+    // It keeps nothing from starting: ended as far as the lock goes, and
+    // not signalled.
     std::string error;
-    EXPECT_FALSE(pinned->end(0, 0, &error));
-    EXPECT_NE(error.find("no longer holds"), std::string::npos) << error;
+    EXPECT_TRUE(pinned->end(0, 0, &error)) << error;
     EXPECT_TRUE(runs(copy.pid()));
     EXPECT_TRUE(runs(next.pid()));
   }

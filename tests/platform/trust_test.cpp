@@ -519,8 +519,9 @@ TEST(InstanceLock, AHolderNamedByTheStartsOwnNumberIsNotTakenForItself) {
   ASSERT_FALSE(folder.empty());
   const fs::path file = folder / lock_file_name("Lumarex6");
   write_file(file, "", 0600);
-  int release[2];
+  int release[2], switched[2];
   ASSERT_EQ(::pipe(release), 0);
+  ASSERT_EQ(::pipe(switched), 0);
   const pid_t start = ::fork();
   ASSERT_GE(start, 0);
   if (start == 0) {
@@ -530,19 +531,26 @@ TEST(InstanceLock, AHolderNamedByTheStartsOwnNumberIsNotTakenForItself) {
     ::close(release[1]);
     const pid_t holder = ::fork();
     if (holder == 0) {
-      char c;
+      char c = 's';
       const bool as_his = ::setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
                           ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
-      [[maybe_unused]] ssize_t n = ::read(release[0], &c, 1);
+      [[maybe_unused]] ssize_t n = ::write(switched[1], &c, 1);
+      n = ::read(release[0], &c, 1);
       ::_exit(as_his ? 0 : 1);
     }
     ::close(his);
     ::close(release[0]);
+    // Once the holder is his.
+    char c;
+    ::close(switched[1]);
+    if (::read(switched[0], &c, 1) != 1) ::_exit(5);
     InstanceLock lock;
     const bool taken = lock.acquire("Lumarex6");
     ::_exit(taken ? 0 : lock.error().empty() ? 3 : 4);
   }
   ::close(release[0]);
+  ::close(switched[0]);
+  ::close(switched[1]);
   int status = 0;
   ASSERT_EQ(::waitpid(start, &status, 0), start);
   ::close(release[1]);

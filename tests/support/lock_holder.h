@@ -2,9 +2,12 @@
 // does, for tests of what meets such a copy.
 #pragma once
 
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -46,6 +49,24 @@ inline ChildProcess lock_holder(const std::filesystem::path& lock, const std::fi
   return ChildProcess("python3", {"-c", script, lock.string(), file.string()}, file.parent_path(), env,
                       file.string() + ".out");
 }
+
+// Kills the process `pid` when the test ends, whatever happened: through a
+// descriptor of it taken when it is named, so that no other process given
+// its id since is reached.
+class KillAtEnd {
+ public:
+  explicit KillAtEnd(pid_t pid) : fd_(pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1) {}
+  ~KillAtEnd() {
+    if (fd_ < 0) return;
+    ::syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
+    ::close(fd_);
+  }
+  KillAtEnd(const KillAtEnd&) = delete;
+  KillAtEnd& operator=(const KillAtEnd&) = delete;
+
+ private:
+  int fd_;
+};
 
 // Whether a start of the user's own in another process is refused as a
 // second copy of `name` (not for a failure).

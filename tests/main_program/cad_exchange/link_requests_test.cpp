@@ -905,14 +905,7 @@ bool process_gone(pid_t pid) {
     return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z';
 }
 
-// Kills the process when the test ends, whatever happened.
-struct KillAtEnd {
-    pid_t pid = -1;
-    ~KillAtEnd() {
-        if (pid > 0) ::kill(pid, SIGKILL);
-    }
-};
-
+using test_support::KillAtEnd;
 using test_support::lock_holder;
 using test_support::pid_in;
 

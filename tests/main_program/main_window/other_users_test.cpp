@@ -114,7 +114,7 @@ TEST_F(OtherUsers, AnotherUsersRuntimeFolderIsPassedOver) {
             own_dir(shared / "lmx-pictures", fs::perms(0755), kOther);
             for (const std::string& name : pictures::names()) fs::create_symlink(precious, shared / "lmx-pictures" / name);
         } else {
-            const fs::path lock = shared / proc::lock_file_name(kInstanceName);
+            const fs::path lock = shared / proc::lock_file_name(kMainProgramLock);
             lock_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             ASSERT_GE(lock_fd, 0);
             ASSERT_EQ(::fchmod(lock_fd, 0666), 0);

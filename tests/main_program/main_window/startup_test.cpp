@@ -748,7 +748,7 @@ TEST_F(StartupTest, WorkFolderTheCadCannotBeToldGivesWayToThePrivateDefault) {
 TEST_F(StartupTest, SecondCopyStopsTheStartUpWithoutAMessage) {
     write_lines(app / "CADLINK.INI", {"1", kAcad});
     proc::InstanceLock first;
-    ASSERT_TRUE(first.acquire(kInstanceName));
+    ASSERT_TRUE(first.acquire(kMainProgramLock));
     EXPECT_EQ(init(), StartStatus::another_instance);
     EXPECT_TRUE(ui.log().empty());
     EXPECT_TRUE(prog->link.work_dir.empty());
