@@ -835,7 +835,7 @@ TEST(SecondStart, AProgramOfAnotherSessionIsNamedWithWhereItRuns) {
     TempDir other{"hand_session_other"};
     ::chmod(other.path().c_str(), 0700);
     ScopedEnv display("DISPLAY", ":380");
-    const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name(kInstanceName);
+    const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name(kMainProgramLock);
     const std::string file = test::fixture("ver6.lx6").string();
     struct Case {
         std::vector<std::string> env;
