@@ -256,19 +256,29 @@ QtHost::QtHost(Application& app) : app_(app), prompter_(*this) {
   translator_ = std::make_unique<QTranslator>();
   if (translator_->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(translator_.get());
-  // The forms' fonts by the names the forms give them.
-  QFont::insertSubstitution("ＭＳ Ｐゴシック", "IPAPGothic");
-  QFont::insertSubstitution("ＭＳ ゴシック", "IPAGothic");
-  QFont::insertSubstitution("ＭＳ Ｐ明朝", "IPAPMincho");
-  QFont::insertSubstitution("ＭＳ 明朝", "IPAMincho");
-  // The forms' captions are Japanese: a CJK user-interface font.
-  for (const char* family : {"IPAPGothic", "IPAGothic"}) {
-    if (QFontDatabase::hasFamily(family)) {
-      QFont f(family);
-      f.setPixelSize(12);
-      QApplication::setFont(f);
-      break;
-    }
+  // The forms' fonts by the names the forms give them. The font database
+  // names a font as the locale does: in a Japanese one, by its Japanese name.
+  struct Named {
+    const char* form;
+    QStringList names;
+  };
+  const Named fonts[] = {
+      {"ＭＳ Ｐゴシック", {"IPAPGothic", "IPA Pゴシック"}},
+      {"ＭＳ ゴシック", {"IPAGothic", "IPAゴシック"}},
+      {"ＭＳ Ｐ明朝", {"IPAPMincho", "IPA P明朝"}},
+      {"ＭＳ 明朝", {"IPAMincho", "IPA明朝"}},
+  };
+  for (const Named& f : fonts) QFont::insertSubstitutions(f.form, f.names);
+  // The forms' captions are Japanese: a CJK user-interface font, the first
+  // of the forms' Gothics there is, in any locale.
+  const QStringList families = QFontDatabase::families();
+  for (const Named& f : {fonts[0], fonts[1]}) {
+    const auto have = std::find_if(f.names.begin(), f.names.end(), [&](const QString& n) { return families.contains(n); });
+    if (have == f.names.end()) continue;
+    QFont font(*have);
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    break;
   }
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { app_.timers().run_due(); });
