@@ -1,8 +1,10 @@
 #include "platform/vbfmt.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include <locale.h>
@@ -66,6 +68,39 @@ double parse_span(std::string_view span) {
   return strtod_l(copy.c_str(), nullptr, c_locale);
 }
 
+// The decimal number a numeric text writes: its significant digits and
+// the power of ten of the first; zero has no digits.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  long long exponent = 0;
+  bool operator==(const Decimal&) const = default;
+};
+
+Decimal decimal_of(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  Decimal d;
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) d.negative = s[i++] == '-';
+  long long point = 0;  // digits before the point
+  for (; i < s.size() && is_digit(s[i]); ++i, ++point) d.digits += s[i];
+  if (i < s.size() && s[i] == '.')
+    for (++i; i < s.size() && is_digit(s[i]); ++i) d.digits += s[i];
+  long long exp = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    bool minus = false;
+    if (++i < s.size() && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
+    for (; i < s.size() && is_digit(s[i]); ++i) exp = std::min(exp * 10 + (s[i] - '0'), 1'000'000'000LL);
+    if (minus) exp = -exp;
+  }
+  const std::size_t lead = std::min(d.digits.find_first_not_of('0'), d.digits.size());
+  d.digits.erase(0, lead);
+  d.digits.erase(d.digits.find_last_not_of('0') + 1);
+  if (d.digits.empty()) return {};
+  d.exponent = point - static_cast<long long>(lead) + exp;
+  return d;
+}
+
 double round_half_even(double v) {
   const double fl = std::floor(v);
   const double diff = v - fl;
@@ -122,6 +157,8 @@ std::optional<double> written_number(std::string_view text) {
   if (!std::isfinite(v)) return std::nullopt;
   return v;
 }
+
+bool same_number(std::string_view a, std::string_view b) { return decimal_of(a) == decimal_of(b); }
 
 bool cint(double v, std::int16_t& out) {
   if (!std::isfinite(v)) return false;

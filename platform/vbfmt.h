@@ -56,6 +56,10 @@ bool is_numeric(std::string_view text);
 // number at 15 digits is none a double holds ("1.797693134862316e308").
 std::optional<double> written_number(std::string_view text);
 
+// True when two numeric texts (is_numeric) write one decimal number, digit
+// for digit ("1.50" and "1.5", "-0" and "0"; not "1e-400" and "0").
+bool same_number(std::string_view a, std::string_view b);
+
 // Conversion to 16-bit and 32-bit integers: nearest, halves to even. False
 // (out untouched) when the value is NaN or outside the type's range.
 bool cint(double v, std::int16_t& out);

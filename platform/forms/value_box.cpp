@@ -27,8 +27,10 @@ std::string bad_value_message(std::string_view name, std::string_view range_word
 
 std::string judged_value_note(const TextBox& box) {
   const std::optional<double> v = box_number(box);
-  if (!v || *v == vb::val(box.text())) return {};
-  return "\r（" + vb::cstr(*v) + " として判断しました）";
+  if (!v) return {};
+  const std::string judged = vb::cstr(*v);
+  if (vb::same_number(box.text(), judged)) return {};
+  return "\r（" + judged + " として判断しました）";
 }
 
 void refuse(TextBox& box, const Refusal& how) {

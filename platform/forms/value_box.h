@@ -30,7 +30,7 @@ std::string bad_value_message(std::string_view name, const ValueRange& range);
 std::string bad_value_message(std::string_view name, std::string_view range_words);
 
 // "\r（1000000 として判断しました）" when the number the box is judged by (its
-// text at 15 digits) is not the number its text reads as; else empty. Every
+// text at 15 digits) is not the number its text writes; else empty. Every
 // refusal of a box ends with it.
 std::string judged_value_note(const TextBox& box);
 

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_host.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -255,30 +256,47 @@ QtHost::QtHost(Application& app) : app_(app), prompter_(*this) {
   translator_ = std::make_unique<QTranslator>();
   if (translator_->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(translator_.get());
-  // The forms' fonts by the names the forms give them.
-  QFont::insertSubstitution("ＭＳ Ｐゴシック", "IPAPGothic");
-  QFont::insertSubstitution("ＭＳ ゴシック", "IPAGothic");
-  QFont::insertSubstitution("ＭＳ Ｐ明朝", "IPAPMincho");
-  QFont::insertSubstitution("ＭＳ 明朝", "IPAMincho");
-  // The forms' captions are Japanese: a CJK user-interface font.
-  for (const char* family : {"IPAPGothic", "IPAGothic"}) {
-    if (QFontDatabase::hasFamily(family)) {
-      QFont f(family);
-      f.setPixelSize(12);
-      QApplication::setFont(f);
-      break;
-    }
+  // The forms' fonts by the names the forms give them. The font database
+  // names a font as the locale does: in a Japanese one, by its Japanese name.
+  struct Named {
+    const char* form;
+    QStringList names;
+  };
+  const Named fonts[] = {
+      {"ＭＳ Ｐゴシック", {"IPAPGothic", "IPA Pゴシック"}},
+      {"ＭＳ ゴシック", {"IPAGothic", "IPAゴシック"}},
+      {"ＭＳ Ｐ明朝", {"IPAPMincho", "IPA P明朝"}},
+      {"ＭＳ 明朝", {"IPAMincho", "IPA明朝"}},
+  };
+  for (const Named& f : fonts) QFont::insertSubstitutions(f.form, f.names);
+  // The forms' captions are Japanese: a CJK user-interface font, the first
+  // of the forms' Gothics there is, in any locale.
+  const QStringList families = QFontDatabase::families();
+  for (const Named& f : {fonts[0], fonts[1]}) {
+    const auto have = std::find_if(f.names.begin(), f.names.end(), [&](const QString& n) { return families.contains(n); });
+    if (have == f.names.end()) continue;
+    QFont font(*have);
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    break;
   }
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { app_.timers().run_due(); });
   app_.timers().on_changed = [this] { timers_changed(); };
   qApp->installEventFilter(this);
+  held_keys_ = std::make_unique<HeldKeys>();
+  x_keys_ = x_key_events(*held_keys_);
+  if (x_keys_)
+    qApp->installNativeEventFilter(x_keys_.get());
+  else
+    held_keys_.reset();
   timers_changed();
 }
 
 QtHost::~QtHost() {
   if (shown_busy_) QGuiApplication::restoreOverrideCursor();
   qApp->removeEventFilter(this);
+  if (x_keys_) qApp->removeNativeEventFilter(x_keys_.get());
   QCoreApplication::removeTranslator(translator_.get());
   app_.timers().on_changed = nullptr;
   for (auto& [form, win] : windows_) {
@@ -519,7 +537,38 @@ void QtHost::end_held_act() {
   ending_press_ = false;
 }
 
+namespace {
+
+// Keys that change others: pressed while one is held, they stop no repeat
+// and are no key pressed afresh.
+bool is_modifier(int key) {
+  switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool QtHost::key_is_repeat(const QKeyEvent& key) {
+  const bool guessed = key_is_repeat_untold(key);
+  if (!held_keys_ || key.nativeScanCode() == 0) return guessed;
+  // The window system sends no release between a held key's repeats.
+  if (key.type() == QEvent::KeyRelease) return false;
+  return held_keys_->repeat(key.nativeScanCode(), key.timestamp()).value_or(guessed);
+}
+
+bool QtHost::key_is_repeat_untold(const QKeyEvent& key) {
   const int k = key.key();
   const quint64 t = key.timestamp();
   if (key.type() == QEvent::KeyRelease) {
@@ -543,8 +592,7 @@ bool QtHost::key_is_repeat(const QKeyEvent& key) {
   // the press) is stale, and the press a fresh one.
   const bool held = k == held_key_ && (t == 0 || held_at_ == 0 || t <= held_at_ + kRepeatGapMs);
   const bool repeat = pair || (key.isAutoRepeat() && held);
-  // A modifier pressed meanwhile stops no repeat.
-  if (k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt && k != Qt::Key_Meta) {
+  if (!is_modifier(k)) {
     held_key_ = k;
     held_at_ = t;
   }
@@ -574,7 +622,7 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
           event->accept();
           return true;
         }
-      } else if (event->type() != QEvent::KeyRelease) {
+      } else if (event->type() != QEvent::KeyRelease && !is_modifier(key->key())) {
         drop_repeats_ = false;  // a key pressed afresh
       }
       break;

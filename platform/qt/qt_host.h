@@ -28,8 +28,10 @@
 #include "platform/forms/application.h"
 #include "platform/forms/form.h"
 #include "platform/forms/prompter.h"
+#include "platform/qt/held_keys.h"
 #include "platform/winbus.h"
 
+class QAbstractNativeEventFilter;
 class QKeyEvent;
 class QTranslator;
 class QWidget;
@@ -143,6 +145,13 @@ class QtHost : public QObject, public forms::FormHost {
   // widget's alone.
   bool ending_press() const { return ending_press_; }
 
+  // What the window system tells of the keys (under X); a repeat of a key
+  // it told of is judged by it alone. Tests tell it the keys themselves.
+  HeldKeys& keys_told() {
+    if (!held_keys_) held_keys_ = std::make_unique<HeldKeys>();
+    return *held_keys_;
+  }
+
   // Modal loops wait until their form is hidden or unloaded.
   void push_modal(QEventLoop* loop) { modal_loops_.push_back(loop); }
   void pop_modal() { modal_loops_.pop_back(); }
@@ -199,12 +208,18 @@ class QtHost : public QObject, public forms::FormHost {
   Qt::MouseButton pressed_button_ = Qt::NoButton;
   bool ending_press_ = false;
   // Whether a key event repeats a key held down, not a press afresh or a key
-  // let go; notes what it needs of each key event. A key counts as held from
-  // its press until it is let go or another program takes the keyboard.
+  // let go; notes what it needs of each key event. What the window system
+  // told of the key decides; for a key it did not tell of (no X, a key sent
+  // by the program itself), a key counts as held from its press until it is
+  // let go or another program takes the keyboard.
   bool key_is_repeat(const QKeyEvent& key);
-  // The longest wait between a key's press and its next repeat by the window
-  // system (the repeat delay) that counts it as still held.
+  bool key_is_repeat_untold(const QKeyEvent& key);
+  // Without the window system's word: the longest wait between a key's
+  // press and its next repeat (the repeat delay) that counts it as still
+  // held.
   static constexpr quint64 kRepeatGapMs = 1000;
+  std::unique_ptr<HeldKeys> held_keys_;
+  std::unique_ptr<QAbstractNativeEventFilter> x_keys_;
 
   bool drop_repeats_ = false;  // keys held at a question repeat into nothing
   int held_key_ = 0;           // the key last pressed and not let go, and when

@@ -1,11 +1,14 @@
 // Every form of the five programs as designed (the two link modules have
 // none): no shown control lies over another, every caption fits its control
 // and keeps clear of its frame's line in the font and style the Qt binding
-// gives the programs, and a fixed window holds no empty band.
+// gives the programs, and a fixed window holds no empty band; in no locale
+// and in the Japanese one (the test starts itself again in it).
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QGroupBox>
 #include <QImage>
 #include <QStyle>
@@ -34,11 +37,15 @@
 #include "main_program/program.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
+#include "platform/qt/form_window.h"
 #include "platform/qt/qt_host.h"
 #include "platform/winbus.h"
+#include "tests/support/child_process.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/temp_dir.h"
 #include "toolbar/draxel.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/shots.h"
 
 namespace lmx {
 namespace {
@@ -330,7 +337,21 @@ std::string empty_band(const forms::Form& form) {
            " px at the bottom";
 }
 
+// Set in the run of these tests in the Japanese locale.
+const char* const kJapaneseRun = "LMX_LAYOUT_JAPANESE";
+
 std::vector<std::string> faults_of(const forms::Application& app) {
+    // In the Japanese locale the settings as they show, for a person to look
+    // at.
+    if (std::getenv(kJapaneseRun))
+        if (auto* host = dynamic_cast<qtbind::QtHost*>(app.host()))
+            for (forms::Form* f : app.forms()) {
+                if (f->name() != "config_dlg") continue;
+                f->show();
+                if (QWidget* w = host->window(*f))
+                    w->grab().save(QString::fromStdString(test_support::shot_path("layout_ja_" + f->name() + ".png")));
+                f->hide();
+            }
     std::vector<std::string> all;
     for (forms::Form* f : app.forms()) {
         const std::vector<std::string> faults = layout_faults(*f);
@@ -382,6 +403,33 @@ TEST(FormsLayout, ToolbarFormShowsEveryControlAndCaption) {
     draxel::Draxel draxel(app, windows, dir.path());
     EXPECT_EQ(app.forms().size(), 1u);
     EXPECT_EQ(faults_of(app), std::vector<std::string>{});
+}
+
+// A Japanese desktop's locale: fontconfig names the fonts by their Japanese
+// names there. Every form's captions fit as well.
+TEST(FormsLayout, EveryCaptionFitsInTheJapaneseLocale) {
+    if (std::getenv(kJapaneseRun)) {
+        qt_app();
+        EXPECT_EQ(QLocale().language(), QLocale::Japanese) << "not in the Japanese locale";
+        forms::Application app("LUMAREX6");
+        qtbind::QtHost host(app);
+        const QString family = QFontInfo(QApplication::font()).family();
+        EXPECT_TRUE(family == "IPAPGothic" || family == "IPA Pゴシック") << family.toStdString();
+        return;
+    }
+    std::string error;
+    const auto locales = test_support::made_locale_dir("ja_JP.UTF-8", &error);
+    ASSERT_TRUE(locales) << error;
+    test_support::TempDir dir("lmx-layout-ja");
+    const std::filesystem::path out = dir.path() / "out";
+    test_support::ChildProcess child(
+        std::filesystem::read_symlink("/proc/self/exe"), {"--gtest_filter=FormsLayout.*"}, dir.path(),
+        {"LOCPATH=" + locales->string(), "LANG=ja_JP.UTF-8", "LC_ALL=ja_JP.UTF-8", "QT_QPA_PLATFORM=offscreen",
+         std::string(kJapaneseRun) + "=1"},
+        out);
+    const std::optional<int> status = child.wait(300000);
+    std::printf("%s", test_support::read_file(out).c_str());
+    EXPECT_EQ(status, std::optional<int>(0)) << "in the Japanese locale: see the output above";
 }
 
 }  // namespace

@@ -137,6 +137,20 @@ TEST(VbFmt, WrittenNumbers) {
   for (const auto& c : cases) EXPECT_EQ(vb::written_number(c.text), c.v) << '"' << c.text << '"';
 }
 
+// Two texts write one number digit for digit, whatever a double makes of
+// them.
+TEST(VbFmt, SameNumbersAsWritten) {
+  struct Case {
+    const char *a, *b;
+    bool same;
+  };
+  const Case cases[] = {{"1.50", "1.5", true},          {"-0", "0", true},           {" 0.0e5 ", "0", true},
+                        {"1E+15", "1000000000000000", true}, {".001", "1E-03", true}, {"+12", "12", true},
+                        {"1e-400", "0", false},         {"-999999.99999999995", "-1000000", false},
+                        {"89.99999999999999", "90", false}, {"1", "-1", false},    {"10", "1", false}};
+  for (const Case& c : cases) EXPECT_EQ(vb::same_number(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
 TEST(VbFmt, IntegerConversions) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

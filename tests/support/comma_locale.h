@@ -1,8 +1,9 @@
-// A locale whose decimal point is a comma (de_DE.UTF-8), for tests that show
-// numbers written into files or typed into a CAD program are not touched by
-// the user's locale. The machine need not have it installed: it is made with
+// Locales the machine need not have installed, for tests: made with
 // localedef into a folder of the build tree once and shared by every test
 // program (the folder is renamed into place, so parallel tests do not mix).
+// Among them one whose decimal point is a comma (de_DE.UTF-8), for tests
+// that show numbers written into files or typed into a CAD program are not
+// touched by the user's locale.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,21 +23,25 @@ namespace lmx::test_support {
 
 inline constexpr const char* kCommaLocale = "de_DE.UTF-8";
 
-// The folder to name in LOCPATH, or nullopt when the locale cannot be made
-// (the reason in `error`).
-inline std::optional<std::filesystem::path> comma_locale_dir(std::string* error = nullptr) {
+// The folder to name in LOCPATH for `locale` ("de_DE.UTF-8"), made with
+// localedef into a folder of the build tree of its own, or nullopt when it
+// cannot be made (the reason in `error`).
+inline std::optional<std::filesystem::path> made_locale_dir(const std::string& locale, std::string* error = nullptr) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(LMX_BIN_DIR).parent_path() / "test_locales";
-  const auto usable = [&] { return fs::exists(dir / kCommaLocale / "LC_NUMERIC"); };
+  const fs::path dir = fs::path(LMX_BIN_DIR).parent_path() / "made_locales" / locale;
+  const auto usable = [&] { return fs::exists(dir / locale / "LC_CTYPE") && fs::exists(dir / locale / "LC_NUMERIC"); };
   if (usable()) return dir;
+  const std::string name = locale.substr(0, locale.find('.'));
+  const std::string charset = locale.find('.') == std::string::npos ? "UTF-8" : locale.substr(locale.find('.') + 1);
   const fs::path tmp = dir.string() + ".tmp." + std::to_string(::getpid());
   std::error_code ec;
   fs::remove_all(tmp, ec);
   fs::create_directories(tmp, ec);
-  const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (tmp / kCommaLocale).string() + "' >/dev/null 2>&1";
+  const std::string what = "localedef -i " + name + " -f " + charset;
+  const std::string cmd = what + " '" + (tmp / locale).string() + "' >/dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
-  if (!fs::exists(tmp / kCommaLocale / "LC_NUMERIC")) {
-    if (error) *error = "localedef -i de_DE -f UTF-8 failed (" + std::to_string(rc) + "); install the locales package";
+  if (!fs::exists(tmp / locale / "LC_NUMERIC")) {
+    if (error) *error = what + " failed (" + std::to_string(rc) + "); install the locales package";
     fs::remove_all(tmp, ec);
     return std::nullopt;
   }
@@ -47,6 +52,11 @@ inline std::optional<std::filesystem::path> comma_locale_dir(std::string* error 
     return std::nullopt;
   }
   return dir;
+}
+
+// The folder to name in LOCPATH for the comma locale.
+inline std::optional<std::filesystem::path> comma_locale_dir(std::string* error = nullptr) {
+  return made_locale_dir(kCommaLocale, error);
 }
 
 // The environment entries that give a child program the comma locale.

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -340,7 +341,9 @@ bool on_screen(const QWidget* w) {
 void minimize_by_window_manager(const QWidget* w) {
     test::TempDir out("lmx_wm_minimize");
     ChildProcess xdotool("xdotool", {"windowminimize", std::to_string(w->winId())}, out.path(), {}, out / "out");
-    handled_until([&] { return xdotool.wait(0).has_value(); }, 20000);
+    std::optional<int> status;
+    handled_until([&] { return (status = xdotool.wait(0)).has_value(); }, 20000);
+    EXPECT_EQ(status, std::optional<int>(0)) << "xdotool windowminimize: " << test_support::read_file(out / "out");
 }
 
 // While the program asks something, the user minimizes the question or the
@@ -425,11 +428,15 @@ TEST(UnderWindowManager, AQuestionMinimizedComesBack) {
     EXPECT_TRUE(shown);
 }
 
-// Runs xdotool with `args` to its end.
+// Runs xdotool with `args` to its end; it must end well.
 void xdotool(const std::vector<std::string>& args) {
     test::TempDir out("lmx_wm_xdotool");
     ChildProcess p("xdotool", args, out.path(), {}, out / "out");
-    handled_until([&] { return p.wait(0).has_value(); }, 20000);
+    std::optional<int> status;
+    handled_until([&] { return (status = p.wait(0)).has_value(); }, 20000);
+    std::string line = "xdotool";
+    for (const std::string& a : args) line += " " + a;
+    EXPECT_EQ(status, std::optional<int>(0)) << line << ": " << test_support::read_file(out / "out");
 }
 
 // Keys the user types, as the window system gives them to the window with
@@ -504,16 +511,18 @@ TEST(UnderWindowManager, AMenuRefusedByItsAccessKeyLeavesTheKeysInTheField) {
     user.stop();
 }
 
-// The repeats of a held key the program receives.
-struct RepeatCount : QObject {
-    RepeatCount() { qApp->installEventFilter(this); }
-    ~RepeatCount() override { qApp->removeEventFilter(this); }
+// The presses and releases of Return the program's windows receive, its
+// repeats among them (however the window system sends them).
+struct ReturnCount : QObject {
+    ReturnCount() { qApp->installEventFilter(this); }
+    ~ReturnCount() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress && watched->isWindowType() && static_cast<QKeyEvent*>(e)->isAutoRepeat())
-            ++n;
+        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched->isWindowType() &&
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return)
+            ++(e->type() == QEvent::KeyPress ? presses : releases);
         return false;
     }
-    int n = 0;
+    int presses = 0, releases = 0;
 };
 
 // "5a" in "X 角度" and Return held: one box. The user goes to another
@@ -529,7 +538,7 @@ TEST(UnderWindowManager, AKeyLetGoInAnotherProgramActsWhenPressedAgain) {
     test::TempDir other_dir("lmx_wm_other");
     std::vector<std::string> said;
     bool answered = false;
-    RepeatCount repeats;
+    ReturnCount returns;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -541,7 +550,7 @@ TEST(UnderWindowManager, AKeyLetGoInAnotherProgramActsWhenPressedAgain) {
             return;
         }
         // Held long enough to repeat, then let go in another program.
-        handled_until([&] { return repeats.n >= 2; }, 10000);
+        EXPECT_TRUE(handled_until([&] { return returns.presses >= 3; }, 10000)) << "the held Return did not repeat";
         ChildProcess other("xmessage", {"-title", "lmx_other", "another program"}, other_dir.path(), {},
                            other_dir / "out");
         xdotool({"search", "--sync", "--name", "lmx_other", "windowactivate", "--sync"});
@@ -561,6 +570,48 @@ TEST(UnderWindowManager, AKeyLetGoInAnotherProgramActsWhenPressedAgain) {
     EXPECT_TRUE(answered) << "the Return on the box was taken for a repeat";
     EXPECT_EQ(said.size(), 1u);
     EXPECT_TRUE(f.x_sl_ang.has_focus());
+}
+
+// "5a" in "X 角度" and Return held: one box. On the box he lets Return go
+// and presses it again at once (a loaded server stamps both at one time, as
+// it does keys a program sends): the press answers the box. Held on, it
+// brings no other box.
+TEST(UnderWindowManager, AKeyLetGoAndPressedAgainAtOnceAnswersTheBox) {
+    if (!std::getenv(kChildScale)) GTEST_SKIP() << "runs on the window manager's screen only";
+    RefusingField scene("wm_key_again");
+    if (::testing::Test::HasFatalFailure()) return;
+    std::vector<std::string> said;
+    bool answered = false;
+    ReturnCount returns;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !framed(box) || !box->isActiveWindow()) return;
+        said.push_back(box->text().toStdString());
+        user.stop();
+        if (said.size() > 1) {
+            box->defaultButton()->click();
+            return;
+        }
+        EXPECT_TRUE(handled_until([&] { return returns.presses >= 3; }, 10000)) << "the held Return did not repeat";
+        xdotool({"keyup", "--delay", "0", "Return", "keydown", "--delay", "0", "Return"});
+        answered = handled_until([&] { return !box->isVisible(); }, 5000);
+        if (box->isVisible()) box->defaultButton()->click();
+        user.start(10);
+    });
+    user.start(10);
+    xdotool({"keydown", "Return"});
+    handled_until([&] { return !said.empty() && !QApplication::activeModalWidget(); }, 30000);
+    // Held on in the window until it has repeated there, then let go.
+    const int presses = returns.presses;
+    EXPECT_TRUE(handled_until([&] { return returns.presses >= presses + 2; }, 10000)) << "no repeat after the box";
+    const int releases = returns.releases;
+    xdotool({"keyup", "Return"});
+    handled_until([&] { return returns.releases > releases && !QApplication::activeModalWidget(); }, 10000);
+    user.stop();
+    EXPECT_TRUE(answered) << "the Return pressed again on the box was taken for a repeat";
+    EXPECT_EQ(said.size(), 1u);
+    EXPECT_TRUE(scene.f.x_sl_ang.has_focus());
 }
 
 // What an X program says of the window `id` (xwininfo, xprop).
@@ -783,6 +834,16 @@ TEST(WindowManager, AKeyLetGoInAnotherProgramActsWhenPressedAgain) {
     WindowManagerScreen screen(root.path());
     ASSERT_TRUE(screen.ready()) << screen.log();
     measure_at(screen, root.path(), "UnderWindowManager.AKeyLetGoInAnotherProgram*", "1");
+}
+
+TEST(WindowManager, AKeyLetGoAndPressedAgainAtOnceAnswersTheBox) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb, openbox, xprop or xdotool missing";
+    test::TempDir root("lmx_wm_key_again");
+    WindowManagerScreen screen(root.path());
+    ASSERT_TRUE(screen.ready()) << screen.log();
+    measure_at(screen, root.path(), "UnderWindowManager.AKeyLetGoAndPressedAgain*", "1");
 }
 
 // Runs the measuring half `filter` at every scale on a 1920x1080 and a

@@ -287,6 +287,8 @@ TEST_F(ConfigDlgTest, EveryBoxIsTakenAsItShowsOrRefused) {
         {&config_dlg::Text1, "1.7976931348623157e308", snap}, {&config_dlg::Text1, "-0", snap},
         {&config_dlg::Text1, "１２", snap},                {&config_dlg::Text1, " ", snap},
         {&config_dlg::LimAngTxt, "359.9999999999999", kArcAngle + "\r（360 として判断しました）"},
+        // Read as 0 already: refused as not above 0, and the note says so.
+        {&config_dlg::Text1, "1e-400", snap + "\r（0 として判断しました）"},
     };
     const MenuSettings before = prog->settings;
     for (const Case& c : cases) {

@@ -145,6 +145,9 @@ TEST_F(FieldsTest, ATypedFieldThatIsNoNumberInItsRangeIsRefusedWhenLeft) {
          "円の直径が無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。\r（1000000 として判断しました）"},
         {&Form1::GridY, "-999999.9999999999", &f.redraw_state.grid.grid_y, 1,
          "ｸﾞﾘｯﾄﾞｻｲｽﾞ Yが無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。\r（-1000000 として判断しました）"},
+        // Read as -1000000 already, beyond the 15 digits.
+        {&Form1::GridX, "-999999.99999999995", &f.redraw_state.grid.grid_x, 1,
+         "ｸﾞﾘｯﾄﾞｻｲｽﾞ Xが無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。\r（-1000000 として判断しました）"},
         {&Form1::GridX, "2e6", &f.redraw_state.grid.grid_x, 1,
          "ｸﾞﾘｯﾄﾞｻｲｽﾞ Xが無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。"},
         {&Form1::GridY, "-", &f.redraw_state.grid.grid_y, 1,

@@ -81,13 +81,16 @@ struct Scene {
   // release and a press at one time each, not always marked a repeat, a few
   // milliseconds apart), to the window with the focus. Their clock stays
   // behind the test's key clicks, whose time runs from the program's start.
-  void key_repeats(Qt::Key key, Qt::KeyboardModifiers mods, int n) const {
+  // With `all_marked`, each event is marked a repeat, as the toolkit marks
+  // the repeats it makes itself where the window system does not.
+  void key_repeats(Qt::Key key, Qt::KeyboardModifiers mods, int n, bool all_marked = false,
+                   QWindow* box = nullptr) const {
     static quint64 time = 1;
     for (int i = 0; i < n; ++i) {
-      QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window();
+      QWindow* to = box ? box : QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window();
       ++time;
       for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
-        QKeyEvent e(type, key, mods, {}, i % 2 == 0);
+        QKeyEvent e(type, key, mods, {}, all_marked || i % 2 == 0);
         e.setTimestamp(time);
         QCoreApplication::sendEvent(to, &e);
       }
@@ -127,11 +130,19 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
       QTest::mousePress(s.window(), Qt::LeftButton, {}, p);
     };
   };
-  // A key held: the repeats go to the box, then on once it is closed.
-  const auto key_held = [](Qt::Key key, Qt::KeyboardModifiers mods) {
-    return [key, mods](Scene& s, BoxUser& user) {
-      user.meanwhile = [&s, key, mods](QMessageBox* box) {
-        s.key_repeats(key, mods, 3);
+  // A key held: the repeats go to the box, then on once it is closed. A
+  // modifier pressed meanwhile (`also`) stops no repeat.
+  const auto key_held = [](Qt::Key key, Qt::KeyboardModifiers mods, Qt::Key also = Qt::Key_unknown) {
+    return [key, mods, also](Scene& s, BoxUser& user) {
+      user.meanwhile = [&s, key, mods, also](QMessageBox* box) {
+        s.key_repeats(key, mods, 1);
+        if (also != Qt::Key_unknown) {
+          QKeyEvent e(QEvent::KeyPress, also, mods);
+          QCoreApplication::sendEvent(box->windowHandle(), &e);
+          s.key_repeats(key, mods, 2, true, box->windowHandle());
+        } else {
+          s.key_repeats(key, mods, 2);
+        }
         EXPECT_TRUE(box->isVisible()) << "closed by a repeat";
       };
       QTest::keyPress(s.window(), key, mods);
@@ -238,6 +249,9 @@ TEST_F(HeldActs, EachActBringsOneRefusalAndEndsWithIt) {
       {"Return, held in the box", key_held(Qt::Key_Return, Qt::NoModifier), [](Scene&) {}},
       {"Tab, held in the box", key_held(Qt::Key_Tab, Qt::NoModifier), [](Scene&) {}},
       {"shortcut, held", key_held(Qt::Key_S, Qt::ControlModifier), [](Scene&) {}},
+      {"Return, held, Shift pressed", key_held(Qt::Key_Return, Qt::NoModifier, Qt::Key_Shift), [](Scene&) {}},
+      {"Return, held, AltGr pressed", key_held(Qt::Key_Return, Qt::NoModifier, Qt::Key_AltGr), [](Scene&) {}},
+      {"Return, held, Super pressed", key_held(Qt::Key_Return, Qt::NoModifier, Qt::Key_Super_L), [](Scene&) {}},
       {"Shift+Tab", [](Scene& s, BoxUser&) { QTest::keyClick(s.window(), Qt::Key_Backtab, Qt::ShiftModifier); },
        [](Scene& s) { EXPECT_EQ(s.win->focusWidget(), s.widget(s.f.op_size)); }},
   };
@@ -354,6 +368,115 @@ TEST_F(HeldActs, AKeyLetGoOutOfSightActsWhenPressedAgain) {
   QCoreApplication::sendEvent(s.window(), &again);
   for (int i = 0; i < 100 && user.said.size() < 2; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(user.said.size(), 2u) << "the press was taken for a repeat";
+}
+
+// The keyboard as X tells it with detectable auto-repeat: a key held comes
+// as presses with no release between; each event is told to the host
+// before the toolkit, or an input method that may take it, hands it on. The
+// toolkit's mark of a repeat is no help: it marks none of these, and marks a
+// fresh press that comes at the time of a release.
+struct ToldKeys {
+  explicit ToldKeys(QtHost& host) : keys(host.keys_told()) {}
+  // `key` (key code `code`) pressed or let go at `time`, handed to `to`
+  // unless an input method took it (null).
+  void send(QWindow* to, QEvent::Type type, Qt::Key key, quint32 code, quint64 time, bool marked = false) {
+    if (type == QEvent::KeyPress)
+      keys.pressed(code, time);
+    else
+      keys.released(code);
+    if (!to) return;
+    QKeyEvent e(type, key, Qt::NoModifier, code, 0, 0, {}, marked);
+    e.setTimestamp(time);
+    QCoreApplication::sendEvent(to, &e);
+  }
+  HeldKeys& keys;
+};
+
+// Return pressed in the box that refuses, then on the box it brought: held
+// it repeats into nothing, a modifier pressed meanwhile changes nothing, and
+// a press afresh answers the box, however its time and mark look; held on
+// after the box, it brings no other.
+TEST_F(HeldActs, ARepeatIsWhatTheWindowSystemSaysAndAFreshPressActs) {
+  constexpr quint32 kReturn = 36;
+  const auto press = QEvent::KeyPress;
+  const auto release = QEvent::KeyRelease;
+  struct Case {
+    const char* what;
+    // On the box; Return down since 1000, the window system's repeat delay
+    // 660 ms and its interval 40 ms.
+    std::function<void(ToldKeys&, QWindow* box)> on_box;
+    bool answered;
+  };
+  const auto repeats = [](ToldKeys& k, QWindow* to, quint64 from, int n) {
+    for (int i = 0; i < n; ++i) k.send(to, QEvent::KeyPress, Qt::Key_Return, kReturn, from + 40 * i);
+  };
+  const auto modifier_held = [&](Qt::Key key, quint32 code) {
+    return [&repeats, key, code](ToldKeys& k, QWindow* box) {
+      repeats(k, box, 1660, 2);
+      k.send(box, QEvent::KeyPress, key, code, 1700);
+      repeats(k, box, 1740, 3);
+      k.send(box, QEvent::KeyRelease, key, code, 1860);
+    };
+  };
+  const Case cases[] = {
+      {"held", [&](ToldKeys& k, QWindow* box) { repeats(k, box, 1660, 4); }, false},
+      {"held, Shift pressed", modifier_held(Qt::Key_Shift, 50), false},
+      {"held, AltGr pressed", modifier_held(Qt::Key_AltGr, 108), false},
+      {"held, Super pressed", modifier_held(Qt::Key_Super_L, 133), false},
+      // The window system stamps both at one time (a loaded machine, keys
+      // sent by a program); the toolkit marks the press a repeat.
+      {"let go and pressed again at one time",
+       [&](ToldKeys& k, QWindow* box) {
+         k.send(box, release, Qt::Key_Return, kReturn, 1200);
+         k.send(box, press, Qt::Key_Return, kReturn, 1200, true);
+       },
+       true},
+      // Let go where the program does not see it, then pressed again soon,
+      // the toolkit's mark left over.
+      {"let go in another program",
+       [&](ToldKeys& k, QWindow* box) {
+         repeats(k, box, 1660, 2);
+         k.keys.down_now([](quint32) { return false; });  // the keyboard back
+         k.send(box, press, Qt::Key_Return, kReturn, 1900, true);
+       },
+       true},
+      {"let go while composing, the release taken by the input method",
+       [&](ToldKeys& k, QWindow* box) {
+         k.send(nullptr, release, Qt::Key_Return, kReturn, 1300);
+         k.send(box, press, Qt::Key_Return, kReturn, 1400, true);
+       },
+       true},
+      // A key the input method takes is no key of the program's: its press
+      // held on the box does not answer it.
+      {"pressed again and taken by the input method",
+       [&](ToldKeys& k, QWindow* box) {
+         k.send(box, release, Qt::Key_Return, kReturn, 1300);
+         k.send(nullptr, press, Qt::Key_Return, kReturn, 1400);
+         repeats(k, box, 2060, 3);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s(host);
+    ToldKeys k(host);
+    BoxUser user;
+    bool answered = false;
+    user.meanwhile = [&](QMessageBox* box) {
+      c.on_box(k, box->windowHandle());
+      answered = !box->isVisible();
+    };
+    k.send(s.window(), press, Qt::Key_Return, kReturn, 1000);
+    user.wait_for_a_box();
+    EXPECT_EQ(answered, c.answered) << (c.answered ? "the press was taken for a repeat" : "closed by a repeat");
+    // Still held on in the window.
+    s.back();
+    repeats(k, s.window(), 3000, 3);
+    k.send(s.window(), release, Qt::Key_Return, kReturn, 3200);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(user.said, std::vector<std::string>{kRefusal});
+    EXPECT_TRUE(s.f.op_size.has_focus());
+  }
 }
 
 // A thumb dragged and let go with the typed box taken changes the bar once,

@@ -1,0 +1,29 @@
+#include "platform/qt/held_keys.h"
+
+namespace lmx::qtbind {
+
+void HeldKeys::pressed(quint32 code, quint64 time) {
+  if (code >= kCodes) return;
+  presses_[next_] = {code, time, down_[code]};
+  next_ = (next_ + 1) % presses_.size();
+  down_[code] = true;
+}
+
+void HeldKeys::released(quint32 code) {
+  if (code < kCodes) down_[code] = false;
+}
+
+void HeldKeys::down_now(const std::function<bool(quint32 code)>& down) {
+  for (quint32 c = 0; c < kCodes; ++c) down_[c] = down(c);
+}
+
+std::optional<bool> HeldKeys::repeat(quint32 code, quint64 time) const {
+  // The latest first.
+  for (std::size_t i = 1; i <= presses_.size(); ++i) {
+    const Press& p = presses_[(next_ + presses_.size() - i) % presses_.size()];
+    if (p.code == code && p.time == time && code != 0) return p.repeat;
+  }
+  return std::nullopt;
+}
+
+}  // namespace lmx::qtbind

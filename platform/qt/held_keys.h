@@ -1,0 +1,50 @@
+// Which keys are down, as the window system tells it by its own events
+// before an input method takes any. Under X with detectable auto-repeat a
+// key held comes as presses with no release between: a press of a key down
+// repeats it, any other press is fresh, whatever its time. Keys let go where
+// the program did not see it (another program had the keyboard) are put
+// right when the keyboard comes back.
+#pragma once
+
+#include <QtGlobal>
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractNativeEventFilter;
+
+namespace lmx::qtbind {
+
+class HeldKeys {
+ public:
+  // The key `code` pressed (or repeated) at `time`, the window system's.
+  void pressed(quint32 code, quint64 time);
+  void released(quint32 code);
+  // The program has the keyboard again: the keys `down` says are down.
+  void down_now(const std::function<bool(quint32 code)>& down);
+  // Whether the press of `code` at `time` repeated the key held; nullopt
+  // when the window system told of no such press.
+  std::optional<bool> repeat(quint32 code, quint64 time) const;
+
+ private:
+  static constexpr std::size_t kCodes = 256;
+  std::array<bool, kCodes> down_{};
+  struct Press {
+    quint32 code = 0;
+    quint64 time = 0;
+    bool repeat = false;
+  };
+  // The last presses told, for the key events that follow them (an input
+  // method hands a key on late).
+  std::array<Press, 64> presses_{};
+  std::size_t next_ = 0;
+};
+
+// Under X: asks the server to send a held key's repeats with no release
+// between and returns the filter, to be installed, that tells `keys` the
+// server's key events; null elsewhere or when the server cannot.
+std::unique_ptr<QAbstractNativeEventFilter> x_key_events(HeldKeys& keys);
+
+}  // namespace lmx::qtbind
