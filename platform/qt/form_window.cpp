@@ -912,6 +912,9 @@ void FormWindow::build(Container& container, QWidget* parent) {
           auto selection = [v, e] {
             if (!v->control() || v->syncing()) return;
             auto* box = v->as<TextBox>();
+            // An input method's commit moves the caret before the edit is
+            // told: the edit brings its caret with it.
+            if (e->text() != qs(box->text())) return;
             int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
             int len = e->hasSelectedText() ? static_cast<int>(e->selectedText().size()) : 0;
             if (start != box->sel_start() || len != box->sel_length()) {
