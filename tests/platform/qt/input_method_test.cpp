@@ -84,7 +84,7 @@ void cancel(QWidget* w) {
   QCoreApplication::sendEvent(w, &e);
 }
 
-struct InputMethod : testing::HostedTest {
+struct InputMethodEvents : testing::HostedTest {
   // Runs `body` on each kind of control of a fresh form, the control having
   // the keyboard.
   void each_field(const std::function<void(const Field&, Editables&, QWidget*)>& body) {
@@ -106,7 +106,7 @@ struct InputMethod : testing::HostedTest {
   }
 };
 
-TEST_F(InputMethod, ACommitLandsInTheControlOnceAndStays) {
+TEST_F(InputMethodEvents, ACommitLandsInTheControlOnceAndStays) {
   each_field([](const Field& field, Editables& f, QWidget* w) {
     preedit(w, "にほん");
     EXPECT_EQ(field.model(f), "");
@@ -130,7 +130,7 @@ TEST_F(InputMethod, ACommitLandsInTheControlOnceAndStays) {
   });
 }
 
-TEST_F(InputMethod, ACancelledPreeditLeavesTheControlAsItWas) {
+TEST_F(InputMethodEvents, ACancelledPreeditLeavesTheControlAsItWas) {
   each_field([](const Field& field, Editables& f, QWidget* w) {
     commit(w, "12");
     f.changes.clear();
@@ -146,7 +146,7 @@ TEST_F(InputMethod, ACancelledPreeditLeavesTheControlAsItWas) {
   });
 }
 
-TEST_F(InputMethod, APreeditIsNeverCheckedOrRefused) {
+TEST_F(InputMethodEvents, APreeditIsNeverCheckedOrRefused) {
   each_field([this](const Field& field, Editables& f, QWidget* w) {
     commit(w, "7");
     preedit(w, "あ");
