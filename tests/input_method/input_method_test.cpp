@@ -1,6 +1,7 @@
 // Japanese typed through a real input method (ibus with its Anthy engine) on
 // an Xvfb screen under openbox: "nihon", Space and Return give 日本 in the
-// save dialog's comment, which the saved file keeps, and every modal dialog
+// save dialog's comment and in the toolbar's balloon text, which the files
+// saved keep, and every modal dialog
 // closed by Return or by Esc with the input method running leaves the
 // program running. The test starts itself again on that screen; the user's
 // half runs only there.
@@ -30,6 +31,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wm_screen.h"
+#include "tests/toolbar/toolbar_world.h"
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -206,6 +208,38 @@ TEST(UnderInputMethod, ACommentTypedInJapaneseIsSaved) {
     EXPECT_TRUE(boxes.said.empty()) << boxes.said.front();
     const std::string saved = test_support::read_file(folder / "jp.lx6");
     EXPECT_NE(saved.find("\x93\xfa\x96\x7b"), std::string::npos) << "日本 in CP932 in: " << saved.substr(0, 200);
+}
+
+// 日本 typed into the toolbar's balloon text, then the end button: the
+// settings file keeps it (CP932).
+TEST(UnderInputMethod, ABalloonTextTypedInJapaneseIsKept) {
+    if (!std::getenv(kChild)) GTEST_SKIP() << "runs on the input method's screen only";
+    test_support::qt_app();
+    draxel::test::ToolbarWorld w;
+    qtbind::QtHost host(w.app);
+    host.on_quit = [] {};
+    w.load();
+    qtbind::FormWindow* win = host.window(*w.form);
+    ASSERT_TRUE(win);
+    win->activateWindow();
+    ASSERT_TRUE(handled_until([&] { return QApplication::activeWindow() == win && win->windowHandle()->isExposed(); }));
+    forms::TextBox& text = w.form->TxtM;
+    User user;
+    user.click([&] { return win->widget(text); })
+        .wait([&] { return text.has_focus(); })
+        .run([&] {
+            text.set_sel_start(0);
+            text.set_sel_length(static_cast<int>(text.text().size()));
+        })
+        .keys({"n", "i", "h", "o", "n", "space", "Return"})
+        .wait([&] { return text.text() == "日本"; });
+    handled_until([&] { return user.done(); }, 60000);
+    for (int st : user.statuses) EXPECT_EQ(st, 0) << "xdotool failed";
+    EXPECT_EQ(text.text(), "日本");
+    w.press("filedia1");
+    w.press("utl_end");
+    const std::string kept = test_support::read_file(w.dir() / "BALLOON.MNU");
+    EXPECT_NE(kept.find("\r\n\x93\xfa\x96\x7b\r\n"), std::string::npos) << kept;
 }
 
 // Each modal dialog, a box of it clicked (a preedit typed and cancelled in
