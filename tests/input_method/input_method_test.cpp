@@ -242,9 +242,10 @@ TEST(UnderInputMethod, ABalloonTextTypedInJapaneseIsKept) {
     EXPECT_NE(kept.find("\r\n\x93\xfa\x96\x7b\r\n"), std::string::npos) << kept;
 }
 
-// Each modal dialog, a box of it clicked (a preedit typed and cancelled in
-// it, or none), closed by Return and by Esc: the dialog goes, the program
-// goes on and no box comes.
+// Each modal dialog, a box of it clicked (with nothing typed, a preedit
+// typed and cancelled, or one committed where the box takes any text),
+// closed by Return and by Esc: the dialog goes, the program goes on and no
+// box comes.
 TEST(UnderInputMethod, EveryModalDialogClosesByReturnAndByEsc) {
     if (!std::getenv(kChild)) GTEST_SKIP() << "runs on the input method's screen only";
     Started s;
@@ -256,17 +257,30 @@ TEST(UnderInputMethod, EveryModalDialogClosesByReturnAndByEsc) {
         const char* form;
         std::function<void()> open;
         std::function<forms::TextBox&()> field;
+        bool takes_any_text;
     };
     const Dialog dialogs[] = {
         {"config_dlg", [&] { f.cmd_setting(); },
-         [&]() -> forms::TextBox& { return static_cast<config_dlg*>(s.start.app.find_form("config_dlg"))->dev; }},
+         [&]() -> forms::TextBox& { return static_cast<config_dlg*>(s.start.app.find_form("config_dlg"))->dev; },
+         false},
         {"FileIO", [&] { f.BtnSave.user_click(); },
-         [&]() -> forms::TextBox& { return static_cast<FileIO*>(s.start.app.find_form("FileIO"))->TxtCom; }},
+         [&]() -> forms::TextBox& { return static_cast<FileIO*>(s.start.app.find_form("FileIO"))->TxtCom; },
+         true},
+    };
+    struct Typed {
+        const char* what;
+        std::vector<std::string> keys;
+    };
+    const Typed typed[] = {
+        {"nothing typed", {}},
+        {"a preedit cancelled", {"n", "i", "Escape"}},
+        {"a preedit committed", {"n", "i", "space", "Return"}},
     };
     for (const Dialog& d : dialogs)
-        for (const bool preedit : {false, true})
+        for (const Typed& t : typed)
             for (const char* close : {"Return", "Escape"}) {
-                SCOPED_TRACE(std::string(d.form) + (preedit ? " after a preedit cancelled, " : ", ") + close);
+                if (!t.keys.empty() && t.keys.back() == "Return" && !d.takes_any_text) continue;
+                SCOPED_TRACE(std::string(d.form) + ", " + t.what + ", " + close);
                 BoxAnswer boxes;
                 User user;
                 if (std::string(d.form) == "FileIO")
@@ -276,7 +290,7 @@ TEST(UnderInputMethod, EveryModalDialogClosesByReturnAndByEsc) {
                         io->TxtFile.set_text("closed" + std::to_string(++saves));
                     });
                 click_into(user, s, d.form, d.field);
-                if (preedit) user.keys({"n", "i", "Escape"});
+                if (!t.keys.empty()) user.keys(t.keys);
                 user.keys({close}).wait([&] {
                     forms::Form* form = s.start.app.find_form(d.form);
                     return !form || !form->visible();
