@@ -25,7 +25,12 @@ class Editables : public forms::Form {
  public:
   explicit Editables(forms::Application& app) : Form(app, "Editables", "入力", {1500, 1500, 6000, 4500}) {
     memo.set_multi_line(true);
-    for (forms::TextBox* t : {&line, &memo, &number}) t->on_change = [this, t] { changes.push_back(t->text()); };
+    for (forms::TextBox* t : {&line, &memo, &number})
+      t->on_change = [this, t] {
+        changes.push_back(t->text());
+        // As the drawing window's angles: emptied, the box holds 0.
+        if (t == &line && t->text().empty()) t->set_text("0");
+      };
     combo.on_change = [this] { changes.push_back(combo.text()); };
     number.on_check = [this] {
       checked.push_back(number.text());
@@ -108,9 +113,14 @@ struct InputMethodEvents : testing::HostedTest {
 
 TEST_F(InputMethodEvents, ACommitLandsInTheControlOnceAndStays) {
   each_field([](const Field& field, Editables& f, QWidget* w) {
+    // Composed over the whole text chosen: the text stays the control's
+    // until the commit replaces it.
+    commit(w, "0");
+    f.changes.clear();
+    QMetaObject::invokeMethod(w, "selectAll");
     preedit(w, "にほん");
-    EXPECT_EQ(field.model(f), "");
-    EXPECT_EQ(field.shown(w), "");
+    EXPECT_EQ(field.model(f), "0");
+    EXPECT_TRUE(f.changes.empty());
     preedit(w, "日本");
     commit(w, "日本");
     QCoreApplication::processEvents();
