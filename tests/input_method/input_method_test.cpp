@@ -182,6 +182,30 @@ User& click_into(User& user, Started& s, const char* form, const std::function<f
         .wait([field] { return field().has_focus(); });
 }
 
+// Types "nihon", Space and Return into each box of `form` the user can
+// reach, its text chosen first: each keeps 日本, then its text is put
+// back. Returns the boxes that did not keep it.
+std::vector<std::string> compose_in_each_box(forms::Form& form, qtbind::FormWindow* win) {
+    std::vector<std::string> lost;
+    for (forms::Control* c : form.controls()) {
+        auto* box = dynamic_cast<forms::TextBox*>(c);
+        QWidget* w = box ? win->widget(*box) : nullptr;
+        if (!w || !w->isVisible() || !w->isEnabled() || box->locked()) continue;
+        const std::string before = box->text();
+        User user;
+        user.click([w] { return w; })
+            .wait([box] { return box->has_focus(); })
+            .keys({"ctrl+a"})
+            .wait([box] { return box->text().empty() || (box->sel_start() == 0 && box->sel_length() > 0); })
+            .keys({"n", "i", "h", "o", "n", "space", "Return"})
+            .wait([box] { return box->text() == "日本"; });
+        handled_until([&] { return user.done(); }, 60000);
+        if (box->text() != "日本") lost.push_back(box->name() + ": " + box->text());
+        box->set_text(before);
+    }
+    return lost;
+}
+
 TEST(UnderInputMethod, ACommentTypedInJapaneseIsSaved) {
     if (!std::getenv(kChild)) GTEST_SKIP() << "runs on the input method's screen only";
     Started s;
@@ -208,6 +232,16 @@ TEST(UnderInputMethod, ACommentTypedInJapaneseIsSaved) {
     EXPECT_TRUE(boxes.said.empty()) << boxes.said.front();
     const std::string saved = test_support::read_file(folder / "jp.lx6");
     EXPECT_NE(saved.find("\x93\xfa\x96\x7b"), std::string::npos) << "日本 in CP932 in: " << saved.substr(0, 200);
+}
+
+// Every box of the drawing window keeps what is committed into it.
+TEST(UnderInputMethod, EveryBoxOfTheDrawingWindowKeepsWhatIsCommitted) {
+    if (!std::getenv(kChild)) GTEST_SKIP() << "runs on the input method's screen only";
+    Started s;
+    if (::testing::Test::HasFatalFailure()) return;
+    BoxAnswer boxes;
+    EXPECT_EQ(compose_in_each_box(s.start.form1, s.start.host.window(s.start.form1)), std::vector<std::string>{});
+    EXPECT_TRUE(boxes.said.empty()) << boxes.said.front();
 }
 
 // 日本 typed into the toolbar's balloon text, then the end button: the
