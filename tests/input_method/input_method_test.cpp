@@ -278,9 +278,9 @@ TEST(UnderInputMethod, ABalloonTextTypedInJapaneseIsKept) {
 
 // Each modal dialog, a box of it clicked (with nothing typed, a preedit
 // typed and cancelled, or one committed where the box takes any text),
-// closed by Return and by Esc: the dialog goes, the program goes on and no
+// closed by Return, by Esc and by the window manager's close (Alt+F4): the dialog goes, the program goes on and no
 // box comes.
-TEST(UnderInputMethod, EveryModalDialogClosesByReturnAndByEsc) {
+TEST(UnderInputMethod, EveryModalDialogClosesByReturnEscOrTheCloseKey) {
     if (!std::getenv(kChild)) GTEST_SKIP() << "runs on the input method's screen only";
     Started s;
     if (::testing::Test::HasFatalFailure()) return;
@@ -307,12 +307,13 @@ TEST(UnderInputMethod, EveryModalDialogClosesByReturnAndByEsc) {
     };
     const Typed typed[] = {
         {"nothing typed", {}},
-        {"a preedit cancelled", {"n", "i", "Escape"}},
-        {"a preedit committed", {"n", "i", "space", "Return"}},
+        // At the end of the box's text: a preedit replaces the text chosen.
+        {"a preedit cancelled", {"End", "n", "i", "Escape"}},
+        {"a preedit committed", {"End", "n", "i", "space", "Return"}},
     };
     for (const Dialog& d : dialogs)
         for (const Typed& t : typed)
-            for (const char* close : {"Return", "Escape"}) {
+            for (const char* close : {"Return", "Escape", "alt+F4"}) {
                 if (!t.keys.empty() && t.keys.back() == "Return" && !d.takes_any_text) continue;
                 SCOPED_TRACE(std::string(d.form) + ", " + t.what + ", " + close);
                 BoxAnswer boxes;
