@@ -244,9 +244,9 @@ TEST(UnderInputMethod, EveryBoxOfTheDrawingWindowKeepsWhatIsCommitted) {
     EXPECT_TRUE(boxes.said.empty()) << boxes.said.front();
 }
 
-// 日本 typed into the toolbar's balloon text, then the end button: the
-// settings file keeps it (CP932).
-TEST(UnderInputMethod, ABalloonTextTypedInJapaneseIsKept) {
+// Every box of the toolbar keeps 日本 typed into it; typed into the balloon
+// text, then the end button: the settings file keeps it (CP932).
+TEST(UnderInputMethod, EveryBoxOfTheToolbarKeepsJapaneseAndItsBalloonTextIsSaved) {
     if (!std::getenv(kChild)) GTEST_SKIP() << "runs on the input method's screen only";
     test_support::qt_app();
     draxel::test::ToolbarWorld w;
@@ -257,6 +257,10 @@ TEST(UnderInputMethod, ABalloonTextTypedInJapaneseIsKept) {
     ASSERT_TRUE(win);
     win->activateWindow();
     ASSERT_TRUE(handled_until([&] { return QApplication::activeWindow() == win && win->windowHandle()->isExposed(); }));
+    // Every box of the window with its settings shown keeps what is committed.
+    w.form->BtnHit.click();
+    ASSERT_TRUE(handled_until([&] { return win->widget(w.form->TxtBai)->isVisible(); }));
+    EXPECT_EQ(compose_in_each_box(*w.form, win), std::vector<std::string>{});
     forms::TextBox& text = w.form->TxtM;
     User user;
     user.click([&] { return win->widget(text); })
