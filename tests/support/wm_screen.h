@@ -19,7 +19,7 @@
 
 namespace lmx::test_support {
 
-bool on_path(const std::string& program) {
+inline bool on_path(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::string rest = path ? path : "";
     for (std::size_t at = 0; at <= rest.size();) {
@@ -105,10 +105,12 @@ class InputMethodScreen {
             why_ = "the screen did not start: " + screen_->log();
             return;
         }
+        // Sockets of abstract names, short whatever the temporary folder.
+        const std::string name = "lmx_ime_" + std::to_string(::getpid()) + "_" + root.filename().string();
         int fd = -1;
         bus_.emplace("dbus-daemon",
-                     std::vector<std::string>{"--session", "--nofork", "--nosyslog", "--address=unix:tmpdir=" + (root / "run").string(),
-                                              "--print-address=3"},
+                     std::vector<std::string>{"--session", "--nofork", "--nosyslog",
+                                              "--address=unix:abstract=" + name + "_bus", "--print-address=3"},
                      root, own_env(), root / "dbus.out", &fd);
         std::string address;
         char c = 0;
@@ -124,7 +126,7 @@ class InputMethodScreen {
         std::filesystem::create_directories(settings);
         write_file(settings / "keyfile", "[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n");
         ibus_.emplace("ibus-daemon",
-                      std::vector<std::string>{"--panel=disable", "--address=unix:tmpdir=" + (root / "run").string()},
+                      std::vector<std::string>{"--panel=disable", "--address=unix:abstract=" + name + "_ibus"},
                       root, own_env(), root / "ibus.out");
         // The framework is there once it takes Anthy as its engine.
         const bool anthy = eventually(
