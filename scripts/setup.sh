@@ -8,6 +8,7 @@ packages=(
   python3 python3-ezdxf locales
   xvfb xauth util-linux xdotool x11-apps x11-utils openbox imagemagick acl btrfs-progs
   shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin
+  dbus ibus ibus-anthy python3-gi gir1.2-ibus-1.0
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -229,6 +230,11 @@ class ControlView : public QObject, public ControlObserver {
     if (auto* cw = dynamic_cast<CanvasWidget*>(w_)) cw->detach();
   }
   bool syncing() const { return syncing_; }
+  // True while an input method composes in the widget: its preedit, and
+  // the selection it replaces, are not the control's text until committed.
+  bool composing() const { return composing_; }
+  // Watches the widget an input method writes into (a list's edit).
+  void watch_input(QWidget* w) { w->installEventFilter(this); }
 
   void control_changed(Control&, Change what) override { sync(what); }
   void control_destroyed(Control&) override {
@@ -242,7 +248,16 @@ class ControlView : public QObject, public ControlObserver {
   // The mouse on a control other than a picture box: its MouseDown, Move, Up
   // in twips. Passive widgets keep the press from reaching their container.
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (!c_ || watched != w_) return false;
+    if (!c_) return false;
+    if (e->type() == QEvent::InputMethod) {
+      const bool was = composing_;
+      composing_ = !static_cast<QInputMethodEvent*>(e)->preeditString().isEmpty();
+      // Composing ended (committed or cancelled): the control takes the
+      // text the widget holds, once the widget has handled the event.
+      if (was && !composing_) QTimer::singleShot(0, this, [this] { take_edit(); });
+      return false;
+    }
+    if (watched != w_) return false;
     auto type = e->type();
     if (type == QEvent::FocusIn) {
       const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
@@ -274,11 +289,27 @@ class ControlView : public QObject, public ControlObserver {
   void sync_menu();
   void rebuild_toolbar(QToolBar* bar);
 
+  // The widget's text as the user's edit, when it is not the control's.
+  void take_edit() {
+    if (!c_ || composing_) return;
+    if (auto* e = dynamic_cast<QLineEdit*>(w_)) {
+      if (e->text() != QString::fromStdString(as<TextBox>()->text()))
+        as<TextBox>()->user_edit(e->text().toStdString(), e->cursorPosition());
+    } else if (auto* p = dynamic_cast<QPlainTextEdit*>(w_)) {
+      if (p->toPlainText() != QString::fromStdString(as<TextBox>()->text()))
+        as<TextBox>()->user_edit(p->toPlainText().toStdString(), p->textCursor().position());
+    } else if (auto* cb = dynamic_cast<QComboBox*>(w_); cb && cb->lineEdit()) {
+      if (cb->lineEdit()->text() != QString::fromStdString(as<ComboBox>()->text()))
+        as<ComboBox>()->set_text(cb->lineEdit()->text().toStdString());
+    }
+  }
+
   FormWindow& win_;
   Control* c_;
   QWidget* w_ = nullptr;
   QAction* a_ = nullptr;
   bool syncing_ = false;
+  bool composing_ = false;
 };
 
 void ControlView::sync(Change what) {
@@ -382,7 +413,9 @@ void ControlView::sync_kind() {
     }
     case ControlKind::TextBox: {
       auto& t = *as<TextBox>();
-      if (auto* e = dynamic_cast<QLineEdit*>(w_)) {
+      if (composing_) {
+        // The text and caret stay the input method's until it commits.
+      } else if (auto* e = dynamic_cast<QLineEdit*>(w_)) {
         if (e->text() != qs(t.text())) e->setText(qs(t.text()));
         e->setReadOnly(t.locked());
         e->setAlignment(to_align(t.alignment()) | Qt::AlignVCenter);
@@ -444,7 +477,7 @@ void ControlView::sync_kind() {
       auto* w = static_cast<QComboBox*>(w_);
       set_items(w, cb.items());
       w->setCurrentIndex(cb.list_index());
-      if (w->isEditable() && w->currentText() != qs(cb.text())) w->setEditText(qs(cb.text()));
+      if (w->isEditable() && !composing_ && w->currentText() != qs(cb.text())) w->setEditText(qs(cb.text()));
       break;
     }
     case ControlKind::ImageCombo: {
@@ -898,7 +931,7 @@ void FormWindow::build(Container& container, QWidget* parent) {
         if (t->multi_line()) {
           auto* e = new QPlainTextEdit(parent);
           connect(e, &QPlainTextEdit::textChanged, e, [v, e] {
-            if (!v->control() || v->syncing()) return;
+            if (!v->control() || v->syncing() || v->composing()) return;
             v->as<TextBox>()->user_edit(ss(e->toPlainText()), e->textCursor().position());
           });
           w = e;
@@ -906,12 +939,15 @@ void FormWindow::build(Container& container, QWidget* parent) {
           auto* e = new QLineEdit(parent);
           e->setFrame(true);
           connect(e, &QLineEdit::textEdited, e, [v, e](const QString& text) {
-            if (!v->control()) return;
+            if (!v->control() || v->composing()) return;
             v->as<TextBox>()->user_edit(ss(text), e->cursorPosition());
           });
           auto selection = [v, e] {
             if (!v->control() || v->syncing()) return;
             auto* box = v->as<TextBox>();
+            // An input method's commit moves the caret before the edit is
+            // told: the edit brings its caret with it.
+            if (e->text() != qs(box->text())) return;
             int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
             int len = e->hasSelectedText() ? static_cast<int>(e->selectedText().size()) : 0;
             if (start != box->sel_start() || len != box->sel_length()) {
@@ -992,10 +1028,12 @@ void FormWindow::build(Container& container, QWidget* parent) {
           v->as<ComboBox>()->user_select(i);
           v->sync(Change::Selection);
         });
-        if (cb->lineEdit())
+        if (cb->lineEdit()) {
           connect(cb->lineEdit(), &QLineEdit::textEdited, cb, [v](const QString& text) {
-            if (v->control()) v->as<ComboBox>()->set_text(ss(text));
+            if (v->control() && !v->composing()) v->as<ComboBox>()->set_text(ss(text));
           });
+          v->watch_input(cb->lineEdit());
+        }
         w = cb;
         break;
       }
@@ -1272,6 +1310,12 @@ bool FormWindow::key_pressed(QKeyEvent* e) {
 }
 
 bool FormWindow::event(QEvent* e) {
+  // The activation that leaves this window still holds it (a form's
+  // Activate may handle events, and its deletion with them).
+  if (e->type() == QEvent::DeferredDelete && host_.activating()) {
+    host_.retire(this);
+    return true;
+  }
   if (e->type() == QEvent::WindowActivate && form_ && form_->loaded() && form_->visible())
     host_.app().window_activated(*form_);
   return QWidget::event(e);

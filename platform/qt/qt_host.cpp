@@ -290,6 +290,13 @@ QtHost::QtHost(Application& app) : app_(app), prompter_(*this) {
     qApp->installNativeEventFilter(x_keys_.get());
   else
     held_keys_.reset();
+  // The window system's activation tells the window it leaves first and
+  // the program last, after the forms' Activate and the window's widgets
+  // have run (which may handle events meanwhile).
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+    if (activating_ > 0) --activating_;
+    if (activating_ == 0 && !retired_.empty()) QMetaObject::invokeMethod(this, [this] { reap(); }, Qt::QueuedConnection);
+  });
   timers_changed();
 }
 
@@ -304,6 +311,10 @@ QtHost::~QtHost() {
     delete win;
   }
   windows_.clear();
+  // Deleted here, not by events that would come after the host.
+  activating_ = 0;
+  reap();
+  for (const QPointer<FormWindow>& win : dying_) delete win.data();
   if (app_.host() == this) app_.set_host(nullptr);
   app_.set_prompter(nullptr);
 }
@@ -457,8 +468,19 @@ void QtHost::unload(Form& form) {
     win->detach();
     win->hide();
     win->deleteLater();
+    std::erase_if(dying_, [](const QPointer<FormWindow>& w) { return w.isNull(); });
+    dying_.emplace_back(win);
   }
   wake_modal_loops();
+}
+
+void QtHost::retire(FormWindow* win) {
+  if (std::find(retired_.begin(), retired_.end(), win) == retired_.end()) retired_.push_back(win);
+}
+
+void QtHost::reap() {
+  if (activating_ > 0) return;
+  for (FormWindow* win : std::exchange(retired_, {})) delete win;
 }
 
 void QtHost::raise(Form& form) {
@@ -627,6 +649,10 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
+    case QEvent::FocusAboutToChange:
+      // Sent to the window left as the activation begins.
+      if (watched->isWindowType()) ++activating_;
+      return false;
     case QEvent::ApplicationStateChange:
       // Another program has the keyboard: the keys held are let go there.
       if (QGuiApplication::applicationState() != Qt::ApplicationActive) {

@@ -151,6 +151,12 @@ class QtHost : public QObject, public forms::FormHost {
     if (!held_keys_) held_keys_ = std::make_unique<HeldKeys>();
     return *held_keys_;
   }
+  // True while the window system's activation passes from one window to
+  // another: the window left may not go until it has passed.
+  bool activating() const { return activating_ > 0; }
+  // The window of an unloaded form, whose deletion came while activating():
+  // it goes once the activation has passed.
+  void retire(FormWindow* win);
 
   // Modal loops wait until their form is hidden or unloaded.
   void push_modal(QEventLoop* loop) { modal_loops_.push_back(loop); }
@@ -196,9 +202,15 @@ class QtHost : public QObject, public forms::FormHost {
   QPoint clear_place(const QSize& size, const std::optional<QPoint>& centre, const QWidget* self,
                      const QWidget* owner, bool only_on_top) const;
 
+  // Deletes the retired windows unless an activation is passing.
+  void reap();
+
   forms::Application& app_;
   QtPrompter prompter_;
   std::map<const forms::Form*, FormWindow*> windows_;
+  std::vector<FormWindow*> retired_;
+  std::vector<QPointer<FormWindow>> dying_;  // unloaded, their deletion posted
+  int activating_ = 0;  // activations begun and not yet passed
   QTimer timer_;
   std::vector<QEventLoop*> modal_loops_;
   std::unique_ptr<QTranslator> translator_;

@@ -32,6 +32,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/shots.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wm_screen.h"
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -39,17 +40,8 @@ namespace {
 
 using test_support::ChildProcess;
 using test_support::eventually;
-
-bool on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    for (std::size_t at = 0; at <= rest.size();) {
-        const std::size_t end = std::min(rest.find(':', at), rest.size());
-        if (::access((rest.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0) return true;
-        at = end + 1;
-    }
-    return false;
-}
+using test_support::on_path;
+using test_support::WindowManagerScreen;
 
 const char* const kChildScale = "LMX_WM_SCALE";
 
@@ -728,58 +720,6 @@ TEST(UnderWindowManager, FirstPlacesLeaveTheTitleBarButtonsFree) {
 }
 
 // ---- The starting half ----
-
-class WindowManagerScreen {
- public:
-    explicit WindowManagerScreen(const fs::path& root, const std::string& size = "1920x1080") : root_(root) {
-        for (const char* d : {"home", "cache", "config", "data", "run"}) fs::create_directories(root_ / d);
-        fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-        int fd = -1;
-        xvfb_.emplace("Xvfb",
-                      std::vector<std::string>{"-displayfd", "3", "-screen", "0", size + "x24", "-nolisten", "tcp"},
-                      root_, std::vector<std::string>{}, root_ / "xvfb.out", &fd);
-        if (fd < 0) return;
-        std::string number;
-        char c = 0;
-        while (::read(fd, &c, 1) == 1 && c != '\n') number += c;
-        ::close(fd);
-        if (number.empty()) return;
-        display_ = ":" + number;
-        wm_.emplace("openbox", std::vector<std::string>{"--sm-disable"}, root_, env(), root_ / "openbox.out");
-        // The window manager is there once it names its check window on the
-        // root; one that could not reach a busy screen yet is started again.
-        int starts = 1;
-        ready_ = eventually(
-            [&] {
-                if (wm_->wait(0) && starts++ < 5)
-                    wm_.emplace("openbox", std::vector<std::string>{"--sm-disable"}, root_, env(), root_ / "openbox.out");
-                const fs::path out = root_ / "xprop.out";
-                fs::remove(out);
-                ChildProcess p("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, root_, env(), out);
-                return p.wait(20000) == std::optional<int>(0) && test_support::read_file(out).find("window id") != std::string::npos;
-            },
-            60000);
-    }
-
-    bool ready() const { return ready_; }
-    std::string log() const { return test_support::read_file(root_ / "xvfb.out") + test_support::read_file(root_ / "openbox.out"); }
-
-    std::vector<std::string> env() const {
-        return {"DISPLAY=" + display_,
-                "QT_QPA_PLATFORM=xcb",
-                "HOME=" + (root_ / "home").string(),
-                "XDG_CACHE_HOME=" + (root_ / "cache").string(),
-                "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                "XDG_DATA_HOME=" + (root_ / "data").string(),
-                "XDG_RUNTIME_DIR=" + (root_ / "run").string()};
-    }
-
- private:
-    fs::path root_;
-    std::string display_;
-    std::optional<ChildProcess> xvfb_, wm_;
-    bool ready_ = false;
-};
 
 // Runs the measuring half `filter` on `screen` at `scale` and prints what it
 // said; it must pass.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -215,6 +217,41 @@ TEST(OnScreenRefusal, TheEndLeavesNoDialogOfTheProgramOpen) {
         for (const forms::Form* f : start.app.forms()) EXPECT_FALSE(f->loaded()) << f->name();
         EXPECT_EQ(quits, 1);
     }
+}
+
+// "ｸﾞﾘｯﾄﾞｻｲｽﾞ Y" composed through an input method over its text: the number
+// committed is the field's and taken; a word committed stays in it and is
+// refused when the user acts, the preedit opened after it never seen.
+TEST(OnScreenRefusal, WhatAnInputMethodCommitsIntoAFieldIsItsTextAndChecked) {
+    ProgramFolder app_dir{"compose"};
+    OnScreenStart start(app_dir);
+    Form1& f = start.form1;
+    Typed typed(start, f.GridY, "1");
+    auto* edit = qobject_cast<QLineEdit*>(typed.win->widget(f.GridY));
+    ASSERT_TRUE(edit);
+    const auto send = [edit](const QString& preedit, const QString& commit, int replaced) {
+        QInputMethodEvent e(preedit, {});
+        if (!commit.isEmpty()) e.setCommitString(commit, -replaced, replaced);
+        QCoreApplication::sendEvent(edit, &e);
+    };
+    send("ご", {}, 0);
+    send({}, "5", 0);
+    EXPECT_EQ(f.GridY.text(), "15");
+    EXPECT_EQ(edit->text(), "15");
+    EXPECT_TRUE(start.app.check_edits());
+    EXPECT_EQ(f.redraw_state.grid.grid_y, 15);
+
+    send("にほん", {}, 0);
+    send({}, "日本", 2);
+    EXPECT_EQ(f.GridY.text(), "日本");
+    send("ご", {}, 0);
+    BoxUser user;
+    QTimer::singleShot(0, [&] { EXPECT_FALSE(start.app.check_edits()); });
+    user.wait_for_a_box();
+    EXPECT_EQ(user.said, std::vector<std::string>{
+                             "ｸﾞﾘｯﾄﾞｻｲｽﾞ Yが無効です。\r-1000000 より大きく 1000000 より小さい値を指定してください。"});
+    EXPECT_EQ(f.GridY.text(), "日本");
+    EXPECT_EQ(f.redraw_state.grid.grid_y, 15);
 }
 
 }  // namespace
