@@ -68,12 +68,13 @@ function(lmx_test name)
     target_compile_definitions(${name} PRIVATE
       LMX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LMX_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
       LMX_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+    # One value a property: a list would be split into names and values.
     # No session bus is started on demand for the programs a test shows on
     # a screen of its own: it would outlive the test. A test that needs one
     # gives its own.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT
-        "QT_QPA_PLATFORM=offscreen;LMX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;DBUS_SESSION_BUS_ADDRESS=disabled:")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                 ENVIRONMENT_MODIFICATION "DBUS_SESSION_BUS_ADDRESS=set:disabled:")
   endif()
 endfunction()
 
