@@ -21,9 +21,9 @@ tests=build built=
 # few seconds to end and are then killed; the run ends with the signal's
 # status once none is left. The steps stay in the run's process group, which
 # a signal to the group (a terminal's, a CI's time limit) reaches whole.
-started() { # the processes this script started, and theirs
-  ps -e -o pid=,ppid= | awk -v top=$$ '{ up[$1] = $2 }
-    END { for (p in up) for (q = p; q in up; q = up[q]) if (up[q] == top) { print p; break } }'
+started() { # the processes this script started, and theirs (not this subshell's)
+  ps -e -o pid=,ppid= | awk -v top=$$ -v me=$BASHPID '{ up[$1] = $2 }
+    END { for (p in up) for (q = p; q in up && q != me; q = up[q]) if (up[q] == top) { print p; break } }'
 }
 living() { # PID...: those of them still running
   [ $# -eq 0 ] || ps -o pid=,stat= -p "$(IFS=,; echo "$*")" | awk '$2 !~ /^Z/ { print $1 }'
@@ -34,7 +34,7 @@ stop() {
   trap '' INT TERM HUP
   pids=$(started)
   kill -"$1" $pids 2>/dev/null
-  while pids=$(living $pids $(started)); [ -n "$pids" ] && [ "$tries" -lt 150 ]; do
+  while pids="$pids $(started)" && pids=$(living $pids) && [ -n "$pids" ] && [ "$tries" -lt 150 ]; do
     tries=$((tries + 1))
     [ "$tries" -lt 50 ] || kill -KILL $pids 2>/dev/null
     sleep 0.1
