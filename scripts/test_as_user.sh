@@ -70,7 +70,34 @@ if [ "${1:-}" = --inside ]; then
     exit 1
   fi
   code=0
-  setsid setpriv --reuid="$uid" --regid="$gid" "$groups" --no-new-privs --inh-caps=-all --bounding-set=-all \
+  # The tests' orphans are taken in a while after they end, as by this
+  # machine's own init, not at once: some tests look at a program that has
+  # ended while its parent lives on.
+  keeper='import ctypes, os, sys, time
+ctypes.CDLL(None).prctl(36, 1)  # PR_SET_CHILD_SUBREAPER
+child = os.fork()
+if child == 0:
+    os.execvp(sys.argv[1], sys.argv[1:])
+ended = {}
+while True:
+    time.sleep(0.1)
+    for pid in [int(p) for p in os.listdir("/proc") if p.isdigit()]:
+        try:
+            stat = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if stat[0] == "Z" and int(stat[1]) == os.getpid() and pid != child:
+            ended.setdefault(pid, time.monotonic())
+    for pid, since in list(ended.items()):
+        if time.monotonic() - since > 1:
+            os.waitpid(pid, 0)
+            del ended[pid]
+    done, status = os.waitpid(child, os.WNOHANG)
+    if done:
+        code = os.waitstatus_to_exitcode(status)
+        sys.exit(code if code >= 0 else 128 - code)
+'
+  python3 -c "$keeper" setsid setpriv --reuid="$uid" --regid="$gid" "$groups" --no-new-privs --inh-caps=-all --bounding-set=-all \
     env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" TMPDIR=/tmp LANG="$LANG" USER="$user" LOGNAME="$user" \
     LMX_SHOT_DIR="$round/screenshots" ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL} \
     bash -c 'umask 002 && exec scripts/test.sh --built "$1"' _ "$round/tests" || code=1
@@ -83,6 +110,21 @@ if [ "${1:-}" = --inside ]; then
   exit "$code"
 fi
 
+# A signal ends the round's first process, and with it every process of the
+# round; the round ends once they all have. A crash or KILL of this script
+# ends it too (unshare, and the first process with it, die with their parent).
+ns=
+halt() {
+  trap '' INT TERM HUP
+  while [ -n "$ns" ] && kill -0 "$ns" 2>/dev/null; do
+    kill -KILL $(ps -o pid= --ppid "$ns") 2>/dev/null || sleep 0.05
+  done
+  rm -rf "build/test_locales.tmp.$$"
+  exit "$1"
+}
+trap 'halt 130' INT
+trap 'halt 143' TERM
+trap 'halt 129' HUP
 if [ "$(id -u)" -ne 0 ]; then
   echo "scripts/test_as_user.sh is for root; any other user runs the tests with scripts/test.sh." >&2
   exit 1
@@ -170,9 +212,8 @@ fi
 # cannot write the build), as root's tests would make them.
 locales=build/test_locales
 if [ ! -f "$locales/de_DE.UTF-8/LC_NUMERIC" ]; then
-  (umask 022 && rm -rf "$locales.tmp.$$" && mkdir -p "$locales.tmp.$$" &&
-    localedef -i de_DE -f UTF-8 "$locales.tmp.$$/de_DE.UTF-8" >/dev/null 2>&1; mv -T "$locales.tmp.$$" "$locales" 2>/dev/null) ||
-    rm -rf "$locales.tmp.$$"
+  (umask 022 && mkdir -p "$locales.tmp.$$" && localedef -i de_DE -f UTF-8 "$locales.tmp.$$/de_DE.UTF-8" >/dev/null 2>&1
+    [ -f "$locales.tmp.$$/de_DE.UTF-8/LC_NUMERIC" ] && mv -T "$locales.tmp.$$" "$locales" 2>/dev/null) || rm -rf "$locales.tmp.$$"
 fi
 
 # The namespaces: a round that cannot have them is skipped.
@@ -181,20 +222,6 @@ if ! why=$(unshare --mount --pid --ipc --fork true 2>&1); then
   exit 0
 fi
 
-# A signal ends the round's first process, and with it every process of the
-# round; the round ends once they all have. A crash or KILL of this script
-# ends it too (unshare, and the first process with it, die with their parent).
-ns=
-halt() {
-  trap '' INT TERM HUP
-  while [ -n "$ns" ] && kill -0 "$ns" 2>/dev/null; do
-    kill -KILL $(ps -o pid= --ppid "$ns") 2>/dev/null || sleep 0.05
-  done
-  exit "$1"
-}
-trap 'halt 130' INT
-trap 'halt 143' TERM
-trap 'halt 129' HUP
 echo "The tests again, as $user (uid $uid), umask 002:"
 setpriv --pdeathsig KILL env -i PATH="$PATH" LANG="${LANG:-C.UTF-8}" \
   ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL} \

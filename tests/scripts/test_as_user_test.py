@@ -96,7 +96,7 @@ class RoundTest(unittest.TestCase):
         self.base = pathlib.Path(self.dir.name)
         self.base.chmod(0o700)  # a folder on the way the round's user cannot pass
         (self.base / "beside").write_text("lmx-beside-secret\n")
-        self.victim = subprocess.Popen(["sleep", "1000"])
+        self.victim = subprocess.Popen(["sleep", "1001"])
         self.addCleanup(self.victim.wait)
         self.addCleanup(self.victim.kill)
         self.mounts = set(lines("findmnt", "-rn", "-o", "TARGET"))
@@ -181,7 +181,7 @@ class RoundTest(unittest.TestCase):
         # Of the machine's processes, the round sees its own only.
         seen = re.findall(r"^process: (.*)$", out, re.M)
         self.assertTrue(seen)
-        self.assertFalse([p for p in seen if "test_as_user_test" in p or "python" in p], seen)
+        self.assertFalse([p for p in seen if "test_as_user_test" in p or p == "sleep 1001"], seen)
         self.assert_nothing_left(root, out)
 
     def test_the_round_alone_passes_as_an_id_nobody_has_or_an_account_named(self):
