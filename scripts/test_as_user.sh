@@ -6,8 +6,9 @@
 # own, in mount, PID and IPC namespaces of the round's own, which see:
 # - fresh tmpfs over /tmp, /var/tmp, /dev/shm, /run/lock and the home; the
 #   round's folder (CTest's lists and what CTest writes) in the new /tmp;
-# - the checkout at its own path, read-only; a folder on the way the user
-#   cannot pass is covered by a tmpfs holding only the way to the checkout.
+# - the checkout at its own path, read-only, but for build/, whose writes
+#   (the tests' locales) go to the round's own folder; a folder on the way
+#   the user cannot pass is covered by a tmpfs holding only the way there.
 # Whatever ends the round (INT, TERM and HUP at once, KILL, a crash), its
 # processes end with its PID namespace, and its mounts and IPC objects with
 # them: it leaves nothing on the machine.
@@ -29,6 +30,12 @@ if [ "${1:-}" = --inside ]; then
   mkdir "$stage/checkout"
   mount --bind "$root" "$stage/checkout"
   mount -o remount,bind,ro "$stage/checkout"
+  # The build as it is, and what the tests write into it (their locales) in
+  # the round's own folder: build/ is the user's here.
+  mkdir "$stage/build" "$stage/build-work"
+  mount -t overlay -o lowerdir="$root/build",upperdir="$stage/build",workdir="$stage/build-work" lmx-build \
+    "$stage/checkout/build"
+  chown "$uid:$gid" "$stage/checkout/build"
   for d in /tmp /var/tmp /run/lock; do
     [ ! -d "$d" ] || mount -t tmpfs -o mode=1777 lmx-round "$d"
   done
@@ -119,7 +126,6 @@ halt() {
   while [ -n "$ns" ] && kill -0 "$ns" 2>/dev/null; do
     kill -KILL $(ps -o pid= --ppid "$ns") 2>/dev/null || sleep 0.05
   done
-  rm -rf "build/test_locales.tmp.$$"
   exit "$1"
 }
 trap 'halt 130' INT
@@ -129,7 +135,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "scripts/test_as_user.sh is for root; any other user runs the tests with scripts/test.sh." >&2
   exit 1
 fi
-for tool in unshare:util-linux setpriv:util-linux mount:mount ps:procps localedef:libc-bin; do
+for tool in unshare:util-linux setpriv:util-linux mount:mount ps:procps python3:python3; do
   command -v "${tool%%:*}" >/dev/null ||
     { echo "scripts/test_as_user.sh needs ${tool%%:*}: install the package ${tool#*:} (apt-get install ${tool#*:})." >&2; exit 1; }
 done
@@ -206,14 +212,6 @@ if [ -n "${1:-}" ]; then
 else
   while uid=$((2000000000 + SRANDOM % 100000000)); [ -n "$(getent passwd "$uid")$(getent group "$uid")$(ps -o pid= -u "$uid")" ]; do :; done
   gid=$uid groups=--clear-groups home= user=lmx-round-$uid
-fi
-
-# The tests' locales, made where the user's tests look for them (they
-# cannot write the build), as root's tests would make them.
-locales=build/test_locales
-if [ ! -f "$locales/de_DE.UTF-8/LC_NUMERIC" ]; then
-  (umask 022 && mkdir -p "$locales.tmp.$$" && localedef -i de_DE -f UTF-8 "$locales.tmp.$$/de_DE.UTF-8" >/dev/null 2>&1
-    [ -f "$locales.tmp.$$/de_DE.UTF-8/LC_NUMERIC" ] && mv -T "$locales.tmp.$$" "$locales" 2>/dev/null) || rm -rf "$locales.tmp.$$"
 fi
 
 # The namespaces: a round that cannot have them is skipped.

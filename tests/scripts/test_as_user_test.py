@@ -44,7 +44,8 @@ case $(cat "$root/mode") in
       echo $$ 2>/dev/null >"$c" && echo "seen: moved to $c"
       mkdir "${c%/*}/lmx-hostile-$mark" 2>/dev/null && echo "seen: made a cgroup"
     done
-    touch "$root/build/lmx-hostile" 2>/dev/null && echo "seen: wrote into the build"
+    touch "$root/lmx-hostile" 2>/dev/null && echo "seen: wrote into the checkout"
+    touch "$root/build/lmx-hostile" || echo "could not write into the build"
     ps -e -o args= | sed 's/^/process: /'
     echo "hostile done"
     exit 1 ;;
@@ -119,9 +120,6 @@ class RoundTest(unittest.TestCase):
         (root / "mark").write_text("%d-%s" % (os.getpid(), abs(hash(name))))
         (root / "mode").write_text(mode)
         (root / "victim").write_text(str(self.victim.pid))
-        # The tests' locale, as root's own run of the tests leaves it.
-        (root / "build" / "test_locales" / "de_DE.UTF-8").mkdir(parents=True)
-        (root / "build" / "test_locales" / "de_DE.UTF-8" / "LC_NUMERIC").write_text("")
         for p in [root] + list(root.rglob("*")):
             if p.is_dir():
                 p.chmod(0o755)
@@ -177,6 +175,7 @@ class RoundTest(unittest.TestCase):
         self.assertIn("hostile done", out)
         self.assertIn("made a queue", out)
         self.assertNotIn("seen:", out)
+        self.assertNotIn("could not write into the build", out)
         self.assertNotIn("lmx-beside-secret", out)
         # Of the machine's processes, the round sees its own only.
         seen = re.findall(r"^process: (.*)$", out, re.M)
@@ -186,17 +185,12 @@ class RoundTest(unittest.TestCase):
 
     def test_the_round_alone_passes_as_an_id_nobody_has_or_an_account_named(self):
         root = self.checkout()
-        # Run alone after a build, it makes the tests' locale where they look.
-        shutil.rmtree(root / "build" / "test_locales")
-        del self.listings[root]
         for args in ((), ("nobody",)):
             with self.subTest(account=args):
                 # Root's LMX_* settings do not reach the tests.
                 status, out = self.finish(self.start(root, args=args, LMX_LOCK_SCOPE="/tmp"))
                 self.assertEqual(status, 0, out)
                 self.assertRegex(out, r"The tests again, as %s \(uid \d+\)" % (args[0] if args else r"lmx-round-\d+"))
-                self.assertTrue((root / "build" / "test_locales" / "de_DE.UTF-8" / "LC_NUMERIC").stat().st_size)
-                self.listings.setdefault(root, self.listing(root))
                 self.assert_nothing_left(root, out)
 
     def test_every_way_a_run_ends_leaves_nothing_and_ends_with_the_signals_status(self):
