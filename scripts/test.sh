@@ -17,51 +17,36 @@ tests=build built=
 
 # Each step runs in the background, waited for, so that Ctrl+C, TERM and HUP
 # are acted on at once (the shell would act on them only once a step in
-# front of it ended): they go to the step and all it started, and the run
-# ends once those have. The steps stay in the run's process group, which a
-# signal to the group (a terminal's, a CI's time limit) reaches whole. The
-# account round takes back what it changed itself: the signal goes to it
-# alone.
-step= alone=
-descendants() {
-  local child
-  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
-    echo "$child"
-    descendants "$child"
-  done
+# front of it ended): they go to every process the run started, which get a
+# few seconds to end and are then killed; the run ends with the signal's
+# status once none is left. The steps stay in the run's process group, which
+# a signal to the group (a terminal's, a CI's time limit) reaches whole.
+started() { # the processes this script started, and theirs (not this subshell's)
+  ps -e -o pid=,ppid= | awk -v top=$$ -v me=$BASHPID '{ up[$1] = $2 }
+    END { for (p in up) for (q = p; q in up && q != me; q = up[q]) if (up[q] == top) { print p; break } }'
+}
+living() { # PID...: those of them still running
+  [ $# -eq 0 ] || ps -o pid=,stat= -p "$(IFS=,; echo "$*")" | awk '$2 !~ /^Z/ { print $1 }'
 }
 stop() {
-  local tree alive
+  local pids tries=0
+  set +e
   trap '' INT TERM HUP
-  if [ -n "$step" ] && [ -n "$alone" ]; then
-    kill -"$1" "$step" 2>/dev/null
-    # Until it has taken back what it changed (a wait may return early).
-    while kill -0 "$step" 2>/dev/null; do
-      wait "$step" 2>/dev/null || sleep 0.1
-    done
-  elif [ -n "$step" ]; then
-    tree=$(descendants "$step")
-    kill -"$1" "$step" $tree 2>/dev/null
-    wait "$step" 2>/dev/null
-    for _ in $(seq 100); do
-      alive=$(ps -o pid= -o stat= -p "$(echo $tree | tr ' ' ,)" 2>/dev/null | awk '$2 !~ /^Z/') || true
-      [ -n "$alive" ] || break
-      sleep 0.1
-    done
-    [ -z "$alive" ] || kill -KILL $tree 2>/dev/null
-  fi
+  pids=$(started)
+  kill -"$1" $pids 2>/dev/null
+  while pids="$pids $(started)" && pids=$(living $pids) && [ -n "$pids" ] && [ "$tries" -lt 150 ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 50 ] || kill -KILL $pids 2>/dev/null
+    sleep 0.1
+  done
   exit "$2"
 }
 trap 'stop INT 130' INT
 trap 'stop TERM 143' TERM
 trap 'stop HUP 129' HUP
 run() {
-  local code=0
   (trap - INT QUIT && exec "$@") </dev/null &
-  step=$!
-  wait "$step" || code=$?
-  step= alone=
-  return "$code"
+  wait "$!"
 }
 
 if [ "${1:-}" = --built ]; then
@@ -120,8 +105,7 @@ if [ -n "$(ls -A "$tests_home")" ]; then
   failed=1
 fi
 if [ -z "$built" ] && [ "$(id -u)" -eq 0 ]; then
-  alone=1
-  # The account has no hold on the run's lock.
+  # The round has no hold on the run's lock.
   run scripts/test_as_user.sh {live}>&- || failed=1
 fi
 exit "$failed"

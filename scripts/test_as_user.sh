@@ -1,443 +1,229 @@
 #!/usr/bin/env bash
 # test_as_user.sh [ACCOUNT]: for root; scripts/test.sh runs it after its own
-# run, as root. The tests built in build/ run once more as a user who is not
-# root, with umask 002, as scripts/test.sh --built runs them: as an account
-# made for the run under a name nobody has (lmx-t-…, with a group of its own),
-# or as ACCOUNT, an existing one, which is told first what it is granted.
-# Nothing is built again and the machine stays as it was:
-# - a folder on the way to the checkout that the account cannot pass (a clone
-#   in /root, say) lets the account pass for the run, by an ACL entry of its
-#   own; where a folder takes none the round is skipped (opening the folder
-#   to every user is not done);
-# - the account gets a folder of its own in /tmp, under a name nobody can
-#   tell before, for its temporary folder and home (closed to others; both
-#   must be empty after the tests), its screenshots and a copy of CTest's test
-#   lists, beside which CTest writes its logs (build/ stays root's);
-# - the account's processes get no terminal of root's: a session of their
-#   own, their output copied by root;
-# - a process of the account's run (the run's cgroup holds them all) still
-#   running after the tests fails the run and is ended.
-# Each change is written down in /var/lib/lmx-test-as-user before it is made,
-# and taken back at the end of the run whatever ends it (INT, TERM and HUP at
-# once); what a run ended by KILL or a crash of the machine left, the next run
-# takes back, and what could not be taken back stays written down for the
-# next run. A run holds a lock on its record while it lives, so two runs at
-# once leave each other alone; one named account serves one run at a time.
+# run. The tests built in build/ run once more, as scripts/test.sh --built
+# runs them, as a user who is not root: ACCOUNT, or a user id that no
+# account, group or process has. With umask 002 and an environment of their
+# own, in mount, PID and IPC namespaces of the round's own, which see:
+# - fresh tmpfs over /tmp, /var/tmp, /dev/shm, /run/lock and the home; the
+#   round's folder (CTest's lists and what CTest writes) in the new /tmp;
+# - the checkout at its own path, read-only, but for build/, whose writes
+#   (the tests' locales) go to the round's own folder; a folder on the way
+#   the user cannot pass is covered by a tmpfs holding only the way there.
+# Whatever ends the round (INT, TERM and HUP at once, KILL, a crash), its
+# processes end with its PID namespace, and its mounts and IPC objects with
+# them: it leaves nothing on the machine.
 #
 # test_as_user.sh --check says whether the tools it needs are there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-# Root from a plain su has no sbin folders on its way.
-PATH=$PATH:/usr/sbin:/sbin
-records=/var/lib/lmx-test-as-user
+root=$(pwd -P)
+PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+round=/tmp/lmx-round
+
+# In the namespaces, as their first process (root still): the mounts, then
+# the tests as the user.
+if [ "${1:-}" = --inside ]; then
+  uid=$2 gid=$3 groups=$4 home=$5 user=$6
+  as_user() { setpriv --reuid="$uid" --regid="$gid" "$groups" "$@"; }
+  stage=/dev/shm
+  mount -t tmpfs -o mode=700 lmx-stage "$stage"
+  mkdir "$stage/checkout"
+  mount --bind "$root" "$stage/checkout"
+  mount -o remount,bind,ro "$stage/checkout"
+  # The build as it is, and what the tests write into it (their locales) in
+  # the round's own folder: build/ is the user's here.
+  mkdir "$stage/build" "$stage/build-work"
+  mount -t overlay -o lowerdir="$root/build",upperdir="$stage/build",workdir="$stage/build-work" lmx-build \
+    "$stage/checkout/build"
+  chown "$uid:$gid" "$stage/checkout/build"
+  for d in /tmp /var/tmp /run/lock; do
+    [ ! -d "$d" ] || mount -t tmpfs -o mode=1777 lmx-round "$d"
+  done
+  ! mountpoint -q /dev/mqueue || mount -t mqueue lmx-round /dev/mqueue
+  way=
+  IFS=/ read -ra parts <<<"${root#/}"
+  for part in "${parts[@]::${#parts[@]}-1}"; do
+    way+=/$part
+    if [ ! -d "$way" ]; then
+      mkdir -m 755 "$way"
+    elif ! as_user test -x "$way"; then
+      mount -t tmpfs -o mode=755 lmx-way "$way"
+    fi
+  done
+  mkdir -p "$root"
+  mount --move "$stage/checkout" "$root"
+  cd "$root"
+  mkdir -m 755 "$round"
+  if [ -n "$home" ] && [ -d "$home" ] && [[ $root/ != "$home"/* ]]; then
+    mount -t tmpfs -o mode=700,uid="$uid",gid="$gid" lmx-home "$home"
+  else
+    home=$round/home
+    mkdir -m 700 "$home"
+  fi
+  # An id with no account gets one, and a group of its own, in this mount
+  # namespace alone: the tests look up their user and group.
+  if [ "$groups" = --clear-groups ]; then
+    { cat /etc/passwd && echo "$user:x:$uid:$gid::$home:/usr/sbin/nologin"; } >"$stage/passwd"
+    { cat /etc/group && echo "$user:x:$gid:"; } >"$stage/group"
+    mount --bind "$stage/passwd" /etc/passwd
+    mount --bind "$stage/group" /etc/group
+  fi
+  mount -t tmpfs -o mode=1777 lmx-round /dev/shm
+  mkdir "$round/tests" "$round/screenshots"
+  (cd build && find . -name CTestTestfile.cmake -exec cp --parents {} "$round/tests" \;)
+  chown -R "$uid:$gid" "$home" "$round"/*
+  if ! as_user test -r CMakeLists.txt -a -r build/CTestTestfile.cmake -a -x build/bin/Lumarex6; then
+    echo "User $uid cannot read the checkout $root or its build (were they made with a umask closed to others?)." >&2
+    exit 1
+  fi
+  code=0
+  # The tests' orphans are taken in a while after they end, as by this
+  # machine's own init, not at once: some tests look at a program that has
+  # ended while its parent lives on.
+  keeper='import ctypes, os, sys, time
+ctypes.CDLL(None).prctl(36, 1)  # PR_SET_CHILD_SUBREAPER
+child = os.fork()
+if child == 0:
+    os.execvp(sys.argv[1], sys.argv[1:])
+ended = {}
+while True:
+    time.sleep(0.1)
+    for pid in [int(p) for p in os.listdir("/proc") if p.isdigit()]:
+        try:
+            stat = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if stat[0] == "Z" and int(stat[1]) == os.getpid() and pid != child:
+            ended.setdefault(pid, time.monotonic())
+    for pid, since in list(ended.items()):
+        if time.monotonic() - since > 1:
+            os.waitpid(pid, 0)
+            del ended[pid]
+    done, status = os.waitpid(child, os.WNOHANG)
+    if done:
+        code = os.waitstatus_to_exitcode(status)
+        sys.exit(code if code >= 0 else 128 - code)
+'
+  python3 -c "$keeper" setsid setpriv --reuid="$uid" --regid="$gid" "$groups" --no-new-privs --inh-caps=-all --bounding-set=-all \
+    env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" TMPDIR=/tmp LANG="$LANG" USER="$user" LOGNAME="$user" \
+    LMX_SHOT_DIR="$round/screenshots" ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL} \
+    bash -c 'umask 002 && exec scripts/test.sh --built "$1"' _ "$round/tests" || code=1
+  left=$({ ps -u "$uid" -o pid=,stat=,args= || true; } | awk '$2 !~ /^Z/')
+  if [ -n "$left" ]; then
+    echo "The tests left processes running (ended with the round):" >&2
+    sed 's/^/  /' <<<"$left" >&2
+    code=1
+  fi
+  exit "$code"
+fi
+
+# A signal ends the round's first process, and with it every process of the
+# round; the round ends once they all have. A crash or KILL of this script
+# ends it too (unshare, and the first process with it, die with their parent).
+ns=
+halt() {
+  trap '' INT TERM HUP
+  while [ -n "$ns" ] && kill -0 "$ns" 2>/dev/null; do
+    kill -KILL $(ps -o pid= --ppid "$ns") 2>/dev/null || sleep 0.05
+  done
+  exit "$1"
+}
+trap 'halt 130' INT
+trap 'halt 143' TERM
+trap 'halt 129' HUP
 if [ "$(id -u)" -ne 0 ]; then
   echo "scripts/test_as_user.sh is for root; any other user runs the tests with scripts/test.sh." >&2
   exit 1
 fi
-missing=
-for tool in useradd userdel groupadd groupdel getent setfacl getfacl setpriv flock ps; do
-  command -v "$tool" >/dev/null || missing+=" $tool"
+for tool in unshare:util-linux setpriv:util-linux mount:mount ps:procps python3:python3; do
+  command -v "${tool%%:*}" >/dev/null ||
+    { echo "scripts/test_as_user.sh needs ${tool%%:*}: install the package ${tool#*:} (apt-get install ${tool#*:})." >&2; exit 1; }
 done
-if [ -n "$missing" ]; then
-  echo "scripts/test_as_user.sh needs$missing, which root cannot find (PATH=$PATH): install them (scripts/setup.sh)." >&2
-  exit 1
-fi
 [ "${1:-}" != --check ] || exit 0
 if [ ! -f build/CTestTestfile.cmake ]; then
   echo "No tests are built in $root/build: run scripts/test.sh first." >&2
   exit 1
 fi
 
-# A command that a signal must not cut short (the accounts' files, ACLs):
-# the signal is acted on when it ends.
-whole() { (trap '' INT TERM HUP && exec "$@"); }
-
-# The processes of a run's account: those in the run's cgroup, which none of
-# them can leave; where no cgroup could be made, by its user id for an
-# account of the run's own, by the run's mark in their environment for one
-# named.
-processes() { # KIND UID RUN CGROUP
-  if [ "$1" = made ]; then
-    { ps -u "$2" -o pid=,stat= || true; } | awk '$2 !~ /^Z/ { print $1 }'
-  fi
-  if [ -n "$4" ]; then
-    cat "$4/cgroup.procs" 2>/dev/null || true
-  elif [ "$1" != made ]; then
-    { grep -lsxz "LMX_TEST_RUN=$3" /proc/[0-9]*/environ || true; } | cut -d/ -f3
-  fi
-}
-
-# The fields of a record's line; the path comes last and is kept as it is
-# (blanks at its end too).
-fields() { # LINE COUNT: sets f[0..COUNT-1], the last one the rest of the line
-  local rest=$1 i
-  f=()
-  for ((i = 1; i < $2; i++)); do
-    f+=("${rest%% *}")
-    rest=${rest#* }
-  done
-  f+=("$rest")
-}
-
-# The mask of a folder's ACL, or - where it has none.
-mask_of() {
-  local mask
-  mask=$(getfacl -pcn "$1" 2>/dev/null | sed -n 's/^mask::\(...\).*/\1/p')
-  echo "${mask:--}"
-}
-
-# The acl line another run's record holds for PATH, their records but FILE.
-other_acl() { # FILE PATH
-  local other line
-  for other in "$records"/run.*; do
-    [ "$other" != "$1" ] && [ -f "$other" ] || continue
-    while IFS= read -r line; do
-      [ "${line%% *}" = acl ] || continue
-      fields "$line" 5
-      [ "${f[4]}" != "$2" ] || { printf '%s\n' "$line"; return 0; }
-    done <"$other"
-  done
-  return 1
-}
-
-# Ends the processes of a record's account; says whether none are left.
-end_processes() { # KIND UID RUN CGROUP
-  local pids
-  for _ in $(seq 100); do
-    pids=$(processes "$@")
-    [ -n "$pids" ] || return 0
-    if [ "$1" = made ]; then
-      setpriv --reuid="$2" --regid="$2" --clear-groups sh -c 'kill -KILL -1' 2>/dev/null
-    fi
-    kill -KILL $pids 2>/dev/null
-    sleep 0.1
-  done
-  [ -z "$(processes "$@")" ]
-}
-
-# Takes back what the record FILE says its run did: first its account's
-# processes end, then each change goes, the last first. Each step does
-# nothing when what it undoes is not there (a step taken back already, a
-# change not made): the record is written before each change. What could not
-# be taken back stays in the record, for the next run; FILE is removed when
-# nothing stays. The caller holds the records' lock.
-undo() {
-  local lines line kind rest i kept=() owner acl mask prior path folders cgroup= how= id= run= err
-  local -
-  set +e
-  mapfile -t lines <"$1"
-  for line in "${lines[@]}"; do
-    case ${line%% *} in
-      cgroup) cgroup=${line#cgroup } ;;
-      account) fields "${line#account }" 4; id=${f[1]} how=${f[2]} run=${f[3]} ;;
-    esac
-  done
-  if [[ $id =~ ^[0-9]+$ ]] && ! end_processes "$how" "$id" "$run" "$cgroup"; then
-    echo "Processes of user $id would not end." >&2
-  fi
-  for ((i = ${#lines[@]} - 1; i >= 0; i--)); do
-    line=${lines[i]} kind=${lines[i]%% *} rest=${lines[i]#* }
+# What versions that made accounts left: records in $old of accounts
+# lmx-t-… (marked with their run), their ACL entries, cgroups and folders.
+# Taken back once, trusting only what root alone could have written; then
+# the folder goes.
+old=/var/lib/lmx-test-as-user
+roots_only() { [ ! -L "$1" ] && [ "$(stat -c %u "$1")" = 0 ] && (((8#$(stat -c %a "$1") & 8#22) == 0)); }
+undo_old() { # RECORD
+  local line kind rest uid prior mask path
+  tac "$1" | while IFS= read -r line; do
+    kind=${line%% *} rest=${line#* }
     case $kind in
       account)
-        fields "$rest" 4
-        [ "${f[2]}" = made ] && [[ ${f[1]} =~ ^[0-9]+$ ]] || continue
-        # Only an account that holds the run's mark is the run's; its user
-        # id with no account is still the run's.
-        owner=$(getent passwd "${f[1]}" | cut -d: -f1,5)
-        [ -z "$owner" ] || [ "$owner" = "${f[0]}:lmx-test-as-user ${f[3]}" ] || continue
-        for _ in 1 2 3 4 5; do
-          [ -n "$(getent passwd "${f[0]}")" ] || break
-          err=$(whole userdel "${f[0]}" 2>&1) || sleep 1
-        done
-        if [ "$(getent group "${f[0]}" | cut -d: -f3)" = "${f[1]}" ] && [ -z "$(getent passwd "${f[0]}")" ]; then
-          err=$(whole groupdel "${f[0]}" 2>&1)
-        fi
-        if [ -n "$(getent passwd "${f[0]}")" ] || [ "$(getent group "${f[0]}" | cut -d: -f3)" = "${f[1]}" ]; then
-          echo "The account ${f[0]}, made for a run, could not be removed${err:+ ($err)}." >&2
-          kept=("$line" "${kept[@]}")
-        fi ;;
+        read -r name uid how run <<<"$rest"
+        [ "$how" = made ] && [[ $name == lmx-t-* ]] || continue
+        [ "$(getent passwd "$name" | cut -d: -f1,3,5)" = "$name:$uid:lmx-test-as-user $run" ] || continue
+        pkill -KILL -U "$uid" || true
+        userdel "$name" || true
+        [ "$(getent group "$name" | cut -d: -f3)" != "$uid" ] || groupdel "$name" || true ;;
       acl)
-        fields "$rest" 4
-        id=${f[0]} prior=${f[1]} mask=${f[2]} path=${f[3]}
-        # An earlier version's line holds no mask.
-        [[ $mask =~ ^(-|[-r][-w][-x])$ ]] || { fields "$rest" 3 && mask=- path=${f[2]}; }
-        [[ $id =~ ^[0-9]+$ ]] && [ -e "$path" ] || continue
-        if [ "$prior" = - ]; then
-          whole setfacl -x "u:$id" "$path" 2>/dev/null
-        else
-          whole setfacl -n -m "u:$id:$prior" "$path" 2>/dev/null
-        fi
-        # The mask as it was, with x while another run's entry needs it.
-        acl=$(getfacl -pcn "$path" 2>/dev/null)
-        if [ "$mask" = - ]; then
-          grep -qE '^(user|group):[^:]+:' <<<"$acl" || whole setfacl -n -x m:: "$path" 2>/dev/null
-        elif other_acl "$1" "$path" >/dev/null; then
-          whole setfacl -n -m "m::${mask:0:2}x" "$path" 2>/dev/null
-        else
-          whole setfacl -n -m "m::$mask" "$path" 2>/dev/null
-        fi
-        acl=$(getfacl -pcn "$path" 2>/dev/null)
-        if [ "$(sed -n "s/^user:$id:\([-rwx]*\).*/\1/p" <<<"$acl")" != "${prior#-}" ]; then
-          echo "The ACL entry of user $id on $path could not be taken back." >&2
-          kept=("$line" "${kept[@]}")
+        uid=${rest%% *} rest=${rest#* } prior=${rest%% *} rest=${rest#* } mask=${rest%% *} path=${rest#* }
+        [[ $mask =~ ^(-|[-r][-w][-x])$ ]] || { path=$mask${rest#"$mask"} mask=-; }
+        [[ $uid =~ ^[0-9]+$ ]] && [ -d "$path" ] && [ ! -L "$path" ] || continue
+        if [ "$prior" = - ]; then setfacl -x "u:$uid" "$path"; else setfacl -n -m "u:$uid:$prior" "$path"; fi
+        if [ "$mask" != - ]; then
+          setfacl -n -m "m::$mask" "$path"
+        elif ! getfacl -pcn "$path" | grep -qE '^(user|group):[^:]+:'; then
+          setfacl -x m:: "$path"
         fi ;;
-      cgroup)
-        [[ $rest == /sys/fs/cgroup/*/lmx-test-as-user.* ]] || continue
-        if [ -d "$rest" ] && ! rmdir "$rest" 2>/dev/null; then
-          echo "The cgroup $rest could not be removed." >&2
-          kept=("$line" "${kept[@]}")
-        fi ;;
+      cgroup) [[ $rest != /sys/fs/cgroup/*/lmx-test-as-user.* ]] || rmdir "$rest" ;;
       folder)
-        # The run's folder: a name with this beginning, made by root.
-        case $rest in
-          /tmp/lmx-test-as-user.*.) folders=("$rest"*) ;;
-          /tmp/lmx-test-as-user.*) folders=("$rest") ;; # an earlier version's
-          *) continue ;;
-        esac
-        for path in "${folders[@]}"; do
-          [ -d "$path" ] && [ ! -L "$path" ] && [ "$(stat -c %u "$path")" = 0 ] || continue
-          rm -rf "$path" 2>/dev/null
-          if [ -e "$path" ]; then
-            echo "The folder $path could not be removed." >&2
-            kept=("$line" "${kept[@]}")
-            break
-          fi
+        for path in "$rest"*; do
+          [[ $path == /tmp/lmx-test-as-user.* ]] && [ -d "$path" ] && roots_only "$path" && rm -rf "$path"
         done ;;
-    esac
+    esac 2>/dev/null || true
   done
-  if [ ${#kept[@]} -eq 0 ]; then
-    rm -f "$1" 2>/dev/null
-    [ ! -e "$1" ] && return 0
-  fi
-  # The same file (its lock stays with it), with what stays.
-  printf '%s\n' "${kept[@]}" >"$1" && sync "$1"
-  echo "What was not taken back stays in $1, for the next run to take back." >&2
-  return 1
 }
-
-# The record of the run's changes, written and on the disk before each change.
-note() { printf '%s\n' "$*" >>"$record" && sync "$record"; }
-
-if [ -n "${1:-}" ]; then
-  account=$1 kind=named
-  if ! uid=$(id -u "$account" 2>/dev/null) || ! gid=$(id -g "$account" 2>/dev/null); then
-    echo "There is no account $account." >&2
-    exit 1
-  fi
-  if [ "$uid" -eq 0 ]; then
-    echo "$account is root: name an account that is not." >&2
-    exit 1
-  fi
-else
-  account= kind=made
-fi
-case $root in
-  *$'\n'*) echo "The checkout's path $root holds a line break: move it to a path that does not." >&2; exit 1 ;;
-esac
-
-# The records' lock, held while records are taken back, made, or their ACL
-# entries changed: a run never sees another's record half made.
-mkdir -p -m 700 "$records"
-chown root:root "$records" && chmod 700 "$records"
-exec {records_lock}>>"$records/lock"
-if ! flock -w 600 "$records_lock"; then
-  echo "Another run has held $records/lock for 10 minutes: see what runs there (fuser -v $records/lock)." >&2
-  exit 1
-fi
-
-# What earlier runs left, whose runs no longer live (they held the lock); a
-# draft seen here is a dead run's, made before its record had its name.
-for old in "$records"/run.* "$records"/new.*; do
-  [ -f "$old" ] || continue
-  { exec {held}<"$old"; } 2>/dev/null || continue
+if [ -d "$old" ] && roots_only "$old" && [[ $(stat -c %a "$old") =~ ^7(00|55)$ ]]; then
+  exec {held}>>"$old/lock"
   if flock -n "$held"; then
-    if [ -s "$old" ]; then
-      echo "Taking back what an earlier run, ended before its end, left on the machine:"
-      sed 's/^/  /' "$old"
-      undo "$old" || true
-    else
-      rm -f "$old"
-    fi
-  fi
-  exec {held}<&-
-done
-
-# The run's record, locked before it bears its name.
-record= lock= uid=${uid:-} gid=${gid:-} base= round= status= finishing= undoing= cgroup=
-run=$(od -An -tx1 -N6 /dev/urandom | tr -d " \n")
-draft=$(mktemp "$records/new.XXXXXX")
-exec {lock}<"$draft"
-if ! flock -n "$lock"; then
-  echo "The run's record $draft could not be locked." >&2
-  exit 1
-fi
-record=$records/run.$run
-mv "$draft" "$record"
-sync "$records"
-
-finish() {
-  local code=$?
-  # A signal now waits for what is taken back: it is noted for the status.
-  trap 'status=130' INT
-  trap 'status=143' TERM
-  trap 'status=129' HUP
-  [ -z "$finishing" ] || return 0
-  finishing=1
-  set +e
-  trap - ERR
-  [ -z "$round" ] || { kill -KILL "$round" && wait "$round"; } 2>/dev/null
-  if [ -n "$record" ] && [ -f "$record" ]; then
-    (trap '' INT TERM HUP && flock "$records_lock" && undo "$record") &
-    undoing=$!
-    until wait "$undoing"; do
-      kill -0 "$undoing" 2>/dev/null || { code=1; break; }
-    done
-  fi
-  [ -z "$round" ] || wait "$round" 2>/dev/null
-  [ -z "$status" ] || code=$status
-  exit "$code"
-}
-# A second signal on the way to finish (Ctrl+C reaches this script from its
-# terminal and again from scripts/test.sh) is noted, never an exit from
-# within what takes the changes back.
-on_signal() {
-  status=$1
-  [ -n "$exiting" ] && return
-  exiting=1
-  exit "$1"
-}
-exiting=
-trap finish EXIT
-trap 'on_signal 130' INT
-trap 'on_signal 143' TERM
-trap 'on_signal 129' HUP
-trap 'echo "scripts/test_as_user.sh: $BASH_COMMAND failed (line $LINENO)." >&2' ERR
-
-# One run at a time as a named account: the other's ACL entries are its own.
-if [ "$kind" = named ]; then
-  for other in "$records"/run.*; do
-    [ "$other" != "$record" ] || continue
-    while IFS= read -r line; do
-      fields "$line" 5
-      if [ "${f[0]}" = account ] && [ "${f[1]}" = "$account" ] && [ "${f[3]}" = named ]; then
-        echo "A run of the tests as $account is going on already: run this one when it has ended." >&2
-        exit 1
+    live=
+    for record in "$old"/run.*; do
+      [ -f "$record" ] || continue
+      if ! roots_only "$record" || [ "$(stat -c %h "$record")" != 1 ]; then
+        echo "$record was not written by root alone: not acted on." >&2
+      elif ! flock -n "$record" true; then
+        live=1 # a round of an earlier version, going on
+      else
+        echo "Taking back what a round of an earlier version left on the machine:"
+        sed 's/^/  /' "$record"
+        undo_old "$record"
       fi
-    done <"$other"
-  done
-  note "account $account $uid named $run"
+    done
+    [ -n "$live" ] || rm -rf "$old"
+  fi
+  exec {held}>&-
 fi
 
-# The run's folder, under a name nobody can tell before it is made.
-note "folder /tmp/lmx-test-as-user.$run."
-base=$(mktemp -d "/tmp/lmx-test-as-user.$run.XXXXXX")
-flock -u "$records_lock"
-
-if [ "$kind" = made ]; then
-  # A name and a number nobody has, for the account and its group.
-  for _ in $(seq 20); do
-    account=lmx-t-$(od -An -tx1 -N4 /dev/urandom | tr -d " \n")
-    uid=$((1000 + SRANDOM % 59000)) gid=$uid
-    [ -z "$(getent passwd "$account" "$uid")$(getent group "$account" "$uid")" ] || continue
-    note "account $account $uid made $run"
-    whole groupadd -g "$gid" "$account" 2>/dev/null || continue
-    whole useradd -u "$uid" -g "$gid" -c "lmx-test-as-user $run" --no-create-home \
-      --home-dir "$base/home" --shell /usr/sbin/nologin "$account" && break
-  done
-  if [ "$(getent passwd "$account" | cut -d: -f5)" != "lmx-test-as-user $run" ]; then
-    echo "No account could be made for the run." >&2
+# The user: the account named, or an id nobody has.
+if [ -n "${1:-}" ]; then
+  if ! uid=$(id -u "$1" 2>/dev/null) || [ "$uid" -eq 0 ]; then
+    echo "There is no account $1 other than root's." >&2
     exit 1
   fi
-fi
-as_account() {
-  setpriv --reuid="$uid" --regid="$gid" --init-groups "$@"
-}
-
-# A cgroup of the run's own, that the account's processes cannot leave.
-for controller in pids freezer unified; do
-  [ -w "/sys/fs/cgroup/$controller/cgroup.procs" ] || continue
-  note "cgroup /sys/fs/cgroup/$controller/lmx-test-as-user.$run"
-  if mkdir "/sys/fs/cgroup/$controller/lmx-test-as-user.$run" 2>/dev/null; then
-    cgroup=/sys/fs/cgroup/$controller/lmx-test-as-user.$run
-    break
-  fi
-done
-
-# A way to the checkout: each folder on it the account cannot pass gets an
-# ACL entry for the account alone, and the mask x more (the mask as it was
-# before any run's entry is the one taken back).
-way=
-IFS=/ read -ra parts <<<"${root#/}"
-flock "$records_lock"
-for part in "${parts[@]}"; do
-  way+=/$part
-  as_account test -x "$way" && continue
-  [ "$kind" = made ] || echo "$account may pass $way for the run (an ACL entry)."
-  prior=$(getfacl -pcn "$way" 2>/dev/null | sed -n "s/^user:$uid:\([-rwx]*\).*/\1/p")
-  if line=$(other_acl "$record" "$way"); then
-    fields "$line" 5
-    mask=${f[3]}
-  else
-    mask=$(mask_of "$way")
-  fi
-  note "acl $uid ${prior:--} $mask $way"
-  now=$(mask_of "$way")
-  if [ "$now" = - ]; then
-    whole setfacl -m "u:$uid:x" "$way" 2>/dev/null
-  else
-    whole setfacl -n -m "u:$uid:x,m::${now:0:2}x" "$way" 2>/dev/null
-  fi || {
-    echo "$way takes no ACL entry, and opening it to every user is not done: the tests do not run again as a user who is not root (skipped)."
-    exit 0
-  }
-done
-flock -u "$records_lock"
-if ! as_account test -r CMakeLists.txt -a -r build/CTestTestfile.cmake -a -x build/bin/Lumarex6; then
-  echo "$account cannot read the checkout $root or its build (were they made with a umask closed to others?)." >&2
-  exit 1
+  gid=$(id -g "$1") groups=--init-groups home=$(getent passwd "$1" | cut -d: -f6) user=$1
+else
+  while uid=$((2000000000 + SRANDOM % 100000000)); [ -n "$(getent passwd "$uid")$(getent group "$uid")$(ps -o pid= -u "$uid")" ]; do :; done
+  gid=$uid groups=--clear-groups home= user=lmx-round-$uid
 fi
 
-# The account's own folders, in one of its own (a file dialog of the tests
-# lists every folder on the way); the copy of the test lists keeps their
-# layout.
-# Root's, listed by the account's file dialogs on the way to its folders;
-# those are closed to others, but for the tests' temporary folder, which
-# they may pass.
-chmod 755 "$base"
-mkdir -m 700 "$base/home" "$base/screenshots"
-mkdir -m 711 "$base/tmp"
-mkdir "$base/tests"
-(cd build && find . -name CTestTestfile.cmake -exec cp --parents {} "$base/tests" \;)
-chown -R "$uid:$gid" "$base/tmp" "$base/home" "$base/screenshots" "$base/tests"
-
-echo "The tests again, as $account (uid $uid), umask 002:"
-# In the background, waited for, so that the run acts on a signal at once.
-# The account gets no terminal of root's, not even as its controlling one: a
-# session of its own, its input from /dev/null, its output through a pipe
-# that root copies to his.
-(trap - INT QUIT ERR && { [ -z "$cgroup" ] || echo "$BASHPID" >"$cgroup/cgroup.procs"; } &&
-  exec setsid setpriv --reuid="$uid" --regid="$gid" --init-groups \
-  env -i PATH=/usr/local/bin:/usr/bin:/bin LANG="${LANG:-C.UTF-8}" USER="$account" LOGNAME="$account" \
-  HOME="$base/home" TMPDIR="$base/tmp" LMX_SHOT_DIR="$base/screenshots" LMX_TEST_RUN="$run" \
-  ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL="$CTEST_PARALLEL_LEVEL"} \
-  bash -c 'umask 002 && exec scripts/test.sh --built "$1"' _ "$base/tests") {lock}<&- {records_lock}<&- </dev/null > >(exec cat {lock}<&- {records_lock}<&-) 2>&1 &
-round=$!
-code=0
-wait "$round" || code=1
-round=
-# What the run left running of the account's.
-left=$(processes "$kind" "$uid" "$run" "$cgroup" | sort -u)
-if [ -n "$left" ]; then
-  echo "The tests left processes of $account running:" >&2
-  ps -o pid=,args= -p "$(echo $left | tr ' ' ,)" | sed 's/^/  /' >&2
-  code=1
+# The namespaces: a round that cannot have them is skipped.
+if ! why=$(unshare --mount --pid --ipc --fork true 2>&1); then
+  echo "Namespaces cannot be made here ($why): the tests do not run again as a user who is not root (skipped)."
+  exit 0
 fi
-for folder in tmp home; do
-  if [ -n "$(ls -A "$base/$folder")" ]; then
-    echo "The run as $account left in its $folder folder:"
-    ls -A "$base/$folder" | sed 's/^/  /'
-    code=1
-  fi
-done
-exit "$code"
+
+echo "The tests again, as $user (uid $uid), umask 002:"
+setpriv --pdeathsig KILL env -i PATH="$PATH" LANG="${LANG:-C.UTF-8}" \
+  ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL} \
+  unshare --mount --pid --ipc --fork --kill-child --mount-proc \
+  "$root/scripts/test_as_user.sh" --inside "$uid" "$gid" "$groups" "$home" "$user" </dev/null > >(exec cat) 2>&1 &
+ns=$!
+wait "$ns"

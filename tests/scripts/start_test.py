@@ -830,6 +830,12 @@ case $FAKE_MODE in
     touch "$TMPDIR/left" "$HOME/left" && echo $$ >"$FAKE_DIR/holding"
     while [ ! -e "$FAKE_DIR/go" ]; do sleep 0.05; done
     rm "$TMPDIR/left" "$HOME/left" ;;
+  stubborn)
+    # Deaf to the signals, as is a child it starts; noted by their marks.
+    trap '' INT TERM HUP
+    (trap '' INT TERM HUP; exec -a lmx-stubborn-$FAKE_MARK sleep 1000) &
+    echo $$ >"$FAKE_DIR/holding"
+    exec -a lmx-stubborn-$FAKE_MARK sleep 1000 ;;
 esac
 """
 
@@ -950,6 +956,29 @@ class TestCommandTest(unittest.TestCase):
                 if r.poll() is None:
                     os.killpg(r.pid, signal.SIGKILL)
                     r.wait()
+
+    def test_a_signal_ends_a_step_deaf_to_it_and_all_it_started_with_the_signals_status(self):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                (self.fake / "holding").unlink(missing_ok=True)
+                mark = "%d-%d" % (os.getpid(), sig)
+                env = dict(os.environ, TMPDIR=str(self.tmp), HOME=str(self.home), FAKE_DIR=str(self.fake),
+                           FAKE_MODE="stubborn", FAKE_MARK=mark,
+                           PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"])
+                run = subprocess.Popen([str(self.root / "scripts" / "test.sh"), "--built", str(self.root)], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+                try:
+                    wait_for(lambda: (self.fake / "holding").exists(), "the step")
+                    run.send_signal(sig)
+                    self.assertEqual(run.wait(timeout=DEADLINE), 128 + sig)
+                    wait_for(lambda: subprocess.run(["pgrep", "-f", "lmx-stubborn-" + mark]).returncode == 1,
+                             "the step and its child to end")
+                    self.assertEqual(os.listdir(self.tmp), [])
+                finally:
+                    subprocess.run(["pkill", "-KILL", "-f", "lmx-stubborn-" + mark])
+                    if run.poll() is None:
+                        os.killpg(run.pid, signal.SIGKILL)
+                        run.wait()
 
     def test_root_runs_the_tests_again_as_a_user_who_is_not_root(self):
         root = os.geteuid() == 0
