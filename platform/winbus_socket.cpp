@@ -33,7 +33,10 @@
 #include <sstream>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -388,13 +391,36 @@ fs::path bus_dir() {
 
 namespace {
 
+// An address of one of this machine's own interfaces, written as a number.
+bool own_address(const std::string& host) {
+  in6_addr v6{};
+  in_addr v4{};
+  const bool is6 = ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+  if (!is6 && ::inet_pton(AF_INET, host.c_str(), &v4) != 1) return false;
+  ifaddrs* all = nullptr;
+  if (::getifaddrs(&all) != 0) return false;
+  bool found = false;
+  for (ifaddrs* a = all; a && !found; a = a->ifa_next) {
+    if (!a->ifa_addr) continue;
+    if (is6 && a->ifa_addr->sa_family == AF_INET6)
+      found = std::memcmp(&reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr, &v6, sizeof v6) == 0;
+    else if (!is6 && a->ifa_addr->sa_family == AF_INET)
+      found = reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr == v4.s_addr;
+  }
+  ::freeifaddrs(all);
+  return found;
+}
+
 // A host part of a display name that reaches this machine's own server,
-// as the local socket does: localhost, a loopback address, its host name.
+// as the local socket does: localhost, a loopback address or one of its
+// own, its host name.
 bool local_host(std::string_view host) {
   if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   std::string h(host);
   for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (h.empty() || h == "unix" || h == "localhost" || h == "::1" || h.starts_with("127.")) return true;
+  if (h.empty() || h == "unix" || h == "localhost" || h == "localhost.localdomain" || h == "::1" ||
+      h.starts_with("127.") || own_address(h))
+    return true;
   char own[256] = {};
   if (::gethostname(own, sizeof own - 1) != 0) return false;
   std::string name(own);
@@ -408,6 +434,9 @@ std::string normal_screen(std::string_view display) {
   const auto colon = display.rfind(':');
   if (colon == std::string_view::npos) return std::string(display);
   std::string_view host = display.substr(0, colon);
+  // "tcp/host:1", "unix/:1": the way to the server goes with the host.
+  for (std::string_view way : {"tcp/", "inet/", "inet6/", "unix/", "local/"})
+    if (host.starts_with(way)) host.remove_prefix(way.size());
   const std::string_view rest = display.substr(colon + 1);
   const auto dot = rest.find('.');
   std::string_view number = rest.substr(0, dot);

@@ -89,7 +89,9 @@ if [ -z "$built" ]; then
   for v in $(compgen -e | grep '^LC_' || true); do no_locale+=(-u "$v"); done
 fi
 failed=0
-TMPDIR=$tests_tmp HOME=$tests_home run \
+# No session bus is started on demand for a program a test shows: it would
+# outlive the run. A test that needs one starts its own.
+TMPDIR=$tests_tmp HOME=$tests_home DBUS_SESSION_BUS_ADDRESS=disabled: run \
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME "${no_locale[@]}" \
   ctest --test-dir "$tests" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 || failed=1
 # The fuzz build takes the user's compiler cache.

@@ -14,6 +14,10 @@
 #include <spawn.h>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -538,6 +542,18 @@ TEST(WindowBus, ScreensAreComparedInOneForm) {
   char host[256] = {};
   ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
   const std::string own = std::string(host) + ":380";
+  // An address of one of this machine's own interfaces, when it has one
+  // besides the loopback.
+  std::string own_address;
+  if (ifaddrs* all = nullptr; ::getifaddrs(&all) == 0) {
+    for (ifaddrs* a = all; a && own_address.empty(); a = a->ifa_next) {
+      if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK)) continue;
+      char text[INET_ADDRSTRLEN] = {};
+      if (::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text))
+        own_address = std::string(text) + ":380";
+    }
+    ::freeifaddrs(all);
+  }
   const std::pair<const char*, const char*> cases[] = {
       {":342", ":342.0"},           {":342.0", ":342.0"},     {"unix:342", ":342.0"},
       {":342.1", ":342.1"},         {"host:7", "host:7.0"},   {"host:7.2", "host:7.2"},
@@ -546,9 +562,12 @@ TEST(WindowBus, ScreensAreComparedInOneForm) {
       {":0", ":0.0"},               {":00", ":0.0"},          {"host:07.01", "host:7.1"},
       {"localhost:380", ":380.0"},  {"LocalHost:0380.0", ":380.0"}, {"127.0.0.1:380", ":380.0"},
       {"::1:380", ":380.0"},        {own.c_str(), ":380.0"},  {"unix:0380", ":380.0"},
-      {"otherhost:380", "otherhost:380.0"},
+      {"otherhost:380", "otherhost:380.0"}, {"localhost.localdomain:380", ":380.0"},
+      {"tcp/localhost:380", ":380.0"}, {"unix/:380", ":380.0"}, {"inet6/[::1]:380", ":380.0"},
+      {"tcp/otherhost:380", "otherhost:380.0"},
   };
   for (const auto& [given, normal] : cases) EXPECT_EQ(normal_screen(given), normal) << given;
+  if (!own_address.empty()) EXPECT_EQ(normal_screen(own_address), ":380.0") << own_address;
   {
     test_support::ScopedEnv x("DISPLAY", "unix:5"), w("WAYLAND_DISPLAY", "wayland-1");
     EXPECT_EQ(this_screen(), ":5.0");
