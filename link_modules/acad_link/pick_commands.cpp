@@ -100,8 +100,9 @@ class PickCommand {
       if (exports(kind_)) type("_filedia 1");
       return not_done(kCauseCancelled);
     }
-    if ((kind_ == Kind::elem || kind_ == Kind::elem_point) && result_ >= 2 && unknown_command_seen(t)) {
-      type("_filedia 1");
+    // A command typed that AutoCAD does not know.
+    if (result_ >= 2 && unknown_command_seen(t)) {
+      if (exports(kind_)) type("_filedia 1");
       return not_done(kCauseUnknownCommand);
     }
     if (wait_count_ > kPickWaitLimit) {

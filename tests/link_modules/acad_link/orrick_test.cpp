@@ -86,6 +86,17 @@ TEST(OrrickRun, AMinus1AnswerSaysWhatItMet) {
       {"a selection cancelled", "GET_ELEM\r\n", answers("DXFOUT", "\nオブジェクトを選択: *キャンセル*"), "CANCELLED"},
       {"DXFOUT unknown", "GET_ELEM_POINT\r\n",
        answers("DXFOUT", "\nコマンド: DXFOUT\nそのようなコマンド \"DXFOUT\" はありません。\nコマンド:"), "UNKNOWN_COMMAND"},
+      {"the selection's command unknown", "GET_ELEM_SI\r\n",
+       answers("Select", "\nコマンド: Select\nそのようなコマンド \"Select\" はありません。\nコマンド:"), "UNKNOWN_COMMAND"},
+      {"DXFOUT unknown after a selection", "GET_ELEM_SI\r\n",
+       [](AcadWorld& w) {
+         w.on_type = [&w](const std::string& line) {
+           if (line.find("Select") != std::string::npos) w.t += "\nコマンド: Select\n1";
+           if (line.find("DXFOUT") != std::string::npos) w.t += "\nそのようなコマンド \"DXFOUT\" はありません。\nコマンド:";
+         };
+       },
+       "UNKNOWN_COMMAND"},
+      {"ID unknown", "GET_POINT\r\n", answers("_id", "\nそのようなコマンド \"_id\" はありません。\nコマンド:"), "UNKNOWN_COMMAND"},
       {"the layer command unknown", "DXFIN\r\nISO\r\n",
        answers("-LAYER", "\nそのようなコマンド \"-LAYER\" はありません。\nコマンド:"), "UNKNOWN_COMMAND"},
       {"an insertion cancelled", "DXFIN\r\nISO\r\n", answers("-LAYER", "\n*キャンセル*"), "CANCELLED"},
