@@ -584,7 +584,16 @@ class StartScriptEndsAndTellsTest(StartCheckout):
     def test_a_drawing_handed_to_a_round_trip_reaches_its_program_and_is_told(self):
         self.use_real("Lumarex6")
         first = self.start()
-        wait_for(lambda: list(self.tmp.glob("*/bus/*.reg")) or first.poll() is not None, "the round trip's palette")
+        # The palette's own registration: the stand-in registers first.
+        def palette():
+            for f in self.tmp.glob("*/bus/*.reg"):
+                try:
+                    if "LUMAREXﾒﾆｭｰ" in f.read_text(encoding="utf-8", errors="replace"):
+                        return True
+                except OSError:  # its owner ended meanwhile
+                    pass
+            return False
+        wait_for(lambda: palette() or first.poll() is not None, "the round trip's palette")
         self.assertIsNone(first.poll(), self.said(first))
         shutil.copy(SOURCE / "tests/main_program/main_window/fixtures/layers.lx6", self.elsewhere / "part.lx6")
         code, out, err = self.run_to_end(self.start(["--alone", "part.lx6"]), deadline=60)
