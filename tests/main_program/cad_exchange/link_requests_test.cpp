@@ -154,6 +154,22 @@ protected:
         starter.starts.clear();
     }
 
+    // A real Orrick, started as a program, that takes its lock and then
+    // runs `rest` (Python, in the work folder); its lock file.
+    std::filesystem::path add_locking_orrick(const std::string& rest) {
+        const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
+        EXPECT_FALSE(lock.parent_path().empty());
+        wf.put("lockpath", lock.string());
+        set_program_starter(nullptr);
+        wf.add_program("Orrick",
+                       "#!/usr/bin/env python3\n"
+                       "import fcntl, os, time\n"
+                       "f = open(open('lockpath').read(), 'a')\n"
+                       "fcntl.flock(f, fcntl.LOCK_EX)\n" +
+                           rest);
+        return lock;
+    }
+
     WorkFolder wf;
     std::unique_ptr<Program> p = std::make_unique<Program>();
     ManualClock clock;
@@ -1283,16 +1299,7 @@ TEST_F(LinkRequestsTest, AnErrorMinusOneIsToldWithItsCauseUnlessTheUserCancelled
 // the request on after it has ended at once: that copy is this request, not
 // a copy left by an earlier run. The poll waits for its answer.
 TEST_F(LinkRequestsTest, ACopyTheLinkProgramForkedForTheRequestCarriesItOn) {
-    const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
-    ASSERT_FALSE(lock.parent_path().empty());
-    wf.put("lockpath", lock.string());
-    set_program_starter(nullptr);
-    wf.add_program("Orrick",
-                   "#!/usr/bin/env python3\n"
-                   "import fcntl, os, time\n"
-                   "f = open(open('lockpath').read(), 'a')\n"
-                   "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                   "if os.fork() == 0:\n"
+    const std::filesystem::path lock = add_locking_orrick("if os.fork() == 0:\n"
                    "    open('child.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
                    "    os.rename('child.tmp', 'child')\n"
                    "    while not os.path.exists('go'): time.sleep(0.01)\n"
@@ -1376,16 +1383,7 @@ TEST_F(LinkRequestsTest, TheRunRecordIsThereBeforeTheLinkProgramRunsOrNothingSta
 // process of its own, started before the request, with another runtime
 // folder and screen.
 TEST_F(LinkRequestsTest, ARequestEndedFromAnotherSessionSaysWhereFrom) {
-    const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Orrick");
-    ASSERT_FALSE(lock.parent_path().empty());
-    wf.put("lockpath", lock.string());
-    set_program_starter(nullptr);
-    wf.add_program("Orrick",
-                   "#!/usr/bin/env python3\n"
-                   "import fcntl, os, time\n"
-                   "f = open(open('lockpath').read(), 'a')\n"
-                   "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                   "open('pid.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
+    const std::filesystem::path lock = add_locking_orrick("open('pid.tmp', 'w').write(str(os.getpid()) + '\\n')\n"
                    "os.rename('pid.tmp', 'pid')\n"
                    "time.sleep(100000)\n");
     test_support::TempDir other("lmx-door-session");
