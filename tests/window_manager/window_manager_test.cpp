@@ -517,92 +517,81 @@ struct ReturnCount : QObject {
     int presses = 0, releases = 0;
 };
 
-// "5a" in "X 角度" and Return held: one box. The user goes to another
-// program with Return still down and lets it go there; back on the box, the
-// Return he presses answers it, though the window system marks it a repeat
-// (the program never saw the key go up).
+// "5a" in "X 角度" and Return held down: the boxes of the refusal as the
+// user meets them. On the first, once the held Return has repeated, `first`
+// acts and says whether the box went; any later box is answered by its
+// button. The user's acts run until no box is left.
+struct HeldReturnOnTheBox {
+    explicit HeldReturnOnTheBox(const std::function<void(QMessageBox*)>& first) {
+        QObject::connect(&user, &QTimer::timeout, [this, first] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !framed(box) || !box->isActiveWindow()) return;
+            said.push_back(box->text().toStdString());
+            user.stop();
+            if (said.size() > 1) {
+                box->defaultButton()->click();
+                return;
+            }
+            EXPECT_TRUE(handled_until([&] { return returns.presses >= 3; }, 10000)) << "the held Return did not repeat";
+            first(box);
+            answered = handled_until([&] { return !box->isVisible(); }, 5000);
+            if (box->isVisible()) box->defaultButton()->click();
+            user.start(10);
+        });
+        user.start(10);
+        xdotool({"keydown", "Return"});
+        handled_until([&] { return !said.empty() && !QApplication::activeModalWidget(); }, 30000);
+    }
+    ~HeldReturnOnTheBox() { user.stop(); }
+
+    ReturnCount returns;
+    QTimer user;
+    std::vector<std::string> said;
+    bool answered = false;
+};
+
+// The user goes to another program with Return still down and lets it go
+// there; back on the box, the Return he presses answers it, though the
+// window system marks it a repeat (the program never saw the key go up).
 TEST(UnderWindowManager, AKeyLetGoInAnotherProgramActsWhenPressedAgain) {
     if (!std::getenv(kChildScale)) GTEST_SKIP() << "runs on the window manager's screen only";
     RefusingField scene("wm_key_elsewhere");
     if (::testing::Test::HasFatalFailure()) return;
-    Form1& f = scene.f;
-
     test::TempDir other_dir("lmx_wm_other");
-    std::vector<std::string> said;
-    bool answered = false;
-    ReturnCount returns;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !framed(box) || !box->isActiveWindow()) return;
-        said.push_back(box->text().toStdString());
-        user.stop();
-        if (said.size() > 1) {
-            box->defaultButton()->click();
-            return;
-        }
-        // Held long enough to repeat, then let go in another program.
-        EXPECT_TRUE(handled_until([&] { return returns.presses >= 3; }, 10000)) << "the held Return did not repeat";
-        ChildProcess other("xmessage", {"-title", "lmx_other", "another program"}, other_dir.path(), {},
-                           other_dir / "out");
+    std::optional<ChildProcess> other;
+    HeldReturnOnTheBox user([&](QMessageBox* box) {
+        other.emplace("xmessage", std::vector<std::string>{"-title", "lmx_other", "another program"}, other_dir.path(),
+                      std::vector<std::string>{}, other_dir / "out");
         xdotool({"search", "--sync", "--name", "lmx_other", "windowactivate", "--sync"});
         handled_until([&] { return !box->isActiveWindow(); }, 10000);
         xdotool({"keyup", "Return"});
         box->activateWindow();
         handled_until([&] { return box->isActiveWindow(); }, 10000);
         type_keys({"Return"});
-        answered = handled_until([&] { return !box->isVisible(); }, 5000);
-        if (box->isVisible()) box->defaultButton()->click();
-        user.start(10);
     });
-    user.start(10);
-    xdotool({"keydown", "Return"});
-    handled_until([&] { return !said.empty() && !QApplication::activeModalWidget(); }, 30000);
-    user.stop();
-    EXPECT_TRUE(answered) << "the Return on the box was taken for a repeat";
-    EXPECT_EQ(said.size(), 1u);
-    EXPECT_TRUE(f.x_sl_ang.has_focus());
+    EXPECT_TRUE(user.answered) << "the Return on the box was taken for a repeat";
+    EXPECT_EQ(user.said.size(), 1u);
+    EXPECT_TRUE(scene.f.x_sl_ang.has_focus());
 }
 
-// "5a" in "X 角度" and Return held: one box. On the box he lets Return go
-// and presses it again at once (a loaded server stamps both at one time, as
-// it does keys a program sends): the press answers the box. Held on, it
-// brings no other box.
+// On the box he lets Return go and presses it again at once (a loaded
+// server stamps both at one time, as it does keys a program sends): the
+// press answers the box. Held on, it brings no other box.
 TEST(UnderWindowManager, AKeyLetGoAndPressedAgainAtOnceAnswersTheBox) {
     if (!std::getenv(kChildScale)) GTEST_SKIP() << "runs on the window manager's screen only";
     RefusingField scene("wm_key_again");
     if (::testing::Test::HasFatalFailure()) return;
-    std::vector<std::string> said;
-    bool answered = false;
-    ReturnCount returns;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !framed(box) || !box->isActiveWindow()) return;
-        said.push_back(box->text().toStdString());
-        user.stop();
-        if (said.size() > 1) {
-            box->defaultButton()->click();
-            return;
-        }
-        EXPECT_TRUE(handled_until([&] { return returns.presses >= 3; }, 10000)) << "the held Return did not repeat";
+    HeldReturnOnTheBox user([](QMessageBox*) {
         xdotool({"keyup", "--delay", "0", "Return", "keydown", "--delay", "0", "Return"});
-        answered = handled_until([&] { return !box->isVisible(); }, 5000);
-        if (box->isVisible()) box->defaultButton()->click();
-        user.start(10);
     });
-    user.start(10);
-    xdotool({"keydown", "Return"});
-    handled_until([&] { return !said.empty() && !QApplication::activeModalWidget(); }, 30000);
     // Held on in the window until it has repeated there, then let go.
-    const int presses = returns.presses;
-    EXPECT_TRUE(handled_until([&] { return returns.presses >= presses + 2; }, 10000)) << "no repeat after the box";
-    const int releases = returns.releases;
+    const int presses = user.returns.presses;
+    EXPECT_TRUE(handled_until([&] { return user.returns.presses >= presses + 2; }, 10000)) << "no repeat after the box";
+    const int releases = user.returns.releases;
     xdotool({"keyup", "Return"});
-    handled_until([&] { return returns.releases > releases && !QApplication::activeModalWidget(); }, 10000);
-    user.stop();
-    EXPECT_TRUE(answered) << "the Return pressed again on the box was taken for a repeat";
-    EXPECT_EQ(said.size(), 1u);
+    handled_until([&] { return user.returns.releases > releases && !QApplication::activeModalWidget(); }, 10000);
+    EXPECT_TRUE(user.answered) << "the Return pressed again on the box was taken for a repeat";
+    EXPECT_EQ(user.said.size(), 1u);
     EXPECT_TRUE(scene.f.x_sl_ang.has_focus());
 }
 
