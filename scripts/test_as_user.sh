@@ -77,34 +77,7 @@ if [ "${1:-}" = --inside ]; then
     exit 1
   fi
   code=0
-  # The tests' orphans are taken in a while after they end, as by this
-  # machine's own init, not at once: some tests look at a program that has
-  # ended while its parent lives on.
-  keeper='import ctypes, os, sys, time
-ctypes.CDLL(None).prctl(36, 1)  # PR_SET_CHILD_SUBREAPER
-child = os.fork()
-if child == 0:
-    os.execvp(sys.argv[1], sys.argv[1:])
-ended = {}
-while True:
-    time.sleep(0.1)
-    for pid in [int(p) for p in os.listdir("/proc") if p.isdigit()]:
-        try:
-            stat = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if stat[0] == "Z" and int(stat[1]) == os.getpid() and pid != child:
-            ended.setdefault(pid, time.monotonic())
-    for pid, since in list(ended.items()):
-        if time.monotonic() - since > 1:
-            os.waitpid(pid, 0)
-            del ended[pid]
-    done, status = os.waitpid(child, os.WNOHANG)
-    if done:
-        code = os.waitstatus_to_exitcode(status)
-        sys.exit(code if code >= 0 else 128 - code)
-'
-  python3 -c "$keeper" setsid setpriv --reuid="$uid" --regid="$gid" "$groups" --no-new-privs --inh-caps=-all --bounding-set=-all \
+  setsid setpriv --reuid="$uid" --regid="$gid" "$groups" --no-new-privs --inh-caps=-all --bounding-set=-all \
     env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" TMPDIR=/tmp LANG="$LANG" USER="$user" LOGNAME="$user" \
     LMX_SHOT_DIR="$round/screenshots" ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL} \
     bash -c 'umask 002 && exec scripts/test.sh --built "$1"' _ "$round/tests" || code=1
@@ -135,7 +108,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "scripts/test_as_user.sh is for root; any other user runs the tests with scripts/test.sh." >&2
   exit 1
 fi
-for tool in unshare:util-linux setpriv:util-linux mount:mount ps:procps python3:python3; do
+for tool in unshare:util-linux setpriv:util-linux mount:mount ps:procps; do
   command -v "${tool%%:*}" >/dev/null ||
     { echo "scripts/test_as_user.sh needs ${tool%%:*}: install the package ${tool#*:} (apt-get install ${tool#*:})." >&2; exit 1; }
 done

@@ -235,7 +235,7 @@ TEST_F(CommandsTest, TheUtilityLeavesALiveRequestOfTheMainProgramAloneUntilItsBo
     const fs::path& lock = pick.lock;
     test_support::ChildProcess& copy = pick.copy;
     const pid_t pid = pick.pid;
-    record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now());
+    ASSERT_TRUE(record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now()));
     clock.advance(31000);
 
     Launcher& L = start();
@@ -268,15 +268,20 @@ TEST_F(CommandsTest, TheUtilityLeavesALiveRequestOfTheMainProgramAloneUntilItsBo
                                          "    os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
                                          "    time.sleep(100000)\n"));
     ::chmod(forking.c_str(), 0755);
+    // Recorded as the main program records it, before it runs: once ended
+    // it may be reaped at once, and then there is nothing to record.
+    const proc::BeforeRun record = [&](const proc::Started& s, std::string* why) {
+        return record_link_run(proc::program_lock_name("Orrick"), s.pid(), s.session(), clock.now(), why);
+    };
     proc::Started started;
     std::string error;
-    ASSERT_TRUE(proc::start_program(forking, {lock.string(), (root_ / "child").string()}, root_, &error, &started))
+    ASSERT_TRUE(proc::start_program(forking, {lock.string(), (root_ / "child").string()}, root_, &error, &started,
+                                    record))
         << error;
     const pid_t child = test_support::pid_in(root_ / "child");
     ASSERT_GT(child, 0);
     const test_support::KillAtEnd kill_child(child);
     ASSERT_TRUE(started.wait_ended(30000));
-    record_link_run(proc::program_lock_name("Orrick"), started.pid(), started.session(), clock.now());
     script().expect(link_busy_message("ORRICK.EXE"));
     L.menu.BtnCmd(1).click();
     EXPECT_EQ(script().pending(), 0);
@@ -300,7 +305,7 @@ TEST_F(CommandsTest, ALiveRequestOfAnotherSessionIsBusyAndSaysWhere) {
         ::chmod(runtime.path().c_str(), 0700);
         test_support::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
         test_support::ScopedEnv display("DISPLAY", ":342");
-        record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now());
+        ASSERT_TRUE(record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now()));
     }
     clock.advance(31000);
     for (const bool runtime_set : {true, false}) {
@@ -350,7 +355,7 @@ TEST_F(CommandsTest, ARecordNamesNoProcessGivenTheIdOfTheRecordedOne) {
         test_support::ChildProcess recorded = test_support::lock_holder(lock, root_ / "recorded");
         id = test_support::pid_in(root_ / "recorded");
         ASSERT_GT(id, 0);
-        record_link_run(proc::program_lock_name("Orrick"), id, 0, clock.now());
+        ASSERT_TRUE(record_link_run(proc::program_lock_name("Orrick"), id, 0, clock.now()));
         recorded.stop();
     }
     std::unique_ptr<test_support::ChildProcess> copy;

@@ -1032,7 +1032,7 @@ TEST_F(LinkRequestsTest, ACopyOfTheLinkProgramIsNamedForWhatIsKnownOfItAndMayBeE
         ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "earlier.out");
         std::filesystem::remove(wf.path() / "earlier");
         // Recorded by a main program that no longer runs (none holds its lock).
-        if (left) record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now());
+        if (left) ASSERT_TRUE(record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now()));
         const std::string question = left ? link_other_copy_question("Orrick.exe", pid)
                                           : link_running_copy_question("Orrick.exe", pid);
 
