@@ -36,6 +36,8 @@ if [ "${1:-}" = --inside ]; then
   mount -t overlay -o lowerdir="$root/build",upperdir="$stage/build",workdir="$stage/build-work" lmx-build \
     "$stage/checkout/build"
   chown "$uid:$gid" "$stage/checkout/build"
+  # The locales root's run made are read; those it did not, the user adds.
+  [ ! -d "$stage/checkout/build/made_locales" ] || chown "$uid:$gid" "$stage/checkout/build/made_locales"
   for d in /tmp /var/tmp /run/lock; do
     [ ! -d "$d" ] || mount -t tmpfs -o mode=1777 lmx-round "$d"
   done

@@ -65,7 +65,7 @@ protected:
         test_support::ChildProcess child(argv.front(), {argv.begin() + 1, argv.end()}, root_,
                                          {"XDG_DATA_HOME=" + data_home().string(),
                                           "XDG_CONFIG_HOME=" + config_home().string(), "XDG_CURRENT_DESKTOP=",
-                                          "DESKTOP_SESSION=", "DBUS_SESSION_BUS_ADDRESS=", "DISPLAY=" + display,
+                                          "DESKTOP_SESSION=", "DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=" + display,
                                           "WAYLAND_DISPLAY=", "LC_ALL=", "LC_CTYPE=C.UTF-8"},
                                          out);
         const std::optional<int> code = child.wait(120000);
