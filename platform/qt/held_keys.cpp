@@ -18,10 +18,11 @@ void HeldKeys::down_now(const std::function<bool(quint32 code)>& down) {
 }
 
 std::optional<bool> HeldKeys::repeat(quint32 code, quint64 time) const {
-  // The latest first.
+  // The latest first. A key event an input method handed on with no time
+  // (0) is the latest press of its key.
   for (std::size_t i = 1; i <= presses_.size(); ++i) {
     const Press& p = presses_[(next_ + presses_.size() - i) % presses_.size()];
-    if (p.code == code && p.time == time && code != 0) return p.repeat;
+    if (p.code == code && (p.time == time || time == 0) && code != 0) return p.repeat;
   }
   return std::nullopt;
 }

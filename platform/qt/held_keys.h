@@ -25,7 +25,8 @@ class HeldKeys {
   // The program has the keyboard again: the keys `down` says are down.
   void down_now(const std::function<bool(quint32 code)>& down);
   // Whether the press of `code` at `time` repeated the key held; nullopt
-  // when the window system told of no such press.
+  // when the window system told of no such press. A press with no time (an
+  // input method's, handed on) is taken for the latest told of its key.
   std::optional<bool> repeat(quint32 code, quint64 time) const;
 
  private:

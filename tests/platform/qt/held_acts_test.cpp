@@ -386,10 +386,12 @@ struct ToldKeys {
       keys.released(code);
     if (!to) return;
     QKeyEvent e(type, key, Qt::NoModifier, code, 0, 0, {}, marked);
-    e.setTimestamp(time);
+    e.setTimestamp(untimed ? 0 : time);
     QCoreApplication::sendEvent(to, &e);
   }
   HeldKeys& keys;
+  // Handed on by an input method that gives the key events no time.
+  bool untimed = false;
 };
 
 // Return pressed in the box that refuses, then on the box it brought: held
@@ -444,6 +446,22 @@ TEST_F(HeldActs, ARepeatIsWhatTheWindowSystemSaysAndAFreshPressActs) {
        [&](ToldKeys& k, QWindow* box) {
          k.send(nullptr, release, Qt::Key_Return, kReturn, 1300);
          k.send(box, press, Qt::Key_Return, kReturn, 1400, true);
+       },
+       true},
+      // An input method that hands the keys on with no time of the window
+      // system's: each is the latest of its key the window system told.
+      {"held, handed on untimed",
+       [&](ToldKeys& k, QWindow* box) {
+         k.untimed = true;
+         repeats(k, box, 1660, 4);
+       },
+       false},
+      {"let go and pressed again, handed on untimed",
+       [&](ToldKeys& k, QWindow* box) {
+         k.untimed = true;
+         repeats(k, box, 1660, 2);
+         k.send(box, release, Qt::Key_Return, kReturn, 1800);
+         k.send(box, press, Qt::Key_Return, kReturn, 1900, true);
        },
        true},
       // A key the input method takes is no key of the program's: its press
