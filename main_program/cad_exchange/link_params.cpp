@@ -120,7 +120,12 @@ bool write_error_answer(const std::string& work_dir, std::int16_t code, std::str
 
 LinkAnswer read_link_answer(const std::string& work_dir) {
     LinkAnswer a;
-    std::optional<items::ItemReader> r = items::ItemReader::open(link_para_file(work_dir), nullptr, nullptr, kLinkParaMax);
+    // A file replaced while it was being opened is read again, a few times:
+    // the answer that replaced it is there.
+    std::optional<items::ItemReader> r;
+    text::ReadFault fault = text::ReadFault::failed;
+    for (int tries = 0; !r && fault == text::ReadFault::failed && tries < 3; ++tries)
+        r = items::ItemReader::open(link_para_file(work_dir), nullptr, &fault, kLinkParaMax);
     if (!r) return a;
     std::array<std::string*, 3> fields{&a.status, &a.kind, &a.value};
     for (std::string* f : fields) {
