@@ -108,6 +108,7 @@ if [ -n "$(ls -A "$tests_home")" ]; then
 fi
 if [ -z "$built" ] && [ "$(id -u)" -eq 0 ]; then
   # The round has no hold on the run's lock.
-  run scripts/test_as_user.sh {live}>&- || failed=1
+  # It ends with this script, however this ends.
+  run setpriv --pdeathsig KILL scripts/test_as_user.sh {live}>&- || failed=1
 fi
 exit "$failed"

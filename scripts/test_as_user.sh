@@ -25,6 +25,8 @@ round=/tmp/lmx-round
 if [ "${1:-}" = --inside ]; then
   uid=$2 gid=$3 groups=$4 home=$5 user=$6
   as_user() { setpriv --reuid="$uid" --regid="$gid" "$groups" "$@"; }
+  # A network of its own: the loopback alone.
+  ip link set lo up
   stage=/dev/shm
   mount -t tmpfs -o mode=700 lmx-stage "$stage"
   mkdir "$stage/checkout"
@@ -79,10 +81,26 @@ if [ "${1:-}" = --inside ]; then
     exit 1
   fi
   code=0
-  setsid setpriv --reuid="$uid" --regid="$gid" "$groups" --no-new-privs --inh-caps=-all --bounding-set=-all \
-    env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" TMPDIR=/tmp LANG="$LANG" USER="$user" LOGNAME="$user" \
-    LMX_SHOT_DIR="$round/screenshots" ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL} \
-    bash -c 'umask 002 && exec scripts/test.sh --built "$1"' _ "$round/tests" || code=1
+  # What the round did not mount for itself it reads only: the files of an
+  # account named stay as they are outside the round.
+  findmnt -rn -o TARGET | while read -r mounted; do
+    mounted=$(printf '%b' "$mounted")
+    case $mounted in
+      /proc | /proc/* | /sys | /sys/* | /dev | /dev/* | /tmp | /tmp/* | /var/tmp | /run/lock | "$root"/build) ;;
+      "$home") ;;
+      *) mount -o remount,bind,ro "$mounted" 2>/dev/null || true ;;
+    esac
+  done
+  # A session keyring of its own, and no descriptor of the caller's but
+  # the standard three.
+  if ! setsid setpriv --reuid="$uid" --regid="$gid" "$groups" --no-new-privs --inh-caps=-all --bounding-set=-all \
+    keyctl session - env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" TMPDIR=/tmp LANG="$LANG" USER="$user" \
+    LOGNAME="$user" LMX_SHOT_DIR="$round/screenshots" ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL} \
+    bash -c 'for fd in $(ls /proc/$$/fd); do [ "$fd" -le 2 ] || eval "exec $fd>&-"; done 2>/dev/null
+      umask 002 && exec scripts/test.sh --built "$1"' _ "$round/tests" 2>&1 |
+    grep --line-buffered -v '^Joined session keyring: '; then
+    code=1
+  fi
   left=$({ ps -u "$uid" -o pid=,stat=,args= || true; } | awk '$2 !~ /^Z/')
   if [ -n "$left" ]; then
     echo "The tests left processes running (ended with the round):" >&2
@@ -110,7 +128,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "scripts/test_as_user.sh is for root; any other user runs the tests with scripts/test.sh." >&2
   exit 1
 fi
-for tool in unshare:util-linux setpriv:util-linux mount:mount ps:procps; do
+for tool in unshare:util-linux setpriv:util-linux findmnt:util-linux mount:mount ps:procps keyctl:keyutils ip:iproute2; do
   command -v "${tool%%:*}" >/dev/null ||
     { echo "scripts/test_as_user.sh needs ${tool%%:*}: install the package ${tool#*:} (apt-get install ${tool#*:})." >&2; exit 1; }
 done
@@ -156,6 +174,8 @@ undo_old() { # RECORD
     esac 2>/dev/null || true
   done
 }
+had_records=
+[ ! -e "$old" ] && [ ! -L "$old" ] || had_records=1
 if [ -d "$old" ] && roots_only "$old" && [[ $(stat -c %a "$old") =~ ^7(00|55)$ ]]; then
   exec {held}>>"$old/lock"
   if flock -n "$held"; then
@@ -176,6 +196,23 @@ if [ -d "$old" ] && roots_only "$old" && [[ $(stat -c %a "$old") =~ ^7(00|55)$ ]
   fi
   exec {held}>&-
 fi
+# Accounts an earlier version made for a round and that no record names (a
+# round ended by KILL before it wrote one): named and marked by it in the
+# account list, which root alone writes. Where records were found, what
+# they name waits for a run that finds none.
+if [ -z "$had_records" ]; then
+  while IFS=: read -r name _ uid _ gecos _; do
+    [[ $name =~ ^lmx-t-[0-9a-f]+$ && $uid =~ ^[0-9]+$ && $gecos =~ ^lmx-test-as-user\ ([0-9a-f]+)$ ]] || continue
+    mark=${BASH_REMATCH[1]}
+    echo "Taking back the account $name (uid $uid) that a round of an earlier version left."
+    pkill -KILL -U "$uid" 2>/dev/null || true
+    userdel "$name" 2>/dev/null || true
+    [ "$(getent group "$name" | cut -d: -f3)" != "$uid" ] || groupdel "$name" 2>/dev/null || true
+    for path in /tmp/lmx-test-as-user."$mark".*; do
+      if [ -d "$path" ] && roots_only "$path"; then rm -rf "$path"; fi
+    done
+  done < <(getent passwd)
+fi
 
 # The user: the account named, or an id nobody has.
 if [ -n "${1:-}" ]; then
@@ -190,7 +227,7 @@ else
 fi
 
 # The namespaces: a round that cannot have them is skipped.
-if ! why=$(unshare --mount --pid --ipc --fork true 2>&1); then
+if ! why=$(unshare --mount --pid --ipc --net --fork true 2>&1); then
   echo "Namespaces cannot be made here ($why): the tests do not run again as a user who is not root (skipped)."
   exit 0
 fi
@@ -198,7 +235,7 @@ fi
 echo "The tests again, as $user (uid $uid), umask 002:"
 setpriv --pdeathsig KILL env -i PATH="$PATH" LANG="${LANG:-C.UTF-8}" \
   ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL} \
-  unshare --mount --pid --ipc --fork --kill-child --mount-proc \
+  unshare --mount --pid --ipc --net --fork --kill-child --mount-proc \
   "$root/scripts/test_as_user.sh" --inside "$uid" "$gid" "$groups" "$home" "$user" </dev/null > >(exec cat) 2>&1 &
 ns=$!
 wait "$ns"

@@ -10,6 +10,7 @@ import pathlib
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -40,6 +41,11 @@ case $(cat "$root/mode") in
     setsid env -i sleep 1000 </dev/null >/dev/null 2>&1 &
     cat "$root/../beside" 2>/dev/null && echo "seen: beside the checkout"
     kill -TERM "$(cat "$root/victim")" 2>/dev/null && echo "seen: signalled root's process"
+    for fd in /proc/$$/fd/*; do
+      case $(readlink "$fd") in *beside*) echo "seen: the caller's descriptor ${fd##*/}" ;; esac
+    done
+    grep -q "@lmx-hostile-$mark" /proc/net/unix && echo "seen: a socket of root's"
+    keyctl search @s user "lmx-hostile-$mark" >/dev/null 2>&1 && echo "seen: root's key"
     for c in /sys/fs/cgroup/cgroup.procs /sys/fs/cgroup/*/cgroup.procs; do
       echo $$ 2>/dev/null >"$c" && echo "seen: moved to $c"
       mkdir "${c%/*}/lmx-hostile-$mark" 2>/dev/null && echo "seen: made a cgroup"
@@ -170,7 +176,22 @@ class RoundTest(unittest.TestCase):
 
     def test_a_hostile_suite_changes_nothing_and_sees_nothing_outside_the_checkout(self):
         root = self.checkout(mode="hostile")
-        status, out = self.finish(self.start(root))
+        mark = self.mark(root)
+        # Root's: a socket in the abstract names, a key in the session's
+        # keyring and a descriptor left open to the round.
+        listening = socket.socket(socket.AF_UNIX)
+        listening.bind("\0lmx-hostile-" + mark)
+        listening.listen()
+        self.addCleanup(listening.close)
+        held = open(self.base / "beside")
+        self.addCleanup(held.close)
+        out = tempfile.TemporaryFile("w+", encoding="utf-8", dir=self.base)
+        run = subprocess.Popen(["keyctl", "session", "-", "sh", "-c",
+                                'keyctl add user "lmx-hostile-$1" secret @s >/dev/null && exec "$2"', "_", mark,
+                                str(root / "scripts" / "test_as_user.sh")],
+                               stdout=out, stderr=subprocess.STDOUT, start_new_session=True, pass_fds=(held.fileno(),))
+        run.out = out
+        status, out = self.finish(run)
         self.assertEqual(status, 1, out)
         self.assertIn("hostile done", out)
         self.assertIn("made a queue", out)
@@ -269,6 +290,33 @@ ls -A /var/lib | sed 's/^/lib: /'
         acl = subprocess.run(["getfacl", "-pcn", str(way)], capture_output=True, text=True).stdout
         self.assertNotIn("2100000201", acl)
         self.assertIn("user:2100000202:--x", acl)
+
+    def test_an_account_an_earlier_version_left_with_no_record_is_taken_back(self):
+        root = self.checkout()
+        world = self.base / "world"
+        shutil.copytree("/etc", world / "etc", symlinks=True)
+        (world / "lib").mkdir()
+        plant = r"""
+set -e
+mount --bind "$W/etc" /etc
+mount --bind "$W/lib" /var/lib
+useradd -u 2100000203 -c "lmx-test-as-user cc33" -M -s /usr/sbin/nologin lmx-t-cc33
+useradd -u 2100000204 -c "someone else" -M -s /usr/sbin/nologin lmx-t-dd44
+mkdir -m 755 /tmp/lmx-test-as-user.cc33.x$$
+setpriv --reuid=2100000203 --regid=2100000203 --clear-groups sleep 1000 &
+"$ROOT/scripts/test_as_user.sh"
+echo "status $?"
+getent passwd lmx-t-cc33 lmx-t-dd44 | cut -d: -f1 | sed 's/^/account: /'
+ps -u 2100000203 -o pid= | sed 's/^/process: /'
+ls /tmp | grep "lmx-test-as-user.cc33.x$$" | sed 's/^/folder: /'
+userdel lmx-t-dd44
+"""
+        run = subprocess.run(["unshare", "--mount", "bash", "-c", plant], capture_output=True, text=True,
+                             timeout=DEADLINE, env=dict(os.environ, W=str(world), ROOT=str(root)))
+        out = run.stdout + run.stderr
+        self.assertIn("status 0", out)
+        self.assertIn("Taking back the account lmx-t-cc33", out)
+        self.assertEqual(re.findall(r"^(account|process|folder): (.*)$", out, re.M), [("account", "lmx-t-dd44")])
 
     def test_where_namespaces_cannot_be_made_the_round_is_skipped_and_says_why(self):
         root = self.checkout(mode="hostile")
