@@ -248,19 +248,23 @@ class RoundTest(unittest.TestCase):
             self.assertNotIn(self.mark(other), out)
             self.assert_nothing_left(root, out)
 
+    def in_a_world_of_its_own(self, plant, **env):
+        """What `plant` (bash) says, run as root in a mount namespace of the
+        test's own with copies of /etc and /var/lib: accounts made and taken
+        back there alone."""
+        world = self.base / "world"
+        shutil.copytree("/etc", world / "etc", symlinks=True)
+        (world / "lib").mkdir()
+        plant = 'set -e\nmount --bind "$W/etc" /etc\nmount --bind "$W/lib" /var/lib\n' + plant
+        run = subprocess.run(["unshare", "--mount", "bash", "-c", plant], capture_output=True, text=True,
+                             timeout=DEADLINE, env=dict(os.environ, W=str(world), **env))
+        return run.stdout + run.stderr
+
     def test_what_earlier_versions_left_is_taken_back_once_trusting_roots_records_alone(self):
         root = self.checkout()
         way = self.base / "way"
         way.mkdir()
-        # In a mount namespace of the test's own, with copies of /etc and
-        # /var/lib: accounts made and taken back there alone.
-        world = self.base / "world"
-        shutil.copytree("/etc", world / "etc", symlinks=True)
-        (world / "lib").mkdir()
-        plant = r"""
-set -e
-mount --bind "$W/etc" /etc
-mount --bind "$W/lib" /var/lib
+        out = self.in_a_world_of_its_own(r"""
 old=/var/lib/lmx-test-as-user
 mkdir -m 700 $old
 useradd -u 2100000201 -c "lmx-test-as-user aa11" -M -s /usr/sbin/nologin lmx-t-aa11
@@ -279,10 +283,7 @@ getent passwd lmx-t-aa11 lmx-t-bb22 | cut -d: -f1 | sed 's/^/account: /'
 ps -u 2100000201 -o pid= | sed 's/^/process: /'
 ls /tmp | grep "lmx-test-as-user.aa11.x$$" | sed 's/^/folder: /'
 ls -A /var/lib | sed 's/^/lib: /'
-"""
-        run = subprocess.run(["unshare", "--mount", "bash", "-c", plant], capture_output=True, text=True,
-                             timeout=DEADLINE, env=dict(os.environ, W=str(world), WAY=str(way), ROOT=str(root)))
-        out = run.stdout + run.stderr
+""", WAY=str(way), ROOT=str(root))
         self.assertIn("status 0", out)
         self.assertIn("Taking back", out)
         self.assertIn("not acted on", out)
@@ -293,13 +294,7 @@ ls -A /var/lib | sed 's/^/lib: /'
 
     def test_an_account_an_earlier_version_left_with_no_record_is_taken_back(self):
         root = self.checkout()
-        world = self.base / "world"
-        shutil.copytree("/etc", world / "etc", symlinks=True)
-        (world / "lib").mkdir()
-        plant = r"""
-set -e
-mount --bind "$W/etc" /etc
-mount --bind "$W/lib" /var/lib
+        out = self.in_a_world_of_its_own(r"""
 useradd -u 2100000203 -c "lmx-test-as-user cc33" -M -s /usr/sbin/nologin lmx-t-cc33
 useradd -u 2100000204 -c "someone else" -M -s /usr/sbin/nologin lmx-t-dd44
 mkdir -m 755 /tmp/lmx-test-as-user.cc33.x$$
@@ -310,10 +305,7 @@ getent passwd lmx-t-cc33 lmx-t-dd44 | cut -d: -f1 | sed 's/^/account: /'
 ps -u 2100000203 -o pid= | sed 's/^/process: /'
 ls /tmp | grep "lmx-test-as-user.cc33.x$$" | sed 's/^/folder: /'
 userdel lmx-t-dd44
-"""
-        run = subprocess.run(["unshare", "--mount", "bash", "-c", plant], capture_output=True, text=True,
-                             timeout=DEADLINE, env=dict(os.environ, W=str(world), ROOT=str(root)))
-        out = run.stdout + run.stderr
+""", ROOT=str(root))
         self.assertIn("status 0", out)
         self.assertIn("Taking back the account lmx-t-cc33", out)
         self.assertEqual(re.findall(r"^(account|process|folder): (.*)$", out, re.M), [("account", "lmx-t-dd44")])
