@@ -121,9 +121,6 @@ halt() {
   done
   exit "$1"
 }
-trap 'halt 130' INT
-trap 'halt 143' TERM
-trap 'halt 129' HUP
 if [ "$(id -u)" -ne 0 ]; then
   echo "scripts/test_as_user.sh is for root; any other user runs the tests with scripts/test.sh." >&2
   exit 1
@@ -232,6 +229,11 @@ if ! why=$(unshare --mount --pid --ipc --net --fork true 2>&1); then
   exit 0
 fi
 
+# Until here a signal ends the script as it comes (a trap run while the
+# shell still reads its commands may be misread).
+trap 'halt 130' INT
+trap 'halt 143' TERM
+trap 'halt 129' HUP
 echo "The tests again, as $user (uid $uid), umask 002:"
 setpriv --pdeathsig KILL env -i PATH="$PATH" LANG="${LANG:-C.UTF-8}" \
   ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL} \
