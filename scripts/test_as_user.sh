@@ -40,9 +40,17 @@ if [ "${1:-}" = --inside ]; then
   chown "$uid:$gid" "$stage/checkout/build"
   # The locales root's run made are read; those it did not, the user adds.
   [ ! -d "$stage/checkout/build/made_locales" ] || chown "$uid:$gid" "$stage/checkout/build/made_locales"
-  for d in /tmp /var/tmp /run/lock; do
+  for d in /tmp /var/tmp; do
     [ ! -d "$d" ] || mount -t tmpfs -o mode=1777 lmx-round "$d"
   done
+  # Not root's /run, where his programs listen, nor the terminals of others.
+  if [ -d /run ]; then
+    mount -t tmpfs -o mode=755 lmx-round /run
+    mkdir -m 1777 /run/lock
+  fi
+  if mount -t devpts -o newinstance,ptmxmode=0666,mode=620 lmx-round /dev/pts 2>/dev/null; then
+    mount --bind /dev/pts/ptmx /dev/ptmx
+  fi
   ! mountpoint -q /dev/mqueue || mount -t mqueue lmx-round /dev/mqueue
   way=
   IFS=/ read -ra parts <<<"${root#/}"
@@ -86,7 +94,8 @@ if [ "${1:-}" = --inside ]; then
   findmnt -rn -o TARGET | while read -r mounted; do
     mounted=$(printf '%b' "$mounted")
     case $mounted in
-      /proc | /proc/* | /sys | /sys/* | /dev | /dev/* | /tmp | /tmp/* | /var/tmp | /run/lock | "$root"/build) ;;
+      /proc | /proc/* | /tmp | /tmp/* | /var/tmp | /run | /run/lock | /dev/shm | /dev/mqueue | /dev/pts | /dev/ptmx) ;;
+      "$root"/build) ;;
       "$home") ;;
       *) mount -o remount,bind,ro "$mounted" 2>/dev/null || true ;;
     esac
@@ -100,6 +109,11 @@ if [ "${1:-}" = --inside ]; then
       umask 002 && exec scripts/test.sh --built "$1"' _ "$round/tests" 2>&1 |
     grep --line-buffered -v '^Joined session keyring: '; then
     code=1
+  fi
+  # The keys an id nobody has kept in the kernel's keyrings of its user.
+  if [ "$groups" = --clear-groups ]; then
+    as_user keyctl clear @u >/dev/null 2>&1 || true
+    as_user keyctl clear @us >/dev/null 2>&1 || true
   fi
   left=$({ ps -u "$uid" -o pid=,stat=,args= || true; } | awk '$2 !~ /^Z/')
   if [ -n "$left" ]; then
@@ -200,6 +214,8 @@ fi
 if [ -z "$had_records" ]; then
   while IFS=: read -r name _ uid _ gecos _; do
     [[ $name =~ ^lmx-t-[0-9a-f]+$ && $uid =~ ^[0-9]+$ && $gecos =~ ^lmx-test-as-user\ ([0-9a-f]+)$ ]] || continue
+    # An id of its own, as those rounds drew: no other account shares it.
+    [ "$uid" -ge 1000 ] && [ "$uid" -ne 65534 ] && [ "$(cut -d: -f3 /etc/passwd | grep -cx "$uid")" = 1 ] || continue
     mark=${BASH_REMATCH[1]}
     echo "Taking back the account $name (uid $uid) that a round of an earlier version left."
     pkill -KILL -U "$uid" 2>/dev/null || true
@@ -208,7 +224,7 @@ if [ -z "$had_records" ]; then
     for path in /tmp/lmx-test-as-user."$mark".*; do
       if [ -d "$path" ] && roots_only "$path"; then rm -rf "$path"; fi
     done
-  done < <(getent passwd)
+  done </etc/passwd
 fi
 
 # The user: the account named, or an id nobody has.
