@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "main_program/cad_exchange/dxf_groups.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace lmx::test_support {
@@ -37,11 +38,17 @@ inline std::vector<pid_t> runs_of(const std::filesystem::path& program) {
     return out;
 }
 
-// Kills what is left of the runs when the test ends.
+// Kills what is left of the runs when the test ends, until none is left.
 struct RunsGuard {
     std::filesystem::path program;
     ~RunsGuard() {
-        for (pid_t pid : runs_of(program)) ::kill(pid, SIGKILL);
+        test_support::eventually(
+            [&] {
+                const std::vector<pid_t> runs = runs_of(program);
+                for (pid_t pid : runs) ::kill(pid, SIGKILL);
+                return runs.empty();
+            },
+            10000);
     }
 };
 
