@@ -249,10 +249,6 @@ std::string link_elsewhere_question(std::string_view program, long pid, std::str
            "終了しない場合は、その画面で応答してから、もう一度操作してください。";
 }
 
-std::string link_busy_elsewhere_message(std::string_view program, std::string_view screen, bool other_session) {
-    return link_busy_where_message(program, elsewhere_text(screen, other_session));
-}
-
 std::string link_busy_where_message(std::string_view program, std::string_view where) {
     return "連携プログラム " + std::string(program) + " が" + std::string(where) +
            "で前の処理を実行中です。\r\n前の処理が終わるまでお待ちください。";

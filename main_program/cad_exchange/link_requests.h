@@ -124,10 +124,7 @@ std::string elsewhere_text(std::string_view screen, bool other_session);
 std::string link_elsewhere_question(std::string_view program, long pid, std::string_view screen,
                                     bool other_session = false);
 // Said when the link program of a live request of the running main program
-// waits on another screen (`screen`, of this session or another).
-std::string link_busy_elsewhere_message(std::string_view program, std::string_view screen,
-                                       bool other_session = false);
-// The same where `where` (elsewhere_text()) says.
+// waits where `where` says: another screen of this session or another.
 std::string link_busy_where_message(std::string_view program, std::string_view where);
 // Asked at "UTL" when the drawing utility runs on another screen
 // (`screen`), which the user here does not see.

@@ -319,7 +319,7 @@ TEST_F(CommandsTest, ALiveRequestOfAnotherSessionIsBusyAndSaysWhere) {
         test_support::ScopedEnv display("DISPLAY", ":343");
         Launcher& L = start();
         L.menu.ComboCAD.set_list_index(0);
-        script().expect(link_busy_elsewhere_message("ORRICK.EXE", ":342.0", true));
+        script().expect(link_busy_where_message("ORRICK.EXE", "別のセッション（画面 :342.0）"));
         L.menu.BtnCmd(1).click();
         EXPECT_EQ(script().pending(), 0);
         EXPECT_FALSE(copy.wait(0));
