@@ -120,18 +120,32 @@ bool write_error_answer(const std::string& work_dir, std::int16_t code, std::str
 
 LinkAnswer read_link_answer(const std::string& work_dir) {
     LinkAnswer a;
+    const std::filesystem::path file = link_para_file(work_dir);
     // A file replaced while it was being opened is read again, a few times:
     // the answer that replaced it is there.
-    std::optional<items::ItemReader> r;
+    std::string bytes;
     text::ReadFault fault = text::ReadFault::failed;
-    for (int tries = 0; !r && fault == text::ReadFault::failed && tries < 3; ++tries)
-        r = items::ItemReader::open(link_para_file(work_dir), nullptr, &fault, kLinkParaMax);
+    bool read = false;
+    for (int tries = 0; !read && fault == text::ReadFault::failed && tries < 3; ++tries)
+        read = text::read_bytes(file, bytes, nullptr, &fault, kLinkParaMax);
+    std::optional<items::ItemReader> r;
+    if (read) {
+        r = items::ItemReader::from_bytes(bytes);
+    } else if (fault == text::ReadFault::too_large && text::read_head(file, kLinkParaMax, bytes)) {
+        a.too_long = true;
+        r = items::ItemReader::from_text(text::cp932_to_utf8_lenient(bytes));
+    }
     if (!r) return a;
     std::array<std::string*, 3> fields{&a.status, &a.kind, &a.value};
+    bool value_line = false;
     for (std::string* f : fields) {
         if (r->eof()) break;
+        value_line = f == &a.value;
         *f = r->next_item().value_or("");
     }
+    const bool ended = !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
+    const bool takes_value = a.kind == kAnsPoint || a.kind == kAnsDistance;
+    a.whole = !a.too_long && ended && (value_line || !takes_value);
     return a;
 }
 

@@ -79,10 +79,16 @@ bool write_utl_request(const std::string& work_dir, double ang_x, double ang_y, 
 // The first three Input items of the file: status, kind (not used) and
 // value. A missing, unreadable or empty file gives an empty status; items
 // past the end of the file are empty, so "COMPLETE" alone has an empty value.
+// An answer is whole when every line of the file is ended and a point or a
+// distance has its value line: one written in two writes is not, until its
+// second is there. A file past kLinkParaMax is never whole; its items are
+// those of its first kLinkParaMax bytes.
 struct LinkAnswer {
     std::string status;
     std::string kind;
     std::string value;
+    bool whole = false;
+    bool too_long = false;
 };
 LinkAnswer read_link_answer(const std::string& work_dir);
 

@@ -855,14 +855,19 @@ void LinkRequests::Timer1_Timer() {
         LinkRun& run = link_run();
         const bool gone = run.program.watching() && !run.running();
         const LinkAnswer answer = read_link_answer(link.work_dir);
+        // Half an answer is waited for; one too long to be taken is told.
+        const bool answered = (answer.status == kAnsComplete || answer.status == kAnsError) &&
+                              (answer.whole || answer.too_long);
         // A program that has answered writes nothing more: the next request,
         // a second point's included, may go out while it ends.
-        if (answer.status == kAnsComplete || answer.status == kAnsError) {
+        if (answered) {
             drop_record(run.lock, run.program.pid());
             answered_slot() = std::move(run);
             run = LinkRun();
         }
-        if (answer.status == kAnsComplete) {
+        if (answered && answer.too_long) {
+            abandon_request(link_unexpected_message(link.link_exe, answer_text(answer)));
+        } else if (answered && answer.status == kAnsComplete) {
             const std::int16_t step = link.link_step;
             if (link_step_known(step) && !answers(sent_word(), answer.kind)) {
                 abandon_request(link_unexpected_message(link.link_exe, answer_text(answer)));
@@ -881,7 +886,7 @@ void LinkRequests::Timer1_Timer() {
             case kDxfinStep: dxfin_T(); break;
             default: w_.run_completion(step); break;
             }
-        } else if (answer.status == kAnsError) {
+        } else if (answered) {
             // A late answer must not run the completion of this request. A
             // work folder the CAD program cannot be told is why, and is said.
             // Only a request the user cancelled in the CAD program is given

@@ -68,26 +68,36 @@ TEST(LinkParams, LayerNameArrivesAsAnInputItem) {
     EXPECT_EQ(wf.bytes("LMX_PARA.DAT"), "DXFIN\r\n0\r\n");
 }
 
+// An answer is taken only whole: every line ended, and a point or a
+// distance with its value line. Its items are read all the same, for the
+// message of a link program that ended with half an answer written.
 TEST(LinkParams, AnswersAsThePollReadsThem) {
     WorkFolder wf;
     struct Case {
         const char* what;
         std::string bytes;  // "" = no file
         LinkAnswer want;
+        bool whole;
     };
     const Case cases[] = {
-        {"complete alone", "COMPLETE\r\n", {"COMPLETE", "", ""}},
-        {"quoted point", "COMPLETE\r\nPOINT\r\n\"12.5,3,0\"\r\n", {"COMPLETE", "POINT", "12.5,3,0"}},
+        {"complete alone", "COMPLETE\r\n", {"COMPLETE", "", ""}, true},
+        {"quoted point", "COMPLETE\r\nPOINT\r\n\"12.5,3,0\"\r\n", {"COMPLETE", "POINT", "12.5,3,0"}, true},
         {"AutoCAD texts", "COMPLETE\r\nPOINT\r\n\"10.0000,-20.0000,0.0000\"\r\n",
-         {"COMPLETE", "POINT", "10.0000,-20.0000,0.0000"}},
-        {"distance", "COMPLETE\r\nDISTANCE\r\n 50\r\n", {"COMPLETE", "DISTANCE", "50"}},
-        {"error", "ERROR\r\n-3\r\n", {"ERROR", "-3", ""}},
+         {"COMPLETE", "POINT", "10.0000,-20.0000,0.0000"}, true},
+        {"distance", "COMPLETE\r\nDISTANCE\r\n 50\r\n", {"COMPLETE", "DISTANCE", "50"}, true},
+        {"line ends of one byte", "COMPLETE\nDISTANCE\n 50\n", {"COMPLETE", "DISTANCE", "50"}, true},
+        {"error", "ERROR\r\n-3\r\n", {"ERROR", "-3", ""}, true},
         // A reader of three items takes a -1's cause as the value.
-        {"error with its cause", "ERROR\r\n-1\r\nCANCELLED\r\n", {"ERROR", "-1", "CANCELLED"}},
-        {"request still there", "GET_POINT\r\n", {"GET_POINT", "", ""}},
-        {"empty file", "", {"", "", ""}},
-        {"no line end", "COMPLETE", {"COMPLETE", "", ""}},
-        {"not CP932", "COMPLETE\r\n\x82", {"", "", ""}},
+        {"error with its cause", "ERROR\r\n-1\r\nCANCELLED\r\n", {"ERROR", "-1", "CANCELLED"}, true},
+        {"request still there", "GET_POINT\r\n", {"GET_POINT", "", ""}, true},
+        {"empty file", "", {"", "", ""}, false},
+        {"no line end", "COMPLETE", {"COMPLETE", "", ""}, false},
+        {"point cut in its value", "COMPLETE\r\nPOINT\r\n\"10.5", {"COMPLETE", "POINT", ""}, false},
+        {"point cut in its value, unquoted", "COMPLETE\r\nPOINT\r\n10.5", {"COMPLETE", "POINT", "10.5"}, false},
+        {"point cut before its value", "COMPLETE\r\nPOINT\r\n", {"COMPLETE", "POINT", ""}, false},
+        {"distance cut before its value", "COMPLETE\r\nDISTANCE\r\n", {"COMPLETE", "DISTANCE", ""}, false},
+        {"error cut in its cause", "ERROR\r\n-1\r\nCANCEL", {"ERROR", "-1", "CANCEL"}, false},
+        {"not CP932", "COMPLETE\r\n\x82", {"", "", ""}, false},
     };
     EXPECT_EQ(read_link_answer(wf.dir()).status, "") << "no file";
     for (const Case& c : cases) {
@@ -96,11 +106,13 @@ TEST(LinkParams, AnswersAsThePollReadsThem) {
         EXPECT_EQ(a.status, c.want.status) << c.what;
         EXPECT_EQ(a.kind, c.want.kind) << c.what;
         EXPECT_EQ(a.value, c.want.value) << c.what;
+        EXPECT_EQ(a.whole, c.whole) << c.what;
+        EXPECT_FALSE(a.too_long) << c.what;
     }
 }
 
 // The poll reads the file ten times a second: one far larger than a request
-// or an answer is refused unread, by both sides.
+// or an answer is refused unread, by both sides; the poll reads its head.
 TEST(LinkParams, AHugeParameterFileIsRefusedUnread) {
     WorkFolder wf;
     ASSERT_TRUE(test_support::make_sparse_file(std::filesystem::path(wf.dir()) / "LMX_PARA.DAT",
@@ -112,7 +124,11 @@ TEST(LinkParams, AHugeParameterFileIsRefusedUnread) {
         q = read_link_request(wf.dir());
     });
     EXPECT_TRUE(test_support::read_little(read)) << read.value_or(0);
-    EXPECT_EQ(a.status, "");
+    // The answer is told by its first items, never taken.
+    EXPECT_EQ(a.status, "COMPLETE");
+    EXPECT_EQ(a.kind, "DXFIN");
+    EXPECT_TRUE(a.too_long);
+    EXPECT_FALSE(a.whole);
     EXPECT_FALSE(q.has_value());
 }
 

@@ -722,6 +722,62 @@ TEST_F(LinkRequestsTest, LinkProgramThatEndsWithoutAnAnswerEndsTheWait) {
     }
 }
 
+// An answer written in two writes (a foreign link program's) is waited for
+// until it is whole; a link program that ends with half an answer, or one
+// too long to be read, is told with what it wrote, never taken and never
+// said to have ended without an answer.
+TEST_F(LinkRequestsTest, AnAnswerIsTakenOnlyWholeAndALongOneIsToldAsAnAnswer) {
+    import_two_lines();
+    for (const char* half : {"COMPLETE\r\nPOINT\r\n\"10.5", "COMPLETE\r\nPOINT\r\n"}) {
+        SCOPED_TRACE(half);
+        link.select_base();
+        wf.put("LMX_PARA.DAT", half);
+        tick(3);
+        EXPECT_TRUE(win.poll_on());
+        EXPECT_EQ(p->fig.base_pt[0], 100);
+        EXPECT_EQ(p->fig.base_pt[1], 50);
+        wf.put("LMX_PARA.DAT", "COMPLETE\r\nPOINT\r\n\"10.5,20,0\"\r\n");
+        tick();
+        EXPECT_FALSE(win.poll_on());
+        EXPECT_EQ(p->fig.base_pt[0], 10.5);
+        EXPECT_EQ(p->fig.base_pt[1], 20);
+        link.select_base();
+        linktest::answer_point(wf.dir(), "100,50,0");
+        tick();
+        ASSERT_EQ(p->fig.base_pt[0], 100);
+    }
+
+    set_program_starter(nullptr);
+    const std::string point = "CADプログラムから点を取得できませんでした。\r\n";
+    struct Case {
+        const char* what;
+        std::string writes;  // Python
+        std::string told;
+    };
+    const Case cases[] = {
+        {"half an answer", "f.write(b'COMPLETE\\r\\nPOINT\\r\\n\"10.5')\n",
+         point + link_unexpected_message("Orrick.exe", "COMPLETE POINT")},
+        {"an answer past 64 KB", "f.write(b'COMPLETE\\r\\nPOINT\\r\\n\"1,2,0\"\\r\\n' + b' ' * 70000 + b'\\r\\n')\n",
+         point + link_unexpected_message("Orrick.exe", "COMPLETE POINT 1,2,0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wf.add_program("Orrick", "#!/usr/bin/env python3\nf = open('LMX_PARA.DAT', 'wb')\n" + c.writes);
+        link.select_base();
+        ASSERT_TRUE(win.poll_on());
+        app.script().expect(c.told);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (win.poll_on() && std::chrono::steady_clock::now() < give_up) {
+            tick();
+            if (win.poll_on()) SystemClock().sleep_ms(10);
+        }
+        EXPECT_FALSE(win.poll_on());
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_EQ(p->fig.base_pt[0], 100);
+        EXPECT_EQ(p->fig.base_pt[1], 50);
+    }
+}
+
 // Waits until a link program started for real has answered `status` in the
 // work folder; a generous bound only keeps a broken program from hanging the
 // test.
