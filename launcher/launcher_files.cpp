@@ -45,10 +45,8 @@ bool read_cad_list(const fs::path& path, CadList& list, text::ReadFault* fault) 
     list.rows = {};
     if (!read_cadlink_cache(path, list.file, fault)) return false;
     for (int n = 1; n <= list.cad_cnt(); ++n) {
-        items::ItemReader r = items::ItemReader::from_text(list.file.cadlink_rows[static_cast<std::size_t>(n)]);
-        CadRow& row = list.rows[static_cast<std::size_t>(n)];
-        for (std::string* field : {&row.name, &row.link_exe, &row.cad_bmp, &row.utl_exe, &row.utl_bmp})
-            *field = r.next_item().value_or("");
+        const std::array<std::string, 5> f = cadlink_row_fields(cadlink_row(list.file, n));
+        list.rows[static_cast<std::size_t>(n)] = CadRow{f[0], f[1], f[2], f[3], f[4]};
     }
     return true;
 }

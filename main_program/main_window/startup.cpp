@@ -45,9 +45,9 @@ StartStatus work_dir_failed(forms::Prompter& ui) {
 }
 
 // The user's own work folder: made when missing; its work copy of
-// CADLINK.INI gives this run's record, and then takes the program folder's
-// rows while it keeps its selection, the user's choice in the launcher.
-StartStatus use_user_folder(Program& p, forms::Prompter& ui, const StartupPaths& paths) {
+// CADLINK.INI chooses this run's CAD among the program folder's rows
+// (`list`), and then takes those rows with the choice's row number.
+StartStatus use_user_folder(Program& p, forms::Prompter& ui, const StartupPaths& paths, const fs::path& list) {
     const fs::path dir(paths.user_dir);
     if (dir.empty() || dir.is_relative()) {
         ui.msg_box(kNoTempMsg, forms::MsgButtons::Ok, forms::MsgIcon::Exclamation, kNoTempTitle);
@@ -59,17 +59,31 @@ StartStatus use_user_folder(Program& p, forms::Prompter& ui, const StartupPaths&
 
     const fs::path copy = file_in_folder(p.link.work_dir, kCadLinkIni);
     text::ReadFault fault = text::ReadFault::none;
-    std::int16_t chosen = p.link.cadlink_sel;
-    if (read_cadlink_record(copy, p.link, &fault, &chosen)) {
-    } else if (fault != text::ReadFault::missing) {
+    LinkState own;
+    if (read_cadlink_cache(copy, own, &fault))
+        take_chosen_cad(p.link, own, list, ui);
+    else if (fault != text::ReadFault::missing)
         return unreadable_cadlink(ui, copy, fault);
-    } else if (!write_cadlink(copy, p.link)) {
-        return work_dir_failed(ui);
-    }
-    // The choice stays, with the program folder's rows.
-    p.link.cadlink_sel = chosen;
     if (!write_cadlink(copy, p.link)) return work_dir_failed(ui);
     return StartStatus::ok;
+}
+
+void set_record(LinkState& link, const std::array<std::string, 5>& f) {
+    link.cad_name = f[0];
+    link.link_exe = f[1];
+    link.cad_out_bmp = f[2];
+    link.utl_exe = f[3];
+    link.utl_bmp = f[4];
+}
+
+// The same link program: names compared without regard to case, ".exe"
+// or not.
+bool same_program(std::string a, std::string b) {
+    for (std::string* s : {&a, &b}) {
+        if (proc::ends_with_exe(*s)) s->resize(s->size() - 4);
+        std::transform(s->begin(), s->end(), s->begin(), [](unsigned char c) { return std::tolower(c); });
+    }
+    return a == b;
 }
 
 // Made when missing (closed to everybody else, its missing parents to
@@ -200,6 +214,49 @@ bool read_cadlink_cache(const fs::path& path, LinkState& link, text::ReadFault* 
     return true;
 }
 
+std::array<std::string, 5> cadlink_row_fields(const std::string& row) {
+    items::ItemReader r = items::ItemReader::from_text(row);
+    std::array<std::string, 5> f;
+    for (std::string& field : f) field = r.next_item().value_or("");
+    return f;
+}
+
+std::string cadlink_row(const LinkState& link, int n) {
+    if (n >= 1 && n <= link.cadlink_row_cnt) return link.cadlink_rows[static_cast<std::size_t>(n)];
+    const std::size_t beyond = static_cast<std::size_t>(n - link.cadlink_row_cnt - 1);
+    return n > link.cadlink_row_cnt && beyond < link.cadlink_rows_beyond.size() ? link.cadlink_rows_beyond[beyond]
+                                                                                  : std::string();
+}
+
+std::string chosen_cad_gone_message(const std::array<std::string, 5>& chosen, const fs::path& list,
+                                    const LinkState& instead) {
+    return "選ばれていたCAD「" + chosen[0] + "」（" + chosen[1] + "）が次のファイルにありません：" + list.string() +
+           "\r\n代わりに次のCADを使います：" + instead.cad_name + "（" + instead.link_exe + "）";
+}
+
+void take_chosen_cad(LinkState& link, const LinkState& copy, const fs::path& list, forms::Prompter& ui) {
+    if (copy.cadlink_sel <= 0) {
+        link.cadlink_sel = copy.cadlink_sel;
+        return;
+    }
+    // The row its number names among its own rows; past them its last, as
+    // the record's reader takes it.
+    const int rows = copy.cadlink_row_cnt + static_cast<int>(copy.cadlink_rows_beyond.size());
+    if (rows == 0) return;
+    const std::array<std::string, 5> chosen = cadlink_row_fields(cadlink_row(copy, std::min<int>(copy.cadlink_sel, rows)));
+    if (chosen[0].empty() || chosen[1].empty()) return;
+    const int listed = link.cadlink_row_cnt + static_cast<int>(link.cadlink_rows_beyond.size());
+    for (int n = 1; n <= listed && n <= INT16_MAX; ++n) {
+        const std::array<std::string, 5> f = cadlink_row_fields(cadlink_row(link, n));
+        if (f[0] == chosen[0] && same_program(f[1], chosen[1])) {
+            link.cadlink_sel = static_cast<std::int16_t>(n);
+            set_record(link, f);
+            return;
+        }
+    }
+    ui.msg_box(chosen_cad_gone_message(chosen, list, link), forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
+}
+
 bool read_cadlink_record(const fs::path& path, LinkState& link, text::ReadFault* fault, std::int16_t* selection) {
     std::optional<items::ItemReader> r = items::ItemReader::open(path, nullptr, fault, text::kSettingsFileMax);
     if (!r) return false;
@@ -217,11 +274,7 @@ bool read_cadlink_record(const fs::path& path, LinkState& link, text::ReadFault*
             field = *item;
         }
         if (!whole) break;  // a damaged row ends the reading; the last whole row stays
-        link.cad_name = f[0];
-        link.link_exe = f[1];
-        link.cad_out_bmp = f[2];
-        link.utl_exe = f[3];
-        link.utl_bmp = f[4];
+        set_record(link, f);
     }
     return true;
 }
@@ -269,7 +322,7 @@ StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& pa
     link.work_dir = link.app_dir;
     if (!paths.force_user && program_folder_for_cad(link.app_dir, paths.user_dir, ui) && write_cadlink(ini, link))
         return StartStatus::ok;
-    return use_user_folder(p, ui, paths);
+    return use_user_folder(p, ui, paths, ini);
 }
 
 // ---- Command line ----

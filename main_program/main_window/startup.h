@@ -10,13 +10,15 @@
 // Work folder on this system: the program folder when it is the user's own,
 // nobody else can write it and its CADLINK.INI can be rewritten; otherwise a
 // folder of the user's own (LUMAREX6 in the XDG data folder), which then
-// keeps a work copy of CADLINK.INI whose selection (the user's choice in the
-// launcher) wins and stays, with the program folder's rows. So users
-// sharing a program folder never share settings or exchange files.
+// keeps a work copy of CADLINK.INI whose chosen CAD (the user's choice in the
+// launcher: the CAD its selected row names) wins and stays, with the program
+// folder's rows. So users sharing a program folder never share settings or
+// exchange files.
 // LUMAREX_APP_DIR and LUMAREX_WORK_DIR name the program folder and force the
 // user's folder (tests).
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -111,6 +113,22 @@ bool read_cadlink_record(const std::filesystem::path& path, LinkState& link, tex
 // Writes the cache: the selection number, then every cached row unchanged;
 // never over a file that exists and cannot be read.
 bool write_cadlink(const std::filesystem::path& path, const LinkState& link, std::string* error = nullptr);
+// The five fields of a row as the readers take them (Input items, missing
+// ones empty).
+std::array<std::string, 5> cadlink_row_fields(const std::string& row);
+// The cached row n (1-based; the rows past the 100th counted on); empty
+// beyond them.
+std::string cadlink_row(const LinkState& link, int n);
+// The CAD a work copy chose is found again among the program folder's rows
+// by what its row names, its caption and link program (the letter case and
+// ".exe" of the program aside): the first row that names it gives the
+// record and the selection. Said, when none does, with the CAD used
+// instead (the program folder's record). A copy that chooses no CAD (a
+// number of 0 or less) keeps its number and the program folder's record;
+// one without rows takes the program folder's selection.
+void take_chosen_cad(LinkState& link, const LinkState& copy, const std::filesystem::path& list, forms::Prompter& ui);
+std::string chosen_cad_gone_message(const std::array<std::string, 5>& chosen, const std::filesystem::path& list,
+                                    const LinkState& instead);
 
 enum class StartStatus {
     ok,

@@ -268,6 +268,62 @@ TEST_F(StartupTest, UserFolderWorkCopyChoosesTheRecordAndKeepsTheChoiceWithThePr
     }
 }
 
+// The choice is the CAD its row names in the work copy (a copy an earlier
+// version wrote included), found again by its caption and link program
+// among the program folder's rows: rows added, removed or reordered there
+// never move the user to another CAD, and the start that merges takes the
+// program folder's row. A CAD that is gone is said once, with the CAD used
+// instead.
+TEST_F(StartupTest, TheChosenCadIsKeptByWhatItNamesWhateverTheProgramFoldersRows) {
+    const std::string other = R"("IntelliCAD","ORRICK.EXE","acad_out.bmp","Draxel.exe","draxel.bmp")";
+    const std::string zuno_new = R"("図脳2DCAD","QUENBY","zw_out2.bmp","Pallot.exe","zwCad_Pallot2.bmp")";
+    const fs::path work = user / "LUMAREX6";
+    const std::string gone = "選ばれていたCAD「図脳2DCAD」（Quenby.exe）が次のファイルにありません：" +
+                             (app / "CADLINK.INI").string() + "\r\n代わりに次のCADを使います：AutoCAD（Orrick.exe）";
+    struct Case {
+        const char* what;
+        std::vector<std::string> list, copy;
+        const char* cad;
+        const char* utl_bmp;
+        std::vector<std::string> copy_after;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"a row added at the top", {"1", other, kAcad, kZuno}, {"2", kAcad, kZuno}, "図脳2DCAD", "zwCad_Pallot.bmp",
+         {"3", other, kAcad, kZuno}, ""},
+        {"the rows reordered", {"1", kZuno, kAcad}, {"1", kAcad, kZuno}, "AutoCAD", "draxel.bmp", {"2", kZuno, kAcad},
+         ""},
+        {"its row given new bitmaps", {"1", kAcad, zuno_new}, {"2", kAcad, kZuno}, "図脳2DCAD", "zwCad_Pallot2.bmp",
+         {"2", kAcad, zuno_new}, ""},
+        {"a number past the copy's rows: its last", {"1", kZuno, kAcad}, {"7", kAcad, kZuno}, "図脳2DCAD",
+         "zwCad_Pallot.bmp", {"1", kZuno, kAcad}, ""},
+        {"its row removed", {"1", kAcad, other}, {"2", kAcad, kZuno}, "AutoCAD", "draxel.bmp", {"1", kAcad, other},
+         gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_lines(app / "CADLINK.INI", c.list);
+        fs::create_directories(work);
+        write_lines(work / "CADLINK.INI", c.copy);
+        for (const int start : {1, 2}) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            prog = std::make_unique<Program>();
+            forms::ScriptedPrompter fresh;
+            if (start == 1 && !c.told.empty()) fresh.expect(c.told);
+            StartupPaths paths{app.path().string(), work.string(), true};
+            ASSERT_EQ(cadlink_init(*prog, fresh, paths, lock), StartStatus::ok);
+            EXPECT_EQ(fresh.pending(), 0);
+            EXPECT_EQ(prog->link.cad_name, c.cad);
+            EXPECT_EQ(prog->link.utl_bmp, c.utl_bmp);
+            EXPECT_EQ(read_lines(work / "CADLINK.INI"), c.copy_after);
+            EXPECT_EQ(read_lines(app / "CADLINK.INI"), c.list);
+        }
+        if (!c.told.empty()) {
+            EXPECT_EQ(prog->link.link_exe, "Orrick.exe");
+        }
+    }
+}
+
 TEST_F(StartupTest, UserFolderIsMadeWithItsCopy) {
     write_lines(app / "CADLINK.INI", {"1", kAcad, kZuno});
     const fs::path work = user / "deep" / "LUMAREX6";
