@@ -8,6 +8,7 @@
 
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/link_params.h"
+#include "main_program/cad_exchange/link_runs.h"
 #include "main_program/cad_exchange/exchange.h"
 #include "platform/forms/application.h"
 #include "platform/forms/prompter.h"
@@ -101,8 +102,6 @@ winbus::WindowSystem*& window_system_slot() {
     static winbus::WindowSystem* windows = nullptr;
     return windows;
 }
-
-bool record_started(const std::string& lock, const proc::Started& started, std::int64_t since, std::string* why);
 
 // Starts work_dir & name from the work folder. With `watch` the started
 // program becomes the one the poll watches (a program played by a test
@@ -211,12 +210,6 @@ std::string named(std::string_view program, long pid) {
 
 }  // namespace
 
-std::string elsewhere_text(std::string_view screen, bool other_session) {
-    const std::string shown = screen.empty() ? std::string("画面なし") : std::string(screen);
-    if (!other_session) return "別の画面（" + shown + "）";
-    return "別のセッション（" + (screen.empty() ? shown : "画面 " + shown) + "）";
-}
-
 std::string link_stuck_question(std::string_view program, long pid, std::string_view where) {
     return named(program, pid) + "が" + (where.empty() ? "" : std::string(where) + "で") + "前の処理を実行したまま、" +
            std::to_string(kLinkStuckMs / 60000) + "分以上終わっていません。\r\n連携プログラムを終了しますか？\r\n"
@@ -242,9 +235,8 @@ std::string link_running_copy_question(std::string_view program, long pid, std::
            "\r\nこの連携プログラムを終了しますか？\r\n終了しない場合は、その処理が終わってから、もう一度操作してください。";
 }
 
-std::string link_elsewhere_question(std::string_view program, long pid, std::string_view screen,
-                                    bool other_session) {
-    return named(program, pid) + "が" + elsewhere_text(screen, other_session) +
+std::string link_elsewhere_question(std::string_view program, long pid, std::string_view where) {
+    return named(program, pid) + "が" + std::string(where) +
            "で応答を待っているため、新しい処理を始められません。\r\nこの連携プログラムを終了しますか？\r\n"
            "終了しない場合は、その画面で応答してから、もう一度操作してください。";
 }
@@ -252,10 +244,6 @@ std::string link_elsewhere_question(std::string_view program, long pid, std::str
 std::string link_busy_where_message(std::string_view program, std::string_view where) {
     return "連携プログラム " + std::string(program) + " が" + std::string(where) +
            "で前の処理を実行中です。\r\n前の処理が終わるまでお待ちください。";
-}
-
-std::string utl_elsewhere_question(std::string_view program, long pid, std::string_view screen, bool other_session) {
-    return utl_where_question(program, pid, elsewhere_text(screen, other_session));
 }
 
 std::string utl_where_question(std::string_view program, long pid, std::string_view where) {
@@ -292,182 +280,6 @@ std::string link_failed_message(const LinkState& link, std::string_view word) {
 void set_link_window_system(winbus::WindowSystem* windows) { window_system_slot() = windows; }
 
 namespace {
-
-// The record of the link program of the lock `lock`, beside the locks: the
-// folder every session of the user finds.
-fs::path record_path(const std::string& lock) {
-    const fs::path dir = proc::lock_folder();
-    if (dir.empty()) return {};
-    std::string file = proc::lock_file_name(lock);
-    return dir / (file.substr(0, file.size() - 5) + ".run");
-}
-
-constexpr std::size_t kRecordBytes = 4096;
-
-// The record's first line: the program and its start time, its session,
-// this process (its main program) and its start time, the time, the screen;
-// then a line "bus" and its window bus. A door that ends the program adds a
-// line "ended", its bus and its screen.
-std::string record_line(long pid, unsigned long long pid_start, long session, std::int64_t since) {
-    const pid_t owner = proc::this_process();
-    const winbus::Place here = winbus::this_place();
-    return std::to_string(pid) + " " + std::to_string(pid_start) + " " + std::to_string(session) + " " +
-           std::to_string(owner) + " " + std::to_string(proc::process_start_time(owner).value_or(0)) + " " +
-           std::to_string(since) + " " + here.screen + "\nbus\t" + here.bus + "\n";
-}
-
-bool write_record(const std::string& lock, const std::string& bytes, std::string* why) {
-    const fs::path file = record_path(lock);
-    if (file.empty()) return true;  // no lock folder: no lock to find a program by either
-    std::string error;
-    if (text::write_bytes_atomic(file, bytes, &error)) return true;
-    if (why) *why = error;
-    return false;
-}
-
-// The record of the program `started` starts as, written while it waits to
-// run the program.
-bool record_started(const std::string& lock, const proc::Started& started, std::int64_t since, std::string* why) {
-    const std::optional<unsigned long long> start = started.process().start_time();
-    if (!start) {
-        if (why) *why = "the program's process ended before it ran";
-        return false;
-    }
-    return write_record(lock, record_line(started.pid(), *start, started.session(), since), why);
-}
-
-}  // namespace
-
-bool record_link_run(const std::string& program_lock, long pid, long session, std::int64_t since, std::string* why) {
-    const std::optional<unsigned long long> start = proc::process_start_time(static_cast<pid_t>(pid));
-    if (!start) {
-        if (why) *why = "process " + std::to_string(pid) + " has ended";
-        return false;
-    }
-    return write_record(program_lock, record_line(pid, *start, session, since), why);
-}
-
-namespace {
-
-// The record of record_link_run() for the lock `lock`, when there is one.
-// Each process is named by its id and its start time: an id the system has
-// given to another process since names nothing.
-struct RunRecord {
-    long pid = 0;
-    unsigned long long pid_start = 0;
-    long session = 0;
-    long owner = 0;
-    unsigned long long owner_start = 0;
-    std::int64_t since = 0;
-    std::string screen;  // the screen of the main program that started it
-    std::string bus;     // and its window bus; empty when not known
-    std::string line;    // the record as written, but the end
-    // The door that ended it, when one did: its bus and screen.
-    bool ended = false;
-    winbus::Place ended_at;
-
-    // Its main program still runs (holds its lock).
-    bool owner_runs() const {
-        return owner != 0 && proc::instance_holder(kMainProgramLock).value_or(0) == owner &&
-               proc::process_start_time(static_cast<pid_t>(owner)) == owner_start;
-    }
-    // Written by this process.
-    bool ours() const {
-        const pid_t self = proc::this_process();
-        return owner == self && proc::process_start_time(self) == owner_start;
-    }
-    // `copy` is the recorded program, or a copy it forked (of its session,
-    // started since).
-    bool names(const proc::Pinned& copy) const {
-        const std::optional<unsigned long long> started = copy.start_time();
-        if (!started) return false;
-        if (copy.pid() == pid) return *started == pid_start;
-        return session > 0 && *started >= pid_start && copy.in_session(static_cast<pid_t>(session));
-    }
-};
-
-std::optional<RunRecord> parse_record(const std::string& bytes) {
-    RunRecord r;
-    long long since = 0;
-    int screen_at = 0;
-    if (std::sscanf(bytes.c_str(), "%ld %llu %ld %ld %llu %lld %n", &r.pid, &r.pid_start, &r.session, &r.owner,
-                    &r.owner_start, &since, &screen_at) != 6 ||
-        r.pid <= 0 || r.pid_start == 0)
-        return std::nullopt;
-    r.since = since;
-    std::size_t eol = std::min(bytes.find('\n'), bytes.size());
-    const std::size_t at = std::min(static_cast<std::size_t>(screen_at), eol);
-    r.screen = bytes.substr(at, eol - at);
-    while (!r.screen.empty() && r.screen.back() == '\r') r.screen.pop_back();
-    r.screen = winbus::normal_screen(r.screen);
-    r.line = bytes.substr(0, std::min(eol + 1, bytes.size()));
-    while (eol < bytes.size()) {
-        const std::size_t from = eol + 1;
-        eol = std::min(bytes.find('\n', from), bytes.size());
-        const std::string item = bytes.substr(from, eol - from);
-        if (item.starts_with("bus\t")) {
-            r.bus = item.substr(4);
-            r.line += item + "\n";
-        } else if (item.starts_with("ended\t")) {
-            const std::size_t tab = item.find('\t', 6);
-            r.ended = tab != std::string::npos;
-            if (r.ended) r.ended_at = {winbus::normal_screen(item.substr(tab + 1)), item.substr(6, tab - 6)};
-        }
-    }
-    return r;
-}
-
-std::optional<RunRecord> run_record(const std::string& lock) {
-    const fs::path file = record_path(lock);
-    std::string bytes;
-    if (file.empty() || !text::read_bytes(file, bytes, nullptr, nullptr, kRecordBytes)) return std::nullopt;
-    return parse_record(bytes);
-}
-
-// Removes the record of the lock `lock` when `drop` takes it, and only that
-// record: one written meanwhile stays.
-void drop_record_if(const std::string& lock, const std::function<bool(const RunRecord&)>& drop) {
-    const fs::path file = record_path(lock);
-    if (file.empty()) return;
-    const auto judged = [&](const std::string& bytes) {
-        const std::optional<RunRecord> record = parse_record(bytes);
-        return record && drop(*record);
-    };
-    text::remove_file_if(file, judged, kRecordBytes);
-}
-
-// Removes the record this process wrote of the program `pid`: its request
-// has ended.
-void drop_record(const std::string& lock, pid_t pid) {
-    drop_record_if(lock, [&](const RunRecord& r) { return r.pid == pid && r.ours(); });
-}
-
-// The record of the lock `lock` when it names `copy`; one that names
-// another program is of a request that has ended (the copy holds the lock
-// now) and is removed.
-std::optional<RunRecord> record_of(const std::string& lock, const proc::Pinned& copy) {
-    std::optional<RunRecord> record = run_record(lock);
-    if (!record || record->names(copy)) return record;
-    if (copy.holds_lock(lock))
-        drop_record_if(lock, [&](const RunRecord& r) { return r.line == record->line && !r.names(copy); });
-    return std::nullopt;
-}
-
-// Marks the record that names `copy` as ended by a door here, so that its
-// main program can say where from.
-void mark_ended(const std::string& lock, const proc::Pinned& copy) {
-    const std::optional<RunRecord> record = run_record(lock);
-    if (!record || !record->names(copy)) return;
-    const winbus::Place here = winbus::this_place();
-    write_record(lock, record->line + "ended\t" + here.bus + "\t" + here.screen + "\n", nullptr);
-}
-
-// Where a place is, told from here; empty when it is here.
-std::string where_text(const winbus::Place& there) {
-    const winbus::Place here = winbus::this_place();
-    if (there == here) return {};
-    return elsewhere_text(there.screen, there.bus != here.bus);
-}
 
 // Where a window of a process was found.
 struct Seen {
@@ -556,8 +368,7 @@ bool other_copy_busy(const std::string& program, const std::string& lock, proc::
                    forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
         return true;
     } else if (seen.elsewhere) {
-        question = utility ? utl_elsewhere_question(program, pid, seen.screen)
-                           : link_elsewhere_question(program, pid, seen.screen);
+        question = utility ? utl_where_question(program, pid, where) : link_elsewhere_question(program, pid, where);
     } else if (utility && !where.empty()) {
         question = utl_where_question(program, pid, where);
     } else if (recorded && record->owner_runs()) {
@@ -603,7 +414,7 @@ bool link_busy(const LinkState& link, forms::Prompter& ui) {
         Asking asking;
         std::string question;
         if (seen.elsewhere && !run.dropped) {
-            question = link_elsewhere_question(link.link_exe, pid, seen.screen);
+            question = link_elsewhere_question(link.link_exe, pid, elsewhere_text(seen.screen, false));
         } else if (run.dropped || clock().now() - run.since < kLinkStuckMs) {
             ui.msg_box(link_busy_message(link.link_exe), forms::MsgButtons::Ok, forms::MsgIcon::Exclamation);
             return true;

@@ -37,6 +37,7 @@
 
 #include "main_program/cad_exchange/exchange.h"
 #include "main_program/cad_exchange/link_params.h"
+#include "main_program/cad_exchange/link_runs.h"
 #include "platform/forms/application.h"
 #include "platform/winbus.h"
 
@@ -115,23 +116,16 @@ std::string link_other_copy_message(std::string_view program, long pid);
 // (elsewhere_text()) says where it runs when that is not here.
 std::string link_running_copy_question(std::string_view program, long pid, std::string_view where = {});
 std::string link_running_copy_message(std::string_view program, long pid, std::string_view where = {});
-// Where a program runs that the user here does not see: "別の画面（screen）",
-// or, on the window bus of another session, "別のセッション（画面 screen）".
-std::string elsewhere_text(std::string_view screen, bool other_session);
 // Asked at a door when the copy of the link program in the way waits for
-// the user at a window on another screen (`screen`), which the user here
-// does not see.
-std::string link_elsewhere_question(std::string_view program, long pid, std::string_view screen,
-                                    bool other_session = false);
+// the user at a window where `where` (elsewhere_text()) says, which the
+// user here does not see.
+std::string link_elsewhere_question(std::string_view program, long pid, std::string_view where);
 // Said when the link program of a live request of the running main program
 // waits where `where` says: another screen of this session or another.
 std::string link_busy_where_message(std::string_view program, std::string_view where);
-// Asked at "UTL" when the drawing utility runs on another screen
-// (`screen`), which the user here does not see.
-std::string utl_elsewhere_question(std::string_view program, long pid, std::string_view screen,
-                                   bool other_session = false);
-// The same where `where` (elsewhere_text()) says: the utility found by its
-// lock alone, running in another session or on another screen.
+// Asked at "UTL" when the drawing utility runs where `where`
+// (elsewhere_text()) says: its window on another screen, or found by its
+// lock alone in another session or on another screen.
 std::string utl_where_question(std::string_view program, long pid, std::string_view where);
 // Said when the link program of a request was ended from `where`
 // (elsewhere_text()), a door of another screen or session.
@@ -157,27 +151,6 @@ inline constexpr int kLinkEndWaitMs = 5000;
 // The windows of other programs, where a link program's own message box is
 // found and brought to the front; nullptr: the window bus.
 void set_link_window_system(winbus::WindowSystem* windows);
-
-// The main program's one-copy lock.
-inline constexpr std::string_view kMainProgramLock = "Lumarex6";
-
-// Records, for the launcher and later runs, the link program `pid` a
-// running main program has started for a request in the session `session`
-// of its own (proc::Started::session()), with its lock's name and the time
-// it was started (clock()): a file .run beside the lock in the lock folder
-// (which every session of the user finds) holds the program's process id
-// and start time, its session, the main program's (the holder of
-// kMainProgramLock: this process) id and start time, the time, and the main
-// program's screen. The senders record every link program they start so,
-// and remove the record when its request ends. A copy it names, or one of
-// its session (forked by it), whose main program still runs is that
-// program's live request; one whose main program has ended was left by an
-// earlier run. A record that names neither is stale: ignored and removed,
-// only when it is still the one read. The senders write it before the
-// program runs (it waits for it) and start nothing when it cannot be
-// written. False, with the reason in `why`, when it could not be written.
-bool record_link_run(const std::string& program_lock, long pid, long session, std::int64_t since,
-                     std::string* why = nullptr);
 
 
 // ---- The windows ----

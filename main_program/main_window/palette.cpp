@@ -243,13 +243,13 @@ std::string running_elsewhere(winbus::WindowSystem& windows) {
         if (windows.title(w) != kPaletteCaption) continue;
         const std::string screen = windows.screen(w);
         if (screen.empty() || screen == winbus::this_screen()) return {};
-        return "\r\n" + running_elsewhere_msg(screen);
+        return "\r\n" + running_elsewhere_msg(elsewhere_text(screen, false));
     }
     const std::optional<proc::Pinned> holder = proc::pin_instance_holder(kMainProgramLock);
     if (!holder || holder->pid() == proc::this_process()) return {};
     const std::optional<winbus::Place> there = winbus::place_of_process(holder->pid());
     if (!there || !holder->alive() || there->bus == winbus::this_place().bus) return {};
-    return "\r\n" + running_elsewhere_msg(there->screen, true);
+    return "\r\n" + running_elsewhere_msg(elsewhere_text(there->screen, true));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "main_program/cad_exchange/link_params.h"
-#include "main_program/cad_exchange/link_requests.h"
+#include "main_program/cad_exchange/link_runs.h"
 #include "platform/items.h"
 #include "platform/text.h"
 
@@ -159,8 +159,8 @@ std::string work_folder_for_cad(const std::string& settled, forms::Prompter& ui)
     return work_folder_for_cad(settle_work_folder(fallback.string(), ui), ui);
 }
 
-std::string running_elsewhere_msg(const std::string& screen, bool other_session) {
-    return "起動中のLUMAREXは" + elsewhere_text(screen, other_session) + "に表示されています。";
+std::string running_elsewhere_msg(std::string_view where) {
+    return "起動中のLUMAREXは" + std::string(where) + "に表示されています。";
 }
 
 std::string with_separator(std::string dir) {

@@ -50,9 +50,10 @@ inline constexpr const char* kAlreadyRunningMsg = "LUMAREXは既に起動して�
 inline constexpr const char* kHandOverFailedMsg = "起動中のLUMAREXにファイルを渡せませんでした：";
 inline constexpr const char* kHandedOverMsg = "起動中のLUMAREXにファイルを渡しました：";
 inline constexpr const char* kHandOverRefusedMsg = "起動中のLUMAREXはファイルを開けませんでした：";
-// Said after either when the running program is shown on another screen,
-// or in another session (on a window bus of its own).
-std::string running_elsewhere_msg(const std::string& screen, bool other_session = false);
+// Said after either when the running program is shown where `where`
+// (elsewhere_text()) says: on another screen, or in another session (on a
+// window bus of its own).
+std::string running_elsewhere_msg(std::string_view where);
 
 // A folder text with its trailing separator.
 std::string with_separator(std::string dir);

@@ -89,7 +89,7 @@ TEST(TwoDisplays, ABoxOnTheOtherDisplayIsNamedWithItsDisplayAndMayBeEnded) {
     forms::ScriptedPrompter ui;
     {
         ScopedEnv here("DISPLAY", b.display());
-        ui.expect(link_elsewhere_question("Orrick.exe", pid, winbus::normal_screen(a.display())), forms::MsgResult::No);
+        ui.expect(link_elsewhere_question("Orrick.exe", pid, "別の画面（" + winbus::normal_screen(a.display()) + "）"), forms::MsgResult::No);
         EXPECT_TRUE(link_busy(link, ui));
         EXPECT_EQ(ui.pending(), 0);
         EXPECT_FALSE(orrick.wait(0));
@@ -104,7 +104,7 @@ TEST(TwoDisplays, ABoxOnTheOtherDisplayIsNamedWithItsDisplayAndMayBeEnded) {
         EXPECT_EQ(ui.log().size(), told);
     }
     ScopedEnv here("DISPLAY", b.display());
-    ui.expect(link_elsewhere_question("Orrick.exe", pid, winbus::normal_screen(a.display())), forms::MsgResult::Yes);
+    ui.expect(link_elsewhere_question("Orrick.exe", pid, "別の画面（" + winbus::normal_screen(a.display()) + "）"), forms::MsgResult::Yes);
     EXPECT_FALSE(link_busy(link, ui));
     EXPECT_EQ(ui.pending(), 0);
     EXPECT_TRUE(orrick.wait(30000));

@@ -11,6 +11,7 @@
 #include "main_program/program.h"
 #include "platform/user_folders.h"
 #include "tests/launcher/launcher_test_util.h"
+#include "tests/support/link_runs.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
 #include "tests/support/scoped_env.h"
@@ -235,7 +236,7 @@ TEST_F(CommandsTest, TheUtilityLeavesALiveRequestOfTheMainProgramAloneUntilItsBo
     const fs::path& lock = pick.lock;
     test_support::ChildProcess& copy = pick.copy;
     const pid_t pid = pick.pid;
-    ASSERT_TRUE(record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now()));
+    ASSERT_TRUE(test_support::plant_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now()));
     clock.advance(31000);
 
     Launcher& L = start();
@@ -271,7 +272,8 @@ TEST_F(CommandsTest, TheUtilityLeavesALiveRequestOfTheMainProgramAloneUntilItsBo
     // Recorded as the main program records it, before it runs: once ended
     // it may be reaped at once, and then there is nothing to record.
     const proc::BeforeRun record = [&](const proc::Started& s, std::string* why) {
-        return record_link_run(proc::program_lock_name("Orrick"), s.pid(), s.session(), clock.now(), why);
+        return test_support::plant_link_run(proc::program_lock_name("Orrick"), s.pid(), s.session(), clock.now(),
+                                            why);
     };
     proc::Started started;
     std::string error;
@@ -305,7 +307,7 @@ TEST_F(CommandsTest, ALiveRequestOfAnotherSessionIsBusyAndSaysWhere) {
         ::chmod(runtime.path().c_str(), 0700);
         test_support::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
         test_support::ScopedEnv display("DISPLAY", ":342");
-        ASSERT_TRUE(record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now()));
+        ASSERT_TRUE(test_support::plant_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now()));
     }
     clock.advance(31000);
     for (const bool runtime_set : {true, false}) {
@@ -355,7 +357,7 @@ TEST_F(CommandsTest, ARecordNamesNoProcessGivenTheIdOfTheRecordedOne) {
         test_support::ChildProcess recorded = test_support::lock_holder(lock, root_ / "recorded");
         id = test_support::pid_in(root_ / "recorded");
         ASSERT_GT(id, 0);
-        ASSERT_TRUE(record_link_run(proc::program_lock_name("Orrick"), id, 0, clock.now()));
+        ASSERT_TRUE(test_support::plant_link_run(proc::program_lock_name("Orrick"), id, 0, clock.now()));
         recorded.stop();
     }
     std::unique_ptr<test_support::ChildProcess> copy;

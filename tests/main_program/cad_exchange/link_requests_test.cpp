@@ -24,6 +24,7 @@
 #include "platform/proc.h"
 #include "platform/winbus.h"
 #include "tests/support/child_process.h"
+#include "tests/support/link_runs.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
 #include "tests/support/scoped_env.h"
@@ -746,6 +747,35 @@ TEST_F(LinkRequestsTest, AnAnswerIsTakenOnlyWholeAndALongOneIsToldAsAnAnswer) {
         tick();
         ASSERT_EQ(p->fig.base_pt[0], 100);
     }
+    // The requests of the other windows, by the answer each takes.
+    struct Request {
+        std::int16_t step;
+        LinkSender sender;
+        std::vector<std::string> halves;
+        std::string whole, value;
+    };
+    const Request requests[] = {
+        {7, link_get_point, {"COMPLETE\r\nPOINT\r\n\"10.5", "COMPLETE\r\nPOINT\r\n10.5,2", "COMPLETE\r\nPOINT\r\n"},
+         "COMPLETE\r\nPOINT\r\n\"10.5,20,0\"\r\n", "10.5,20,0"},
+        {5, link_get_dist, {"COMPLETE\r\nDISTANCE\r\n 12", "COMPLETE\r\nDISTANCE\r\n"}, "COMPLETE\r\nDISTANCE\r\n 12.5\r\n",
+         "12.5"},
+        {10, link_get_elem_si, {"COMPLETE", "COMPLETE\r\nDXF"}, "COMPLETE\r\n", ""},
+    };
+    for (const Request& r : requests) {
+        for (const std::string& half : r.halves) {
+            SCOPED_TRACE(half);
+            win.completed.clear();
+            ASSERT_TRUE(send_link_request(*p, win, r.step, r.sender));
+            wf.put("LMX_PARA.DAT", half);
+            tick(3);
+            EXPECT_TRUE(win.poll_on());
+            EXPECT_TRUE(win.completed.empty());
+            wf.put("LMX_PARA.DAT", r.whole);
+            tick();
+            EXPECT_FALSE(win.poll_on());
+            EXPECT_EQ(win.completed, (std::vector<std::pair<int, std::string>>{{r.step, r.value}}));
+        }
+    }
 
     set_program_starter(nullptr);
     const std::string point = "CADプログラムから点を取得できませんでした。\r\n";
@@ -1088,7 +1118,9 @@ TEST_F(LinkRequestsTest, ACopyOfTheLinkProgramIsNamedForWhatIsKnownOfItAndMayBeE
         ASSERT_GT(pid, 0) << test_support::read_file(wf.path() / "earlier.out");
         std::filesystem::remove(wf.path() / "earlier");
         // Recorded by a main program that no longer runs (none holds its lock).
-        if (left) ASSERT_TRUE(record_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now()));
+        if (left) {
+            ASSERT_TRUE(test_support::plant_link_run(proc::program_lock_name("Orrick"), pid, 0, clock.now()));
+        }
         const std::string question = left ? link_other_copy_question("Orrick.exe", pid)
                                           : link_running_copy_question("Orrick.exe", pid);
 
@@ -1229,8 +1261,8 @@ TEST_F(LinkRequestsTest, AWindowOnAnotherScreenIsNamedNotTakenAsSeen) {
         const auto press = [&] { return who == Who::utility ? utl_busy(p->link, app.prompter()) : link_busy(p->link, app.prompter()); };
 
         // The drawing utility runs there (it waits for nobody's answer).
-        const std::string question = who == Who::utility ? utl_elsewhere_question(program, pid, ":342.0")
-                                                         : link_elsewhere_question(program, pid, ":342.0");
+        const std::string question = who == Who::utility ? utl_where_question(program, pid, "別の画面（:342.0）")
+                                                         : link_elsewhere_question(program, pid, "別の画面（:342.0）");
         app.script().expect(question, MsgResult::No);
         EXPECT_TRUE(press());
         EXPECT_EQ(app.script().pending(), 0);

@@ -277,6 +277,7 @@ TEST_F(StartupTest, UserFolderWorkCopyChoosesTheRecordAndKeepsTheChoiceWithThePr
 TEST_F(StartupTest, TheChosenCadIsKeptByWhatItNamesWhateverTheProgramFoldersRows) {
     const std::string other = R"("IntelliCAD","ORRICK.EXE","acad_out.bmp","Draxel.exe","draxel.bmp")";
     const std::string zuno_new = R"("図脳2DCAD","QUENBY","zw_out2.bmp","Pallot.exe","zwCad_Pallot2.bmp")";
+    const std::string zuno_by_orrick = R"("図脳2DCAD","Orrick.exe","zw_out.bmp","Pallot.exe","zwCad_Pallot.bmp")";
     const fs::path work = user / "LUMAREX6";
     const std::string gone = "選ばれていたCAD「図脳2DCAD」（Quenby.exe）が次のファイルにありません：" +
                              (app / "CADLINK.INI").string() + "\r\n代わりに次のCADを使います：AutoCAD（Orrick.exe）";
@@ -299,6 +300,10 @@ TEST_F(StartupTest, TheChosenCadIsKeptByWhatItNamesWhateverTheProgramFoldersRows
          "zwCad_Pallot.bmp", {"1", kZuno, kAcad}, ""},
         {"its row removed", {"1", kAcad, other}, {"2", kAcad, kZuno}, "AutoCAD", "draxel.bmp", {"1", kAcad, other},
          gone},
+        {"its caption left with another link program", {"1", kAcad, zuno_by_orrick}, {"2", kAcad, kZuno}, "AutoCAD",
+         "draxel.bmp", {"1", kAcad, zuno_by_orrick}, gone},
+        {"named twice: the first", {"1", kAcad, kZuno, kZuno}, {"2", kAcad, kZuno}, "図脳2DCAD", "zwCad_Pallot.bmp",
+         {"2", kAcad, kZuno, kZuno}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -875,7 +880,7 @@ TEST(SecondStart, AProgramOnAnotherScreenIsNamedNotHandedTheFile) {
     ui.set_auto_ok(true);
     EXPECT_FALSE(hand_to_running_program(windows, ui, file));
     EXPECT_FALSE(hand_to_running_program(windows, ui, ""));
-    const std::string where = "\r\n" + running_elsewhere_msg(":97.0");
+    const std::string where = "\r\n" + running_elsewhere_msg("別の画面（:97.0）");
     EXPECT_EQ(ui.messages(), (std::vector<std::string>{kHandOverFailedMsg + file + where, kAlreadyRunningMsg + where}));
     running.app.do_events();
     EXPECT_EQ(running.prog->fig.fix_cnt[0], 0);
@@ -898,8 +903,8 @@ TEST(SecondStart, AProgramOfAnotherSessionIsNamedWithWhereItRuns) {
         std::string where;  // empty: on this bus, waited for
     };
     const Case cases[] = {
-        {{"XDG_RUNTIME_DIR=" + other.path().string(), "DISPLAY=:97"}, running_elsewhere_msg(":97.0", true)},
-        {{"XDG_RUNTIME_DIR=" + other.path().string()}, running_elsewhere_msg(":380.0", true)},
+        {{"XDG_RUNTIME_DIR=" + other.path().string(), "DISPLAY=:97"}, running_elsewhere_msg("別のセッション（画面 :97.0）")},
+        {{"XDG_RUNTIME_DIR=" + other.path().string()}, running_elsewhere_msg("別のセッション（画面 :380.0）")},
         {{"DISPLAY=localhost:0380"}, ""},
     };
     for (const Case& c : cases) {
