@@ -368,7 +368,7 @@ struct RunRecord {
 
     // Its main program still runs (holds its lock).
     bool owner_runs() const {
-        return owner != 0 && proc::instance_holder(kMainProgramLock).value_or(0) == owner &&
+        return owner != 0 && proc::instance_holder(main_program_lock()).value_or(0) == owner &&
                proc::process_start_time(static_cast<pid_t>(owner)) == owner_start;
     }
     // Written by this process.

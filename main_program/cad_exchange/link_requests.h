@@ -38,6 +38,7 @@
 #include "main_program/cad_exchange/exchange.h"
 #include "main_program/cad_exchange/link_params.h"
 #include "platform/forms/application.h"
+#include "platform/process_identity.h"
 #include "platform/winbus.h"
 
 namespace lmx {
@@ -158,8 +159,10 @@ inline constexpr int kLinkEndWaitMs = 5000;
 // found and brought to the front; nullptr: the window bus.
 void set_link_window_system(winbus::WindowSystem* windows);
 
-// The main program's one-copy lock.
+// The main program's one-copy lock, and with the file the previous build
+// took for it (the name as written).
 inline constexpr std::string_view kMainProgramLock = "Lumarex6";
+inline proc::LockName main_program_lock() { return {kMainProgramLock, {"Lumarex6.lock"}}; }
 
 // Records, for the launcher and later runs, the link program `pid` a
 // running main program has started for a request in the session `session`

@@ -89,7 +89,7 @@ TEST_F(LauncherTest, SecondCopyNoLockAndRootFolderEnd) {
     make();
     {
         proc::InstanceLock other;
-        ASSERT_TRUE(other.acquire(launcher->instance_name));
+        ASSERT_TRUE(other.acquire(launcher->instance_lock));
         script().expect(kMenuRunningMsg);
         launcher->menu.load();  // no splash
         EXPECT_FALSE(launcher->menu.loaded());
