@@ -30,6 +30,7 @@
 #include "platform/proc.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
+#include "tests/support/pid_namespace.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -453,51 +454,13 @@ TEST(InstanceLock, AHolderTheStartCannotSeeIsNeverReplaced) {
   const fs::path file = lock_folder() / lock_file_name("orrick");
   struct stat before {};
   ASSERT_EQ(::stat(file.c_str(), &before), 0);
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(report[0]);
-    const auto say = [&](const std::string& what) {
-      [[maybe_unused]] ssize_t n = ::write(report[1], what.data(), what.size());
-      ::_exit(0);
-    };
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (::geteuid() == 0 ? ::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0
-                         : ::unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS) != 0)
-      say(std::string("N") + "no PID namespace of its own: " + std::strerror(errno));
-    // In a user namespace of her own the user keeps her ids.
-    const auto put = [](const char* at, const std::string& what) {
-      std::ofstream f(at);
-      return static_cast<bool>(f << what << std::flush);
-    };
-    if (uid != 0 && (!put("/proc/self/setgroups", "deny") ||
-                     !put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1\n") ||
-                     !put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n")))
-      say("Nthe user's ids cannot be kept in a user namespace");
-    const pid_t first = ::fork();  // the namespace's first process
-    if (first == 0) {
-      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
-        say(std::string("N") + "no /proc of its own: " + std::strerror(errno));
-      InstanceLock lock;
-      if (lock.acquire("orrick")) say("H");
-      if (!lock.error().empty()) say("Nno lock can be made in the namespace made here:\n" + lock.error());
-      say(lock.holder_unseen() ? "U" + lock.unseen_holder_message() : "B");
-    }
-    int status = 0;
-    ::waitpid(first, &status, 0);
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string got;
-  char buf[512];
-  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
-  ::close(report[0]);
-  ::waitpid(child, nullptr, 0);
-  if (!got.empty() && got[0] == 'N') GTEST_SKIP() << got.substr(1);
+  const std::string got = test_support::in_own_pid_namespace([] {
+    InstanceLock lock;
+    if (lock.acquire("orrick")) return std::string("H");
+    if (!lock.error().empty()) return std::string(1, '\0') + "no lock can be made in the namespace made here:\n" + lock.error();
+    return lock.holder_unseen() ? "U" + lock.unseen_holder_message() : std::string("B");
+  });
+  if (!got.empty() && got[0] == '\0') GTEST_SKIP() << got.substr(1);
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got[0], 'U') << "H: took the lock beside the copy; B: refused as a copy it sees";
   EXPECT_NE(got.find("コンテナやサンドボックス"), std::string::npos) << got;
