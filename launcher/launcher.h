@@ -32,8 +32,8 @@ public:
     StartupPaths paths;
     Association assoc;
     LauncherState st;
-    // Name of the single-instance lock.
-    std::string instance_name = "Lmx6_Menu";
+    // The single-instance lock, with the file the previous build took for it.
+    proc::LockName instance_lock{"Lmx6_Menu", {"Lmx6_Menu.lock"}};
     proc::InstanceLock lock;
     // What the program ends with: 1 when its start was refused (another copy
     // runs, no lock, no folder to work in).

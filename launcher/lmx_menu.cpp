@@ -71,8 +71,11 @@ void LmxMenu::Form_Load() {
 
     // Another copy of this user's runs, or no lock can be made: either way
     // the user is told and this copy ends with a failure status.
-    if (!L.lock.acquire(L.instance_name)) {
-        if (L.lock.error().empty())
+    if (!L.lock.acquire(L.instance_lock)) {
+        if (L.lock.holder_unseen())
+            ui.msg_box(std::string(kMenuRunningMsg) + "\r\n" + L.lock.unseen_holder_message(), MsgButtons::Ok,
+                       MsgIcon::Exclamation);
+        else if (L.lock.error().empty())
             ui.msg_box(kMenuRunningMsg, MsgButtons::Ok, MsgIcon::Information);
         else
             ui.msg_box(L.lock.failure_message(), MsgButtons::Ok, MsgIcon::Critical);

@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -32,10 +33,8 @@ void set_error(std::string* error, std::string message) {
   if (error) *error = std::move(message);
 }
 
-void (*lock_step_hook)(LockStep) = nullptr;
-
-void lock_step(LockStep step) {
-  if (lock_step_hook) lock_step_hook(step);
+void tell(LockSteps* steps, LockStep step) {
+  if (steps) steps->at(step);
 }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -138,32 +137,39 @@ std::optional<std::vector<pid_t>> own_holders(const struct stat& st) {
   return out;
 }
 
-// The files of the lock `name`, in the order they are taken: the one the
-// previous build took, which kept the program's name as it is written (a
-// copy of that build may still run, and its starts look at that file
-// only), then its own.
-std::vector<std::string> lock_files(std::string_view name) {
-  static constexpr const char* kWritten[] = {"Lumarex6", "Lmx6_Menu", "Orrick", "Draxel"};
+// The files of the lock `name`, in the order they are taken: those the
+// previous builds took (a copy of such a build may still run, and its
+// starts look at its file only), then its own.
+std::vector<std::string> lock_files(const LockName& name) {
   std::vector<std::string> files;
-  const std::string own = lock_file_name(name);
-  for (const char* written : kWritten)
-    if (lock_file_name(written) == own) files.push_back(std::string(written) + ".lock");
-  files.push_back(own);
+  for (const std::string& former : name.former)
+    if (!former.empty() && former.find('/') == std::string::npos && former != "." && former != "..")
+      files.push_back(former);
+  files.push_back(lock_file_name(name.name));
   return files;
 }
 
 // The files of the lock `name` as they stand in the lock folder now.
-std::vector<struct stat> lock_files_now(std::string_view name) {
+std::vector<struct stat> lock_files_now(const LockName& name) {
   std::vector<struct stat> found;
   int dir = -1;
-  if (!name.empty()) lock_folder(&dir);
+  if (!name.name.empty()) lock_folder(&dir);
   if (dir < 0) return found;
   for (const std::string& file : lock_files(name)) {
     struct stat st {};
-    if (::fstatat(dir, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) found.push_back(st);
+    if (::fstatat(dir, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        std::none_of(found.begin(), found.end(), [&](const struct stat& f) { return text::same_inode(f, st); }))
+      found.push_back(st);
   }
   ::close(dir);
   return found;
+}
+
+// Whether the name `file` in `dir` leads to a file one of `fds` is open on.
+bool held_here(int dir, const std::string& file, const std::vector<int>& fds) {
+  struct stat st {}, held {};
+  if (::fstatat(dir, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  return std::any_of(fds.begin(), fds.end(), [&](int fd) { return ::fstat(fd, &held) == 0 && text::same_inode(held, st); });
 }
 
 // Whether a process of this user holds a flock on the file `st` describes;
@@ -171,6 +177,42 @@ std::vector<struct stat> lock_files_now(std::string_view name) {
 bool held_by_own(const struct stat& st) {
   const auto holders = own_holders(st);
   return !holders || !holders->empty();
+}
+
+// Who holds the flock on a lock file, as a start can tell.
+enum class Holder { own, others, unseen };
+
+// Whether the system's list of locks tells a flock on the file `st`
+// describes. It lists only those whose taker this process can see: a taker
+// in another PID namespace (a container or sandbox sharing the folder) is
+// not listed. Its device numbers are those stat gives, but on filesystems
+// that give each part a device of its own (btrfs, overlay: unnamed numbers
+// both).
+bool flock_seen(const struct stat& st) {
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return false;
+  bool seen = false;
+  char row[256], kind[16];
+  long taker = 0;
+  unsigned major_no = 0, minor_no = 0;
+  unsigned long long inode = 0;
+  while (!seen && std::fgets(row, sizeof row, locks))
+    seen = std::sscanf(row, "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &taker, &major_no, &minor_no, &inode) == 5 &&
+           std::strcmp(kind, "FLOCK") == 0 && taker > 0 && inode == st.st_ino &&
+           (makedev(major_no, minor_no) == st.st_dev || (major_no == 0 && major(st.st_dev) == 0));
+  std::fclose(locks);
+  return seen;
+}
+
+// The holder of the flock on the file `st` describes: a process of the
+// user's (also when that cannot be told: the lock then stays with its
+// holder); else, when its taker is seen, another user's process (the user
+// sees all her own, and the number of the taker proves nothing: only the
+// descriptors held by); else one this start cannot see, or none (it has
+// just let go).
+Holder holder_of(const struct stat& st) {
+  if (held_by_own(st)) return Holder::own;
+  return flock_seen(st) ? Holder::others : Holder::unseen;
 }
 
 int pidfd_of(pid_t pid) { return pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1; }
@@ -216,9 +258,9 @@ using text::same_inode;
 // on the old file when it is the user's own, is locked once the fresh
 // file stands under the name: a start of the user's that took the old
 // file before the swap holds it as the lock, and the old file goes back
-// under the name (`own_holds` is then set); after the swap none can.
+// under the name; after the swap none can.
 int replace_lock_file(int dir, const std::string& name, const struct stat& old, int old_fd = -1,
-                      bool* own_holds = nullptr) {
+                      LockSteps* steps = nullptr) {
   std::string fresh;
   int fd = -1;
   for (int n = 0; fd < 0 && n < 16; ++n) {
@@ -230,17 +272,17 @@ int replace_lock_file(int dir, const std::string& name, const struct stat& old, 
   ::fchmod(fd, 0600);
   struct stat was {};
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  if (locked) lock_step(LockStep::swapping);
+  if (locked) tell(steps, LockStep::swapping);
   bool swapped = locked && ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0;
   const bool theirs =
       swapped && (::fstatat(dir, fresh.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(was, old));
   // Another start of the user's replaced it first, or one holds the old
   // file: the old one goes back.
   const bool held = swapped && !theirs && old_fd >= 0 && ::flock(old_fd, LOCK_EX | LOCK_NB) != 0 && held_by_own(old);
+  if (held) tell(steps, LockStep::giving_back);
   if (theirs || held) {
     ::renameat2(dir, fresh.c_str(), dir, name.c_str(), RENAME_EXCHANGE);
     swapped = false;
-    if (held && own_holds) *own_holds = true;
   }
   if (::unlinkat(dir, fresh.c_str(), 0) != 0) ::unlinkat(dir, fresh.c_str(), AT_REMOVEDIR);
   if (!swapped) {
@@ -325,7 +367,7 @@ std::optional<unsigned long long> process_start_time(pid_t pid, bool* ended) {
   return ticks;
 }
 
-LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::string& why) {
+LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::string& why, LockSteps* steps) {
   fd_out = -1;
   for (int round = 0; round < 8; ++round) {
     struct stat st {}, now {};
@@ -354,19 +396,22 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::str
     int rc = try_lock(fd);
     int e = rc != 0 ? errno : 0;
     if (e == EWOULDBLOCK) {
-      lock_step(LockStep::refused);
-      // Held by a copy of the user's; or the holder ended since, and the
-      // lock is tried again before it is taken for anybody else's.
-      bool own = held_by_own(st);
-      if (!own) {
-        lock_step(LockStep::no_own_holder);
+      tell(steps, LockStep::refused);
+      // Held by a copy of the user's; or by another user's process, whose
+      // file is replaced. A holder not seen may have ended since: the lock
+      // is tried again; else it is one this start cannot see, almost
+      // surely the user's own (in another PID namespace), and its file is
+      // left as it is.
+      Holder holder = holder_of(st);
+      if (holder == Holder::unseen) {
+        tell(steps, LockStep::none_seen);
         rc = try_lock(fd);
         e = rc != 0 ? errno : 0;
-        own = e == EWOULDBLOCK && held_by_own(st);
+        if (e == EWOULDBLOCK) holder = holder_of(st);
       }
-      if (own) {
+      if (e == EWOULDBLOCK && holder != Holder::others) {
         ::close(fd);
-        return LockTaken::busy;
+        return holder == Holder::own ? LockTaken::busy : LockTaken::unseen;
       }
     }
     if (e != 0 && e != EWOULDBLOCK) {
@@ -377,18 +422,17 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::str
     if (rc != 0 || st.st_uid != ::getuid()) {
       // Held by somebody else, or another user's file: replaced.
       const int old_fd = fd;
-      bool own_holds = false;
-      fd = replace_lock_file(dir, name, st, st.st_uid == ::getuid() ? old_fd : -1, &own_holds);
+      fd = replace_lock_file(dir, name, st, st.st_uid == ::getuid() ? old_fd : -1, steps);
       ::close(old_fd);
-      if (own_holds) {
-        if (fd >= 0) ::close(fd);
-        return LockTaken::busy;
-      }
+      // A start of the user's took the old file meanwhile: it is looked at
+      // again, not taken as held. That start may have found the fresh file
+      // under the name and given up, as this one gives the fresh file up.
       if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0) ::close(fd);
         continue;
       }
     }
+    tell(steps, LockStep::taken);
     // A file replaced meanwhile is not the lock any more.
     if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_inode(now, st)) {
       ::close(fd);
@@ -404,14 +448,14 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::str
 }
 
 InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);
-  if (former_fd_ >= 0) ::close(former_fd_);
+  for (auto fd = fds_.rbegin(); fd != fds_.rend(); ++fd) ::close(*fd);
 }
 
-bool InstanceLock::acquire(std::string_view name) {
-  if (fd_ >= 0) return true;
+bool InstanceLock::acquire(const LockName& name, LockSteps* steps) {
+  if (held()) return true;
   error_.clear();
-  if (name.empty()) {
+  unseen_file_.clear();
+  if (name.name.empty()) {
     error_ = "empty lock name";
     return false;
   }
@@ -423,11 +467,15 @@ bool InstanceLock::acquire(std::string_view name) {
   std::vector<int> held;
   LockTaken taken = LockTaken::held;
   for (const std::string& file : lock_files(name)) {
+    // A file held already under another name (a folder that does not tell
+    // case apart) is not taken twice: its second lock would be refused.
+    if (held_here(dir, file, held)) continue;
     std::string why;
     int fd = -1;
-    taken = take_lock_file(dir, file, fd, why);
+    taken = take_lock_file(dir, file, fd, why, steps);
     if (taken == LockTaken::failed)
       error_ = "次のファイルはロックに使えません：" + (folder / file).string() + "\r\n" + why;
+    if (taken == LockTaken::unseen) unseen_file_ = (folder / file).string();
     if (taken != LockTaken::held) break;
     held.push_back(fd);
   }
@@ -436,8 +484,7 @@ bool InstanceLock::acquire(std::string_view name) {
     for (const int fd : held) ::close(fd);
     return false;
   }
-  fd_ = held.back();
-  former_fd_ = held.size() > 1 ? held.front() : -1;
+  fds_ = std::move(held);
   return true;
 }
 
@@ -445,7 +492,14 @@ std::string InstanceLock::failure_message() const {
   return "二重起動を確認できませんでしたので終了します．\n" + error_;
 }
 
-std::optional<pid_t> instance_holder(std::string_view name) {
+std::string InstanceLock::unseen_holder_message() const {
+  return "起動中のものは、ここからは見えない所（別のコンテナやサンドボックス）で動いています。"
+         "そちらで終了するか、そのコンテナやサンドボックスを終了してから起動してください。\r\n"
+         "ロックのファイル：" +
+         unseen_file_;
+}
+
+std::optional<pid_t> instance_holder(const LockName& name) {
   for (const struct stat& st : lock_files_now(name)) {
     const auto holders = own_holders(st);
     if (holders && !holders->empty()) return holders->front();
@@ -482,7 +536,7 @@ bool Pinned::wait_ended(int wait_ms) const { return fd_ >= 0 && process_ended(fd
 
 // What /proc tells of the id is the pinned process's only while that
 // process lives: it is looked at first, and the process found alive after.
-bool Pinned::holds_lock(std::string_view lock_name) const {
+bool Pinned::holds_lock(const LockName& lock_name) const {
   if (fd_ < 0 || process_uid(pid_) != ::getuid()) return false;
   for (const struct stat& st : lock_files_now(lock_name))
     if (holds_flock(pid_, st)) return alive();
@@ -512,7 +566,7 @@ bool Pinned::end(int term_wait_ms, int kill_wait_ms, std::string* error) {
   }
   // Pinned as a holder: one that has let go of the lock keeps nothing
   // from starting and is no longer the copy named; it is left alone.
-  if (!alive() || (!lock_.empty() && !holds_lock(lock_))) return true;
+  if (!alive() || (!lock_.name.empty() && !holds_lock(lock_))) return true;
   signal_through(fd_, SIGTERM);
   signal_through(fd_, SIGCONT);
   // So is one that lets go of it meanwhile (it runs another program in its
@@ -522,7 +576,7 @@ bool Pinned::end(int term_wait_ms, int kill_wait_ms, std::string* error) {
   for (;;) {
     const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
     if (process_ended(fd_, static_cast<int>(std::clamp<decltype(left)>(left, 0, 100)))) return true;
-    if (!lock_.empty() && !holds_lock(lock_)) return true;
+    if (!lock_.name.empty() && !holds_lock(lock_)) return true;
     if (left <= 0) break;
   }
   signal_through(fd_, SIGKILL);
@@ -531,7 +585,7 @@ bool Pinned::end(int term_wait_ms, int kill_wait_ms, std::string* error) {
   return false;
 }
 
-std::optional<Pinned> pin_instance_holder(std::string_view lock_name) {
+std::optional<Pinned> pin_instance_holder(const LockName& lock_name) {
   // The holder may end, or hand its lock on, while it is pinned: it is
   // looked for again a few times.
   for (int round = 0; round < 4; ++round) {
@@ -541,12 +595,10 @@ std::optional<Pinned> pin_instance_holder(std::string_view lock_name) {
     p.fd_ = pidfd_of(*holder);
     if (p.fd_ < 0) continue;
     p.pid_ = *holder;
-    p.lock_ = std::string(lock_name);
+    p.lock_ = lock_name;
     if (p.holds_lock(lock_name)) return p;
   }
   return std::nullopt;
 }
-
-void set_lock_step_hook(void (*hook)(LockStep)) { lock_step_hook = hook; }
 
 }  // namespace lmx::proc

@@ -4,9 +4,11 @@
 // id meanwhile.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -24,15 +26,48 @@ std::string program_lock_name(std::string_view file_name);
 // replaced, and ".lock".
 std::string lock_file_name(std::string_view name);
 
+// The name of a one-copy lock, and the files in lock_folder() that the
+// previous builds took for it (as they are named there: "Orrick.lock"),
+// which a copy of such a build may hold still: the program that takes the
+// lock names them. A file that is the lock's own under another name (in a
+// folder that does not tell letter case apart) counts once.
+struct LockName {
+  LockName(const char* lock) : name(lock) {}
+  LockName(std::string_view lock) : name(lock) {}
+  LockName(const std::string& lock) : name(lock) {}
+  LockName(std::string_view lock, std::initializer_list<std::string_view> former_files)
+      : name(lock), former(former_files.begin(), former_files.end()) {}
+  std::string name;
+  std::vector<std::string> former;
+};
+
+// The steps of a start where another start, or the end of the holder, may
+// come in between: told to the watcher a caller gives take_lock_file() or
+// InstanceLock::acquire() (a test holds a start there).
+enum class LockStep {
+  taken,        // the file under the name is locked, not yet checked to stand there still
+  refused,      // its lock is held
+  none_seen,    // and no holder of it is seen: it is tried again
+  swapping,     // a fresh locked file is to go under the name of one another user holds
+  giving_back,  // it stood there, and goes back: a start of the user's holds the old one
+};
+class LockSteps {
+ public:
+  virtual void at(LockStep step) = 0;
+
+ protected:
+  ~LockSteps() = default;
+};
+
 // Lock that lets one copy of a program run at a time for each user: an
 // exclusive lock on the file lock_file_name(name) in lock_folder(), a folder
 // that only the user can write and that every start of the user finds,
-// whatever its environment; and first on the file the previous build took
-// there (the program's name as it is written: "Orrick.lock"), so that a
-// copy of that build and this one keep each other out. Nobody else can take, fill or answer for it,
-// and a start that finds it held leaves nothing behind. It stays held until
-// the object is destroyed or the process ends (also when it crashes).
-// Programs started by the holder do not inherit it.
+// whatever its environment; and first on the files the previous builds took
+// there (LockName::former), so that a copy of such a build and this one keep
+// each other out. Nobody else can take, fill or answer for it, and a start
+// that finds it held leaves nothing behind. It stays held until the object
+// is destroyed or the process ends (also when it crashes). Programs started
+// by the holder do not inherit it.
 class InstanceLock {
  public:
   InstanceLock() = default;
@@ -41,45 +76,55 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   // True when this object holds the lock now. False when another copy holds
-  // it, or when the lock cannot be made (error() tells why).
-  bool acquire(std::string_view name);
-  bool held() const { return fd_ >= 0; }
+  // it (holder_unseen() tells whether this start cannot see that copy), or
+  // when the lock cannot be made (error() tells why).
+  bool acquire(const LockName& name, LockSteps* steps = nullptr);
+  bool held() const { return !fds_.empty(); }
   const std::string& error() const { return error_; }
   // What the user is told when the lock cannot be made: the program ends
   // rather than run unchecked. error() follows on a line of its own.
   std::string failure_message() const;
+  // The last acquire() was refused for a holder this start cannot see: a
+  // copy in another PID namespace (a container or a sandbox sharing the
+  // home), almost surely the user's own. unseen_holder_message() says so
+  // and how to end it, after the program's own words that it runs.
+  bool holder_unseen() const { return !unseen_file_.empty(); }
+  std::string unseen_holder_message() const;
 
  private:
-  int fd_ = -1;
-  int former_fd_ = -1;  // the previous build's file of the lock
+  std::vector<int> fds_;  // the files held, the former builds' first
   std::string error_;
+  std::string unseen_file_;  // the file whose holder this start cannot see
 };
 
 // The process of the user's own that holds the lock `name` of an
-// InstanceLock now (a running copy of that program, of this build or the
-// previous); none when nobody
-// holds it, or the system does not show the user's processes.
-std::optional<pid_t> instance_holder(std::string_view name);
+// InstanceLock now (a running copy of that program, of this build or a
+// previous one); none when nobody holds it, or the system does not show
+// the user's processes.
+std::optional<pid_t> instance_holder(const LockName& name);
 
 // How take_lock_file() went.
-enum class LockTaken { held, busy, failed };
+enum class LockTaken { held, busy, unseen, failed };
 
 // An exclusive lock on the file `name` in the folder open as `dir`, one of
 // the user's that nobody else can write: the file is made 0600 when
 // missing and kept so (an access list on it is removed). Held by another
-// process of this user through a descriptor of its own: busy. Held by
-// anybody else (a flock through a descriptor opened while the file was
-// open to others, which outlives the modes): the file is replaced by a
-// fresh one under the same name and that one is locked; so is anything
-// under the name that is no regular file of the user's (a pipe, a folder,
-// a link, another user's file), which is never opened to wait on: it is
-// removed, or left aside when it cannot be. Only a flock counts as held: a
-// lock of another kind (POSIX, OFD) or a descriptor merely open never keeps
-// the lock from being taken, so it never makes the file count as another's.
-// The holder is found by the descriptors of the user's processes, on every
+// process of this user through a descriptor of its own: busy. Held by a
+// process this start cannot see (one in another PID namespace, a container
+// or sandbox sharing the folder), almost surely the user's own: unseen, and
+// the file is left as it is. Held by another user's process that this
+// start sees (a flock through a descriptor opened while the file was open
+// to others, which outlives the modes): the file is replaced by a fresh one
+// under the same name and that one is locked; so is anything under the
+// name that is no regular file of the user's (a pipe, a folder, a link,
+// another user's file nobody holds), which is never opened to wait on: it
+// is removed, or left aside when it cannot be. Only a flock counts as held:
+// a lock of another kind (POSIX, OFD) or a descriptor merely open never
+// keeps the lock from being taken. The holder is found by the descriptors
+// of the user's processes, and by the system's list of locks, on every
 // filesystem alike. `fd` gets the descriptor (close-on-exec) when held;
-// `why` the reason when failed.
-LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string& why);
+// `why` the reason when failed. `steps`, when given, is told each LockStep.
+LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string& why, LockSteps* steps = nullptr);
 
 // The real user id the status of process `pid` gives; nullopt when it
 // cannot be read.
@@ -113,7 +158,7 @@ class Pinned {
   // Waits at most `wait_ms` for its end; true once it has ended.
   bool wait_ended(int wait_ms) const;
   // The pinned process holds the lock `lock_name` of an InstanceLock now.
-  bool holds_lock(std::string_view lock_name) const;
+  bool holds_lock(const LockName& lock_name) const;
   // The pinned process is `ancestor` or was started by it, or by a process
   // so started (its parents, as the system gives them now: a process whose
   // parent ended has init's, and one start_program() started has it from
@@ -133,21 +178,15 @@ class Pinned {
   bool end(int term_wait_ms, int kill_wait_ms, std::string* error = nullptr);
 
  private:
-  friend std::optional<Pinned> pin_instance_holder(std::string_view);
+  friend std::optional<Pinned> pin_instance_holder(const LockName&);
   friend class Started;
   int fd_ = -1;
   pid_t pid_ = 0;
-  std::string lock_;  // the lock it was pinned as the holder of; empty: none
+  LockName lock_{""};  // the lock it was pinned as the holder of; empty: none
 };
 
 // The user's own process that holds the lock `lock_name` now, pinned; none
 // when nobody holds it (or the holder ended while it was being pinned).
-std::optional<Pinned> pin_instance_holder(std::string_view lock_name);
-
-// For tests: the steps of take_lock_file() where another start, or the
-// holder's end, may come in between; `hook` is called at each (none by
-// default), where a test holds a start of its own.
-enum class LockStep { refused, no_own_holder, swapping };
-void set_lock_step_hook(void (*hook)(LockStep step));
+std::optional<Pinned> pin_instance_holder(const LockName& lock_name);
 
 }  // namespace lmx::proc

@@ -179,7 +179,8 @@ constexpr int kLockPollMs = 20;
 // Holds an exclusive lock on "<file>.lock" while a change is made: a file
 // kept 0600 in the store's folder, which must be the user's and closed to
 // others. One another user holds is replaced (proc::take_lock_file); one
-// the user's other process holds is waited for, within a bound.
+// the user's other process holds, or one this process cannot see (in
+// another PID namespace), is waited for, within a bound.
 class FileLock {
  public:
   explicit FileLock(const std::filesystem::path& file) {
@@ -194,11 +195,13 @@ class FileLock {
     const std::int64_t until = clock().now() + kLockWaitMs;
     std::string why;
     proc::LockTaken taken;
-    while ((taken = proc::take_lock_file(dir, lock.filename().string(), fd_, why)) == proc::LockTaken::busy &&
+    while (((taken = proc::take_lock_file(dir, lock.filename().string(), fd_, why)) == proc::LockTaken::busy ||
+            taken == proc::LockTaken::unseen) &&
            clock().now() < until)
       clock().sleep_ms(kLockPollMs);
     ::close(dir);
-    if (taken == proc::LockTaken::busy) why = "held by another process for " + std::to_string(kLockWaitMs) + " ms";
+    if (taken == proc::LockTaken::busy || taken == proc::LockTaken::unseen)
+      why = "held by another process for " + std::to_string(kLockWaitMs) + " ms";
     if (taken != proc::LockTaken::held) why_ = lock.string() + ": " + why;
   }
   ~FileLock() {

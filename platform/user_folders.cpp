@@ -373,7 +373,9 @@ int open_runtime_dir(fs::path& by_name) {
     // little: past that, this one chooses on its own.
     std::string why;
     const std::int64_t until = clock().now() + kRuntimeChoiceWaitMs;
-    while (take_lock_file(locks, kRuntimeChoiceLock, guard, why) == LockTaken::busy && clock().now() < until)
+    for (LockTaken taken; ((taken = take_lock_file(locks, kRuntimeChoiceLock, guard, why)) == LockTaken::busy ||
+                           taken == LockTaken::unseen) &&
+                          clock().now() < until;)
       clock().sleep_ms(kRuntimeChoicePollMs);
     if (const int fd = pointed_runtime_dir(locks, by_name); fd >= 0) return fd;
   }

@@ -25,6 +25,8 @@
 namespace lmx::draxel {
 
 inline constexpr const char* kCaption = "作図ﾕｰﾃｨﾘﾃｨ";
+// Said, with where it runs, when a copy runs where this start cannot see it.
+inline constexpr const char* kRunningMsg = "作図ﾕｰﾃｨﾘﾃｨは既に起動しています。";
 inline constexpr const char* kNoAcadMessage = "起動しているAutoCADが見つかりません.";
 inline constexpr const char* kBalloonTitle = "バルーン記入";
 // Added to a box's message when the box is refused at the draw.

@@ -21,10 +21,14 @@ int main(int argc, char** argv) {
   // A second start while one runs ends at once and fails; the running one
   // goes on. A lock that cannot be made ends the start with a message.
   lmx::proc::InstanceLock lock;
-  if (!lock.acquire("Draxel")) {
-    if (lock.error().empty()) return 1;
+  if (!lock.acquire({"Draxel", {"Draxel.lock"}})) {
+    if (lock.error().empty() && !lock.holder_unseen()) return 1;
     return lmx::qtbind::run_with_prompter(argc, argv, "Draxel", [&](lmx::forms::Prompter& ui, lmx::qtbind::MessagePump) {
-      ui.msg_box(lock.failure_message(), lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Critical);
+      if (lock.holder_unseen())
+        ui.msg_box(std::string(lmx::draxel::kRunningMsg) + "\r\n" + lock.unseen_holder_message(),
+                   lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Exclamation);
+      else
+        ui.msg_box(lock.failure_message(), lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Critical);
       return 1;
     });
   }

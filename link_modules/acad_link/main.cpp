@@ -13,13 +13,19 @@ int main(int argc, char** argv) {
   lmx::text::use_utf8_character_type();
   // A second start while one runs ends at once, writes nothing and fails
   // (the main program waits for the running one's answer). When the lock
-  // cannot be made at all, the request is refused with a message.
+  // cannot be made at all, or the running one is where this start cannot
+  // see it, the request is refused with a message.
   lmx::proc::InstanceLock lock;
-  if (!lock.acquire("Orrick") && lock.error().empty()) return 1;
+  if (!lock.acquire({"Orrick", {"Orrick.lock"}}) && lock.error().empty() && !lock.holder_unseen()) return 1;
 
   return lmx::qtbind::run_with_prompter(argc, argv, "Orrick", [&](lmx::forms::Prompter& prompter, lmx::qtbind::MessagePump) {
     // The main program brings a box waiting for the user to the front.
     lmx::qtbind::put_boxes_on_bus(prompter);
+    if (lock.holder_unseen()) {
+      prompter.msg_box(std::string(lmx::orrick::kRunningMsg) + "\r\n" + lock.unseen_holder_message(),
+                       lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Exclamation);
+      return 1;
+    }
     if (!lock.held()) {
       prompter.msg_box(lock.failure_message(), lmx::forms::MsgButtons::Ok, lmx::forms::MsgIcon::Critical);
       return 1;

@@ -15,6 +15,8 @@ namespace lmx::orrick {
 
 inline constexpr const char* kNoAcadMessage = "起動しているAutoCADが見つかりません.";
 inline constexpr const char* kNoAcadTitle = "ORRICK";
+// Said, with where it runs, when a copy runs where this start cannot see it.
+inline constexpr const char* kRunningMsg = "ORRICKは既に起動しています。";
 
 // Makes the link folder, finds AutoCAD and brings it to the front: 0, -2
 // (no AutoCAD) or -9 (a run-time failure).

@@ -319,10 +319,10 @@ Seen raise_window_of(pid_t pid) {
 std::optional<proc::Pinned> other_copy(const LinkState& link) {
     if (link.link_exe.empty() || link.work_dir.empty()) return std::nullopt;
     const std::string name = lock_name(link, link.link_exe);
-    std::optional<proc::Pinned> holder = proc::pin_instance_holder(name);
+    std::optional<proc::Pinned> holder = proc::pin_instance_holder(link_program_lock(name));
     const LinkRun& answered = answered_slot();
     if (holder && answered.is(holder->pid()) && answered.wait_ended(kLinkEndWaitMs))
-        holder = proc::pin_instance_holder(name);
+        holder = proc::pin_instance_holder(link_program_lock(name));
     return holder;
 }
 
@@ -381,7 +381,7 @@ bool other_copy_busy(const std::string& program, const std::string& lock, proc::
     const forms::MsgResult end = ui.msg_box(question, forms::MsgButtons::YesNo, forms::MsgIcon::Exclamation);
     if (end != forms::MsgResult::Yes) return true;
     // Ended or let go meanwhile: it keeps nothing from starting.
-    if (!copy.holds_lock(lock)) return false;
+    if (!copy.holds_lock(link_program_lock(lock))) return false;
     if (recorded) mark_ended(lock, copy);
     if (copy.end(kLinkEndWaitMs, kLinkEndWaitMs)) return false;
     ui.msg_box(link_not_ended_message(program, pid), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
@@ -436,7 +436,7 @@ bool link_busy(const LinkState& link, forms::Prompter& ui) {
 bool utl_busy(const LinkState& link, forms::Prompter& ui) {
     if (link.utl_exe.empty() || link.work_dir.empty()) return false;
     const std::string lock = lock_name(link, link.utl_exe);
-    std::optional<proc::Pinned> running = proc::pin_instance_holder(lock);
+    std::optional<proc::Pinned> running = proc::pin_instance_holder(link_program_lock(lock));
     return running && other_copy_busy(link.utl_exe, lock, *running, ui, true);
 }
 

@@ -39,6 +39,7 @@
 #include "main_program/cad_exchange/link_params.h"
 #include "main_program/cad_exchange/link_runs.h"
 #include "platform/forms/application.h"
+#include "platform/process_identity.h"
 #include "platform/winbus.h"
 
 namespace lmx {

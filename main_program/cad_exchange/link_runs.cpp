@@ -66,7 +66,7 @@ bool record_started(const std::string& lock, const proc::Started& started, std::
 }
 
 bool RunRecord::owner_runs() const {
-    return owner != 0 && proc::instance_holder(kMainProgramLock).value_or(0) == owner &&
+    return owner != 0 && proc::instance_holder(main_program_lock()).value_or(0) == owner &&
            proc::process_start_time(static_cast<pid_t>(owner)) == owner_start;
 }
 
@@ -147,6 +147,15 @@ void mark_ended(const std::string& lock, const proc::Pinned& copy) {
     if (!record || !record->names(copy)) return;
     const winbus::Place here = winbus::this_place();
     write_record(lock, record->line + "ended\t" + here.bus + "\t" + here.screen + "\n", nullptr);
+}
+
+proc::LockName link_program_lock(const std::string& lock) {
+    // The programs whose previous build named their file as the program is
+    // written.
+    for (const std::string_view written : {"Orrick", "Draxel"})
+        if (proc::program_lock_name(written) == proc::program_lock_name(lock))
+            return {lock, {std::string(written) + ".lock"}};
+    return lock;
 }
 
 std::string where_text(const winbus::Place& there) {

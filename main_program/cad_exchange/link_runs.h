@@ -24,12 +24,18 @@
 #include <string_view>
 
 #include "platform/proc.h"
+#include "platform/process_identity.h"
 #include "platform/winbus.h"
 
 namespace lmx {
 
-// The main program's one-copy lock.
+// The main program's one-copy lock, and with the file the previous build
+// took for it (the name as written).
 inline constexpr std::string_view kMainProgramLock = "Lumarex6";
+inline proc::LockName main_program_lock() { return {kMainProgramLock, {"Lumarex6.lock"}}; }
+// The one-copy lock `lock` of a link program or the toolbar, with the file
+// the previous build took for it, so that a copy of that build is found too.
+proc::LockName link_program_lock(const std::string& lock);
 
 // Where a program runs that the user here does not see: "別の画面（screen）",
 // or, on the window bus of another session, "別のセッション（画面 screen）".

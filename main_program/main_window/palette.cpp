@@ -245,7 +245,7 @@ std::string running_elsewhere(winbus::WindowSystem& windows) {
         if (screen.empty() || screen == winbus::this_screen()) return {};
         return "\r\n" + running_elsewhere_msg(elsewhere_text(screen, false));
     }
-    const std::optional<proc::Pinned> holder = proc::pin_instance_holder(kMainProgramLock);
+    const std::optional<proc::Pinned> holder = proc::pin_instance_holder(main_program_lock());
     if (!holder || holder->pid() == proc::this_process()) return {};
     const std::optional<winbus::Place> there = winbus::place_of_process(holder->pid());
     if (!there || !holder->alive() || there->bus == winbus::this_place().bus) return {};

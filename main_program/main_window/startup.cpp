@@ -292,7 +292,13 @@ bool write_cadlink(const fs::path& path, const LinkState& link, std::string* err
 }
 
 StartStatus cadlink_init(Program& p, forms::Prompter& ui, const StartupPaths& paths, proc::InstanceLock& lock) {
-    if (!lock.acquire(kMainProgramLock)) {
+    if (!lock.acquire(main_program_lock())) {
+        // A copy this start cannot see takes no file: the user is told where it runs.
+        if (lock.holder_unseen()) {
+            ui.msg_box(std::string(kAlreadyRunningMsg) + "\r\n" + lock.unseen_holder_message(), forms::MsgButtons::Ok,
+                       forms::MsgIcon::Exclamation);
+            return StartStatus::failed;
+        }
         if (lock.error().empty()) return StartStatus::another_instance;
         ui.msg_box(lock.failure_message(), forms::MsgButtons::Ok, forms::MsgIcon::Critical);
         return StartStatus::failed;

@@ -119,7 +119,7 @@ protected:
     Launcher& make() {
         if (!app) app = std::make_unique<forms::Application>("Lmx6_Menu", &clock);
         launcher = std::make_unique<Launcher>(*app, sys, paths, registry_file);
-        launcher->instance_name = "lmx_la_test_" + std::to_string(::getpid());
+        launcher->instance_lock = proc::LockName("lmx_la_test_" + std::to_string(::getpid()));
         return *launcher;
     }
 

@@ -7,6 +7,7 @@
 #include "tests/launcher/launcher_test_util.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/other_user.h"
+#include "tests/support/pid_namespace.h"
 #include "tests/support/big_file.h"
 
 namespace lmx::launcher::test {
@@ -85,11 +86,42 @@ TEST_F(LauncherTest, AutoStartAndSelectionZero) {
     EXPECT_EQ(read_lines(app_dir / "version.txt"), std::vector<std::string>{"kept"});
 }
 
+// A copy of the launcher that this start cannot see (it runs in another
+// PID namespace: a container or a sandbox sharing the home) is not taken
+// for another user's: the start is refused, says where that copy runs and
+// how to end it, and ends with a failure status.
+TEST_F(LauncherTest, ACopyTheStartCannotSeeIsToldOf) {
+    make();
+    {
+        proc::InstanceLock made;
+        ASSERT_TRUE(made.acquire(launcher->instance_lock)) << made.error();
+    }
+    const test_support::LockHeldAs copy(proc::lock_folder() / proc::lock_file_name(launcher->instance_lock.name),
+                                        ::getuid());
+    ASSERT_TRUE(copy.held());
+    script().set_auto_ok(true);
+    const std::string got = test_support::in_own_pid_namespace([&] {
+        launcher->menu.load();
+        if (!launcher->lock.error().empty())
+            return std::string(1, '\0') + "no lock can be made in the namespace made here:\n" + launcher->lock.error();
+        if (script().log().size() != 1 || launcher->menu.loaded() || launcher->exit_status != 1)
+            return std::string("not refused with one message");
+        const forms::MessageRequest& m = script().log()[0].message;
+        if (m.icon != forms::MsgIcon::Exclamation) return "told with another icon: " + m.text;
+        return m.text == std::string(kMenuRunningMsg) + "\r\n" + launcher->lock.unseen_holder_message()
+                   ? std::string("told")
+                   : "told: " + m.text;
+    });
+    if (!got.empty() && got[0] == '\0') GTEST_SKIP() << got.substr(1);
+    EXPECT_EQ(got, "told");
+    EXPECT_TRUE(copy.held());
+}
+
 TEST_F(LauncherTest, SecondCopyNoLockAndRootFolderEnd) {
     make();
     {
         proc::InstanceLock other;
-        ASSERT_TRUE(other.acquire(launcher->instance_name));
+        ASSERT_TRUE(other.acquire(launcher->instance_lock));
         script().expect(kMenuRunningMsg);
         launcher->menu.load();  // no splash
         EXPECT_FALSE(launcher->menu.loaded());

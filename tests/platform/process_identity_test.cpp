@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "platform/proc.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
+#include "tests/support/pid_namespace.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -72,6 +74,17 @@ class ScratchFs {
       ok = run("truncate -s 128M " + quoted(image)) && run("PATH=$PATH:/usr/sbin:/sbin mkfs.btrfs -q " + quoted(image)) &&
            mount("mount -o loop " + quoted(image) + " " + quoted(at), at);
       if (!ok) why_ = "no btrfs loop mount here (mkfs.btrfs of btrfs-progs, a loop device and btrfs are needed)";
+    } else if (kind == "tmpfs-casefold") {
+      ok = mount("mount -t tmpfs -o size=16m,mode=0755,casefold lmx-test " + quoted(at), at) &&
+           run("mkdir " + quoted(at / "h") + " && chattr +F " + quoted(at / "h"));
+      if (!ok) why_ = "no tmpfs with casefold here (the kernel needs CONFIG_UNICODE and 6.13 or later)";
+    } else if (kind == "ext4-casefold") {
+      const fs::path image = dir_.path() / "image";
+      ok = run("truncate -s 64M " + quoted(image)) &&
+           run("PATH=$PATH:/usr/sbin:/sbin mkfs.ext4 -q -O casefold " + quoted(image)) &&
+           mount("mount -o loop " + quoted(image) + " " + quoted(at), at) &&
+           run("mkdir " + quoted(at / "h") + " && chattr +F " + quoted(at / "h"));
+      if (!ok) why_ = "no ext4 with casefold here (mkfs.ext4, a loop device and a kernel with CONFIG_UNICODE are needed)";
     } else if (kind == "overlay") {
       fs::create_directory(upper);
       fs::create_directory(lower);
@@ -81,7 +94,7 @@ class ScratchFs {
                      ",workdir=" + (upper / "work").string() + " " + quoted(at),
                  at);
     }
-    if (ok) path_ = at;
+    if (ok) path_ = kind.ends_with("casefold") ? at / "h" : at;
     if (!ok && why_.empty()) why_ = "cannot mount " + kind + " here";
   }
   ~ScratchFs() {
@@ -116,7 +129,7 @@ class ScratchFs {
 class Copy {
  public:
   enum class OnTerm { save, ignore, runs_on };
-  Copy(const std::string& name, const fs::path& saved = {}, OnTerm on_term = OnTerm::save, bool cad = false,
+  Copy(const LockName& name, const fs::path& saved = {}, OnTerm on_term = OnTerm::save, bool cad = false,
        pid_t only_as = 0, bool hidden = false) {
     int report[2], orders[2];
     if (::pipe(report) != 0 || ::pipe(orders) != 0) return;
@@ -220,11 +233,11 @@ class OwnLockScope {
   ScopedEnv scope_;
 };
 
-// A start of the lock `name` in another process, held at each step of
-// take_lock_file() (set_lock_step_hook) until it is let go on.
+// A start of the lock `name` in another process, held at each step it
+// tells (LockSteps) until it is let go on.
 class HeldStart {
  public:
-  explicit HeldStart(const std::string& name) {
+  explicit HeldStart(const LockName& name) {
     int report[2], orders[2];
     if (::pipe(report) != 0 || ::pipe(orders) != 0) return;
     pid_ = ::fork();
@@ -232,19 +245,20 @@ class HeldStart {
       // Nothing of the test's other processes is kept open here.
       for (int fd = 3; fd < 1024; ++fd)
         if (fd != report[1] && fd != orders[0]) ::close(fd);
-      static int tell, wait_for;
-      tell = report[1];
-      wait_for = orders[0];
-      set_lock_step_hook([](LockStep step) {
-        const char c = static_cast<char>('0' + static_cast<int>(step));
-        char go;
-        if (::write(tell, &c, 1) != 1 || ::read(wait_for, &go, 1) != 1) ::_exit(3);
-      });
+      struct Held : LockSteps {
+        int tell, wait_for;
+        Held(int t, int w) : tell(t), wait_for(w) {}
+        void at(LockStep step) override {
+          const char c = static_cast<char>('0' + static_cast<int>(step));
+          char go;
+          if (::write(tell, &c, 1) != 1 || ::read(wait_for, &go, 1) != 1) ::_exit(3);
+        }
+      } held(report[1], orders[0]);
       InstanceLock lock;
-      const char result = lock.acquire(name) ? 'H' : lock.error().empty() ? 'B' : 'F';
-      set_lock_step_hook(nullptr);
-      [[maybe_unused]] ssize_t n = ::write(tell, &result, 1);
-      for (char c; ::read(wait_for, &c, 1) == 1;) {
+      const bool took = lock.acquire(name, &held);
+      const char result = took ? 'H' : lock.holder_unseen() ? 'U' : lock.error().empty() ? 'B' : 'F';
+      [[maybe_unused]] ssize_t n = ::write(report[1], &result, 1);
+      for (char c; ::read(orders[0], &c, 1) == 1;) {
       }
       ::_exit(0);
     }
@@ -261,29 +275,36 @@ class HeldStart {
   HeldStart(const HeldStart&) = delete;
   HeldStart& operator=(const HeldStart&) = delete;
 
+  pid_t pid() const { return pid_; }
   // Lets it on until it stops at `step` (true) or has an outcome.
   bool run_to(LockStep step) {
-    for (;;) {
-      if (outcome_) return false;
+    go_on();
+    while (!outcome_) {
       const char c = next();
-      if (c == '0' + static_cast<int>(step)) return true;
+      if (c == '0' + static_cast<int>(step)) return paused_ = true;
       if (c >= '0' && c <= '9') go();
     }
+    return false;
   }
   // Lets it on to its outcome: 'H' holds the lock, 'B' refused as a
-  // second copy, 'F' failed.
+  // second copy, 'U' refused for a holder it cannot see, 'F' failed.
   char outcome() {
+    go_on();
     while (!outcome_) {
       const char c = next();
       if (c >= '0' && c <= '9') go();
     }
     return outcome_;
   }
+
+ private:
   void go() {
     [[maybe_unused]] ssize_t n = ::write(orders_, "g", 1);
   }
-
- private:
+  void go_on() {
+    if (paused_) go();
+    paused_ = false;
+  }
   char next() {
     char c = 0;
     if (::read(report_, &c, 1) != 1) c = 'F';
@@ -293,71 +314,162 @@ class HeldStart {
   pid_t pid_ = -1;
   int report_ = -1, orders_ = -1;
   char outcome_ = 0;
+  bool paused_ = false;
 };
+
+// The lock file of `name`, made by a start of the user's, held by another
+// user's process through a descriptor he opened while it was open to all.
+std::unique_ptr<test_support::LockHeldAs> held_by_another_user(const std::string& name) {
+  {
+    InstanceLock made;
+    if (!made.acquire(name)) {
+      ADD_FAILURE() << "not made: " << made.error();
+      return nullptr;
+    }
+  }
+  const fs::path folder = lock_folder(), file = folder / lock_file_name(name);
+  ::chmod(folder.c_str(), 0755);
+  ::chmod(file.c_str(), 0644);
+  auto his = std::make_unique<test_support::LockHeldAs>(file, kOtherUser);
+  ::chmod(file.c_str(), 0600);
+  ::chmod(folder.c_str(), 0700);
+  return his->held() ? std::move(his) : nullptr;
+}
 
 // Never two holders of one lock, whatever comes between the steps of a
 // start: the holder that refused it ends (the user's copy closing, or
 // another user's process that held the file), and a third start takes the
-// file the start found before the start goes on.
+// file the start found, or comes once it is over.
 TEST(InstanceLock, NeverTwoHoldersWhenTheHolderEndsDuringAStart) {
   struct Case {
     const char* what;
-    bool others;          // the holder is another user's process
-    LockStep ends_at;     // the step of the start where it ends
-    LockStep third_at;    // the step where a third start takes the lock
+    bool others;                        // the holder is another user's process
+    LockStep ends_at;                   // the step of the start where it ends
+    std::optional<LockStep> third_at;   // the step where a third start takes the lock; none: after
   };
   const Case cases[] = {
-      {"the user's copy ends after the refusal", false, LockStep::refused, LockStep::no_own_holder},
-      {"the user's copy ends; the third comes at the swap", false, LockStep::refused, LockStep::swapping},
-      {"another user's holder ends at the swap", true, LockStep::swapping, LockStep::swapping},
-      {"another user's holder ends after the refusal", true, LockStep::refused, LockStep::no_own_holder},
+      {"the user's copy ends after the refusal; a third comes before the lock is tried again", false,
+       LockStep::refused, LockStep::none_seen},
+      {"the user's copy ends after the refusal; the third comes after", false, LockStep::refused, std::nullopt},
+      {"another user's holder ends at the swap; a third takes the old file", true, LockStep::swapping,
+       LockStep::swapping},
+      {"another user's holder ends at the swap; the third comes after", true, LockStep::swapping, std::nullopt},
+      {"another user's holder ends after the refusal; a third comes before the lock is tried again", true,
+       LockStep::refused, LockStep::none_seen},
   };
+  std::string skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.others && !test_support::can_switch_users()) continue;
+    if (c.others && !test_support::can_switch_users()) {
+      skipped += std::string("\n") + c.what;
+      continue;
+    }
     const OwnLockScope scope;
     std::unique_ptr<Copy> copy;
     std::unique_ptr<test_support::LockHeldAs> his;
     if (c.others) {
-      {
-        InstanceLock made;
-        ASSERT_TRUE(made.acquire("Orrick"));
-      }
-      const fs::path folder = lock_folder(), file = folder / lock_file_name("Orrick");
-      ::chmod(folder.c_str(), 0755);
-      ::chmod(file.c_str(), 0644);
-      his = std::make_unique<test_support::LockHeldAs>(file, kOtherUser);
-      ASSERT_TRUE(his->held());
-      ::chmod(file.c_str(), 0600);
-      ::chmod(folder.c_str(), 0700);
+      his = held_by_another_user("orrick");
+      ASSERT_TRUE(his);
     } else {
-      copy = std::make_unique<Copy>("Orrick");
+      copy = std::make_unique<Copy>("orrick");
       ASSERT_TRUE(copy->holds());
     }
-    HeldStart start("Orrick");
-    const auto holder_ends = [&] {
-      copy.reset();
-      if (his) his->release();
-    };
+    HeldStart start("orrick");
+    ASSERT_TRUE(start.run_to(c.ends_at)) << "never reached the step where the holder ends";
+    copy.reset();
+    if (his) his->release();
     std::unique_ptr<Copy> third;
-    const auto third_starts = [&] { third = std::make_unique<Copy>("Orrick"); };
-    for (const LockStep step : {LockStep::refused, LockStep::no_own_holder, LockStep::swapping}) {
-      if (!start.run_to(step)) break;
-      if (step == c.ends_at) holder_ends();
-      if (step == c.third_at) third_starts();
-      start.go();
+    if (c.third_at) {
+      ASSERT_TRUE(*c.third_at == c.ends_at || start.run_to(*c.third_at)) << "never reached the third's step";
+      third = std::make_unique<Copy>("orrick");
     }
-    holder_ends();
     const bool started = start.outcome() == 'H';
-    if (!third) third_starts();
+    if (!third) third = std::make_unique<Copy>("orrick");
     EXPECT_NE(started, third->holds()) << "both hold the lock, or neither";
-    EXPECT_TRUE(second_start_refused("Orrick"));
-    const std::optional<pid_t> holder = instance_holder("Orrick");
-    ASSERT_TRUE(holder);
-    if (!started) {
-      EXPECT_EQ(*holder, third->pid());
-    }
+    EXPECT_TRUE(second_start_refused("orrick"));
+    EXPECT_EQ(instance_holder("orrick"), started ? start.pid() : third->pid());
   }
+  if (!skipped.empty()) GTEST_SKIP() << "another user's holder needs root and setpriv; not run:" << skipped;
+}
+
+// However two starts meet on a file another user holds, one of them takes
+// the lock: never are both refused while nobody holds it. Each case lets
+// the starts on to the steps named, in turn; the other user lets go where
+// it says "ends".
+TEST(InstanceLock, NeverAllRefusedWhileNobodyHoldsIt) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "another user's holder needs root and setpriv";
+  struct Move {
+    char who;                       // 'a' or 'b', the starts; 'x' the other user lets go
+    std::optional<LockStep> to;     // the step it is let on to; none: to its outcome
+  };
+  struct Case {
+    const char* what;
+    std::vector<Move> moves;
+  };
+  const Case cases[] = {
+      {"b takes the old file and finds a's fresh one under the name as a gives it back",
+       {{'a', LockStep::swapping}, {'x', {}}, {'b', LockStep::taken}, {'a', LockStep::giving_back},
+        {'b', LockStep::refused}, {'b', {}}, {'a', {}}}},
+      {"b takes the old file before a's swap",
+       {{'a', LockStep::swapping}, {'x', {}}, {'b', {}}, {'a', {}}}},
+      {"b comes after a's swap", {{'a', LockStep::swapping}, {'x', {}}, {'a', {}}, {'b', {}}}},
+      {"both swap", {{'a', LockStep::swapping}, {'b', LockStep::swapping}, {'x', {}}, {'a', {}}, {'b', {}}}},
+      {"both swap, b first", {{'a', LockStep::swapping}, {'b', LockStep::swapping}, {'x', {}}, {'b', {}}, {'a', {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OwnLockScope scope;
+    std::unique_ptr<test_support::LockHeldAs> his = held_by_another_user("orrick");
+    ASSERT_TRUE(his);
+    HeldStart a("orrick"), b("orrick");
+    for (const Move& m : c.moves) {
+      if (m.who == 'x') {
+        his->release();
+        continue;
+      }
+      HeldStart& s = m.who == 'a' ? a : b;
+      if (m.to) {
+        ASSERT_TRUE(s.run_to(*m.to)) << m.who << " never reached step " << static_cast<int>(*m.to);
+      } else {
+        s.outcome();
+      }
+    }
+    const char got_a = a.outcome(), got_b = b.outcome();
+    EXPECT_TRUE((got_a == 'H') != (got_b == 'H')) << "a " << got_a << ", b " << got_b;
+    EXPECT_EQ(instance_holder("orrick"), got_a == 'H' ? a.pid() : b.pid());
+    EXPECT_TRUE(second_start_refused("orrick"));
+  }
+}
+
+// A copy of the user's that this start cannot see (it runs in another PID
+// namespace, as in a container or a sandbox that shares the home) is
+// almost surely her own: its file is left as it is and the start refused,
+// saying so; the copy stays the holder. A start that sees it is refused as
+// ever. Made in a PID namespace of the start's own (unshare), as root or in
+// a user namespace of the user's.
+TEST(InstanceLock, AHolderTheStartCannotSeeIsNeverReplaced) {
+  const OwnLockScope scope;
+  Copy copy("orrick");
+  ASSERT_TRUE(copy.holds());
+  const fs::path file = lock_folder() / lock_file_name("orrick");
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  const std::string got = test_support::in_own_pid_namespace([] {
+    InstanceLock lock;
+    if (lock.acquire("orrick")) return std::string("H");
+    if (!lock.error().empty()) return std::string(1, '\0') + "no lock can be made in the namespace made here:\n" + lock.error();
+    return lock.holder_unseen() ? "U" + lock.unseen_holder_message() : std::string("B");
+  });
+  if (!got.empty() && got[0] == '\0') GTEST_SKIP() << got.substr(1);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0], 'U') << "H: took the lock beside the copy; B: refused as a copy it sees";
+  EXPECT_NE(got.find("コンテナやサンドボックス"), std::string::npos) << got;
+  EXPECT_NE(got.find(file.string()), std::string::npos) << got;
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_TRUE(after.st_dev == before.st_dev && after.st_ino == before.st_ino) << "the copy's file was replaced";
+  EXPECT_EQ(instance_holder("orrick"), copy.pid());
+  EXPECT_TRUE(second_start_refused("orrick"));
 }
 
 // The holder of a one-copy lock is found, and a second copy refused, on
@@ -501,29 +613,76 @@ TEST(InstanceLock, OneLockWhateverTheCaseOfTheProgramsFile) {
 }
 
 // A copy of the previous build, which locked the program's name as it is
-// written ("Orrick.lock"), keeps a start of this build out and is named as
-// the running copy; and a start of the previous build, which looks at its
-// own name only, finds it held while this build runs.
+// written ("Orrick.lock", given by the program as the former file), keeps a
+// start of this build out and is named as the running copy; and a start of
+// the previous build, which looks at its own file only, finds it held
+// while this build runs.
 TEST(InstanceLock, OneCopyWhileACopyOfThePreviousBuildRuns) {
   const OwnLockScope scope;
   for (const std::string program : {"Lumarex6", "Lmx6_Menu", "Orrick", "Draxel"}) {
     SCOPED_TRACE(program);
-    const fs::path former = lock_folder() / (program + ".lock");
+    const std::string former_file = program + ".lock";
+    const LockName name(program, {former_file});
+    const fs::path former = lock_folder() / former_file;
     ::close(::open(former.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
     {
       test_support::LockHeldAs previous(former, ::getuid());
       ASSERT_TRUE(previous.held());
-      EXPECT_TRUE(second_start_refused(program));
-      EXPECT_TRUE(instance_holder(program));
-      const std::optional<Pinned> pinned = pin_instance_holder(program);
+      EXPECT_TRUE(second_start_refused(name));
+      EXPECT_TRUE(instance_holder(name));
+      const std::optional<Pinned> pinned = pin_instance_holder(name);
       ASSERT_TRUE(pinned);
-      EXPECT_TRUE(pinned->holds_lock(program));
+      EXPECT_TRUE(pinned->holds_lock(name));
     }
     InstanceLock lock;
-    ASSERT_TRUE(lock.acquire(program)) << lock.error();
+    ASSERT_TRUE(lock.acquire(name)) << lock.error();
     const int fd = ::open(former.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the previous build's start takes its lock";
     ::close(fd);
+  }
+}
+
+// Where the lock's files are one file under two names (a folder that does
+// not tell letter case apart: "Orrick.lock" and "orrick.lock"), a start
+// takes it once and holds the lock, and a second start beside it is
+// refused. Two names linked to one file; and a real folder that ignores
+// case, where the system offers one (casefold on tmpfs or ext4, as root).
+TEST(InstanceLock, OneFileUnderTwoNamesIsTakenOnce) {
+  std::vector<std::string> skipped;
+  for (const std::string kind : {"link", "tmpfs-casefold", "ext4-casefold"}) {
+    SCOPED_TRACE(kind);
+    const ScratchFs where(kind == "link" ? "plain" : kind);
+    if (where.path().empty()) {
+      skipped.push_back(kind + ": " + where.why());
+      continue;
+    }
+    const ScopedEnv scope("LMX_LOCK_SCOPE", where.path().string());
+    for (const std::string program : {"Lumarex6", "Lmx6_Menu", "Orrick", "Draxel"}) {
+      SCOPED_TRACE(program);
+      const LockName name(program, {program + ".lock"});
+      const fs::path former = lock_folder() / (program + ".lock"), own = lock_folder() / lock_file_name(program);
+      ::close(::open(former.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
+      if (kind == "link") {
+        ASSERT_EQ(::link(former.c_str(), own.c_str()), 0) << std::strerror(errno);
+      }
+      struct stat a {}, b {};
+      ASSERT_EQ(::stat(former.c_str(), &a), 0);
+      ASSERT_EQ(::stat(own.c_str(), &b), 0);
+      ASSERT_TRUE(a.st_ino == b.st_ino && a.st_dev == b.st_dev) << "two files";
+      {
+        Copy copy(name);
+        EXPECT_TRUE(copy.holds()) << "refused by its own lock";
+        EXPECT_TRUE(second_start_refused(name));
+        EXPECT_EQ(instance_holder(name), copy.pid());
+      }
+      InstanceLock lock;
+      EXPECT_TRUE(lock.acquire(name)) << lock.error();
+    }
+  }
+  if (!skipped.empty()) {
+    std::string why;
+    for (const std::string& s : skipped) why += "\n" + s;
+    GTEST_SKIP() << "not looked at everywhere:" << why;
   }
 }
 

@@ -69,12 +69,12 @@ class KillAtEnd {
 };
 
 // Whether a start of the user's own in another process is refused as a
-// second copy of `name` (not for a failure).
-inline bool second_start_refused(const std::string& name) {
+// second copy of `name` that it sees (not for a failure).
+inline bool second_start_refused(const proc::LockName& name) {
   const pid_t child = ::fork();
   if (child == 0) {
     proc::InstanceLock second;
-    ::_exit(!second.acquire(name) && second.error().empty() ? 0 : 1);
+    ::_exit(!second.acquire(name) && second.error().empty() && !second.holder_unseen() ? 0 : 1);
   }
   int status = 0;
   return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;

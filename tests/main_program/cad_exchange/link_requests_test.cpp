@@ -1190,15 +1190,21 @@ TEST_F(LinkRequestsTest, YesEndsOnlyTheCopyThatStillHoldsTheLock) {
 // (stopped, or hanging) is named with its process id as another copy that
 // runs and may be ended, after which the new one starts. The utility
 // installed under a name in lower case, as CADLINK.INI names it otherwise,
-// is found all the same.
+// is found all the same, and so is a copy of the previous build, which
+// locked the file named as the program is written.
 TEST_F(LinkRequestsTest, TheDrawingUtilityThatRunsComesToTheFrontOrIsNamed) {
-    for (const char* installed : {"Draxel", "draxel"}) {
-        SCOPED_TRACE(installed);
+    const struct {
+        const char* installed;
+        std::string lock_file;
+    } cases[] = {{"Draxel", proc::lock_file_name("Draxel")},
+                 {"draxel", proc::lock_file_name("Draxel")},
+                 {"Draxel", "Draxel.lock"}};
+    for (const auto& [installed, lock_file] : cases) {
+        SCOPED_TRACE(std::string(installed) + " " + lock_file);
         std::filesystem::remove(wf.path() / "Draxel");
         wf.add_program(installed);
         EXPECT_FALSE(utl_busy(p->link, app.prompter()));
-        // The utility locks its one-copy lock by its own name.
-        const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name("Draxel");
+        const std::filesystem::path lock = proc::lock_folder() / lock_file;
         ASSERT_FALSE(lock.parent_path().empty());
         ChildProcess running = lock_holder(lock, wf.path() / "running");
         const pid_t pid = pid_in(wf.path() / "running");
