@@ -1,6 +1,8 @@
 #include "link_modules/acad_link/drawing_insert.h"
 
 #include <exception>
+#include <initializer_list>
+#include <optional>
 #include <system_error>
 
 #include "link_modules/acad_link/pick_commands.h"
@@ -16,6 +18,10 @@ using acad::kCr;
 bool layer_echo_seen(std::string_view t) {
   return text::u8_last(t, 10).find("_LAYER") != std::string::npos ||
          text::u8_last(t, 50).find("-LAYER") != std::string::npos;
+}
+
+bool contains_cancel(std::string_view t) {
+  return t.find("ｷｬﾝｾﾙ") != std::string_view::npos || t.find("キャンセル") != std::string_view::npos;
 }
 
 // Versions that read the drawing with DXFIN and want the header in front.
@@ -69,7 +75,6 @@ class Insertion {
 
   void insert(const std::string& bytes, const std::string& drawing) {
     type("M " + layer_ + kCr);
-    result_ = 2;
 
     // The version word as it stands now: a send that fell back to UTF-16
     // since the last scan has made it "2007".
@@ -77,16 +82,42 @@ class Insertion {
                                   acaddraw_bytes(bytes, wants_header(drv().acad_ver))))
       return fail(kInsertFailed);
 
-    type(esc_esc("Select all "));
+    // Each command is typed once AutoCAD has taken the one before.
+    if (!watched(esc_esc("Select all "), "Select", {"オブジェクトを選択", "ｵﾌﾞｼﾞｪｸﾄを選択"})) return;
     if (reads_with_dxfin(drv().acad_ver)) {
-      type("_filedia 0 DXFIN " + drawing);
-      type("filedia 1");
+      if (!watched("_filedia 0 DXFIN " + drawing, "DXFIN", {"ファイル名を入力", "ﾌｧｲﾙ名を入力"})) return;
+      if (!watched("filedia 1", "filedia", {"FILEDIA の新しい値"})) return;
     } else if (inserts(drv().acad_ver)) {
-      type("-INSERT *" + drawing + " " + kCr + "non 0,0 1 0");
+      if (!watched("-INSERT *" + drawing + " " + kCr + "non 0,0 1 0", "-INSERT", {"回転角度を指定"})) return;
     }
-    lmx::clock().sleep_ms(kLayerCycleMs);
-    type("MOVE ALL R P  non 0,0");
-    if (!write_complete_answer(link_.link_dir)) fail(kInsertFailed);
+    // AutoCAD is left waiting for the point that places the drawing.
+    if (!watched("MOVE ALL R P  non 0,0", "MOVE", {"基点を指定"})) return;
+    if (!write_complete_answer(link_.link_dir)) return fail(kInsertFailed);
+    result_ = 2;
+  }
+
+  // Types a command line and follows AutoCAD's command line until the
+  // command `word` shows one of `taken` (AutoCAD took it: true), did not
+  // know it or could not read the drawing, was cancelled, AutoCAD went
+  // away or stopped answering, or nothing came for kLayerWaitLimit cycles.
+  bool watched(const std::string& line, std::string_view word, std::initializer_list<std::string_view> taken) {
+    CommandLineFollower follower(drv().acad_cmdline);
+    type(line);
+    for (int cycle = 0;; ++cycle) {
+      drv().acad_scan();
+      if (drv().acad_count == 0 || drv().acad_silent()) return fail(kNoAcad), false;
+      follower.follow(drv().acad_cmdline);
+      if (const std::optional<std::string_view> seen = follower.after(word)) {
+        const std::string_view after = *seen;
+        if (unknown_command_seen(after)) return not_done(kCauseUnknownCommand), false;
+        if (after.find("見つかりません") != std::string_view::npos) return fail(kInsertFailed), false;
+        for (std::string_view sign : taken)
+          if (after.find(sign) != std::string_view::npos) return true;
+        if (contains_cancel(after)) return not_done(kCauseCancelled), false;
+      }
+      if (cycle >= kLayerWaitLimit) return fail(kTimedOut), false;
+      lmx::clock().sleep_ms(kLayerCycleMs);
+    }
   }
 
   Link& link_;
@@ -95,6 +126,28 @@ class Insertion {
 };
 
 }  // namespace
+
+void CommandLineFollower::follow(const std::string& text) {
+  // A scan that read nothing says nothing of what was added.
+  if (text.empty() || text == last_) return;
+  // The longest end of the last text that the new one begins with.
+  std::size_t from = 0;
+  while (from < last_.size()) {
+    const std::size_t n = last_.size() - from;
+    if (n <= text.size() && text.compare(0, n, last_, from, n) == 0) break;
+    ++from;
+  }
+  // Nothing of the last text left: everything shown came after it.
+  if (from == last_.size()) cut_ = true;
+  added_ += text.substr(last_.size() - from);
+  last_ = text;
+}
+
+std::optional<std::string_view> CommandLineFollower::after(std::string_view word) const {
+  const auto at = added_.find(word);
+  if (at == std::string::npos) return cut_ ? std::optional<std::string_view>(added_) : std::nullopt;
+  return std::string_view(added_).substr(at + word.size());
+}
 
 std::string acaddraw_bytes(std::string_view tempout, bool with_header) {
   std::string out;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "main_program/cad_exchange/dxf_groups.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/vbfmt.h"
@@ -133,6 +134,20 @@ class PickCommand {
     return false;
   }
 
+  // A selection ended with nothing in it: AutoCAD wrote temp.dxf with an
+  // empty entity section. Answered as the selection the user ended empty.
+  bool nothing_exported() {
+    std::string bytes;
+    if (!text::read_bytes(exchange_file(link_.link_dir, kTempDxf), bytes)) return false;
+    dxf::GroupReader groups(bytes);
+    dxf::Group g;
+    if (!dxf::find_entities(groups) || !groups.next(g) || dxf::code(g.code) != 0 || g.value != "ENDSEC")
+      return false;
+    type("_filedia 1");
+    not_done(kCauseNothingSelected);
+    return true;
+  }
+
   void answer(bool written) {
     if (!written) return fail(kFileFailed);
     result_ = kDone;
@@ -152,6 +167,7 @@ class PickCommand {
           }
         } else if (result_ == 3) {
           if (!export_done(t)) return;
+          if (nothing_exported()) return;
           if (kind_ == Kind::elem) {
             const bool written = write_complete_answer(link_.link_dir);
             type("_filedia 1");
@@ -182,6 +198,7 @@ class PickCommand {
           }
         } else if (result_ == 4) {
           if (!export_done(t)) return;
+          if (nothing_exported()) return;
           const bool written = write_complete_answer(link_.link_dir);
           type("_filedia 1");
           answer(written);

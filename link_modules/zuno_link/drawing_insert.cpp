@@ -222,14 +222,17 @@ void zuno_dxfin(Link& link, std::int16_t& result) {
         for (const LineRow& r : link.fig_tbl.lines) {
           layer(r.layer);
           doc.AddLine(r.x1 + px, r.y1 + py, r.x2 + px, r.y2 + py);
+          ++link.drawn;
         }
         for (const CircleRow& r : link.fig_tbl.circles) {
           layer(r.layer);
           doc.AddCircle(r.cx + px, r.cy + py, r.r);
+          ++link.drawn;
         }
         for (const ArcRow& r : link.fig_tbl.arcs) {
           layer(r.layer);
           doc.AddArc(r.cx + px, r.cy + py, r.r, r.start, r.end);
+          ++link.drawn;
         }
         if (!write_complete_answer(link.link_dir)) throw std::runtime_error("answer not written");
         result = kDone;

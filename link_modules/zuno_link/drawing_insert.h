@@ -34,7 +34,7 @@ bool layer_number(std::string_view text, std::int16_t& layer);
 // by it: lines, then circles, then arcs, switching the CAD's layer whenever
 // a figure's positive layer number differs from the current one. 0; -10
 // (tempout.dxf), -1 (no point given) or -11 (a failure while adding or
-// answering).
+// answering; link.drawn says how many figures the CAD had added by then).
 void zuno_dxfin(Link& link, std::int16_t& result);
 
 }  // namespace lmx::quenby

@@ -88,7 +88,7 @@ bool read_msg_flag(const std::string& link_dir, std::int16_t& msg_flag) {
 }
 
 std::int16_t run(const Environment& env) {
-  Link link{env, {}, {}, {}, 0, 0, {}};
+  Link link{env, {}, {}, {}, 0, 0, {}, {}, 0};
   std::int16_t result = kDone;
   zuno_connect(link, result);
   if (result != kDone) {
@@ -116,7 +116,9 @@ std::int16_t run(const Environment& env) {
     link.zuno_doc.reset();
     link.zuno_app.reset();
   }
-  if (result < 0) write_error_answer(link.link_dir, result, result == kNotGiven ? link.cause : std::string_view());
+  // An insertion stopped part way says how many figures are in the drawing.
+  const std::string drawn = result == kInsertFailed && link.drawn > 0 ? std::to_string(link.drawn) : std::string();
+  if (result < 0) write_error_answer(link.link_dir, result, result == kNotGiven ? link.cause : std::string_view(drawn));
   return result;
 }
 

@@ -89,6 +89,8 @@ struct Link {
   // What a step that ends with kNotGiven met: a cause word of the parameter
   // file, written after the code.
   std::string_view cause = {};
+  // Figures the insertion has added to the drawing.
+  std::int32_t drawn = 0;
 
   // The result a step has until it is done: kNotGiven for `why`.
   void not_done(std::int16_t& result, std::string_view why) {

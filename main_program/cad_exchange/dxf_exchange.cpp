@@ -191,6 +191,22 @@ dxf::ReadStatus dxfin(Exchange p, forms::Prompter& ui) {
     return r.status;
 }
 
+dxf::ReadResult temp_dxf_figures(Exchange p, double base_x, double base_y) {
+    struct Counter : dxf::FigureSink {
+        void row(long, const dxf::FigureRow&) override {}
+        void circle(long, double, double, double) override {}
+    } counter;
+    dxf::ReadSettings s;
+    s.rule = arc_rule(p.settings);
+    s.base_x = base_x;
+    s.base_y = base_y;
+    s.three_view = p.three.view3_kind != 0;
+    s.center = dxf::CenterLines::skip;
+    s.last_row = -1;  // counted only
+    s.last_circle = kCirRows - 1;
+    return dxf::read_figure_file(exchange_file(p.link.work_dir, kTempDxf), s, counter);
+}
+
 dxf::ReadStatus dxfin_sect(Exchange p, forms::Prompter& ui) {
     dxf::ReadSettings s;
     s.rule = arc_rule(p.settings);

@@ -60,6 +60,11 @@ std::filesystem::path exchange_file(const std::string& work_dir, std::string_vie
 // steps after reading still run on the rows there.
 dxf::ReadStatus dxfin(Exchange p, forms::Prompter& ui);
 
+// What dxfin would take from work_dir & "temp.dxf" with the base point
+// (base_x, base_y), read without keeping anything or asking: the status
+// and the rows and circles it brings (counted from 0).
+dxf::ReadResult temp_dxf_figures(Exchange p, double base_x, double base_y);
+
 // Reads work_dir & "temp.dxf" into rot_sect from row rot_sect_cnt on; rows
 // past row 1000 are not stored and the count stops at 1001. A file that
 // fails as for dxfin adds no rows and says so (the caller's own "nothing

@@ -11,7 +11,9 @@
 //   COMPLETE / POINT / "x,y,z"    point (a Write item)
 //   COMPLETE / DISTANCE / d       distance
 //   ERROR / code [/ cause]        failure (a negative code); a -1 says on
-//                                 its third line what the link module met
+//                                 its third line what the link module met,
+//                                 an insertion stopped part way (-11) how
+//                                 many figures the CAD drew before
 //
 // Every writer replaces the whole file through a temporary name, so a reader
 // never sees half a request or half an answer.
@@ -53,6 +55,9 @@ inline constexpr std::string_view kCauseLayerRefused = "LAYER_REFUSED";       //
 inline constexpr std::string_view kCauseNoWindow = "NO_WINDOW";               // no window of the CAD
 inline constexpr std::string_view kCauseNothingSelected = "NOTHING_SELECTED"; // no figure selected or touched
 inline constexpr std::string_view kCauseNothingTaken = "NOTHING_TAKEN";       // none of the figures is of a kind taken
+// The code of an insertion that failed while adding the figures; a third
+// line, when there is one, is the number of figures added before.
+inline constexpr std::string_view kAnsInsertStopped = "-11";
 inline constexpr std::string_view kAnsPoint = "POINT";
 inline constexpr std::string_view kAnsDistance = "DISTANCE";
 

@@ -202,6 +202,12 @@ std::string dxfin_failed_message(const LinkState& link) {
     return link.cad_name + "に作図できませんでした。確定図形は未出力のままです。";
 }
 
+std::string dxfin_stopped_message(const LinkState& link, long drawn) {
+    const std::string cad = link.cad_name.empty() ? std::string("CADプログラム") : link.cad_name;
+    return cad + "への作図が途中で止まりました。止まるまでに " + std::to_string(drawn) + " 個の図形が" + cad +
+           "に作図されています。確定図形は未出力のままです。\r\nもう一度作図する前に、" + cad + "の図面を確かめてください。";
+}
+
 namespace {
 
 std::string named(std::string_view program, long pid) {
@@ -641,6 +647,13 @@ std::string not_done_cause(const LinkState& link, std::string_view cause) {
     return cad + "で操作が取り消されたか、" + cad + "で要求を実行できませんでした。";
 }
 
+// A count of figures as an answer item gives it: 1 to 999999999 in digits
+// only; 0 for anything else.
+long count_of(std::string_view item) {
+    if (item.empty() || item.size() > 9 || item.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    return std::stol(std::string(item));
+}
+
 // The answer as the user is shown it: its items in order.
 std::string answer_text(const LinkAnswer& a) {
     std::string out = a.status;
@@ -704,13 +717,15 @@ void LinkRequests::Timer1_Timer() {
             // up without a word, and not an insertion, whose figures stay
             // not output; a -1 is told with what the link program met.
             const bool not_done = answer.kind == kAnsNotDone;
+            const long drawn = sent_word() == kReqDxfin && answer.kind == kAnsInsertStopped ? count_of(answer.value) : 0;
             if (const std::string why = cad_path_fault(link.work_dir); !why.empty())
                 abandon_request(kWorkDirNotForCadMsg + text::excerpt(link.work_dir, 200) + "\r\n" + why);
             else if (not_done && answer.value == kCauseCancelled && sent_word() != kReqDxfin)
                 abandon_request(std::string());
             else
                 abandon_request(link_answer_message(link.link_exe, "ERROR " + text::excerpt(answer.kind, 40)) +
-                                (not_done ? "\r\n" + not_done_cause(link, answer.value) : std::string()));
+                                    (not_done ? "\r\n" + not_done_cause(link, answer.value) : std::string()),
+                                drawn);
         } else if (gone) {
             // Ended by the user, who was told; left a child of its own that
             // holds its lock and carries the request on; refused as a second
@@ -743,13 +758,14 @@ void LinkRequests::Timer1_Timer() {
     }
 }
 
-void LinkRequests::abandon_request(const std::string& message) {
+void LinkRequests::abandon_request(const std::string& message, long drawn) {
     const std::int16_t step = p_.link.link_step;
     w_.set_poll(false);
     p_.link.link_step = 0;
     // The figures did not reach the CAD program: their mark stays.
     if (step == kDxfinStep) p_.xchg.fix_sent.clear();
-    const std::string failed = link_failed_message(p_.link, sent_word());
+    const std::string failed =
+        drawn > 0 ? dxfin_stopped_message(p_.link, drawn) : link_failed_message(p_.link, sent_word());
     sent_word().clear();
     if (!message.empty())
         w_.prompter().msg_box(failed.empty() ? message : failed + "\r\n" + message, forms::MsgButtons::Ok,
@@ -771,7 +787,39 @@ void LinkRequests::take_pick_base() {
     split_xyz(p_.link.pick_str, base[0], base[1], base[2]);
 }
 
+bool LinkRequests::figures_brought(double base_x, double base_y, bool kept) {
+    const dxf::ReadResult r = temp_dxf_figures(p_, base_x, base_y);
+    if (r.status == dxf::ReadStatus::ok && (r.rows > 0 || r.circles > 0)) return true;
+    const std::int16_t step = p_.link.link_step;
+    p_.link.link_step = 0;
+    w_.set_poll(false);
+    const std::string why = r.status == dxf::ReadStatus::ok
+                                ? std::string(kMsgNoFigureInTempDxf)
+                                : dxf_failure_message(r, exchange_file(p_.link.work_dir, kTempDxf));
+    w_.prompter().msg_box(link_failed_message(p_.link, kReqElem) + "\r\n" + why +
+                              (kept ? "\r\n" + std::string(kMsgTakenFiguresKept) : std::string()),
+                          forms::MsgButtons::Ok, forms::MsgIcon::Critical);
+    if (step == 18)
+        guarded(w_, [&] { w_.select3v_take_view(); });
+    else
+        guarded(w_, [&] { w_.show_form1(); });
+    return false;
+}
+
+namespace {
+
+// The base point a palette pick's answer gives, as take_pick_base takes it.
+std::array<double, 2> picked_base(const LinkState& link, const std::array<double, 3>& now) {
+    std::array<double, 3> base = now;
+    split_xyz(link.pick_str, base[0], base[1], base[2]);
+    return {base[0], base[1]};
+}
+
+}  // namespace
+
 void LinkRequests::select_new_T() {
+    const auto base = picked_base(p_.link, p_.fig.base_pt);
+    if (!figures_brought(base[0], base[1], p_.fig.sel_cnt > 0)) return;
     take_pick_base();
     p_.xchg.one_view_taken = 1;
     p_.fig.sel_cnt = 0;
@@ -787,6 +835,8 @@ void LinkRequests::select_new_T() {
 }
 
 void LinkRequests::select_add_T() {
+    const auto base = picked_base(p_.link, p_.fig.base_pt);
+    if (!figures_brought(base[0], base[1], p_.fig.sel_cnt > 0)) return;
     take_pick_base();
     FigureTables& f = p_.fig;
     for (int i = 0; i < f.sel_cnt; ++i)
@@ -842,6 +892,7 @@ void LinkRequests::Select_ent_3V_T() {
     FigureTables& f = p_.fig;
     ThreeViewTables& t = p_.three;
     const int v = t.view3_kind;
+    if (!figures_brought(0, 0, v >= 0 && v <= 3 && t.v3_cnt[v] > 0)) return;
     f.base_pt = {0.0, 0.0, 0.0};
     f.sel_cnt = 0;
     f.cir_cnt = 0;

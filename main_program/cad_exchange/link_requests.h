@@ -98,6 +98,14 @@ std::string link_ended_message(std::string_view program);
 std::string link_answer_message(std::string_view program, std::string_view answer);
 // What an insertion that failed says before its reason.
 std::string dxfin_failed_message(const LinkState& link);
+// What an insertion says that the CAD program stopped after it had drawn
+// `drawn` figures.
+std::string dxfin_stopped_message(const LinkState& link, long drawn);
+// The reason line of an import whose temp.dxf holds no figure to take.
+inline constexpr std::string_view kMsgNoFigureInTempDxf =
+    "図形ファイル temp.dxf に、取り込める図形（線・円・円弧・折れ線）がありませんでした。";
+// Said after it when figures taken before stay.
+inline constexpr std::string_view kMsgTakenFiguresKept = "取り込み済みの図形はそのままです。";
 // Said when a request is refused because the link program of an earlier
 // one still runs.
 std::string link_busy_message(std::string_view program);
@@ -286,8 +294,13 @@ private:
     void take_pick_base();
     // Gives up the awaited request: poll off, link_step cleared, what failed
     // and `message` why (nothing said when it is empty: the user ended it),
-    // then the window its requester hid brought back.
-    void abandon_request(const std::string& message);
+    // then the window its requester hid brought back. `drawn` figures of an
+    // insertion that stopped part way are said instead of its failure.
+    void abandon_request(const std::string& message, long drawn = 0);
+    // Whether temp.dxf brings a figure, read with the base point the
+    // completion uses. When it brings none, nothing taken before changes:
+    // the user is told why and the window the request hid comes back.
+    bool figures_brought(double base_x, double base_y, bool kept);
     void refuse(std::string_view text);
 
     Exchange p_;

@@ -34,9 +34,14 @@ void ProgramRedrawChain::proj_xyz_Click(forms::Canvas& canvas, RedrawWindow& win
         draw_screen(canvas, win);
     }
     if (p.fig.proj_cnt <= 0 && p.three.edge3d_cnt <= 0) {
-        if (!p.fig.has_shown_fig(r.win.shown_layers())) return;
-        screen_after_open(r);
-        clear_canvas(r);
+        // No source figures: the work plane and the axes all the same, and
+        // the fixed figures shown, fitted to them.
+        if (p.fig.has_shown_fig(r.win.shown_layers())) {
+            screen_after_open(r);
+            clear_canvas(r);
+        }
+        p.fig.tmp_dat.clear();
+        draw_underlay(r);
         draw_axis_iso(r);
         draw_fiX(r);
         return;

@@ -166,9 +166,8 @@ void redraw_pti_ofs(const Redraw& r) {
 
 // ---- Canvas redraw ----
 
-void draw_projected(const Redraw& r) {
+void draw_underlay(const Redraw& r) {
     Drawing p = r.p;
-    FigureTables& f = p.fig;
     forms::Canvas& c = r.canvas;
     draw_grid(p, r.st().grid, c);
     if (p.three.view3_kind != 0) {
@@ -177,6 +176,13 @@ void draw_projected(const Redraw& r) {
     } else if (p.three.isom_on == 0) {
         wplane_draw(p, r.plane(), c);
     }
+}
+
+void draw_projected(const Redraw& r) {
+    Drawing p = r.p;
+    FigureTables& f = p.fig;
+    forms::Canvas& c = r.canvas;
+    draw_underlay(r);
     const forms::Color preview = pal_color(p, kColPreview);
     const int iso_rows = p.three.edge3d_cnt + 2 * p.three.cir3d_cnt;
     if (p.three.edge3d_cnt > 0) draw_rows(c, p.three.iso3d_seg, iso_rows, preview);

@@ -175,6 +175,10 @@ inline void draw_screen(const Redraw& r) { r.chain.draw_screen(r.canvas, r.win);
 // draw_screen outside the perspective: the grid, the work plane or the face
 // boxes, the three-view preview, the fixed figures and the projected figures
 // by draw_mode, which go into the display list.
+// What is drawn under the figures: the grid, and the work plane (with the
+// face box in three-view mode; none while an automatic isometric is in
+// force outside it).
+void draw_underlay(const Redraw& r);
 void draw_projected(const Redraw& r);
 // Sphere outline of circle record `i`, centre from the table named by globe_set.
 void draw_globe(const Redraw& r, int i);

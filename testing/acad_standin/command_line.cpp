@@ -240,6 +240,7 @@ bool CommandLine::next_entry(std::string& entry, std::size_t& length) const {
 }
 
 void CommandLine::type(std::string_view chars) {
+  if (ended_) return;
   queue_ += chars;
   pump();
 }
@@ -743,6 +744,20 @@ void CommandLine::start_command(const std::string& word) {
   std::string name = upper(word);
   while (!name.empty() && name.front() == '_') name.erase(0, 1);
   if (settings_.unknown.count(upper(word)) || settings_.unknown.count(name)) name.clear();
+  const auto listed = [&](const std::set<std::string>& words) { return words.count(upper(word)) || words.count(name); };
+  if (listed(settings_.ends)) {
+    // Closing: nothing typed is taken any more.
+    event("ending at " + word);
+    ended_ = true;
+    queue_.clear();
+    if (on_end) on_end();
+    return end_command();
+  }
+  if (listed(settings_.mute) && !muted_) {
+    muted_ = true;
+    muted_text_ = text_;
+    event("muted at " + word);
+  }
   command_ = name;
   const auto known = [&] {
     last_command_ = word;

@@ -54,6 +54,8 @@ struct CommandLineSettings {
   std::string acadver = "AC1015";       // $ACADVER of exported files
   bool utf8_files = false;              // exported DXF in UTF-8 (else CP932)
   std::set<std::string> unknown;        // command words answered as unknown (upper case)
+  std::set<std::string> ends;           // command words at which AutoCAD ends (upper case)
+  std::set<std::string> mute;           // command words after which the text stops growing (upper case)
   std::filesystem::path folder;         // relative file names are taken from here
 };
 
@@ -64,7 +66,8 @@ class CommandLine {
   // Characters typed into AutoCAD (UTF-8).
   void type(std::string_view chars);
   // The command-line text so far (its start is dropped when it grows long).
-  const std::string& text() const { return text_; }
+  // After a command of `mute` it stays as it was when that command was typed.
+  const std::string& text() const { return muted_ ? muted_text_ : text_; }
   // Changes of the command line so far (new text or a new prompt).
   std::uint64_t text_version() const { return version_; }
 
@@ -81,6 +84,9 @@ class CommandLine {
   // and events worth a log line.
   std::function<void(std::string_view)> on_output;
   std::function<void(std::string_view)> on_event;
+  // AutoCAD goes away: a command of `ends` was typed.
+  std::function<void()> on_end;
+
 
  private:
   enum class State {
@@ -159,6 +165,9 @@ class CommandLine {
   std::string last_command_;  // the word that started the last command
   int filedia_ = 1;
   bool layer_silent_ = false;
+  bool muted_ = false;
+  bool ended_ = false;
+  std::string muted_text_;
 
   // Selection in progress.
   SelectFor select_for_ = SelectFor::select_command;

@@ -57,6 +57,7 @@ class StandIn {
       std::fflush(stdout);
     };
     line_.on_event = [this](std::string_view e) { log(e); };
+    line_.on_end = [] { g_stop = 1; };
     changed_at_ = lmx::clock().now();
   }
 
@@ -112,6 +113,8 @@ class StandIn {
     c.acadver = acadver_of(scenario_.version);
     c.utf8_files = scenario_.version == "2007";
     c.unknown = scenario_.unknown;
+    c.ends = scenario_.ends;
+    c.mute = scenario_.mute;
     c.folder = std::filesystem::current_path();
     return c;
   }

@@ -129,12 +129,12 @@ std::optional<Scenario> read_scenario(const fs::path& file, std::string& error) 
       if (w.size() != 2 || !on_off(w[1], b)) return bad(key + " needs on or off");
       (key == "unicode" ? s.unicode : s.iconic) = b;
       unicode_given = unicode_given || key == "unicode";
-    } else if (key == "unknown") {
-      if (w.size() != 2) return bad("unknown needs one command word");
+    } else if (key == "unknown" || key == "end" || key == "mute") {
+      if (w.size() != 2) return bad(key + " needs one command word");
       std::string u = w[1];
       for (char& c : u)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      s.unknown.insert(u);
+      (key == "unknown" ? s.unknown : key == "end" ? s.ends : s.mute).insert(u);
     } else if (key == "pause" || key == "unread_pause") {
       if (!numbers(w, 1, 1, v) || v[0] < 0) return bad(key + " needs milliseconds");
       (key == "pause" ? s.pause_ms : s.unread_pause_ms) = static_cast<int>(v[0]);

@@ -20,6 +20,8 @@ struct Scenario {
   bool unicode = false;          // copy-data only in the UTF-16 form (the ANSI form is answered 0)
   bool iconic = false;           // the main window starts minimised
   std::set<std::string> unknown; // command words answered "そのようなコマンド"
+  std::set<std::string> ends;    // command words at which AutoCAD ends
+  std::set<std::string> mute;    // command words after which the command line shows nothing new
   int pause_ms = 300;            // the user acts this long after the prompt was first read,
   int unread_pause_ms = 3000;    // or this long after the prompt appeared when nobody read it
   std::vector<Entity> objects;   // the drawing at the start

@@ -81,6 +81,11 @@ class StandIn {
       while (!g_stop) lmx::clock().sleep_ms(10);
       throw quenby::AutomationError("the CAD is closing");
     }
+    if (const auto e = scenario_.end.find(member); e != scenario_.end.end() && e->second.count(n)) {
+      log("ended at " + call);
+      g_stop = true;
+      throw quenby::AutomationError("the CAD has ended");
+    }
     if (member == "GetTouchPrimitive" || member == "GetSnapPoint") {
       for (int waited = 0; waited < scenario_.pause_ms && !g_stop; waited += 10) {
         quenby::rpc_still_waiting();

@@ -90,8 +90,8 @@ std::optional<Scenario> read_scenario(const fs::path& file, quenby::MemoryZuno& 
       s.pause_ms = static_cast<int>(v[0]);
     } else if (key == "log" && w.size() == 2) {
       s.log = fs::path(w[1]).is_absolute() ? fs::path(w[1]) : file.parent_path() / w[1];
-    } else if ((key == "fail" || key == "stall") && w.size() >= 2) {
-      auto& calls = (key == "fail" ? s.fail : s.stall)[w[1]];
+    } else if ((key == "fail" || key == "stall" || key == "end") && w.size() >= 2) {
+      auto& calls = (key == "fail" ? s.fail : key == "stall" ? s.stall : s.end)[w[1]];
       for (std::size_t i = 2; i < w.size(); ++i) {
         int n = 0;
         if (!whole(w[i], n) || n < 1) return fail(key + " MEMBER [N...]: N from 1");

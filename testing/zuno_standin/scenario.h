@@ -24,6 +24,8 @@ struct Scenario {
   std::map<std::string, std::set<int>, std::less<>> fail;
   // Calls in which the CAD stalls: it says nothing more until it is stopped.
   std::map<std::string, std::set<int>, std::less<>> stall;
+  // Calls at which the CAD ends: the call fails and the CAD goes away.
+  std::map<std::string, std::set<int>, std::less<>> end;
   std::filesystem::path log;        // event log (empty: none)
 };
 

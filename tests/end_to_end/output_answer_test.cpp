@@ -45,6 +45,7 @@ struct Case {
     Cad cad;
     const char* scenario;  // the stand-in's; none runs when null
     const char* answer;    // the link program's failure answer and what it met; null when the CAD takes the drawing
+    long drawn = 0;        // figures the CAD drew before it stopped
 };
 
 // The program folder choosing `cad`, with both link programs beside it.
@@ -66,6 +67,12 @@ TEST(OutputAnswer, TheMarkGoesOnlyWhenTheCadTookTheDrawing) {
         {"no Zuno CAD runs", Cad::zuno, nullptr, "ERROR -9"},
         {"the placement is cancelled in the Zuno CAD", Cad::zuno, "nopoint\n",
          "ERROR -1\r\n図脳2DCADで操作が取り消されました。"},
+        {"AutoCAD knows no -INSERT", Cad::acad, "version 2000\nunknown -INSERT\n",
+         "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
+        {"AutoCAD R14 knows no DXFIN", Cad::acad, "version R14\nunknown -LAYER\nunknown DXFIN\n",
+         "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
+        {"AutoCAD ends at the MOVE", Cad::acad, "version 2000\nend MOVE\n", "ERROR -2"},
+        {"the Zuno CAD stops after the first figure", Cad::zuno, "point 200 300\nfail AddLine 2\n", "ERROR -11", 1},
         {"AutoCAD takes it", Cad::acad, "version 2000\nunread_pause 100\npoint 200 300\n", nullptr},
         {"the Zuno CAD takes it", Cad::zuno, "point 200 300\n", nullptr},
     };
@@ -119,9 +126,9 @@ TEST(OutputAnswer, TheMarkGoesOnlyWhenTheCadTookTheDrawing) {
         ASSERT_TRUE(answered) << "LMX_PARA.DAT: " << read_file(app_dir / "LMX_PARA.DAT") << "\nstand-in log:\n"
                               << read_file(log);
         if (c.answer) {
-            EXPECT_EQ(said, std::vector<std::string>{p.link.cad_name +
-                                                     "に作図できませんでした。確定図形は未出力のままです。\r\n"
-                                                     "連携プログラム " + p.link.link_exe + " の応答：" + c.answer});
+            const std::string failed = c.drawn > 0 ? dxfin_stopped_message(p.link, c.drawn) : dxfin_failed_message(p.link);
+            EXPECT_EQ(said, std::vector<std::string>{failed + "\r\n連携プログラム " + p.link.link_exe + " の応答：" +
+                                                     c.answer});
             EXPECT_EQ(p.xchg.fix_unout, -1);
         } else {
             EXPECT_TRUE(said.empty()) << said.front();
@@ -165,6 +172,8 @@ TEST(OutputAnswer, APickTheCadCannotGiveIsSaidAndACancelIsNot) {
         {"AutoCAD stopped", Cad::acad, "version 2000\n", true, acad + "ERROR -2"},
         {"AutoCAD knows no DXFOUT", Cad::acad, "version 2000\nline 0 0 100 0\nunknown DXFOUT\n", false,
          acad + "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
+        {"nothing selected in AutoCAD", Cad::acad, "version 2000\nline 0 0 100 0\nselect\n", false,
+         acad + "ERROR -1\r\nAutoCADで図形が選択されませんでした。"},
         {"the selection cancelled in AutoCAD", Cad::acad, "version 2000\nline 0 0 100 0\ncancel\n", false, ""},
         {"nothing selected in the Zuno CAD", Cad::zuno, "line 0 0 100 0\nselect\n", false,
          zuno + "ERROR -1\r\n図脳2DCADで図形が選択されませんでした。"},

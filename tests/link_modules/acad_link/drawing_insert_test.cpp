@@ -10,7 +10,9 @@ namespace lmx::orrick {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Acad;
 using test::AcadWorld;
+using test::play;
 using test::read_file;
 
 const std::string kEsc2 = "\x1b\x1b";
@@ -18,21 +20,11 @@ const std::string kTempOut = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC
 const std::string kHeader =
     "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n  0\r\nENDSEC\r\n";
 
-// AutoCAD that echoes the layer command as the link waits for it.
-void echo_layer(AcadWorld& w, bool refuse_dash_layer = false) {
-  w.on_type = [&w, refuse_dash_layer](const std::string& line) {
-    if (line == kEsc2 + "-LAYER\r")
-      w.t += refuse_dash_layer ? "\nコマンド: -LAYER\nそのようなコマンド \"-LAYER\" はありません。"
-                               : "\nコマンド: -LAYER\nオプションを入力 [?/作成(M)/設定(S)]:";
-    if (line == kEsc2 + "_LAYER\r") w.t += "\nコマンド: _LAYER";
-  };
-}
-
-// The insertion of kTempOut on `layer` into an AutoCAD that echoes the layer
+// The insertion of kTempOut on `layer` into an AutoCAD that takes every
 // command; its result.
 std::int16_t insert_on(AcadWorld& w, const std::string& layer) {
   text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
-  echo_layer(w);
+  play(w);
   w.drv.acad_scan();
   std::int16_t r = 0;
   acad_dxfin(w.link, layer, r);
@@ -62,7 +54,7 @@ TEST(DrawingInsert, R14FallsBackToLayerDialogPutsAHeaderInFrontAndReadsWithDxfin
   AcadWorld w("AutoCAD - [Drawing.dwg]");
   // A tempout.dxf with LF line ends is copied with CR LF.
   text::write_bytes_atomic(w.folder() / "tempout.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
-  echo_layer(w, true);
+  play(w, {.refuse_dash_layer = true});
   w.drv.acad_scan();
   std::int16_t r = 0;
   acad_dxfin(w.link, "ISO", r);
@@ -77,7 +69,7 @@ TEST(DrawingInsert, R14FallsBackToLayerDialogPutsAHeaderInFrontAndReadsWithDxfin
 TEST(DrawingInsert, MechanicalGetsTheHeaderAndTheInsertLine) {
   AcadWorld w("AutoCAD Mechanical - [a.dwg]");
   text::write_bytes_atomic(w.folder() / "TempOut.DXF", kTempOut);  // found without regard to case
-  echo_layer(w);
+  play(w);
   w.drv.acad_scan();
   std::int16_t r = 0;
   acad_dxfin(w.link, "ISO", r);
@@ -190,6 +182,93 @@ TEST(DrawingInsert, TheWaitForTheLayerEchoEnds) {
   EXPECT_EQ(r, kTimedOut);
   EXPECT_EQ(silent.cycle, kLayerWaitLimit);
   EXPECT_EQ(silent.typed.size(), 1u);
+}
+
+// Every command of the insertion is watched: "COMPLETE" only once AutoCAD
+// took each, and no command is typed after one it did not take.
+TEST(DrawingInsert, EachCommandAutoCadDidNotTakeEndsTheInsertionWithoutAnAnswer) {
+  struct Case {
+    const char* name;
+    const char* title;
+    Acad acad;
+    std::int16_t result;
+    std::string_view cause;
+    std::size_t typed;  // lines typed, the failed one the last
+  };
+  const char* const k2000 = "AutoCAD 2000 - [Drawing1.dwg]";
+  const char* const kR14 = "AutoCAD - [Drawing.dwg]";
+  const Case cases[] = {
+      {"Select unknown", k2000, {.refused = "Select"}, kCancelled, kCauseUnknownCommand, 3},
+      {"-INSERT unknown", k2000, {.refused = "-INSERT"}, kCancelled, kCauseUnknownCommand, 4},
+      {"MOVE unknown", k2000, {.refused = "MOVE"}, kCancelled, kCauseUnknownCommand, 5},
+      {"DXFIN unknown", kR14, {.refused = "DXFIN", .refuse_dash_layer = true}, kCancelled, kCauseUnknownCommand, 5},
+      {"FILEDIA unknown", kR14, {.refused = "filedia", .refuse_dash_layer = true}, kCancelled,
+       kCauseUnknownCommand, 6},
+      {"gone at the layer", k2000, {.ends_at = "M"}, kNoAcad, {}, 2},
+      {"gone at Select", k2000, {.ends_at = "Select"}, kNoAcad, {}, 3},
+      {"gone at -INSERT", k2000, {.ends_at = "-INSERT"}, kNoAcad, {}, 4},
+      {"gone at DXFIN", kR14, {.ends_at = "DXFIN", .refuse_dash_layer = true}, kNoAcad, {}, 5},
+      {"gone at MOVE", k2000, {.ends_at = "MOVE"}, kNoAcad, {}, 5},
+      // Taken without a word: nothing shows that AutoCAD inserted anything.
+      {"-INSERT answered with nothing", k2000, {.mute = "-INSERT"}, kTimedOut, {}, 4},
+      {"MOVE answered with nothing", k2000, {.mute = "MOVE"}, kTimedOut, {}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcadWorld w(c.title);
+    text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+    play(w, c.acad);
+    w.drv.acad_scan();
+    std::int16_t r = 0;
+    acad_dxfin(w.link, "ISO", r);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(w.link.cause, c.cause);
+    EXPECT_EQ(w.typed.size(), c.typed);
+    EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
+  }
+}
+
+TEST(DrawingInsert, ACancelInTheInsertionIsTheUsersCancel) {
+  AcadWorld w;
+  text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+  play(w, {.mute = "-INSERT"});
+  w.on_cycle = [&](int c) {
+    if (c == 5) w.t += "\nコマンド: -INSERT\nブロック名を入力 または [?]: *キャンセル*";
+  };
+  w.drv.acad_scan();
+  std::int16_t r = 0;
+  acad_dxfin(w.link, "ISO", r);
+  EXPECT_EQ(r, kCancelled);
+  EXPECT_EQ(w.link.cause, kCauseCancelled);
+}
+
+// The driver sees the last acad::kCmdlineChars characters only: what came
+// since a command was typed is gathered over the scans, and a command whose
+// echo left the window before a scan saw it is taken to be before it all.
+TEST(DrawingInsert, TheFollowerKeepsWhatCameSinceTheCommandWasTyped) {
+  const auto window = [](const std::string& all) { return text::u8_last(all, acad::kCmdlineChars); };
+  // An earlier insertion's signs are history, not news.
+  std::string all = "\nコマンド: -INSERT\n回転角度を指定 <0>: 0" + std::string(250, '.');
+  CommandLineFollower f(window(all));
+  EXPECT_EQ(f.after("-INSERT"), std::nullopt);
+  f.follow(window(all));
+  EXPECT_EQ(f.after("-INSERT"), std::nullopt);
+  const std::string prompt = "\nブロック名を入力 または [?]: *";
+  all += "\nコマンド: -INSERT" + prompt + std::string(200, 'p');
+  f.follow(window(all));
+  f.follow("");  // a scan AutoCAD did not answer
+  EXPECT_EQ(f.after("-INSERT"), prompt + std::string(200, 'p'));
+  all += std::string(200, 'q') + "\n回転角度を指定 <0>: 0";
+  f.follow(window(all));
+  ASSERT_NE(f.after("-INSERT"), std::nullopt);
+  EXPECT_EQ(f.after("-INSERT")->find("回転"), prompt.size() + 400 + 1);
+  EXPECT_EQ(f.gained().find("......"), std::string::npos);
+
+  // More than a window at once: the echo was there before all of it.
+  const std::string long_path = "\nコマンド: -INSERT" + prompt + std::string(400, 'p');
+  CommandLineFollower cut("コマンド:");
+  cut.follow(window("コマンド:" + long_path));
+  EXPECT_EQ(cut.after("-INSERT"), std::string(300, 'p'));
 }
 
 }  // namespace

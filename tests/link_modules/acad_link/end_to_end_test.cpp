@@ -289,5 +289,51 @@ TEST_F(OrrickEndToEnd, ASecondOrrickEndsSilentlyWithAFailure) {
   EXPECT_EQ(events.find("typed", events.find("typed") + 1), std::string::npos);  // one line typed
 }
 
+// An insertion is answered "COMPLETE" only when AutoCAD took each of its
+// commands: one it does not know, or an AutoCAD that ends on the way, is
+// told as such, and nothing is typed after it.
+TEST_F(OrrickEndToEnd, AnInsertionAutoCadDidNotTakeIsNeverAnsweredComplete) {
+  struct Case {
+    const char* scenario;
+    const char* answer;
+    const char* last_typed;
+  };
+  const Case cases[] = {
+      {"version 2000\nunknown -INSERT\n", "ERROR\r\n-1\r\nUNKNOWN_COMMAND\r\n", "-INSERT"},
+      {"version R14\nunknown -LAYER\nunknown DXFIN\n", "ERROR\r\n-1\r\nUNKNOWN_COMMAND\r\n", "DXFIN"},
+      {"version 2000\nunknown MOVE\n", "ERROR\r\n-1\r\nUNKNOWN_COMMAND\r\n", "MOVE"},
+      {"version 2000\nend -INSERT\n", "ERROR\r\n-2\r\n", "-INSERT"},
+      {"version LT\nend DXFIN\n", "ERROR\r\n-2\r\n", "DXFIN"},
+      {"version 2007\nend MOVE\n", "ERROR\r\n-2\r\n", "MOVE"},
+  };
+  const dxf::OutLine lines[] = {{0, 0, 10, 0, 12}};
+  int codes[1];
+  dxf::chain_codes(lines, false, codes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    text::write_bytes_atomic(work_ / "tempout.dxf", dxf::r12_text(lines, codes, "ISO", false, 0));
+    fs::remove(tmp_.root() / "standin.log");
+    start_acad(std::string(c.scenario) + kDrawing + "point 200 300\n");
+    EXPECT_EQ(orrick("DXFIN\r\nISO\r\n"), c.answer);
+    const std::string events = log();
+    const auto last = events.rfind("typed");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_NE(events.find(c.last_typed, last), std::string::npos) << events;
+    stop_acad();
+    acad_.reset();
+  }
+}
+
+// A selection the user ended with nothing in it: told as Quenby tells it,
+// and no point is asked for.
+TEST_F(OrrickEndToEnd, ASelectionOfNothingAnswersNothingSelected) {
+  start_acad(std::string("version 2000\n") + kDrawing + "select\nselect\n");
+  EXPECT_EQ(orrick("GET_ELEM\r\n"), "ERROR\r\n-1\r\nNOTHING_SELECTED\r\n");
+  EXPECT_EQ(orrick("GET_ELEM_POINT\r\n"), "ERROR\r\n-1\r\nNOTHING_SELECTED\r\n");
+  const std::string events = log();
+  EXPECT_EQ(events.find("_id"), std::string::npos) << events;
+  EXPECT_NE(events.rfind("typed _filedia 1"), std::string::npos) << events;
+}
+
 }  // namespace
 }  // namespace lmx::orrick

@@ -98,4 +98,49 @@ class AcadWorld {
   std::function<void(int)> on_cycle;
 };
 
+// AutoCAD as the insertion meets it: each line typed answered as AutoCAD
+// answers it when it takes the command; `refused` is a command it does not
+// know, `ends_at` one at which it goes away, `mute` one after which its
+// command line shows nothing more.
+struct Acad {
+  std::string refused, ends_at, mute;
+  bool refuse_dash_layer = false;
+};
+
+inline void play(AcadWorld& w, Acad a = {}) {
+  w.on_type = [&w, a, muted = false](const std::string& typed) mutable {
+    std::string line = typed.starts_with("\x1b\x1b") ? typed.substr(2) : typed;
+    // "_filedia 0 DXFIN ..." starts DXFIN once FILEDIA is set.
+    if (line.starts_with("_filedia 0 DXFIN ")) {
+      if (!muted) w.t += "\nコマンド: _filedia\nFILEDIA の新しい値を入力 <1>: 0";
+      line = line.substr(11);
+    }
+    const std::string word = line.substr(0, line.find_first_of(" \r"));
+    if (word == a.ends_at) return w.close_acad();
+    if (muted || word == "M") return;  // the layer's entries show on the next prompt
+    muted = word == a.mute;
+    if (muted) return;
+    const std::string echo = "\nコマンド: " + word;
+    if (word == a.refused || (word == "-LAYER" && a.refuse_dash_layer)) {
+      w.t += echo + "\nそのようなコマンド \"" + word + "\" はありません。";
+    } else if (word == "-LAYER") {
+      w.t += echo + "\nオプションを入力 [?/作成(M)/設定(S)]:";
+    } else if (word == "_LAYER") {
+      w.t += echo;
+    } else if (word == "Select") {
+      w.t += echo + "\nオブジェクトを選択: all 検出数: 3\nオブジェクトを選択:";
+    } else if (word == "DXFIN") {
+      w.t += echo + "\nファイル名を入力: " + line.substr(6, line.size() - 7);
+    } else if (word == "filedia") {
+      w.t += echo + "\nFILEDIA の新しい値を入力 <0>: 1";
+    } else if (word == "-INSERT") {
+      w.t += echo + "\nブロック名を入力 または [?]: *ACADDRAW.dxf\n挿入位置を指定: non 0,0\n尺度を指定 <1>: 1"
+                    "\n回転角度を指定 <0>: 0";
+    } else if (word == "MOVE") {
+      w.t += echo + "\nオブジェクトを選択: ALL 検出数: 5\nオブジェクトを選択: R\n除外するオブジェクトを選択: P 検出数: 3"
+                    "\n除外するオブジェクトを選択:\n基点を指定 または [移動距離(D)] <移動距離>: non 0,0";
+    }
+  };
+}
+
 }  // namespace lmx::orrick::test

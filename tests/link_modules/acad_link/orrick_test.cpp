@@ -127,9 +127,7 @@ TEST(OrrickRun, ParameterFileInOtherLetterCaseIsReadAndAnsweredInPlace) {
 TEST(OrrickRun, LayerNameIsTheSecondInputItem) {
   AcadWorld w;
   text::write_bytes_atomic(w.folder() / "tempout.dxf", "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
-  w.on_type = [&](const std::string& line) {
-    if (line == "\x1b\x1b-LAYER\r") w.t += "\nコマンド: -LAYER\nオプションを入力 [?/作成(M)/設定(S)]:";
-  };
+  test::play(w);
   Orrick run(w);
   EXPECT_EQ(run("DXFIN\r\nA,B\r\n"), 2);
   ASSERT_GE(w.typed.size(), 2u);

@@ -198,15 +198,31 @@ TEST(ZunoInsert, FailuresAndRefusals) {
     EXPECT_EQ(w.answer(), "ERROR\r\n-1\r\nCANCELLED\r\n");
     EXPECT_TRUE(w.cad.added().empty());
   }
-  {
-    ZunoWorld w;  // the CAD refuses the second line: the first stays
+  // The CAD stops taking figures part way: the answer says how many it
+  // drew before, so that the user can look before drawing again.
+  struct Stop {
+    const char* member;
+    int from;
+    const char* answer;
+    std::size_t added;
+  };
+  const Stop stops[] = {
+      {"AddLine", 2, "ERROR\r\n-11\r\n1\r\n", 1},
+      {"AddCircle", 1, "ERROR\r\n-11\r\n2\r\n", 2},
+      {"SetModalLayer", 1, "ERROR\r\n-11\r\n2\r\n", 2},
+      {"AddLine", 1, "ERROR\r\n-11\r\n", 0},  // none drawn: as before
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(std::string(stop.member) + " " + std::to_string(stop.from));
+    ZunoWorld w;
     write_file(w.folder() / "tempout.dxf",
-               kHeader + line_entity("0", "0", "0", "1", "1") + line_entity("0", "1", "1", "2", "2") + kFooter);
+               kHeader + line_entity("0", "0", "0", "1", "1") + line_entity("0", "1", "1", "2", "2") +
+                   lines({"  0", "CIRCLE", "  8", "3", " 10", "5", " 20", "5", " 40", "2"}) + kFooter);
     w.cad.snaps.push_back(ZunoPoint{0, 0});
-    w.fail_from("AddLine", 2);
+    w.fail_from(stop.member, stop.from);
     EXPECT_EQ(w.run("DXFIN\r\n0\r\n"), kInsertFailed);
-    EXPECT_EQ(w.answer(), "ERROR\r\n-11\r\n");
-    EXPECT_EQ(w.cad.added().size(), 1u);
+    EXPECT_EQ(w.answer(), stop.answer);
+    EXPECT_EQ(w.cad.added().size(), stop.added);
   }
 }
 

@@ -201,6 +201,18 @@ TEST_F(QuenbyEndToEnd, InsertsTheOutputDialogsDrawing) {
   EXPECT_EQ(boxes(), "");  // zwCAD.INI: prompts on the CAD's prompt line only
 }
 
+// The CAD ends while it draws: the answer says how many figures it drew.
+TEST_F(QuenbyEndToEnd, ACadThatEndsWhileDrawingSaysHowManyFiguresItDrew) {
+  start_cad("point 0 0\nend AddLine 2\n");
+  write_file(work_ / "zwCAD.INI", "[zwCAD]\r\n1\r\n");
+  const dxf::OutLine lines[] = {{0, 0, 10, 0, 1}, {20, 0, 20, 10, 3}, {40, 10, 30, 10, 3}};
+  int codes[3];
+  dxf::chain_codes(lines, false, codes);
+  write_file(work_ / "tempout.dxf", dxf::r12_text(lines, codes, "10", false, 0));
+  EXPECT_EQ(quenby("DXFIN\r\n10\r\n"), "ERROR\r\n-11\r\n1\r\n") << log();
+  EXPECT_NE(log().find("ended at AddLine"), std::string::npos);
+}
+
 // A CAD that hangs in a call, while the user selects, touches or gives a
 // point, is given up once it has said nothing for the silence bound: each
 // wait ends with the error answer of its step.

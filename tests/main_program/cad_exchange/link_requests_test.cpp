@@ -404,6 +404,18 @@ TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
         // The figures stay not output: a cancel is told too.
         {"cancelled", [&] { linktest::answer_error(wf.dir(), -1, "CANCELLED"); },
          failed + "連携プログラム Orrick.exe の応答：ERROR -1\r\nAutoCADで操作が取り消されました。", -1},
+        {"a command unknown to AutoCAD", [&] { linktest::answer_error(wf.dir(), -1, "UNKNOWN_COMMAND"); },
+         failed + "連携プログラム Orrick.exe の応答：ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。", -1},
+        // Stopped part way: what is in the CAD's drawing already is said.
+        {"stopped after three figures", [&] { linktest::answer_error(wf.dir(), -11, "3"); },
+         "AutoCADへの作図が途中で止まりました。止まるまでに 3 個の図形がAutoCADに作図されています。"
+         "確定図形は未出力のままです。\r\nもう一度作図する前に、AutoCADの図面を確かめてください。\r\n"
+         "連携プログラム Orrick.exe の応答：ERROR -11",
+         -1},
+        {"stopped before the first figure", [&] { linktest::answer_error(wf.dir(), -11); },
+         failed + "連携プログラム Orrick.exe の応答：ERROR -11", -1},
+        {"stopped, with a count that is none", [&] { linktest::answer_error(wf.dir(), -11, "-3"); },
+         failed + "連携プログラム Orrick.exe の応答：ERROR -11", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1387,6 +1399,70 @@ TEST_F(LinkRequestsTest, AnErrorMinusOneIsToldWithItsCauseUnlessTheUserCancelled
     app.script().expect("図脳2DCADから図形を取り込めませんでした。\r\n連携プログラム Orrick.exe の応答：ERROR -3");
     tick();
     EXPECT_EQ(app.script().pending(), 0);
+}
+
+// An import that brings no figure, whatever the link program answered,
+// changes nothing taken before: the user is told why and the window the
+// request hid comes back.
+TEST_F(LinkRequestsTest, AnImportThatBringsNoFigureKeepsTheFiguresTaken) {
+    const std::string failed = "CADプログラムから図形を取り込めませんでした。\r\n";
+    const std::string none = failed + "図形ファイル temp.dxf に、取り込める図形（線・円・円弧・折れ線）がありませんでした。";
+    const std::string kept = "\r\n取り込み済みの図形はそのままです。";
+    struct Case {
+        const char* what;
+        std::function<void()> answer;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"an empty temp.dxf", [&] { put_temp_dxf(""); linktest::answer_point(wf.dir(), "0,0,0"); }, none + kept},
+        {"only figures of other kinds",
+         [&] {
+             put_temp_dxf("  0\r\nTEXT\r\n  8\r\n0\r\n 10\r\n1\r\n 20\r\n1\r\n  1\r\nA\r\n");
+             linktest::answer_point(wf.dir(), "0,0,0");
+         },
+         none + kept},
+        {"a temp.dxf cut short",
+         [&] { wf.put("temp.dxf", "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n"); linktest::answer_point(wf.dir(), "0,0,0"); },
+         failed + "図形ファイル temp.dxf が途中で終わっています。\r図形は読み込まれませんでした。" + kept},
+        {"no temp.dxf",
+         [&] { std::filesystem::remove(wf.path() / "temp.dxf"); linktest::answer_point(wf.dir(), "0,0,0"); },
+         failed + "図形ファイル temp.dxf を読み込めませんでした。\r図形は読み込まれませんでした。" + kept},
+        {"nothing selected", [&] { linktest::answer_error(wf.dir(), -1, "NOTHING_SELECTED"); },
+         failed + "連携プログラム Orrick.exe の応答：ERROR -1\r\nCADプログラムで図形が選択されませんでした。"},
+    };
+    import_two_lines();
+    for (const Case& c : cases) {
+        for (const bool add : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (add ? " (追加)" : " (１面)"));
+            add ? link.select_add() : link.select_new();
+            win.log.clear();
+            c.answer();
+            app.script().expect(c.message);
+            tick();
+            EXPECT_EQ(app.script().pending(), 0);
+            EXPECT_FALSE(win.poll_on());
+            EXPECT_EQ(p->link.link_step, 0);
+            EXPECT_TRUE(win.form1_shown);
+            EXPECT_EQ(p->fig.sel_cnt, 2);
+            EXPECT_EQ(p->fig.fig_save(1, 4), 30);
+            EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{100, 50, 0}));
+            EXPECT_EQ(p->xchg.one_view_taken, 1);
+        }
+    }
+
+    // A view of a three-view import keeps what it held.
+    p->three.view3_kind = 3;
+    p->three.v3_cnt[3] = 1;
+    link.Select_ent_3V();
+    put_temp_dxf("");
+    linktest::answer_complete(wf.dir());
+    app.script().expect(none + kept);
+    win.log.clear();
+    tick();
+    EXPECT_EQ(app.script().pending(), 0);
+    EXPECT_EQ(p->three.v3_cnt[3], 1);
+    EXPECT_EQ(p->three.v3_pick_done, 0);
+    EXPECT_TRUE(win.called("select3v_take_view"));
 }
 
 // A link program may fork a copy of its own that holds its lock and carries

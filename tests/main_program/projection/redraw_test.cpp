@@ -348,21 +348,29 @@ TEST_F(RedrawTest, FixedFiguresInTheirColours) {
     EXPECT_EQ(lines()[3].pen.color, forms::Color::rgb(0, 0, 0));
 }
 
-TEST_F(RedrawTest, NothingToShowLeavesAnEmptyCanvasAndTheView) {
+// The picture never goes black: without any figure to show the work plane
+// and the axes are drawn, in the view as it was.
+TEST_F(RedrawTest, NothingToShowLeavesTheWorkPlaneTheAxesAndTheView) {
+    win.work_plane_off = false;
     canvas.scale(1, 2, 3, 4);
     prog->view.view_half = 33;
+    prog->fig.tmp_cnt = 3;  // a display list left over
     proj_xyz_Click(r);
-    EXPECT_TRUE(lines().empty());
     ASSERT_FALSE(canvas.ops().empty());
     EXPECT_EQ(canvas.ops().front().kind, forms::CanvasOp::Clear);
+    EXPECT_EQ(lines(col(2)).size(), 4u);
+    EXPECT_EQ(lines(col(7)).size(), 3u);
+    EXPECT_EQ(lines().size(), 7u);
+    EXPECT_EQ(prog->fig.tmp_cnt, 0);
     EXPECT_EQ(canvas.scale_left(), 1);
     EXPECT_EQ(prog->view.view_half, 33);
 
-    // Fixed figures in a hidden layer only: still nothing.
+    // Fixed figures in a hidden layer only: the same.
     prog->fig.fix_dat[2].append({0, 0, 0, 5, 5, 0, 15});
     win.layers[2] = false;
+    canvas.clear_log();
     proj_xyz_Click(r);
-    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(lines().size(), 7u);
 }
 
 TEST_F(RedrawTest, FixedFiguresOnlyAreFittedAndDrawn) {
