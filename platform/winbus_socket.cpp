@@ -503,8 +503,10 @@ std::optional<Place> place_of_process(pid_t pid) {
     const auto it = vars.find(name);
     return it == vars.end() ? nullptr : it->second.c_str();
   };
+  // A path of its environment leads from its own working folder.
+  const fs::path cwd = "/proc/" + std::to_string(pid) + "/cwd";
   return Place{screen_of(get("DISPLAY"), get("WAYLAND_DISPLAY")),
-               bus_folder(get("LMX_WINBUS"), get("XDG_RUNTIME_DIR"), get("TMPDIR"), "/proc/" + std::to_string(pid) + "/cwd")};
+               bus_folder(get("LMX_WINBUS"), get("XDG_RUNTIME_DIR"), get("TMPDIR"), cwd)};
 }
 
 bool peer_is_this_user(int socket_fd) {
