@@ -106,18 +106,23 @@ class WindowSystem {
 // ($DISPLAY) in the form normal_screen() gives, else the Wayland display
 // ("wayland:" and $WAYLAND_DISPLAY); empty when it has none.
 std::string this_screen();
-// An X display name in one form for each screen: "unix:", an empty host and
-// a host that names this machine (localhost, a loopback address, its host
-// name) all name the local server, numbers lose their leading zeros and a
-// screen number left out is screen 0, so ":342", ":0342.0", "unix:342.0"
-// and "localhost:342" all give ":342.0". A name of another form is kept as
-// it is.
+// An X display name in one form for each screen: numbers lose their
+// leading zeros and a screen number left out is screen 0. The local socket
+// ("unix/", no host, the host "unix") is one screen however it is spelled:
+// ":342", ":0342.0", "unix:342.0" and "unix/:342" all give ":342.0". A
+// display reached over TCP is a screen of its own, even through the local
+// host (a forwarded server may be another machine's): its host lower-cased,
+// an IPv6 address in brackets, "tcp/" left out, so "LocalHost:0342" and
+// "tcp/localhost:342" give "localhost:342.0", never ":342.0". A name of
+// another form is kept as it is.
 std::string normal_screen(std::string_view display);
 
 // Where a process shows its windows: its screen (in this_screen()'s form)
-// and its window bus, named by what its environment gives for it
-// ($LMX_WINBUS, else $XDG_RUNTIME_DIR, else $TMPDIR): two processes whose
-// bus names differ reach no window of each other, another session.
+// and its window bus folder, as its environment gives it ($LMX_WINBUS, else
+// lmx-winbus in $XDG_RUNTIME_DIR, else in the runtime folder under $TMPDIR),
+// named as the folder it is (links followed, "." and ".." and doubled or
+// trailing slashes gone): two processes whose bus folders differ reach no
+// window of each other, another session.
 struct Place {
   std::string screen;
   std::string bus;

@@ -35,7 +35,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -391,41 +390,18 @@ fs::path bus_dir() {
 
 namespace {
 
-// An address of one of this machine's own interfaces, written as a number.
-bool own_address(const std::string& host) {
-  in6_addr v6{};
-  in_addr v4{};
-  const bool is6 = ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
-  if (!is6 && ::inet_pton(AF_INET, host.c_str(), &v4) != 1) return false;
-  ifaddrs* all = nullptr;
-  if (::getifaddrs(&all) != 0) return false;
-  bool found = false;
-  for (ifaddrs* a = all; a && !found; a = a->ifa_next) {
-    if (!a->ifa_addr) continue;
-    if (is6 && a->ifa_addr->sa_family == AF_INET6)
-      found = std::memcmp(&reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr, &v6, sizeof v6) == 0;
-    else if (!is6 && a->ifa_addr->sa_family == AF_INET)
-      found = reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr == v4.s_addr;
-  }
-  ::freeifaddrs(all);
-  return found;
-}
-
-// A host part of a display name that reaches this machine's own server,
-// as the local socket does: localhost, a loopback address or one of its
-// own, its host name.
-bool local_host(std::string_view host) {
+// The host of a display reached over TCP in one form: lower case, an IPv6
+// address in brackets as inet_ntop writes it; no host is the local host.
+std::string tcp_host(std::string_view host) {
   if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   std::string h(host);
   for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (h.empty() || h == "unix" || h == "localhost" || h == "localhost.localdomain" || h == "::1" ||
-      h.starts_with("127.") || own_address(h))
-    return true;
-  char own[256] = {};
-  if (::gethostname(own, sizeof own - 1) != 0) return false;
-  std::string name(own);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return !name.empty() && (h == name || h == name.substr(0, name.find('.')));
+  if (h.empty()) return "localhost";
+  in6_addr v6{};
+  char text[INET6_ADDRSTRLEN] = {};
+  if (::inet_pton(AF_INET6, h.c_str(), &v6) == 1 && ::inet_ntop(AF_INET6, &v6, text, sizeof text))
+    return "[" + std::string(text) + "]";
+  return h;
 }
 
 }  // namespace
@@ -434,9 +410,14 @@ std::string normal_screen(std::string_view display) {
   const auto colon = display.rfind(':');
   if (colon == std::string_view::npos) return std::string(display);
   std::string_view host = display.substr(0, colon);
-  // "tcp/host:1", "unix/:1": the way to the server goes with the host.
-  for (std::string_view way : {"tcp/", "inet/", "inet6/", "unix/", "local/"})
-    if (host.starts_with(way)) host.remove_prefix(way.size());
+  // "tcp/host:1", "unix/:1": the way to the server goes before the host.
+  bool by_socket = false, by_tcp = false;
+  if (const auto slash = host.find('/'); slash != std::string_view::npos) {
+    const std::string_view way = host.substr(0, slash);
+    by_socket = way == "unix";
+    by_tcp = way == "tcp" || way == "inet" || way == "inet6";
+    if (by_socket || by_tcp) host.remove_prefix(slash + 1);
+  }
   const std::string_view rest = display.substr(colon + 1);
   const auto dot = rest.find('.');
   std::string_view number = rest.substr(0, dot);
@@ -449,37 +430,53 @@ std::string normal_screen(std::string_view display) {
   const auto decimal = [](std::string_view s) { return s.substr(std::min(s.find_first_not_of('0'), s.size() - 1)); };
   number = decimal(number);
   screen = decimal(screen);
-  if (local_host(host)) host = {};
-  return std::string(host) + ":" + std::string(number) + "." + std::string(screen);
+  // The X libraries take the local socket for "unix/", no host and the host
+  // "unix"; any other name goes over TCP, to a server that may be another
+  // machine's even through this machine's own name or a loopback address
+  // (ssh's X11 forwarding listens on localhost:10 and up).
+  const std::string at = std::string(":") + std::string(number) + "." + std::string(screen);
+  if (by_socket || (!by_tcp && (host.empty() || host == "unix"))) return at;
+  return tcp_host(host) + at;
 }
 
 
 namespace {
 
-// The bus a process with these variables reaches.
-std::string bus_name(const char* winbus, const char* runtime, const char* tmp) {
-  if (winbus && *winbus) return std::string("LMX_WINBUS=") + winbus;
-  if (runtime && *runtime) return std::string("XDG_RUNTIME_DIR=") + runtime;
-  return std::string("TMPDIR=") + (tmp && *tmp ? tmp : "/tmp");
+// The bus folder a process with these variables in the working folder
+// `cwd` reaches, named as the folder it is: links followed, ".", ".." and
+// doubled or trailing slashes gone, so that one folder spelled two ways is
+// one bus.
+std::string bus_folder(const char* winbus, const char* runtime, const char* tmp, const fs::path& cwd) {
+  fs::path folder;
+  if (winbus && *winbus)
+    folder = winbus;
+  else if (runtime && *runtime)
+    folder = fs::path(runtime) / "lmx-winbus";
+  else
+    folder = fs::path(tmp && *tmp ? tmp : "/tmp") / ("lmx-" + std::to_string(::getuid())) / "lmx-winbus";
+  if (folder.is_relative()) folder = cwd / folder;
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(folder, ec);
+  if (ec) real = folder.lexically_normal();
+  std::string name = real.string();
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name;
 }
 
-Place place_of(const char* display, const char* wayland, const char* winbus, const char* runtime, const char* tmp) {
-  Place p;
-  if (display && *display)
-    p.screen = normal_screen(display);
-  else if (wayland && *wayland)
-    p.screen = std::string("wayland:") + wayland;
-  p.bus = bus_name(winbus, runtime, tmp);
-  return p;
+std::string screen_of(const char* display, const char* wayland) {
+  if (display && *display) return normal_screen(display);
+  if (wayland && *wayland) return std::string("wayland:") + wayland;
+  return {};
 }
 
 }  // namespace
 
-std::string this_screen() { return this_place().screen; }
+std::string this_screen() { return screen_of(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")); }
 
 Place this_place() {
-  return place_of(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("LMX_WINBUS"),
-                  std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
+  std::error_code ec;
+  return {this_screen(), bus_folder(std::getenv("LMX_WINBUS"), std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"),
+                                    fs::current_path(ec))};
 }
 
 std::optional<Place> place_of_process(pid_t pid) {
@@ -506,7 +503,10 @@ std::optional<Place> place_of_process(pid_t pid) {
     const auto it = vars.find(name);
     return it == vars.end() ? nullptr : it->second.c_str();
   };
-  return place_of(get("DISPLAY"), get("WAYLAND_DISPLAY"), get("LMX_WINBUS"), get("XDG_RUNTIME_DIR"), get("TMPDIR"));
+  // A path of its environment leads from its own working folder.
+  const fs::path cwd = "/proc/" + std::to_string(pid) + "/cwd";
+  return Place{screen_of(get("DISPLAY"), get("WAYLAND_DISPLAY")),
+               bus_folder(get("LMX_WINBUS"), get("XDG_RUNTIME_DIR"), get("TMPDIR"), cwd)};
 }
 
 bool peer_is_this_user(int socket_fd) {

@@ -7,6 +7,7 @@
 
 #include "link_modules/acad_link/pick_commands.h"
 #include "main_program/cad_exchange/dxf_groups.h"
+#include "main_program/cad_exchange/dxf_writer.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -151,12 +152,7 @@ std::optional<std::string_view> CommandLineFollower::after(std::string_view word
 
 std::string acaddraw_bytes(std::string_view tempout, bool with_header) {
   std::string out;
-  if (with_header) {
-    for (const char* line : {"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  0", "ENDSEC"}) {
-      out += line;
-      out += "\r\n";
-    }
-  }
+  if (with_header) out = dxf::r12_header_section();
   // CP932 never has CR or LF inside a character, so the bytes split safely.
   for (const std::string& line : text::split_lines(tempout)) {
     out += line;

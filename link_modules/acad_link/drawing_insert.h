@@ -53,7 +53,7 @@ void acad_dxfin(Link& link, const std::string& dxfin_layer, std::int16_t& link_r
 
 // The text of ACADDRAW.dxf from the bytes of tempout.dxf: every line copied
 // unchanged, CR LF ended; for `with_header` a HEADER section of its own in
-// front.
+// front, the one of the main program's files (which names the code page).
 std::string acaddraw_bytes(std::string_view tempout, bool with_header);
 
 }  // namespace lmx::orrick

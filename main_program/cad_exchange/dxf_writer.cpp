@@ -179,12 +179,13 @@ void R12Writer::group(std::string_view code, std::string_view value) {
     line(value);
 }
 
+std::string r12_header_section() {
+    return "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n"
+           "  9\r\n$DWGCODEPAGE\r\n  3\r\nANSI_932\r\n  0\r\nENDSEC\r\n";
+}
+
 void R12Writer::header() {
-    group("  0", "SECTION");
-    group("  2", "HEADER");
-    group("  9", "$ACADVER");
-    group("  1", "AC1009");
-    group("  0", "ENDSEC");
+    out_.append(r12_header_section());
     group("  0", "SECTION");
     group("  2", "ENTITIES");
 }

@@ -40,6 +40,11 @@ std::string dxf_color_no(double color);
 // no leading blank, "0.5", "-5", "100", "1E-05"; zero is always "0".
 std::string dxf_number(double v);
 
+// The HEADER section of a file, CR LF ended: the version (AC1009) and the
+// code page its texts are written in (CP932, "ANSI_932"), so that a reader
+// decodes its layer names.
+std::string r12_header_section();
+
 // Builds the text of one file, line by line, each line ended by CR LF.
 class R12Writer {
 public:
@@ -48,7 +53,7 @@ public:
     R12Writer(std::string_view layer, float width);
 
     void reserve(std::size_t bytes);  // room for the text to come
-    void header();  // SECTION HEADER ($ACADVER AC1009) and SECTION ENTITIES
+    void header();  // r12_header_section() and SECTION ENTITIES
     void footer();  // ENDSEC, EOF
 
     // Records of one row, by chain code.

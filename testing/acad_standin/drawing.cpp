@@ -311,6 +311,9 @@ std::string write_dxf(const std::vector<const Entity*>& objects, std::string_vie
   w.group(2, "HEADER");
   w.group(9, "$ACADVER");
   w.group(1, acadver);
+  // The code page of a Japanese AutoCAD's drawings, written by every version.
+  w.group(9, "$DWGCODEPAGE");
+  w.group(3, "ANSI_932");
   w.group(0, "ENDSEC");
   w.group(0, "SECTION");
   w.group(2, "ENTITIES");

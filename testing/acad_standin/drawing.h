@@ -80,7 +80,7 @@ void place_entity(Entity& e, const Placement& p);
 std::vector<Entity> read_dxf(std::string_view text);
 
 // A DXF text (UTF-8, CR LF) of the objects: a HEADER with the given
-// $ACADVER, the ENTITIES section and EOF.
+// $ACADVER and $DWGCODEPAGE ANSI_932, the ENTITIES section and EOF.
 std::string write_dxf(const std::vector<const Entity*>& objects, std::string_view acadver);
 
 }  // namespace lmx::standin

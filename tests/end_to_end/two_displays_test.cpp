@@ -55,8 +55,9 @@ private:
 
 // Lumarex6 was ended on :A while Orrick's box "起動しているAutoCADが見つかりません."
 // still waited there; started again on :B, a door sees no box on its screen:
-// it names Orrick and :A and offers to end it. On :A, however its name is
-// spelled, the box is brought to the front instead.
+// it names Orrick and :A and offers to end it, as on a display that reaches
+// :A's number over TCP. On :A, however its socket is spelled, the box is
+// brought to the front instead.
 TEST(TwoDisplays, ABoxOnTheOtherDisplayIsNamedWithItsDisplayAndMayBeEnded) {
     if (!fs::exists(bin_dir() / "Orrick")) GTEST_SKIP() << "Orrick not built in " << bin_dir();
     if (!proc::find_on_path("Xvfb")) GTEST_SKIP() << "Xvfb missing";
@@ -94,14 +95,23 @@ TEST(TwoDisplays, ABoxOnTheOtherDisplayIsNamedWithItsDisplayAndMayBeEnded) {
         EXPECT_EQ(ui.pending(), 0);
         EXPECT_FALSE(orrick.wait(0));
     }
-    // :A however it is spelled: a leading zero, the local host, the socket.
+    // :A however its socket is spelled: a leading zero, "unix", the screen.
     const std::string number = a.display().substr(1);
-    for (const std::string& spelled : {a.display(), ":0" + number, "localhost:" + number, "unix:" + number + ".0"}) {
+    for (const std::string& spelled : {a.display(), ":0" + number, "unix:" + number + ".0", "unix/:" + number}) {
         SCOPED_TRACE(spelled);
         ScopedEnv here("DISPLAY", spelled);
         const std::size_t told = ui.log().size();
         EXPECT_TRUE(link_busy(link, ui));
         EXPECT_EQ(ui.log().size(), told);
+    }
+    // Over TCP, even to the local host, the number may be another machine's
+    // screen (ssh's X11 forwarding): the box is not seen from there.
+    {
+        ScopedEnv here("DISPLAY", "localhost:" + number);
+        ui.expect(link_elsewhere_question("Orrick.exe", pid, "別の画面（" + winbus::normal_screen(a.display()) + "）"), forms::MsgResult::No);
+        EXPECT_TRUE(link_busy(link, ui));
+        EXPECT_EQ(ui.pending(), 0);
+        EXPECT_FALSE(orrick.wait(0));
     }
     ScopedEnv here("DISPLAY", b.display());
     ui.expect(link_elsewhere_question("Orrick.exe", pid, "別の画面（" + winbus::normal_screen(a.display()) + "）"), forms::MsgResult::Yes);

@@ -158,8 +158,9 @@ TEST_F(CommandsTest, TheUtilityWritesNoRequestWhileALinkProgramOrUtilityRuns) {
 
 // A copy found by its lock alone, with no window on this window bus, is
 // named for what it is and where it runs when that is not here: another
-// session (another runtime folder, so another bus) or another screen; a
-// screen spelled otherwise (a leading zero, the local host) is here.
+// session (another runtime folder, so another bus) or another screen, one
+// reached over TCP through the local host too; the local socket spelled
+// otherwise (a leading zero, "unix") is here.
 // "いいえ" leaves it running and starts nothing.
 TEST_F(CommandsTest, ACopyFoundByItsLockAloneIsNamedForWhatItIsAndWhereItRuns) {
     put_program(app_dir / "Orrick");
@@ -178,7 +179,8 @@ TEST_F(CommandsTest, ACopyFoundByItsLockAloneIsNamedForWhatItIsAndWhereItRuns) {
         {"Draxel", {runtime}, elsewhere_text(":380.0", true)},
         {"Draxel", {"DISPLAY=:97.1"}, elsewhere_text(":97.1", false)},
         {"Orrick", {"DISPLAY=:97.1"}, elsewhere_text(":97.1", false)},
-        {"Draxel", {"DISPLAY=localhost:0380"}, ""},
+        {"Draxel", {"DISPLAY=localhost:0380"}, elsewhere_text("localhost:380.0", false)},
+        {"Draxel", {"DISPLAY=:0380"}, ""},
         {"Orrick", {"DISPLAY=unix:0380.0"}, ""},
     };
     for (const Case& c : cases) {

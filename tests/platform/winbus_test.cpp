@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include "platform/text.h"
+#include "tests/support/child_process.h"
 #include "tests/support/other_user.h"
 #include "tests/support/scoped_env.h"
 
@@ -535,13 +537,16 @@ TEST(WindowBus, TwoProcesses) {
 }
 
 // One form for each screen, so that a window is seen as on the reader's
-// screen however the two displays were written: leading zeros, and a name of
-// this machine, which reaches the same local server as its socket, split
-// nothing.
-TEST(WindowBus, ScreensAreComparedInOneForm) {
+// screen however the local socket was written: leading zeros, "unix", a
+// screen number left out. A server reached over TCP may be another
+// machine's forwarded here (ssh's X11 forwarding listens on localhost:10),
+// even through this machine's own name or a loopback address: it is a
+// screen of its own, in a form of its own, never the local socket's.
+TEST(WindowBus, OnlyTheLocalSocketsSpellingsAreOneScreen) {
   char host[256] = {};
   ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-  const std::string own = std::string(host) + ":380";
+  std::string own = host;
+  for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   // An address of one of this machine's own interfaces, when it has one
   // besides the loopback.
   std::string own_address;
@@ -550,24 +555,36 @@ TEST(WindowBus, ScreensAreComparedInOneForm) {
       if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK)) continue;
       char text[INET_ADDRSTRLEN] = {};
       if (::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text))
-        own_address = std::string(text) + ":380";
+        own_address = text;
     }
     ::freeifaddrs(all);
   }
+  const std::string own_name = std::string(host) + ":380", own_normal = own + ":380.0";
+  const std::string address = own_address + ":380", address_normal = own_address + ":380.0";
   const std::pair<const char*, const char*> cases[] = {
+      // The local socket.
       {":342", ":342.0"},           {":342.0", ":342.0"},     {"unix:342", ":342.0"},
-      {":342.1", ":342.1"},         {"host:7", "host:7.0"},   {"host:7.2", "host:7.2"},
+      {":342.1", ":342.1"},         {":0380", ":380.0"},      {":380.00", ":380.0"},
+      {":0", ":0.0"},               {":00", ":0.0"},          {"unix:0380", ":380.0"},
+      {"unix/:380", ":380.0"},      {"unix/somehost:380", ":380.0"},
+      // TCP, each name its own screen.
+      {"host:7", "host:7.0"},       {"host:7.2", "host:7.2"}, {"host:07.01", "host:7.1"},
+      {"Host.Example.ORG:7", "host.example.org:7.0"},         {"tcp/otherhost:380", "otherhost:380.0"},
+      {"localhost:380", "localhost:380.0"},  {"LocalHost:0380.0", "localhost:380.0"},
+      {"tcp/localhost:380", "localhost:380.0"}, {"tcp/:380", "localhost:380.0"},
+      {"localhost.localdomain:380", "localhost.localdomain:380.0"},
+      {"127.0.0.1:380", "127.0.0.1:380.0"},  {"127.example.org:10", "127.example.org:10.0"},
+      {"[::1]:3", "[::1]:3.0"},     {"::1:380", "[::1]:380.0"}, {"inet6/[::1]:380", "[::1]:380.0"},
+      {"[0:0::1]:380", "[::1]:380.0"},
+      {own_name.c_str(), own_normal.c_str()},
+      // No X display name.
       {":lmx-offscreen", ":lmx-offscreen"}, {"", ""},         {"wayland-0", "wayland-0"},
-      {"[::1]:3", ":3.0"},          {":0380", ":380.0"},      {":380.00", ":380.0"},
-      {":0", ":0.0"},               {":00", ":0.0"},          {"host:07.01", "host:7.1"},
-      {"localhost:380", ":380.0"},  {"LocalHost:0380.0", ":380.0"}, {"127.0.0.1:380", ":380.0"},
-      {"::1:380", ":380.0"},        {own.c_str(), ":380.0"},  {"unix:0380", ":380.0"},
-      {"otherhost:380", "otherhost:380.0"}, {"localhost.localdomain:380", ":380.0"},
-      {"tcp/localhost:380", ":380.0"}, {"unix/:380", ":380.0"}, {"inet6/[::1]:380", ":380.0"},
-      {"tcp/otherhost:380", "otherhost:380.0"},
   };
-  for (const auto& [given, normal] : cases) EXPECT_EQ(normal_screen(given), normal) << given;
-  if (!own_address.empty()) EXPECT_EQ(normal_screen(own_address), ":380.0") << own_address;
+  for (const auto& [given, normal] : cases) {
+    EXPECT_EQ(normal_screen(given), normal) << given;
+    EXPECT_EQ(normal_screen(normal), normal) << given;
+  }
+  if (!own_address.empty()) EXPECT_EQ(normal_screen(address), address_normal);
   {
     test_support::ScopedEnv x("DISPLAY", "unix:5"), w("WAYLAND_DISPLAY", "wayland-1");
     EXPECT_EQ(this_screen(), ":5.0");
@@ -586,6 +603,56 @@ TEST(WindowBus, ScreensAreComparedInOneForm) {
   EXPECT_TRUE(mem.set_screen(h, ":8.0"));
   EXPECT_EQ(mem.screen(h), ":8.0");
   EXPECT_EQ(mem.screen(0), "");
+}
+
+// A bus is the folder it is, however a process's environment spells it: a
+// doubled or trailing slash, "." or "..", a link to it, a path from its
+// working folder. Another folder is another bus.
+TEST(WindowBus, ABusIsTheFolderItIsNotItsSpelling) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  fs::create_directories(dir.path() / "bus");
+  fs::create_directories(dir.path() / "other");
+  fs::create_directory_symlink(dir.path() / "bus", dir.path() / "link");
+  struct Case {
+    const char* here_winbus;  // this process's $LMX_WINBUS, else $XDG_RUNTIME_DIR is the folder
+    std::vector<std::string> there;
+    bool same;
+  };
+  const Case cases[] = {
+      {"/bus", {"LMX_WINBUS=" + d + "//bus"}, true},
+      {"/bus", {"LMX_WINBUS=" + d + "/bus/"}, true},
+      {"/bus", {"LMX_WINBUS=" + d + "/other/../bus"}, true},
+      {"/bus", {"LMX_WINBUS=" + d + "/./link"}, true},
+      {"/bus", {"LMX_WINBUS=bus"}, true},
+      {"/bus", {"LMX_WINBUS=" + d + "/other"}, false},
+      {"/bus", {"LMX_WINBUS=", "XDG_RUNTIME_DIR=" + d + "/bus"}, false},
+      {nullptr, {"LMX_WINBUS=", "XDG_RUNTIME_DIR=" + d + "/bus//"}, true},
+      {nullptr, {"LMX_WINBUS=", "XDG_RUNTIME_DIR=" + d + "/link"}, true},
+      {nullptr, {"LMX_WINBUS=", "XDG_RUNTIME_DIR=" + d + "/other"}, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.there.back());
+    test_support::ScopedEnv winbus("LMX_WINBUS", c.here_winbus ? std::optional<std::string>(d + c.here_winbus)
+                                                               : std::nullopt);
+    test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", d + "/bus");
+    // Its environment is read once it runs the program it was started as.
+    const fs::path ready = dir.path() / ("ready" + std::to_string(++n));
+    test_support::ChildProcess there("python3",
+                                     {"-c",
+                                      "import os, sys, time\n"
+                                      "open(sys.argv[1] + '.tmp', 'w').write(str(os.getpid()))\n"
+                                      "os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
+                                      "time.sleep(600)\n",
+                                      ready.string()},
+                                     dir.path(), c.there, dir.path() / "out");
+    pid_t pid = 0;
+    ASSERT_TRUE(test_support::eventually([&] { return (std::ifstream(ready) >> pid) && pid > 0; }, 30000));
+    const std::optional<Place> place = place_of_process(pid);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->bus == this_place().bus, c.same) << place->bus << " " << this_place().bus;
+  }
 }
 
 // ---- files and users the bus does not take -------------------------------------------

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "fake_acad.h"
+#include "main_program/cad_exchange/dxf_writer.h"
+#include "tests/main_program/cad_exchange/dxf_check.h"
 
 namespace lmx::orrick {
 namespace {
@@ -18,7 +20,8 @@ using test::read_file;
 const std::string kEsc2 = "\x1b\x1b";
 const std::string kTempOut = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
 const std::string kHeader =
-    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n  0\r\nENDSEC\r\n";
+    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n  9\r\n$DWGCODEPAGE\r\n  3\r\n"
+    "ANSI_932\r\n  0\r\nENDSEC\r\n";
 
 // The insertion of kTempOut on `layer` into an AutoCAD that takes every
 // command; its result.
@@ -76,6 +79,22 @@ TEST(DrawingInsert, MechanicalGetsTheHeaderAndTheInsertLine) {
   EXPECT_EQ(r, 2);
   EXPECT_EQ(w.typed[3].substr(0, 9), "-INSERT *");
   EXPECT_EQ(read_file(w.folder() / "ACADDRAW.dxf"), kHeader + kTempOut);
+}
+
+// The header in front names the code page of the texts as the main
+// program's own does: a reader that goes by the first header reads a
+// Japanese layer name.
+TEST(DrawingInsert, TheHeaderInFrontNamesTheCodePage) {
+  if (!dxf::testutil::ezdxf_available()) GTEST_SKIP() << "python3-ezdxf missing";
+  const std::vector<dxf::OutLine> rows = {{0, 0, 10, 0, 7}, {10, 0, 10, 5, 7}, {20, 20, 30, 30, 1}};
+  std::vector<int> codes(rows.size());
+  dxf::chain_codes(rows, false, codes);
+  const std::optional<std::string> tempout = text::utf8_to_cp932(dxf::r12_text(rows, codes, "外形", false, 0.5f));
+  ASSERT_TRUE(tempout);
+  AcadWorld w;
+  const fs::path file = w.folder() / "ACADDRAW.dxf";
+  ASSERT_TRUE(text::write_bytes_atomic(file, acaddraw_bytes(*tempout, true)));
+  EXPECT_TRUE(dxf::testutil::ezdxf_reads(file, dxf::testutil::expected_entities(rows, codes, "外形", false, 0.5f)));
 }
 
 TEST(DrawingInsert, FailuresBeforeAnythingIsTyped) {

@@ -3,7 +3,8 @@
 
 Usage: check_dxf.py FILE EXPECTED [FILE EXPECTED ...]
 
-The file must load strictly as AC1009 (CP932 text), pass the audit without
+The file must load strictly as AC1009 in the code page its header names,
+CP932, as any reader takes it (no encoding given), pass the audit without
 errors, hold only LINE and POLYLINE entities, and hold exactly the entities
 listed in EXPECTED, one a line:
 
@@ -65,9 +66,11 @@ def equal(got, want):
 
 def check(path, expected):
     faults = []
-    doc = ezdxf.readfile(path, encoding="cp932", errors="strict")
+    doc = ezdxf.readfile(path, errors="strict")
     if doc.dxfversion != "AC1009":
         faults.append("version %s, not AC1009" % doc.dxfversion)
+    if doc.encoding != "cp932":
+        faults.append("code page %s, not cp932" % doc.encoding)
     auditor = doc.audit()
     for err in auditor.errors:
         faults.append("audit: %s" % err.message)

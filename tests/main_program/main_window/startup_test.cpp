@@ -886,16 +886,43 @@ TEST(SecondStart, AProgramOnAnotherScreenIsNamedNotHandedTheFile) {
     EXPECT_EQ(running.prog->fig.fix_cnt[0], 0);
 }
 
+// The local socket's screen is not a screen reached over TCP, even through
+// the local host: under ssh's X11 forwarding "localhost:97" is another
+// machine's. A palette shown there is named, not handed the drawing.
+TEST(SecondStart, AProgramOnATcpScreenOfTheSameNumberIsNamed) {
+    TempDir app_dir{"hand_tcp"};
+    test::put_cadlink(app_dir);
+    test::Started running(app_dir);
+    ASSERT_EQ(running.palette.start_status(), StartStatus::ok);
+    ScopedEnv display("DISPLAY", ":97");
+    winbus::MemoryWindowSystem windows;
+    const winbus::Handle palette = windows.create_window(4242, kPaletteCaption, 0, running.palette.handed_files());
+    const std::string there = winbus::normal_screen("localhost:97");
+    ASSERT_TRUE(windows.set_screen(palette, there));
+    const std::string file = test::fixture("ver6.lx6").string();
+    forms::ScriptedPrompter ui;
+    ui.set_auto_ok(true);
+    EXPECT_FALSE(hand_to_running_program(windows, ui, file));
+    const std::string where = "\r\n" + running_elsewhere_msg("別の画面（localhost:97.0）");
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{kHandOverFailedMsg + file + where});
+    running.app.do_events();
+    EXPECT_EQ(running.prog->fig.fix_cnt[0], 0);
+}
+
 // A running program of another session (another runtime folder, so a
 // window bus of its own) is found by its lock alone: the second start says
 // where it runs, at once, instead of waiting for a palette that cannot come
-// on this bus; one on this bus and screen, however its screen is spelled,
-// is waited for as before.
+// on this bus; one on this bus, however its screen or bus folder is
+// spelled, is waited for as before.
 TEST(SecondStart, AProgramOfAnotherSessionIsNamedWithWhereItRuns) {
     TempDir dir{"hand_session"};
     TempDir other{"hand_session_other"};
+    TempDir here{"hand_session_here"};
     ::chmod(other.path().c_str(), 0700);
+    ::chmod(here.path().c_str(), 0700);
     ScopedEnv display("DISPLAY", ":380");
+    ScopedEnv runtime("XDG_RUNTIME_DIR", here.path().string());
+    ScopedEnv winbus("LMX_WINBUS", std::nullopt);
     const std::filesystem::path lock = proc::lock_folder() / proc::lock_file_name(kMainProgramLock);
     const std::string file = test::fixture("ver6.lx6").string();
     struct Case {
@@ -905,7 +932,9 @@ TEST(SecondStart, AProgramOfAnotherSessionIsNamedWithWhereItRuns) {
     const Case cases[] = {
         {{"XDG_RUNTIME_DIR=" + other.path().string(), "DISPLAY=:97"}, running_elsewhere_msg("別のセッション（画面 :97.0）")},
         {{"XDG_RUNTIME_DIR=" + other.path().string()}, running_elsewhere_msg("別のセッション（画面 :380.0）")},
-        {{"DISPLAY=localhost:0380"}, ""},
+        {{"DISPLAY=unix:0380"}, ""},
+        // Its own runtime folder spelled otherwise: this bus.
+        {{"XDG_RUNTIME_DIR=" + here.path().string() + "//"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env.front());
