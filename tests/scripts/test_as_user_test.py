@@ -214,8 +214,7 @@ class RoundTest(unittest.TestCase):
                 self.assertRegex(out, r"The tests again, as %s \(uid \d+\)" % (args[0] if args else r"lmx-round-\d+"))
                 self.assert_nothing_left(root, out)
 
-    def test_every_way_a_run_ends_leaves_nothing_and_ends_with_the_signals_status(self):
-        cases = [("test.sh", phase) for phase in ("build", "root", "fuzz", "round")] + [("test_as_user.sh", "round")]
+    def every_way_a_run_ends_leaves_nothing_and_ends_with_the_signals_status(self, *cases):
         for script, phase in cases:
             for sig, to_group in ((signal.SIGINT, True), (signal.SIGTERM, False), (signal.SIGHUP, False),
                                   (signal.SIGKILL, True), (signal.SIGKILL, False)):
@@ -318,6 +317,15 @@ userdel lmx-t-dd44
         self.assertIn("Namespaces cannot be made here", run.stdout)
         self.assertIn("(skipped)", run.stdout)
         self.assertNotIn("hostile done", run.stdout)
+
+
+# A test for each script and phase a run is ended at, each well within the
+# suite's bound.
+for _script, _phase in [("test.sh", p) for p in ("build", "root", "fuzz", "round")] + [("test_as_user.sh", "round")]:
+    setattr(RoundTest, "test_every_way_%s_ended_at_%s_leaves_nothing_and_ends_with_the_signals_status"
+            % (_script.replace(".", "_"), _phase),
+            lambda self, case=(_script, _phase):
+            self.every_way_a_run_ends_leaves_nothing_and_ends_with_the_signals_status(case))
 
 
 if __name__ == "__main__":
