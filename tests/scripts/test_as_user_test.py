@@ -16,7 +16,9 @@ import tempfile
 import unittest
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
-DEADLINE = 120  # seconds; the runs wait for states, this only bounds a fault
+# seconds; the runs wait for states, this only bounds a fault: a round of the
+# pretend suite takes a minute or two on a machine under full load
+DEADLINE = 240
 
 # The one test of the pretend build; CHECKOUT/mode says what it does. It
 # waits in a process named lmx-hold-WHO-MARK until that process is ended
@@ -255,9 +257,15 @@ class RoundTest(unittest.TestCase):
         shutil.copytree("/etc", world / "etc", symlinks=True)
         (world / "lib").mkdir()
         plant = 'set -e\nmount --bind "$W/etc" /etc\nmount --bind "$W/lib" /var/lib\n' + plant
-        run = subprocess.run(["unshare", "--mount", "bash", "-c", plant], capture_output=True, text=True,
-                             timeout=DEADLINE, env=dict(os.environ, W=str(world), **env))
-        return run.stdout + run.stderr
+        run = subprocess.Popen(["unshare", "--mount", "bash", "-c", plant], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, start_new_session=True,
+                               env=dict(os.environ, W=str(world), **env))
+        try:
+            return run.communicate(timeout=DEADLINE)[0]
+        finally:  # what it started ends with it, even when it overran
+            if run.poll() is None:
+                os.killpg(run.pid, signal.SIGKILL)
+                run.wait()
 
     def test_what_earlier_versions_left_is_taken_back_once_trusting_roots_records_alone(self):
         root = self.checkout()
