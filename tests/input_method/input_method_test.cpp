@@ -342,7 +342,24 @@ TEST(UnderInputMethod, EveryModalDialogClosesByReturnEscOrTheCloseKey) {
 
 // ---- The starting half ----
 
-TEST(InputMethod, JapaneseTypedThroughIbusStaysAndNoDialogEndsTheProgram) {
+// Each test of the user's half, a test of its own on a screen of its own,
+// so that each ends well within the suite's bound under load.
+std::vector<std::string> users_half() {
+    std::vector<std::string> names;
+    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < tests.total_test_suite_count(); ++i) {
+        const ::testing::TestSuite& suite = *tests.GetTestSuite(i);
+        if (std::string(suite.name()) == "UnderInputMethod")
+            for (int j = 0; j < suite.total_test_count(); ++j) names.push_back(suite.GetTestInfo(j)->name());
+    }
+    return names;
+}
+
+class InputMethod : public ::testing::TestWithParam<std::string> {};
+INSTANTIATE_TEST_SUITE_P(Each, InputMethod, ::testing::ValuesIn(users_half()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST_P(InputMethod, JapaneseTypedThroughIbusStaysAndNoDialogEndsTheProgram) {
     if (std::getenv(kChild)) GTEST_SKIP() << "the user's half";
     test::TempDir root("lmx_ime");
     test_support::InputMethodScreen screen(root.path());
@@ -350,8 +367,8 @@ TEST(InputMethod, JapaneseTypedThroughIbusStaysAndNoDialogEndsTheProgram) {
     std::vector<std::string> env = screen.env();
     env.push_back(std::string(kChild) + "=1");
     const fs::path out = root / "child.out";
-    ChildProcess child(fs::read_symlink("/proc/self/exe"), {"--gtest_filter=UnderInputMethod.*"}, root.path(), env,
-                       out);
+    ChildProcess child(fs::read_symlink("/proc/self/exe"), {"--gtest_filter=UnderInputMethod." + GetParam()},
+                       root.path(), env, out);
     const std::optional<int> status = child.wait(240000);
     std::printf("%s", test_support::read_file(out).c_str());
     EXPECT_EQ(status, 0) << "see the output above";

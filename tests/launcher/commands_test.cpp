@@ -371,7 +371,9 @@ TEST_F(CommandsTest, ARecordNamesNoProcessGivenTheIdOfTheRecordedOne) {
         if (!(last << id - 1 << std::flush)) break;
         last.close();
         copy.reset(new test_support::ChildProcess(test_support::lock_holder(lock, root_ / "copy")));
-        pid = test_support::pid_in(root_ / "copy");
+        // Given another id (on a busy machine another process may get it
+        // first): tried again at once, not once the copy holds the lock.
+        pid = copy->pid() == id ? test_support::pid_in(root_ / "copy") : copy->pid();
     }
     if (pid != id) GTEST_SKIP() << "the system gave the new copy another id: pid reuse not forced";
     Launcher& L = start();

@@ -67,6 +67,9 @@ class RegistryTest : public ::testing::Test {
     test_support::LockHeldAs own(lock, ::getuid());
     ASSERT_TRUE(own.held());
     ManualClock clock;
+    // Each look for the holder reads every process's descriptors: a second
+    // of the test clock between looks keeps them few on a busy machine.
+    clock.on_sleep([&](std::int64_t) { clock.advance(1000); });
     ScopedClock scoped(clock);
     Registry reg = open();
     EXPECT_EQ(reg.create_key(key), registry::access_denied);

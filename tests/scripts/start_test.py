@@ -966,8 +966,8 @@ class TestCommandTest(unittest.TestCase):
                     os.killpg(r.pid, signal.SIGKILL)
                     r.wait()
 
-    def test_a_signal_ends_a_step_deaf_to_it_and_all_it_started_with_the_signals_status(self):
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    def a_signal_ends_a_step_deaf_to_it_and_all_it_started_with_the_signals_status(self, *signals):
+        for sig in signals:
             with self.subTest(signal=sig.name):
                 (self.fake / "holding").unlink(missing_ok=True)
                 mark = "%d-%d" % (os.getpid(), sig)
@@ -1004,6 +1004,13 @@ class TestCommandTest(unittest.TestCase):
                 self.assertEqual(ran, ["build.sh", "fuzz.sh"] + (["test_as_user.sh"] if root else []))
                 self.assertEqual(run.returncode, as_user if root else 0, run.stdout + run.stderr)
                 self.assertEqual(os.listdir(self.tmp), [])
+
+
+# A test for each signal, each well within the suite's bound.
+for _sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    setattr(TestCommandTest, "test_%s_ends_a_step_deaf_to_it_and_all_it_started_with_its_status" % _sig.name.lower(),
+            lambda self, sig=_sig:
+            self.a_signal_ends_a_step_deaf_to_it_and_all_it_started_with_the_signals_status(sig))
 
 
 # The pretend dpkg: a package named in MISSING is not installed. The pretend

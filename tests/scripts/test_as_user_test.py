@@ -16,7 +16,9 @@ import tempfile
 import unittest
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
-DEADLINE = 120  # seconds; the runs wait for states, this only bounds a fault
+# seconds; the runs wait for states, this only bounds a fault: a round of the
+# pretend suite takes a minute or two on a machine under full load
+DEADLINE = 240
 
 # The one test of the pretend build; CHECKOUT/mode says what it does. It
 # waits in a process named lmx-hold-WHO-MARK until that process is ended
@@ -214,8 +216,7 @@ class RoundTest(unittest.TestCase):
                 self.assertRegex(out, r"The tests again, as %s \(uid \d+\)" % (args[0] if args else r"lmx-round-\d+"))
                 self.assert_nothing_left(root, out)
 
-    def test_every_way_a_run_ends_leaves_nothing_and_ends_with_the_signals_status(self):
-        cases = [("test.sh", phase) for phase in ("build", "root", "fuzz", "round")] + [("test_as_user.sh", "round")]
+    def every_way_a_run_ends_leaves_nothing_and_ends_with_the_signals_status(self, *cases):
         for script, phase in cases:
             for sig, to_group in ((signal.SIGINT, True), (signal.SIGTERM, False), (signal.SIGHUP, False),
                                   (signal.SIGKILL, True), (signal.SIGKILL, False)):
@@ -256,9 +257,15 @@ class RoundTest(unittest.TestCase):
         shutil.copytree("/etc", world / "etc", symlinks=True)
         (world / "lib").mkdir()
         plant = 'set -e\nmount --bind "$W/etc" /etc\nmount --bind "$W/lib" /var/lib\n' + plant
-        run = subprocess.run(["unshare", "--mount", "bash", "-c", plant], capture_output=True, text=True,
-                             timeout=DEADLINE, env=dict(os.environ, W=str(world), **env))
-        return run.stdout + run.stderr
+        run = subprocess.Popen(["unshare", "--mount", "bash", "-c", plant], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, start_new_session=True,
+                               env=dict(os.environ, W=str(world), **env))
+        try:
+            return run.communicate(timeout=DEADLINE)[0]
+        finally:  # what it started ends with it, even when it overran
+            if run.poll() is None:
+                os.killpg(run.pid, signal.SIGKILL)
+                run.wait()
 
     def test_what_earlier_versions_left_is_taken_back_once_trusting_roots_records_alone(self):
         root = self.checkout()
@@ -318,6 +325,15 @@ userdel lmx-t-dd44
         self.assertIn("Namespaces cannot be made here", run.stdout)
         self.assertIn("(skipped)", run.stdout)
         self.assertNotIn("hostile done", run.stdout)
+
+
+# A test for each script and phase a run is ended at, each well within the
+# suite's bound.
+for _script, _phase in [("test.sh", p) for p in ("build", "root", "fuzz", "round")] + [("test_as_user.sh", "round")]:
+    setattr(RoundTest, "test_every_way_%s_ended_at_%s_leaves_nothing_and_ends_with_the_signals_status"
+            % (_script.replace(".", "_"), _phase),
+            lambda self, case=(_script, _phase):
+            self.every_way_a_run_ends_leaves_nothing_and_ends_with_the_signals_status(case))
 
 
 if __name__ == "__main__":

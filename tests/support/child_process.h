@@ -100,6 +100,8 @@ class ChildProcess {
 
   // Whether it has ended and been reaped.
   bool ended() const { return ended_; }
+  // Its process id; -1 when it did not start.
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -20,10 +20,11 @@
 namespace lmx::test_support {
 
 // The process id a process wrote into `file` (a line), once it is there;
-// -1 when it never comes.
+// -1 when it never comes (the bound fits an interpreter's start on a
+// machine under full load).
 inline pid_t pid_in(const std::filesystem::path& file) {
   std::string text;
-  eventually([&] { return text::read_bytes(file, text) && text.find('\n') != std::string::npos; }, 30000);
+  eventually([&] { return text::read_bytes(file, text) && text.find('\n') != std::string::npos; }, 120000);
   return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
 }
 

@@ -1,7 +1,8 @@
 // A screen of a test's own: Xvfb with openbox, and on it, for the tests of
 // Japanese input, an input method framework (ibus with its Anthy engine) on
-// a message bus of its own. Everything they start is stopped with them, the
-// processes the framework starts by itself included.
+// a message bus of its own, which starts no service on demand. Everything
+// they start is stopped with them, the processes the framework starts by
+// itself included.
 #pragma once
 
 #include <dirent.h>
@@ -107,10 +108,28 @@ class InputMethodScreen {
         }
         // Sockets of abstract names, short whatever the temporary folder.
         const std::string name = "lmx_ime_" + std::to_string(::getpid()) + "_" + root.filename().string();
+        // A bus that starts nothing on demand: a desktop service started on
+        // it (the document portal mounts a file system in the runtime
+        // folder) would outlive the screen.
+        std::string address_name;
+        for (const char c : name + "_bus")
+            address_name += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+        write_file(root / "bus.conf",
+                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig>\n"
+                   "  <type>session</type>\n"
+                   "  <listen>unix:abstract=" + address_name + "</listen>\n"
+                   "  <policy context=\"default\">\n"
+                   "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                   "    <allow eavesdrop=\"true\"/>\n"
+                   "    <allow own=\"*\"/>\n"
+                   "  </policy>\n"
+                   "</busconfig>\n");
         int fd = -1;
         bus_.emplace("dbus-daemon",
-                     std::vector<std::string>{"--session", "--nofork", "--nosyslog",
-                                              "--address=unix:abstract=" + name + "_bus", "--print-address=3"},
+                     std::vector<std::string>{"--config-file=" + (root / "bus.conf").string(), "--nofork",
+                                              "--nosyslog", "--print-address=3"},
                      root, own_env(), root / "dbus.out", &fd);
         std::string address;
         char c = 0;
@@ -162,15 +181,20 @@ class InputMethodScreen {
     }
     ~InputMethodScreen() {
         if (ibus_) ibus_->stop();
-        // What the framework started and left behind, by its mark.
+        // What the framework started and left behind, by its mark: asked to
+        // end first, so that none leaves what it would take back itself.
         const std::string mark = "LMX_IME_ROOT=" + root_.string();
-        eventually([&] { return signal_marked(mark, SIGKILL) == 0; }, 20000);
+        signal_marked(mark, SIGTERM);
+        if (!eventually([&] { return signal_marked(mark, 0) == 0; }, 5000))
+            eventually([&] { return signal_marked(mark, SIGKILL) == 0; }, 20000);
         if (bus_) bus_->stop();
     }
     InputMethodScreen(const InputMethodScreen&) = delete;
     InputMethodScreen& operator=(const InputMethodScreen&) = delete;
 
     bool ready() const { return ready_; }
+    // How many processes of a screen at `root` still run.
+    static int running(const std::filesystem::path& root) { return signal_marked("LMX_IME_ROOT=" + root.string(), 0); }
     // Why it is not ready.
     const std::string& why_not() const { return why_; }
 

@@ -724,15 +724,50 @@ void measure_at(const WindowManagerScreen& screen, const fs::path& root, const c
     EXPECT_EQ(status, 0) << "see the output above";
 }
 
-TEST(WindowManager, EveryWindowLandsWholeAtEveryScale) {
+// A screen size and a scale: each pair is a test of its own, on a screen of
+// its own under a window manager of its own.
+struct SizeAndScale {
+    const char* size;
+    const char* scale;
+};
+
+std::string size_and_scale_name(const ::testing::TestParamInfo<SizeAndScale>& info) {
+    std::string name = std::string(info.param.size) + "_at_" + info.param.scale;
+    for (char& c : name)
+        if (c == '.') c = '_';
+    return name;
+}
+
+class ScaledScreen : public ::testing::TestWithParam<SizeAndScale> {
+ protected:
+    // Runs the measuring half `filter` at the scale on a screen of the size.
+    void measure(const char* filter, const char* tag) {
+        test::TempDir root(tag);
+        // Declared after the folder: stopped before it goes.
+        WindowManagerScreen screen(root.path(), GetParam().size);
+        ASSERT_TRUE(screen.ready()) << screen.log();
+        measure_at(screen, root.path(), filter, GetParam().scale);
+    }
+};
+
+class OneScreenAtEveryScale : public ScaledScreen {};
+class TwoScreensAtEveryScale : public ScaledScreen {};
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, OneScreenAtEveryScale,
+                         ::testing::Values(SizeAndScale{"1920x1080", "1"}, SizeAndScale{"1920x1080", "1.25"},
+                                           SizeAndScale{"1920x1080", "1.5"}, SizeAndScale{"1920x1080", "2"}),
+                         size_and_scale_name);
+INSTANTIATE_TEST_SUITE_P(WindowManager, TwoScreensAtEveryScale,
+                         ::testing::Values(SizeAndScale{"1920x1080", "1"}, SizeAndScale{"1920x1080", "1.25"},
+                                           SizeAndScale{"1920x1080", "1.5"}, SizeAndScale{"1920x1080", "2"},
+                                           SizeAndScale{"1366x768", "1"}, SizeAndScale{"1366x768", "1.25"},
+                                           SizeAndScale{"1366x768", "1.5"}, SizeAndScale{"1366x768", "2"}),
+                         size_and_scale_name);
+
+TEST_P(OneScreenAtEveryScale, EveryWindowLandsWhole) {
     if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
     if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop")) GTEST_SKIP() << "Xvfb, openbox or xprop missing";
-    test::TempDir root("lmx_wm");
-    // Declared after the folder: stopped before it goes.
-    WindowManagerScreen screen(root.path());
-    ASSERT_TRUE(screen.ready()) << screen.log();
-    for (const char* scale : {"1", "1.25", "1.5", "2"})
-        measure_at(screen, root.path(), "UnderWindowManager.WindowsLandWhole*", scale);
+    measure("UnderWindowManager.WindowsLandWhole*", "lmx_wm");
 }
 
 TEST(WindowManager, AQuestionMinimizedComesBack) {
@@ -775,28 +810,18 @@ TEST(WindowManager, AKeyLetGoAndPressedAgainAtOnceAnswersTheBox) {
     measure_at(screen, root.path(), "UnderWindowManager.AKeyLetGoAndPressedAgain*", "1");
 }
 
-// Runs the measuring half `filter` at every scale on a 1920x1080 and a
-// 1366x768 screen, each under a window manager of its own.
-void measure_on_two_screens(const char* filter, const char* tag) {
+TEST_P(TwoScreensAtEveryScale, FirstPlacesLeaveTheTitleBarButtonsFree) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
     if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xwininfo"))
         GTEST_SKIP() << "Xvfb, openbox, xprop or xwininfo missing";
-    for (const char* size : {"1920x1080", "1366x768"}) {
-        SCOPED_TRACE(size);
-        test::TempDir root(tag);
-        WindowManagerScreen screen(root.path(), size);
-        ASSERT_TRUE(screen.ready()) << screen.log();
-        for (const char* scale : {"1", "1.25", "1.5", "2"}) measure_at(screen, root.path(), filter, scale);
-    }
+    measure("UnderWindowManager.FirstPlaces*", "lmx_wm_first");
 }
 
-TEST(WindowManager, FirstPlacesLeaveTheTitleBarButtonsFreeAtEveryScale) {
+TEST_P(TwoScreensAtEveryScale, StartedAnyWayEveryWindowLandsWhole) {
     if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
-    measure_on_two_screens("UnderWindowManager.FirstPlaces*", "lmx_wm_first");
-}
-
-TEST(WindowManager, StartedAnyWayEveryWindowLandsWholeAtEveryScale) {
-    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
-    measure_on_two_screens("UnderWindowManager.StartedAnyWay*", "lmx_wm_start");
+    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xwininfo"))
+        GTEST_SKIP() << "Xvfb, openbox, xprop or xwininfo missing";
+    measure("UnderWindowManager.StartedAnyWay*", "lmx_wm_start");
 }
 
 }  // namespace
