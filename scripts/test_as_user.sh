@@ -8,22 +8,48 @@
 #   round's folder (CTest's lists and what CTest writes) in the new /tmp;
 # - the checkout at its own path, read-only, but for build/, whose writes
 #   (the tests' locales) go to the round's own folder; a folder on the way
-#   the user cannot pass is covered by a tmpfs holding only the way there.
+#   the user cannot pass is covered by a tmpfs holding only the way there;
+# - for an id with no account, a copy of /etc that names it, which no
+#   rewrite of the machine's account files during the round touches.
 # Whatever ends the round (INT, TERM and HUP at once, KILL, a crash), its
 # processes end with its PID namespace, and its mounts and IPC objects with
-# them: it leaves nothing on the machine.
+# them; the keys its id kept go too: it leaves nothing on the machine.
+# Where the round cannot be had (no namespaces, no id to draw), it is
+# skipped with a line saying why, and ends with status 0.
 #
-# test_as_user.sh --check says whether the tools it needs are there.
+# test_as_user.sh --check says whether the tools it needs are there (status
+# 1 if not) and whether the round would be skipped (its line, status 77).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd -P)
 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 round=/tmp/lmx-round
 
+# The keys and keyrings an id kept in the kernel, invalidated as that id by
+# their numbers in /proc/keys: naming @u or @us would make them.
+clear_keys() { # UID
+  local id
+  for id in $(setpriv --reuid="$1" --regid="$1" --clear-groups awk -v u="$1" '$6 == u { print $1 }' /proc/keys); do
+    setpriv --reuid="$1" --regid="$1" --clear-groups keyctl invalidate "$((16#$id))" 2>/dev/null || true
+  done
+}
+
 # In the namespaces, as their first process (root still): the mounts, then
 # the tests as the user.
 if [ "${1:-}" = --inside ]; then
-  uid=$2 gid=$3 groups=$4 home=$5 user=$6
+  uid=$2 gid=$3 groups=$4 home=$5 user=$6 told=$7
+  # Ended from outside (the script that started it ended, however), it
+  # ends its processes and takes back its id's keys before it goes.
+  ended() {
+    trap '' TERM
+    kill -KILL -1 2>/dev/null || true
+    wait
+    [ "$groups" != --clear-groups ] || clear_keys "$uid"
+    echo "The round was ended from outside." >&2
+    echo 143 >&"$told"
+    exit 143
+  }
+  trap ended TERM
   as_user() { setpriv --reuid="$uid" --regid="$gid" "$groups" "$@"; }
   # A network of its own: the loopback alone.
   ip link set lo up
@@ -33,10 +59,14 @@ if [ "${1:-}" = --inside ]; then
   mount --bind "$root" "$stage/checkout"
   mount -o remount,bind,ro "$stage/checkout"
   # The build as it is, and what the tests write into it (their locales) in
-  # the round's own folder: build/ is the user's here.
-  mkdir "$stage/build" "$stage/build-work"
-  mount -t overlay -o lowerdir="$root/build",upperdir="$stage/build",workdir="$stage/build-work" lmx-build \
+  # the round's own folder: build/ is the user's here. The overlay's options
+  # cannot hold every path (a comma, a colon): it is given the build at a
+  # path of the stage.
+  mkdir "$stage/lower" "$stage/build" "$stage/build-work"
+  mount --bind "$root/build" "$stage/lower"
+  mount -t overlay -o lowerdir="$stage/lower",upperdir="$stage/build",workdir="$stage/build-work" lmx-build \
     "$stage/checkout/build"
+  umount "$stage/lower"
   chown "$uid:$gid" "$stage/checkout/build"
   # The locales root's run made are read; those it did not, the user adds.
   [ ! -d "$stage/checkout/build/made_locales" ] || chown "$uid:$gid" "$stage/checkout/build/made_locales"
@@ -73,12 +103,17 @@ if [ "${1:-}" = --inside ]; then
     mkdir -m 700 "$home"
   fi
   # An id with no account gets one, and a group of its own, in this mount
-  # namespace alone: the tests look up their user and group.
+  # namespace alone: the tests look up their user and group. A copy of the
+  # whole /etc holds them: a file mounted over the machine's would be lost
+  # to the first rename over it (useradd, passwd).
   if [ "$groups" = --clear-groups ]; then
-    { cat /etc/passwd && echo "$user:x:$uid:$gid::$home:/usr/sbin/nologin"; } >"$stage/passwd"
-    { cat /etc/group && echo "$user:x:$gid:"; } >"$stage/group"
-    mount --bind "$stage/passwd" /etc/passwd
-    mount --bind "$stage/group" /etc/group
+    mkdir "$stage/etc"
+    # What root here cannot read (an id the namespace does not map) the
+    # user could not either.
+    cp -a /etc/. "$stage/etc" 2>/dev/null || true
+    { cat /etc/passwd && echo "$user:x:$uid:$gid::$home:/usr/sbin/nologin"; } >"$stage/etc/passwd"
+    { cat /etc/group && echo "$user:x:$gid:"; } >"$stage/etc/group"
+    mount --bind "$stage/etc" /etc
   fi
   mount -t tmpfs -o mode=1777 lmx-round /dev/shm
   mkdir "$round/tests" "$round/screenshots"
@@ -102,25 +137,27 @@ if [ "${1:-}" = --inside ]; then
   done
   # A session keyring of its own, and no descriptor of the caller's but
   # the standard three.
-  if ! setsid setpriv --reuid="$uid" --regid="$gid" "$groups" --no-new-privs --inh-caps=-all --bounding-set=-all \
+  { setsid setpriv --reuid="$uid" --regid="$gid" "$groups" --no-new-privs --inh-caps=-all --bounding-set=-all \
     keyctl session - env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" TMPDIR=/tmp LANG="$LANG" USER="$user" \
     LOGNAME="$user" LMX_SHOT_DIR="$round/screenshots" ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL} \
     bash -c 'for fd in $(ls /proc/$$/fd); do [ "$fd" -le 2 ] || eval "exec $fd>&-"; done 2>/dev/null
       umask 002 && exec scripts/test.sh --built "$1"' _ "$round/tests" 2>&1 |
-    grep --line-buffered -v '^Joined session keyring: '; then
-    code=1
-  fi
-  # The keys an id nobody has kept in the kernel's keyrings of its user.
-  if [ "$groups" = --clear-groups ]; then
-    as_user keyctl clear @u >/dev/null 2>&1 || true
-    as_user keyctl clear @us >/dev/null 2>&1 || true
-  fi
+    grep --line-buffered -v '^Joined session keyring: '; } &
+  wait "$!" || code=1
+  # Those a test started with its environment cleared (test.sh finds the
+  # others by it); the test is named where it can be.
   left=$({ ps -u "$uid" -o pid=,stat=,args= || true; } | awk '$2 !~ /^Z/')
   if [ -n "$left" ]; then
     echo "The tests left processes running (ended with the round):" >&2
-    sed 's/^/  /' <<<"$left" >&2
+    while read -r pid _ args; do
+      test=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | sed -n 's/^LMX_TEST_NAME=//p')
+      echo "  $pid $args${test:+ (the test $test)}"
+    done <<<"$left" >&2
     code=1
   fi
+  kill -KILL -1 2>/dev/null || true
+  [ "$groups" != --clear-groups ] || clear_keys "$uid"
+  echo "$code" >&"$told"
   exit "$code"
 fi
 
@@ -133,6 +170,8 @@ halt() {
   while [ -n "$ns" ] && kill -0 "$ns" 2>/dev/null; do
     kill -KILL $(ps -o pid= --ppid "$ns") 2>/dev/null || sleep 0.05
   done
+  [ -z "$ns" ] || [ "$groups" != --clear-groups ] || clear_keys "$uid"
+  [ -z "$ns" ] || echo "The round was ended from outside (SIG$(kill -l "$1"))." >&2
   exit "$1"
 }
 if [ "$(id -u)" -ne 0 ]; then
@@ -143,89 +182,60 @@ for tool in unshare:util-linux setpriv:util-linux findmnt:util-linux mount:mount
   command -v "${tool%%:*}" >/dev/null ||
     { echo "scripts/test_as_user.sh needs ${tool%%:*}: install the package ${tool#*:} (apt-get install ${tool#*:})." >&2; exit 1; }
 done
-[ "${1:-}" != --check ] || exit 0
+
+# An id the user namespace maps (as uid and as gid) that no account, group
+# or process has: from 2000000000 up where those are mapped (as outside any
+# container), else from 1000 up.
+draw_id() {
+  local ranges total=0 pick lo hi tries=0
+  ranges=$(awk 'NR == FNR { ulo[NR] = $1; uhi[NR] = $1 + $3; n = NR; next }
+    { for (i = 1; i <= n; i++) {
+        lo = ulo[i] > $1 ? ulo[i] : $1; hi = uhi[i] < $1 + $3 ? uhi[i] : $1 + $3
+        if (lo < hi) { m++; mlo[m] = lo; mhi[m] = hi } } }
+    function band(a, b,   i, lo, hi, found) {
+      for (i = 1; i <= m; i++) {
+        lo = mlo[i] > a ? mlo[i] : a; hi = mhi[i] < b ? mhi[i] : b
+        if (lo < hi) { printf "%.0f %.0f\n", lo, hi; found = 1 } }
+      return found }
+    END { if (!band(2000000000, 2100000000)) { band(1000, 65534); band(65536, 4294967295) } }' \
+    /proc/self/uid_map /proc/self/gid_map)
+  while read -r lo hi; do [ -z "$lo" ] || total=$((total + hi - lo)); done <<<"$ranges"
+  while [ "$total" -gt 0 ] && [ "$tries" -lt 1000 ]; do
+    tries=$((tries + 1))
+    pick=$(((SRANDOM >> 1 << 32 | SRANDOM) % total))
+    while read -r lo hi; do
+      [ "$pick" -ge $((hi - lo)) ] || { pick=$((lo + pick)); break; }
+      pick=$((pick - (hi - lo)))
+    done <<<"$ranges"
+    if [ -z "$(getent passwd "$pick")$(getent group "$pick")$(ps -o pid= -u "$pick")" ]; then
+      echo "$pick"
+      return 0
+    fi
+  done
+  return 1
+}
+# Why the round cannot be had here, if it cannot.
+unfit() {
+  local why
+  if ! why=$(unshare --mount --pid --ipc --net --fork true 2>&1); then
+    echo "Namespaces cannot be made here ($why): the tests do not run again as a user who is not root (skipped)."
+  elif [ -z "${1:-}" ] && ! draw_id >/dev/null; then
+    echo "No user id is mapped here that no account has (this user namespace maps" \
+      "$(awk '{ printf "%s%.0f-%.0f", NR > 1 ? ", " : "", $1, $1 + $3 - 1 }' /proc/self/uid_map)):" \
+      "the tests do not run again as a user who is not root (skipped)."
+  else
+    return 1
+  fi
+}
+if [ "${1:-}" = --check ]; then
+  ! unfit || exit 77
+  exit 0
+fi
 if [ ! -f build/CTestTestfile.cmake ]; then
   echo "No tests are built in $root/build: run scripts/test.sh first." >&2
   exit 1
 fi
-
-# What versions that made accounts left: records in $old of accounts
-# lmx-t-… (marked with their run), their ACL entries, cgroups and folders.
-# Taken back once, trusting only what root alone could have written; then
-# the folder goes.
-old=/var/lib/lmx-test-as-user
-roots_only() { [ ! -L "$1" ] && [ "$(stat -c %u "$1")" = 0 ] && (((8#$(stat -c %a "$1") & 8#22) == 0)); }
-undo_old() { # RECORD
-  local line kind rest uid prior mask path
-  tac "$1" | while IFS= read -r line; do
-    kind=${line%% *} rest=${line#* }
-    case $kind in
-      account)
-        read -r name uid how run <<<"$rest"
-        [ "$how" = made ] && [[ $name == lmx-t-* ]] || continue
-        [ "$(getent passwd "$name" | cut -d: -f1,3,5)" = "$name:$uid:lmx-test-as-user $run" ] || continue
-        pkill -KILL -U "$uid" || true
-        userdel "$name" || true
-        [ "$(getent group "$name" | cut -d: -f3)" != "$uid" ] || groupdel "$name" || true ;;
-      acl)
-        uid=${rest%% *} rest=${rest#* } prior=${rest%% *} rest=${rest#* } mask=${rest%% *} path=${rest#* }
-        [[ $mask =~ ^(-|[-r][-w][-x])$ ]] || { path=$mask${rest#"$mask"} mask=-; }
-        [[ $uid =~ ^[0-9]+$ ]] && [ -d "$path" ] && [ ! -L "$path" ] || continue
-        if [ "$prior" = - ]; then setfacl -x "u:$uid" "$path"; else setfacl -n -m "u:$uid:$prior" "$path"; fi
-        if [ "$mask" != - ]; then
-          setfacl -n -m "m::$mask" "$path"
-        elif ! getfacl -pcn "$path" | grep -qE '^(user|group):[^:]+:'; then
-          setfacl -x m:: "$path"
-        fi ;;
-      cgroup) [[ $rest != /sys/fs/cgroup/*/lmx-test-as-user.* ]] || rmdir "$rest" ;;
-      folder)
-        for path in "$rest"*; do
-          [[ $path == /tmp/lmx-test-as-user.* ]] && [ -d "$path" ] && roots_only "$path" && rm -rf "$path"
-        done ;;
-    esac 2>/dev/null || true
-  done
-}
-had_records=
-[ ! -e "$old" ] && [ ! -L "$old" ] || had_records=1
-if [ -d "$old" ] && roots_only "$old" && [[ $(stat -c %a "$old") =~ ^7(00|55)$ ]]; then
-  exec {held}>>"$old/lock"
-  if flock -n "$held"; then
-    live=
-    for record in "$old"/run.*; do
-      [ -f "$record" ] || continue
-      if ! roots_only "$record" || [ "$(stat -c %h "$record")" != 1 ]; then
-        echo "$record was not written by root alone: not acted on." >&2
-      elif ! flock -n "$record" true; then
-        live=1 # a round of an earlier version, going on
-      else
-        echo "Taking back what a round of an earlier version left on the machine:"
-        sed 's/^/  /' "$record"
-        undo_old "$record"
-      fi
-    done
-    [ -n "$live" ] || rm -rf "$old"
-  fi
-  exec {held}>&-
-fi
-# Accounts an earlier version made for a round and that no record names (a
-# round ended by KILL before it wrote one): named and marked by it in the
-# account list, which root alone writes. Where records were found, what
-# they name waits for a run that finds none.
-if [ -z "$had_records" ]; then
-  while IFS=: read -r name _ uid _ gecos _; do
-    [[ $name =~ ^lmx-t-[0-9a-f]+$ && $uid =~ ^[0-9]+$ && $gecos =~ ^lmx-test-as-user\ ([0-9a-f]+)$ ]] || continue
-    # An id of its own, as those rounds drew: no other account shares it.
-    [ "$uid" -ge 1000 ] && [ "$uid" -ne 65534 ] && [ "$(cut -d: -f3 /etc/passwd | grep -cx "$uid")" = 1 ] || continue
-    mark=${BASH_REMATCH[1]}
-    echo "Taking back the account $name (uid $uid) that a round of an earlier version left."
-    pkill -KILL -U "$uid" 2>/dev/null || true
-    userdel "$name" 2>/dev/null || true
-    [ "$(getent group "$name" | cut -d: -f3)" != "$uid" ] || groupdel "$name" 2>/dev/null || true
-    for path in /tmp/lmx-test-as-user."$mark".*; do
-      if [ -d "$path" ] && roots_only "$path"; then rm -rf "$path"; fi
-    done
-  done </etc/passwd
-fi
+scripts/take_back_old_rounds.sh
 
 # The user: the account named, or an id nobody has.
 if [ -n "${1:-}" ]; then
@@ -234,15 +244,12 @@ if [ -n "${1:-}" ]; then
     exit 1
   fi
   gid=$(id -g "$1") groups=--init-groups home=$(getent passwd "$1" | cut -d: -f6) user=$1
-else
-  while uid=$((2000000000 + SRANDOM % 100000000)); [ -n "$(getent passwd "$uid")$(getent group "$uid")$(ps -o pid= -u "$uid")" ]; do :; done
-  gid=$uid groups=--clear-groups home= user=lmx-round-$uid
 fi
-
-# The namespaces: a round that cannot have them is skipped.
-if ! why=$(unshare --mount --pid --ipc --net --fork true 2>&1); then
-  echo "Namespaces cannot be made here ($why): the tests do not run again as a user who is not root (skipped)."
-  exit 0
+# A round that cannot be had is skipped.
+! unfit "${1:-}" || exit 0
+if [ -z "${1:-}" ]; then
+  uid=$(draw_id)
+  gid=$uid groups=--clear-groups home= user=lmx-round-$uid
 fi
 
 # Until here a signal ends the script as it comes (a trap run while the
@@ -251,9 +258,22 @@ trap 'halt 130' INT
 trap 'halt 143' TERM
 trap 'halt 129' HUP
 echo "The tests again, as $user (uid $uid), umask 002:"
+# The first process tells how it ended in a file only root had a name for.
+tell=$(mktemp)
+exec {told}<>"$tell"
+rm "$tell"
 setpriv --pdeathsig KILL env -i PATH="$PATH" LANG="${LANG:-C.UTF-8}" \
   ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL} \
-  unshare --mount --pid --ipc --net --fork --kill-child --mount-proc \
-  "$root/scripts/test_as_user.sh" --inside "$uid" "$gid" "$groups" "$home" "$user" </dev/null > >(exec cat) 2>&1 &
+  unshare --mount --pid --ipc --net --fork --kill-child=TERM --mount-proc \
+  "$root/scripts/test_as_user.sh" --inside "$uid" "$gid" "$groups" "$home" "$user" "$told" </dev/null > >(exec cat) 2>&1 &
 ns=$!
-wait "$ns"
+code=0
+wait "$ns" || code=$?
+read -r said <"/proc/$$/fd/$told" || said=
+if [ -z "$said" ]; then
+  # Killed: unshare ends by the same signal (or, for KILL, with status 1).
+  [ "$code" -gt 128 ] || code=137
+  echo "The round was ended from outside: its first process was ended by SIG$(kill -l "$code")." >&2
+  [ "$groups" != --clear-groups ] || clear_keys "$uid"
+fi
+exit "$code"

@@ -63,6 +63,22 @@ case $(cat "$root/mode") in
     ls -A /tmp | sed 's/^/in tmp: /'
     ps -e -o args= | sed 's/^/process: /'
     exit 1 ;;
+  leave)
+    # A process each round leaves, and root a mount in its TMPDIR.
+    setsid bash -c 'exec -a "$0" sleep 1000' "lmx-hold-left-$mark" </dev/null >/dev/null 2>&1 &
+    if [ "$me" = 0 ]; then
+      mkdir "$TMPDIR/lmx-mount-$mark" && mount -t tmpfs lmx-left "$TMPDIR/lmx-mount-$mark"
+    fi ;;
+  key | key-hold)
+    [ "$me" = 0 ] && exit 0
+    keyctl add user "lmx-key-$mark" secret @u >/dev/null || exit 1
+    [ "$(cat "$root/mode")" = key ] || hold round ;;
+  rename)
+    # The machine's account files are rewritten while this holds.
+    [ "$me" = 0 ] && exit 0
+    hold round
+    echo "known as: $(id -un) $(id -gn)"
+    exit 1 ;;
 esac
 exit 0
 """
@@ -108,15 +124,32 @@ class RoundTest(unittest.TestCase):
         self.victim = subprocess.Popen(["sleep", "1001"])
         self.addCleanup(self.victim.wait)
         self.addCleanup(self.victim.kill)
-        self.mounts = set(lines("findmnt", "-rn", "-o", "TARGET"))
+        self.mounts = self.our_mounts()
         self.queues = lines("ipcs", "-q")
         self.listings = {}
+
+    def our_mounts(self):
+        """The machine's mounts but those of other tests in other folders
+        of /tmp (the machine may be shared)."""
+        return {m for m in lines("findmnt", "-rn", "-o", "TARGET")
+                if not m.startswith("/tmp/") or m.startswith(str(self.base))}
+
+    def working_in(self):
+        """The processes working in the test's folder (a run's steps)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.readlink("/proc/%s/cwd" % pid).startswith(str(self.base) + "/") and int(pid) != os.getpid():
+                    found.append(pid)
+            except OSError:
+                pass
+        return found
 
     def checkout(self, name="check out 一時", mode="pass"):
         root = self.base / name
         for d in ("scripts", "build/bin"):
             (root / d).mkdir(parents=True)
-        for script in ("test.sh", "test_as_user.sh"):
+        for script in ("test.sh", "test_as_user.sh", "take_back_old_rounds.sh"):
             shutil.copy(SOURCE / "scripts" / script, root / "scripts")
         (root / "scripts" / "check_floors.py").write_text("")
         for step in ("build", "fuzz"):
@@ -124,7 +157,7 @@ class RoundTest(unittest.TestCase):
         (root / "CMakeLists.txt").write_text("")
         write_script(root / "build" / "bin" / "Lumarex6", "#!/bin/sh\n")
         write_script(root / "fake_test.sh", FAKE_TEST)
-        (root / "build" / "CTestTestfile.cmake").write_text('add_test(t "/bin/bash" "%s")\n' % (root / "fake_test.sh"))
+        (root / "build" / "CTestTestfile.cmake").write_text('add_test(pretend_test "/bin/bash" "%s")\n' % (root / "fake_test.sh"))
         (root / "mark").write_text("%d-%s" % (os.getpid(), abs(hash(name))))
         (root / "mode").write_text(mode)
         (root / "victim").write_text(str(self.victim.pid))
@@ -168,10 +201,11 @@ class RoundTest(unittest.TestCase):
         if uid:
             wait_for(lambda: not lines("ps", "-u", uid, "-o", "pid="), "the round's processes to end")
         wait_for(lambda: not holding("[a-z]*", mark), "the held steps to end")
+        wait_for(lambda: not self.working_in(), "the run's processes to end")
         for d in ("/tmp", "/var/tmp", "/dev/shm"):
             self.assertEqual([p for p in os.listdir(d) if mark in p], [], d)
         self.assertEqual(lines("ipcs", "-q"), self.queues)
-        self.assertEqual(set(lines("findmnt", "-rn", "-o", "TARGET")), self.mounts)
+        self.assertEqual(self.our_mounts(), self.mounts)
         self.assertEqual(self.listing(root), self.listings[root])
         self.assertEqual((self.base.stat().st_mode & 0o7777, os.listxattr(self.base)), (0o700, []))
         self.assertIsNone(self.victim.poll())
@@ -325,6 +359,122 @@ userdel lmx-t-dd44
         self.assertIn("Namespaces cannot be made here", run.stdout)
         self.assertIn("(skipped)", run.stdout)
         self.assertNotIn("hostile done", run.stdout)
+
+    def test_a_path_with_commas_colons_blanks_and_japanese_holds_the_round(self):
+        root = self.checkout("plans, 2026: 図面/at 10:30")
+        status, out = self.finish(self.start(root))
+        self.assertEqual(status, 0, out)
+        self.assert_nothing_left(root, out)
+
+    def in_a_user_namespace(self, root, mapped):
+        """test_as_user.sh as root of a user namespace that maps the ids
+        `mapped` ("inside outside count" lines), as a rootless container."""
+        go_read, go = os.pipe()
+        out = tempfile.TemporaryFile("w+", encoding="utf-8", dir=self.base)
+        run = subprocess.Popen(["unshare", "--user", "--", "sh", "-c", 'read _ <&3 && exec "$0"',
+                                str(root / "scripts" / "test_as_user.sh")],
+                               stdout=out, stderr=subprocess.STDOUT, start_new_session=True, pass_fds=(go_read,))
+        run.out = out
+        os.close(go_read)
+        mine = os.readlink("/proc/self/ns/user")
+        wait_for(lambda: os.readlink("/proc/%d/ns/user" % run.pid) != mine, "the user namespace")
+        for name in ("uid_map", "gid_map"):
+            with open("/proc/%d/%s" % (run.pid, name), "w") as f:
+                f.write(mapped)
+        os.write(go, b"go\n")
+        os.close(go)
+        return self.finish(run)
+
+    def test_in_a_user_namespace_the_id_is_one_it_maps_or_the_round_is_skipped_saying_why(self):
+        root = self.checkout()
+        status, out = self.in_a_user_namespace(root, "0 0 65536\n")
+        self.assertEqual(status, 0, out)
+        self.assertLess(int(self.uid(out)), 65534, out)
+        self.assertNotEqual(int(self.uid(out)), 0, out)
+        self.assert_nothing_left(root, out)
+        status, out = self.in_a_user_namespace(root, "0 0 1\n")
+        self.assertEqual(status, 0, out)
+        self.assertRegex(out, r"(?m)^No user id .*\(skipped\)\.$")
+        self.assertNotIn("The tests again", out)
+        self.assert_nothing_left(root, out)
+
+    def test_a_rename_in_the_account_files_folder_during_the_round_keeps_its_user_known(self):
+        root = self.checkout(mode="rename")
+        out = self.in_a_world_of_its_own(r"""
+"$ROOT/scripts/test_as_user.sh" &
+round=$!
+until pgrep -f "lmx-hold-round-$MARK" >/dev/null; do sleep 0.05; done
+# As useradd does: a new file renamed over the old.
+for f in passwd group; do cp -p /etc/$f /etc/$f+ && mv /etc/$f+ /etc/$f; done
+pkill -f "lmx-hold-round-$MARK"
+status=0
+wait $round || status=$?
+echo "status $status"
+""", ROOT=str(root), MARK=self.mark(root))
+        self.assertIn("status 1", out)
+        self.assertRegex(out, r"known as: lmx-round-(\d+) lmx-round-\1\n")
+        self.assert_nothing_left(root, out)
+
+    @staticmethod
+    def key_users():
+        with open("/proc/key-users") as f:
+            return {line.split(":")[0].strip() for line in f}
+
+    def first_process(self, root):
+        """The round's first process in its namespaces."""
+        inside = "%s/scripts/test_as_user.sh --inside" % root
+        return [int(pid) for pid, comm, args in (l.split(None, 2) for l in lines("ps", "-e", "-o", "pid=,comm=,args="))
+                if comm != "unshare" and inside in args]
+
+    def test_no_key_of_the_drawn_id_outlives_the_round_and_a_round_ended_from_outside_says_so(self):
+        cases = [("end", None), ("kill the first process", "first"), ("kill the script alone", "script")]
+        for case, kill in cases:
+            with self.subTest(case=case):
+                root = self.checkout(case, mode="key-hold" if kill else "key")
+                run = self.start(root)
+                if kill:
+                    wait_for(lambda: holding("round", self.mark(root)) or run.poll() is not None, "the test's key")
+                    os.kill(self.first_process(root)[0] if kill == "first" else run.pid, signal.SIGKILL)
+                status, out = self.finish(run)
+                self.assertEqual(status, {None: 0, "first": 128 + signal.SIGKILL, "script": -signal.SIGKILL}[kill], out)
+                if kill == "first":
+                    self.assertIn("The round was ended from outside", out)
+                self.assert_nothing_left(root, out)
+                uid = self.uid(out)
+                wait_for(lambda: uid not in self.key_users(), "the keys of uid %s to go" % uid)
+                shutil.rmtree(root)
+
+    def test_the_test_command_names_the_test_that_left_a_process_or_a_mount_and_takes_them_back(self):
+        root = self.checkout(mode="leave")
+        status, out = self.finish(self.start(root, "test.sh", TMPDIR=str(self.base)))
+        self.assertEqual(status, 1, out)
+        # Root's run and the round's each name it.
+        self.assertEqual(len(re.findall(r"The test pretend_test left processes running:\n.*lmx-hold-left-", out)), 2, out)
+        self.assertRegex(out, r"The tests left a mount: .*/lmx-mount-%s" % re.escape(self.mark(root)))
+        self.assert_nothing_left(root, out)
+
+    def test_kill_of_the_test_command_alone_ends_every_step(self):
+        for phase in ("build", "root", "fuzz", "round"):
+            with self.subTest(phase=phase):
+                root = self.checkout("alone " + phase, mode="hold-" + phase)
+                run = self.start(root, "test.sh", TMPDIR=str(self.base))
+                wait_for(lambda: holding(phase, self.mark(root)) or run.poll() is not None, "the run at " + phase)
+                run.kill()
+                status, out = self.finish(run)
+                self.assertEqual(status, -signal.SIGKILL, out)
+                self.assert_nothing_left(root, out)
+                shutil.rmtree(root)
+
+    def test_a_skipped_round_is_said_again_on_the_test_commands_last_line(self):
+        root = self.checkout()
+        run = subprocess.run(["setpriv", "--bounding-set=-sys_admin", str(root / "scripts" / "test.sh")],
+                             capture_output=True, text=True, timeout=DEADLINE, env=dict(os.environ, TMPDIR=str(self.base)))
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        said = run.stdout.rstrip("\n").splitlines()
+        self.assertRegex(said[-1], r"^Namespaces cannot be made here .*\(skipped\)\.$")
+        # Once before the build, and again last.
+        self.assertEqual(said.count(said[-1]), 2, run.stdout)
+        self.assertNotIn("The tests again", run.stdout)
 
 
 # A test for each script and phase a run is ended at, each well within the
