@@ -40,7 +40,6 @@ void ProgramRedrawChain::proj_xyz_Click(forms::Canvas& canvas, RedrawWindow& win
             screen_after_open(r);
             clear_canvas(r);
         }
-        p.fig.tmp_dat.clear();
         draw_underlay(r);
         draw_axis_iso(r);
         draw_fiX(r);

@@ -354,14 +354,12 @@ TEST_F(RedrawTest, NothingToShowLeavesTheWorkPlaneTheAxesAndTheView) {
     win.work_plane_off = false;
     canvas.scale(1, 2, 3, 4);
     prog->view.view_half = 33;
-    prog->fig.tmp_cnt = 3;  // a display list left over
     proj_xyz_Click(r);
     ASSERT_FALSE(canvas.ops().empty());
     EXPECT_EQ(canvas.ops().front().kind, forms::CanvasOp::Clear);
     EXPECT_EQ(lines(col(2)).size(), 4u);
     EXPECT_EQ(lines(col(7)).size(), 3u);
     EXPECT_EQ(lines().size(), 7u);
-    EXPECT_EQ(prog->fig.tmp_cnt, 0);
     EXPECT_EQ(canvas.scale_left(), 1);
     EXPECT_EQ(prog->view.view_half, 33);
 
