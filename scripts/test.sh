@@ -23,6 +23,8 @@ tests=build built= watcher=
 if [ "${1:-}" != --watch ]; then
   LMX_TEST_RUN=$(cat /proc/sys/kernel/random/uuid)
   export LMX_TEST_RUN
+  # A run started by a test is no test of this run's until its CTest names one.
+  unset LMX_TEST_NAME
 fi
 marked() { # the run's processes: PIDs, those that have the pattern PATTERN in their environment too
   local files=(/proc/[0-9]*/environ)

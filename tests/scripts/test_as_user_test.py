@@ -371,7 +371,7 @@ userdel lmx-t-dd44
         `mapped` ("inside outside count" lines), as a rootless container."""
         go_read, go = os.pipe()
         out = tempfile.TemporaryFile("w+", encoding="utf-8", dir=self.base)
-        run = subprocess.Popen(["unshare", "--user", "--", "sh", "-c", 'read _ <&3 && exec "$0"',
+        run = subprocess.Popen(["unshare", "--user", "--", "sh", "-c", 'read _ <&%d && exec "$0"' % go_read,
                                 str(root / "scripts" / "test_as_user.sh")],
                                stdout=out, stderr=subprocess.STDOUT, start_new_session=True, pass_fds=(go_read,))
         run.out = out
