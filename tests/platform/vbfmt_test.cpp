@@ -1,8 +1,13 @@
 #include "platform/vbfmt.h"
 
+#include <locale.h>
+#include <stdio.h>
+
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +15,8 @@
 #include <string>
 
 #include "tests/support/comma_locale.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -190,6 +197,38 @@ TEST(VbFmt, IntegerConversions) {
   EXPECT_EQ(vb::int_floor(2.7), 2);
   EXPECT_EQ(vb::fix_trunc(-2.5), -2);
   EXPECT_EQ(vb::fix_trunc(2.7), 2);
+}
+
+// The made locale is found, by this program and by the programs it starts,
+// whatever the path of its folder holds: LOCPATH is a list split at colons.
+TEST(CommaLocale, FoundWhateverItsFolderPathHolds) {
+  std::string error;
+  const auto made = test_support::comma_locale_dir(&error);
+  ASSERT_TRUE(made) << error;
+  const test_support::TempDir tmp("lmx_locales");
+  const std::filesystem::path root = tmp.path() / "plans, 2026: \u56f3\u9762" / "at 10:30";
+  std::filesystem::create_directories(root);
+  std::filesystem::copy(*made, root / test_support::kCommaLocale, std::filesystem::copy_options::recursive);
+  const auto dir = test_support::made_locale_dir_in(root, test_support::kCommaLocale, &error);
+  ASSERT_TRUE(dir) << error;
+  const std::vector<std::string> entries = test_support::comma_locale_env(*dir);
+  std::vector<std::string> names;
+  names.reserve(entries.size());  // the scopes keep pointers into them
+  std::vector<std::unique_ptr<test_support::ScopedEnv>> env;
+  for (const std::string& e : entries) {
+    names.push_back(e.substr(0, e.find('=')));
+    env.push_back(std::make_unique<test_support::ScopedEnv>(names.back().c_str(), e.substr(e.find('=') + 1)));
+  }
+  const bool found = ::setlocale(LC_ALL, test_support::kCommaLocale) != nullptr;
+  ::setlocale(LC_ALL, "C");
+  EXPECT_TRUE(found) << "LOCPATH=" << dir->string();
+  std::string out;
+  if (FILE* child = ::popen("/usr/bin/printf %.1f 0.5 2>&1", "r")) {
+    char buf[128];
+    while (std::fgets(buf, sizeof buf, child)) out += buf;
+    ::pclose(child);
+  }
+  EXPECT_EQ(out, "0,5");
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <locale.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -23,14 +26,32 @@ namespace lmx::test_support {
 
 inline constexpr const char* kCommaLocale = "de_DE.UTF-8";
 
+// `dir` as LOCPATH can name it. LOCPATH is a list split at colons, so a
+// folder whose path holds one is named through a descriptor this process
+// keeps open to its end, under its number as /proc counts it: the programs
+// it starts reach the folder that way too, whatever descriptors they keep.
+inline std::filesystem::path locpath_name(const std::filesystem::path& dir) {
+  if (dir.native().find(':') == std::string::npos) return dir;
+  static std::mutex mutex;
+  static std::map<std::string, std::filesystem::path> named;
+  const std::lock_guard lock(mutex);
+  if (const auto it = named.find(dir.native()); it != named.end()) return it->second;
+  char self[32] = {};
+  if (::readlink("/proc/self", self, sizeof self - 1) <= 0) return dir;
+  const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return dir;
+  return named.emplace(dir.native(), std::string("/proc/") + self + "/fd/" + std::to_string(fd)).first->second;
+}
+
 // The folder to name in LOCPATH for `locale` ("de_DE.UTF-8"), made with
-// localedef into a folder of the build tree of its own, or nullopt when it
-// cannot be made (the reason in `error`).
-inline std::optional<std::filesystem::path> made_locale_dir(const std::string& locale, std::string* error = nullptr) {
+// localedef into <root>/<locale>, or nullopt when it cannot be made (the
+// reason in `error`).
+inline std::optional<std::filesystem::path> made_locale_dir_in(const std::filesystem::path& root,
+                                                              const std::string& locale, std::string* error = nullptr) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(LMX_BIN_DIR).parent_path() / "made_locales" / locale;
+  const fs::path dir = root / locale;
   const auto usable = [&] { return fs::exists(dir / locale / "LC_CTYPE") && fs::exists(dir / locale / "LC_NUMERIC"); };
-  if (usable()) return dir;
+  if (usable()) return locpath_name(dir);
   const std::string name = locale.substr(0, locale.find('.'));
   const std::string charset = locale.find('.') == std::string::npos ? "UTF-8" : locale.substr(locale.find('.') + 1);
   const fs::path tmp = dir.string() + ".tmp." + std::to_string(::getpid());
@@ -51,7 +72,13 @@ inline std::optional<std::filesystem::path> made_locale_dir(const std::string& l
     if (error) *error = "cannot put the locale into " + dir.string();
     return std::nullopt;
   }
-  return dir;
+  return locpath_name(dir);
+}
+
+// As made_locale_dir_in(), in a folder of the build tree shared by every
+// test program.
+inline std::optional<std::filesystem::path> made_locale_dir(const std::string& locale, std::string* error = nullptr) {
+  return made_locale_dir_in(std::filesystem::path(LMX_BIN_DIR).parent_path() / "made_locales", locale, error);
 }
 
 // The folder to name in LOCPATH for the comma locale.
