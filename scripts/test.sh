@@ -45,15 +45,18 @@ started() { # the processes this script started, and theirs (not this subshell's
 living() { # PID...: those of them still running
   [ $# -eq 0 ] || ps -o pid=,stat= -p "$(IFS=,; echo "$*")" | awk '$2 !~ /^Z/ { print $1 }'
 }
+# Grace and bounds are kept by the clock, not by rounds of the loops, which
+# a loaded machine makes slow.
+now_ms() { local t=${EPOCHREALTIME//[!0-9]/}; echo $((10#$t / 1000)); }
 stop() {
-  local pids tries=0
+  local pids since
   set +e
   trap '' INT TERM HUP
   pids=$(started)
   kill -"$1" $pids 2>/dev/null
-  while pids="$pids $(started)" && pids=$(living $pids) && [ -n "$pids" ] && [ "$tries" -lt 150 ]; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 50 ] || kill -KILL $pids 2>/dev/null
+  since=$(now_ms)
+  while pids="$pids $(started)" && pids=$(living $pids) && [ -n "$pids" ] && [ $(($(now_ms) - since)) -lt 15000 ]; do
+    [ $(($(now_ms) - since)) -lt 5000 ] || kill -KILL $pids 2>/dev/null
     sleep 0.1
   done
   unwatch
@@ -69,10 +72,10 @@ run() {
 # However this script ends (KILL of it alone too), a watcher in a session of
 # its own, told by the kernel, ends what still carries the run's mark.
 sweep() { # PID: ends the run's processes but PID
-  local pids tries=0
-  while pids=$(marked | grep -vx "$1" || true) && [ -n "$pids" ] && [ "$tries" -lt 150 ]; do
-    kill -"$([ "$tries" -lt 50 ] && echo TERM || echo KILL)" $pids 2>/dev/null || true
-    tries=$((tries + 1))
+  local pids since
+  since=$(now_ms)
+  while pids=$(marked | grep -vx "$1" || true) && [ -n "$pids" ] && [ $(($(now_ms) - since)) -lt 15000 ]; do
+    kill -"$([ $(($(now_ms) - since)) -lt 5000 ] && echo TERM || echo KILL)" $pids 2>/dev/null || true
     sleep 0.1
   done
 }
@@ -161,9 +164,8 @@ TMPDIR=$tests_tmp HOME=$tests_home DBUS_SESSION_BUS_ADDRESS=disabled: run \
   ctest --test-dir "$test_dir" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 || failed=1
 # What a test left running: a process on its way out is given a few
 # seconds; those still there are named with their test, and ended.
-tries=0
-while left=$(marked '^LMX_TEST_NAME=') && [ -n "$left" ] && [ "$tries" -lt 50 ]; do
-  tries=$((tries + 1))
+since=$(now_ms)
+while left=$(marked '^LMX_TEST_NAME=') && [ -n "$left" ] && [ $(($(now_ms) - since)) -lt 5000 ]; do
   sleep 0.1
 done
 if [ -n "$left" ]; then
