@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fstream>
 #include <memory>
+#include <ostream>
 
 #include "main_program/cad_exchange/link_requests.h"
 #include "main_program/main_window/startup.h"
@@ -164,6 +165,10 @@ struct LockedCopy {
     const char* display;
     const char* where;  // empty: here
 };
+void PrintTo(const LockedCopy& c, std::ostream* os) {
+    *os << c.held << (c.other_session ? " in another session" : "") << " on "
+        << (*c.display ? c.display : "the launcher's screen");
+}
 
 class ACopyFoundByItsLockAlone : public CommandsTest, public ::testing::WithParamInterface<LockedCopy> {};
 
@@ -175,7 +180,6 @@ class ACopyFoundByItsLockAlone : public CommandsTest, public ::testing::WithPara
 // "いいえ" leaves it running and starts nothing.
 TEST_P(ACopyFoundByItsLockAlone, IsNamedForWhatItIsAndWhereItRuns) {
     const LockedCopy& c = GetParam();
-    SCOPED_TRACE(std::string(c.held) + (c.other_session ? " in another session" : "") + " on " + c.display);
     put_program(app_dir / "Orrick");
     test_support::TempDir other("lmx-session-a");
     ::chmod(other.path().c_str(), 0700);
