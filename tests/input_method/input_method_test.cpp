@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +51,27 @@ bool handled_until(const std::function<bool()>& ok, int ms = 20000) {
     return eventually(ok, ms, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
 }
 
+// The input method's events as the widgets take them: how many, the
+// preedit the last one shows, and all of them for a failure's message.
+class ImeEvents : public QObject {
+ public:
+    ImeEvents() { qApp->installEventFilter(this); }
+    ~ImeEvents() override { qApp->removeEventFilter(this); }
+    int seen = 0;
+    QString preedit;
+    std::string log;
+
+ protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::InputMethod) return false;
+        const auto* ie = static_cast<QInputMethodEvent*>(e);
+        ++seen;
+        preedit = ie->preeditString();
+        log += " [" + preedit.toStdString() + "|" + ie->commitString().toStdString() + "]";
+        return false;
+    }
+};
+
 // What the user does, step by step, from the program's own event loop (the
 // loop of a modal dialog while one is up): each step runs once the one
 // before it is done; an xdotool step is done when xdotool has ended.
@@ -77,6 +100,23 @@ class User : public QObject {
     User& keys(std::vector<std::string> keys) {
         keys.insert(keys.begin(), {"key", "--delay", "60"});
         return xdotool([keys] { return keys; });
+    }
+    // Keys the input method takes, each sent once the box has what the one
+    // before it brought: the input method takes keys asynchronously, and one
+    // sent before it is done with the one before can be lost or overtake it.
+    User& ime_keys(const ImeEvents& ime, const std::vector<std::string>& keys) {
+        for (const std::string& k : keys) {
+            auto before = std::make_shared<int>();
+            run([&ime, before] { *before = ime.seen; }).keys({k}).wait([&ime, before] { return ime.seen > *before; });
+        }
+        return *this;
+    }
+    // "nihon" and Space, each key once the one before it shows, then Return
+    // once the preedit shows 日本.
+    User& nihon(const ImeEvents& ime) {
+        return ime_keys(ime, {"n", "i", "h", "o", "n", "space"})
+            .wait([&ime] { return ime.preedit == QString::fromUtf8("日本"); })
+            .ime_keys(ime, {"Return"});
     }
     // A click at the middle of the widget `w` gives.
     User& click(std::function<QWidget*()> w) {
@@ -192,15 +232,16 @@ std::vector<std::string> compose_in_each_box(forms::Form& form, qtbind::FormWind
         QWidget* w = box ? win->widget(*box) : nullptr;
         if (!w || !w->isVisible() || !w->isEnabled() || box->locked()) continue;
         const std::string before = box->text();
+        ImeEvents ime;
         User user;
         user.click([w] { return w; })
             .wait([box] { return box->has_focus(); })
             .keys({"ctrl+a"})
             .wait([box] { return box->text().empty() || (box->sel_start() == 0 && box->sel_length() > 0); })
-            .keys({"n", "i", "h", "o", "n", "space", "Return"})
+            .nihon(ime)
             .wait([box] { return box->text() == "日本"; });
         handled_until([&] { return user.done(); }, 60000);
-        if (box->text() != "日本") lost.push_back(box->name() + ": " + box->text());
+        if (box->text() != "日本") lost.push_back(box->name() + ": " + box->text() + ", input method:" + ime.log);
         box->set_text(before);
     }
     return lost;
@@ -213,6 +254,7 @@ TEST(UnderInputMethod, ACommentTypedInJapaneseIsSaved) {
     Form1& f = s.start.form1;
     test::TempDir folder("lmx_ime_saved");
     BoxAnswer boxes;
+    ImeEvents ime;
     auto dialog = [&] { return static_cast<FileIO*>(s.start.app.find_form("FileIO")); };
     auto comment = [&]() -> forms::TextBox& { return dialog()->TxtCom; };
     User user;
@@ -225,13 +267,14 @@ TEST(UnderInputMethod, ACommentTypedInJapaneseIsSaved) {
             comment().set_sel_start(0);
             comment().set_sel_length(static_cast<int>(comment().text().size()));
         })
-        .keys({"n", "i", "h", "o", "n", "space", "Return"})
+        .nihon(ime)
         .wait([&] { return comment().text() == "日本"; })
         .keys({"Return"});
     work_dialog(s, "FileIO", [&] { f.BtnSave.user_click(); }, user);
     EXPECT_TRUE(boxes.said.empty()) << boxes.said.front();
     const std::string saved = test_support::read_file(folder / "jp.lx6");
-    EXPECT_NE(saved.find("\x93\xfa\x96\x7b"), std::string::npos) << "日本 in CP932 in: " << saved.substr(0, 200);
+    EXPECT_NE(saved.find("\x93\xfa\x96\x7b"), std::string::npos)
+        << "日本 in CP932 in: " << saved.substr(0, 200) << "\ninput method:" << ime.log;
 }
 
 // Every box of the drawing window keeps what is committed into it.
@@ -262,6 +305,7 @@ TEST(UnderInputMethod, EveryBoxOfTheToolbarKeepsJapaneseAndItsBalloonTextIsSaved
     ASSERT_TRUE(handled_until([&] { return win->widget(w.form->TxtBai)->isVisible(); }));
     EXPECT_EQ(compose_in_each_box(*w.form, win), std::vector<std::string>{});
     forms::TextBox& text = w.form->TxtM;
+    ImeEvents ime;
     User user;
     user.click([&] { return win->widget(text); })
         .wait([&] { return text.has_focus(); })
@@ -269,11 +313,11 @@ TEST(UnderInputMethod, EveryBoxOfTheToolbarKeepsJapaneseAndItsBalloonTextIsSaved
             text.set_sel_start(0);
             text.set_sel_length(static_cast<int>(text.text().size()));
         })
-        .keys({"n", "i", "h", "o", "n", "space", "Return"})
+        .nihon(ime)
         .wait([&] { return text.text() == "日本"; });
     handled_until([&] { return user.done(); }, 60000);
     for (int st : user.statuses) EXPECT_EQ(st, 0) << "xdotool failed";
-    EXPECT_EQ(text.text(), "日本");
+    EXPECT_EQ(text.text(), "日本") << "input method:" << ime.log;
     w.press("filedia1");
     w.press("utl_end");
     const std::string kept = test_support::read_file(w.dir() / "BALLOON.MNU");
@@ -312,8 +356,8 @@ TEST(UnderInputMethod, EveryModalDialogClosesByReturnEscOrTheCloseKey) {
     const Typed typed[] = {
         {"nothing typed", {}},
         // At the end of the box's text: a preedit replaces the text chosen.
-        {"a preedit cancelled", {"End", "n", "i", "Escape"}},
-        {"a preedit committed", {"End", "n", "i", "space", "Return"}},
+        {"a preedit cancelled", {"n", "i", "Escape"}},
+        {"a preedit committed", {"n", "i", "space", "Return"}},
     };
     for (const Dialog& d : dialogs)
         for (const Typed& t : typed)
@@ -329,13 +373,20 @@ TEST(UnderInputMethod, EveryModalDialogClosesByReturnEscOrTheCloseKey) {
                         io->TxtFile.set_text("closed" + std::to_string(++saves));
                     });
                 click_into(user, s, d.form, d.field);
-                if (!t.keys.empty()) user.keys(t.keys);
+                ImeEvents ime;
+                if (!t.keys.empty())
+                    user.keys({"End"})
+                        .wait([&] {
+                            auto* e = qobject_cast<QLineEdit*>(up(s.start, d.form)->widget(d.field()));
+                            return e && !e->hasSelectedText() && e->cursorPosition() == e->text().size();
+                        })
+                        .ime_keys(ime, t.keys);
                 user.keys({close}).wait([&] {
                     forms::Form* form = s.start.app.find_form(d.form);
                     return !form || !form->visible();
                 });
                 work_dialog(s, d.form, d.open, user);
-                EXPECT_TRUE(boxes.said.empty()) << boxes.said.front();
+                EXPECT_TRUE(boxes.said.empty()) << boxes.said.front() << "\ninput method:" << ime.log;
                 ASSERT_TRUE(handled_until([&] { return !QApplication::activeModalWidget(); }));
             }
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fstream>
 #include <memory>
+#include <ostream>
 
 #include "main_program/cad_exchange/link_requests.h"
 #include "main_program/main_window/startup.h"
@@ -156,58 +157,69 @@ TEST_F(CommandsTest, TheUtilityWritesNoRequestWhileALinkProgramOrUtilityRuns) {
     }
 }
 
+// Where the copy holding the lock runs: in another session (another
+// runtime folder) or not, on the screen `display` (empty: the launcher's).
+struct LockedCopy {
+    const char* held;
+    bool other_session;
+    const char* display;
+    const char* where;  // empty: here
+};
+void PrintTo(const LockedCopy& c, std::ostream* os) {
+    *os << c.held << (c.other_session ? " in another session" : "") << " on "
+        << (*c.display ? c.display : "the launcher's screen");
+}
+
+class ACopyFoundByItsLockAlone : public CommandsTest, public ::testing::WithParamInterface<LockedCopy> {};
+
 // A copy found by its lock alone, with no window on this window bus, is
 // named for what it is and where it runs when that is not here: another
 // session (another runtime folder, so another bus) or another screen, one
 // reached over TCP through the local host too; the local socket spelled
 // otherwise (a leading zero, "unix") is here.
 // "いいえ" leaves it running and starts nothing.
-TEST_F(CommandsTest, ACopyFoundByItsLockAloneIsNamedForWhatItIsAndWhereItRuns) {
+TEST_P(ACopyFoundByItsLockAlone, IsNamedForWhatItIsAndWhereItRuns) {
+    const LockedCopy& c = GetParam();
     put_program(app_dir / "Orrick");
     test_support::TempDir other("lmx-session-a");
     ::chmod(other.path().c_str(), 0700);
     test_support::ScopedEnv display("DISPLAY", ":380");
-    const std::string runtime = "XDG_RUNTIME_DIR=" + other.path().string();
-    struct Case {
-        const char* held;
-        std::vector<std::string> env;
-        std::string where;  // empty: here
-    };
-    const Case cases[] = {
-        {"Draxel", {runtime, "DISPLAY=:97"}, elsewhere_text(":97.0", true)},
-        {"Orrick", {runtime, "DISPLAY=:97"}, elsewhere_text(":97.0", true)},
-        {"Draxel", {runtime}, elsewhere_text(":380.0", true)},
-        {"Draxel", {"DISPLAY=:97.1"}, elsewhere_text(":97.1", false)},
-        {"Orrick", {"DISPLAY=:97.1"}, elsewhere_text(":97.1", false)},
-        {"Draxel", {"DISPLAY=localhost:0380"}, elsewhere_text("localhost:380.0", false)},
-        {"Draxel", {"DISPLAY=:0380"}, ""},
-        {"Orrick", {"DISPLAY=unix:0380.0"}, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.held) + " " + c.env.back());
-        write_lines(app_dir / "LMX_PARA.DAT", {"GET_ELEM"});
-        const fs::path lock = proc::lock_folder() / proc::lock_file_name(c.held);
-        fs::remove(root_ / c.held);
-        test_support::ChildProcess copy = test_support::lock_holder(lock, root_ / c.held, false, c.env);
-        const pid_t pid = test_support::pid_in(root_ / c.held);
-        ASSERT_GT(pid, 0);
-        const std::string named = c.held == std::string("Draxel") ? "DRAXEL.EXE" : "ORRICK.EXE";
-        const std::string question = c.where.empty()                   ? link_running_copy_question(named, pid)
-                                     : c.held == std::string("Draxel") ? utl_where_question(named, pid, c.where)
-                                                                       : link_running_copy_question(named, pid, c.where);
-        Launcher& L = start();
-        L.menu.ComboCAD.set_list_index(0);
-        script().expect(question, forms::MsgResult::No);
-        L.menu.BtnCmd(1).click();
-        EXPECT_EQ(script().pending(), 0);
-        EXPECT_FALSE(copy.wait(0));
-        EXPECT_EQ(read_lines(app_dir / "LMX_PARA.DAT"), std::vector<std::string>{"GET_ELEM"});
-        EXPECT_TRUE(sys.starts.empty());
-        copy.stop();
-        launcher.reset();
-        app.reset();
-    }
+    std::vector<std::string> env;
+    if (c.other_session) env.push_back("XDG_RUNTIME_DIR=" + other.path().string());
+    if (*c.display) env.push_back(std::string("DISPLAY=") + c.display);
+    write_lines(app_dir / "LMX_PARA.DAT", {"GET_ELEM"});
+    const fs::path lock = proc::lock_folder() / proc::lock_file_name(c.held);
+    test_support::ChildProcess copy = test_support::lock_holder(lock, root_ / c.held, false, env);
+    const pid_t pid = test_support::pid_in(root_ / c.held);
+    ASSERT_GT(pid, 0);
+    const std::string named = c.held == std::string("Draxel") ? "DRAXEL.EXE" : "ORRICK.EXE";
+    const std::string where = *c.where ? elsewhere_text(c.where, c.other_session) : "";
+    const std::string question = where.empty()                        ? link_running_copy_question(named, pid)
+                                 : c.held == std::string("Draxel") ? utl_where_question(named, pid, where)
+                                                                   : link_running_copy_question(named, pid, where);
+    Launcher& L = start();
+    L.menu.ComboCAD.set_list_index(0);
+    script().expect(question, forms::MsgResult::No);
+    L.menu.BtnCmd(1).click();
+    EXPECT_EQ(script().pending(), 0);
+    EXPECT_FALSE(copy.wait(0));
+    EXPECT_EQ(read_lines(app_dir / "LMX_PARA.DAT"), std::vector<std::string>{"GET_ELEM"});
+    EXPECT_TRUE(sys.starts.empty());
+    copy.stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, ACopyFoundByItsLockAlone,
+                         ::testing::Values(LockedCopy{"Draxel", true, ":97", ":97.0"},
+                                           LockedCopy{"Orrick", true, ":97", ":97.0"},
+                                           LockedCopy{"Draxel", true, "", ":380.0"},
+                                           LockedCopy{"Draxel", false, ":97.1", ":97.1"},
+                                           LockedCopy{"Orrick", false, ":97.1", ":97.1"},
+                                           LockedCopy{"Draxel", false, "localhost:0380", "localhost:380.0"},
+                                           LockedCopy{"Draxel", false, ":0380", ""},
+                                           LockedCopy{"Orrick", false, "unix:0380.0", ""}),
+                         [](const ::testing::TestParamInfo<LockedCopy>& info) {
+                             return info.param.held + std::to_string(info.index);
+                         });
 
 // The main program, played by the test, waiting for a pick: its request in
 // the work folder and a copy of the link program that holds its lock.
