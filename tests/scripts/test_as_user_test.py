@@ -453,17 +453,15 @@ echo "status $status"
         self.assertRegex(out, r"The tests left a mount: .*/lmx-mount-%s" % re.escape(self.mark(root)))
         self.assert_nothing_left(root, out)
 
-    def test_kill_of_the_test_command_alone_ends_every_step(self):
-        for phase in ("build", "root", "fuzz", "round"):
-            with self.subTest(phase=phase):
-                root = self.checkout("alone " + phase, mode="hold-" + phase)
-                run = self.start(root, "test.sh", TMPDIR=str(self.base))
-                wait_for(lambda: holding(phase, self.mark(root)) or run.poll() is not None, "the run at " + phase)
-                run.kill()
-                status, out = self.finish(run)
-                self.assertEqual(status, -signal.SIGKILL, out)
-                self.assert_nothing_left(root, out)
-                shutil.rmtree(root)
+    def kill_of_the_test_command_alone_ends_the_step(self, phase):
+        root = self.checkout("alone " + phase, mode="hold-" + phase)
+        run = self.start(root, "test.sh", TMPDIR=str(self.base))
+        wait_for(lambda: holding(phase, self.mark(root)) or run.poll() is not None, "the run at " + phase)
+        run.kill()
+        status, out = self.finish(run)
+        self.assertEqual(status, -signal.SIGKILL, out)
+        self.assert_nothing_left(root, out)
+        shutil.rmtree(root)
 
     def test_a_skipped_round_is_said_again_on_the_test_commands_last_line(self):
         root = self.checkout()
@@ -484,6 +482,10 @@ for _script, _phase in [("test.sh", p) for p in ("build", "root", "fuzz", "round
             % (_script.replace(".", "_"), _phase),
             lambda self, case=(_script, _phase):
             self.every_way_a_run_ends_leaves_nothing_and_ends_with_the_signals_status(case))
+# KILL of the test command alone ends the step it is at: a test for each.
+for _phase in ("build", "root", "fuzz", "round"):
+    setattr(RoundTest, "test_kill_of_the_test_command_alone_at_%s_ends_the_step" % _phase,
+            lambda self, phase=_phase: self.kill_of_the_test_command_alone_ends_the_step(phase))
 
 
 if __name__ == "__main__":
