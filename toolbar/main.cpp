@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "main_program/cad_exchange/link_runs.h"
 #include "platform/forms/application.h"
 #include "platform/pictures.h"
 #include "platform/proc.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   // A second start while one runs ends at once and fails; the running one
   // goes on. A lock that cannot be made ends the start with a message.
   lmx::proc::InstanceLock lock;
-  if (!lock.acquire({"Draxel", {"Draxel.lock"}})) {
+  if (!lock.acquire(lmx::link_program_lock("Draxel"))) {
     if (lock.error().empty() && !lock.holder_unseen()) return 1;
     return lmx::qtbind::run_with_prompter(argc, argv, "Draxel", [&](lmx::forms::Prompter& ui, lmx::qtbind::MessagePump) {
       if (lock.holder_unseen())

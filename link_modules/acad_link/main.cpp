@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link_modules/acad_link/orrick.h"
+#include "main_program/cad_exchange/link_runs.h"
 #include "platform/proc.h"
 #include "platform/qt/program_prompter.h"
 #include "platform/text.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
   // cannot be made at all, or the running one is where this start cannot
   // see it, the request is refused with a message.
   lmx::proc::InstanceLock lock;
-  if (!lock.acquire({"Orrick", {"Orrick.lock"}}) && lock.error().empty() && !lock.holder_unseen()) return 1;
+  if (!lock.acquire(lmx::link_program_lock("Orrick")) && lock.error().empty() && !lock.holder_unseen()) return 1;
 
   return lmx::qtbind::run_with_prompter(argc, argv, "Orrick", [&](lmx::forms::Prompter& prompter, lmx::qtbind::MessagePump) {
     // The main program brings a box waiting for the user to the front.
