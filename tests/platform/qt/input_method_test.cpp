@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <functional>
 #include <string>
@@ -53,23 +54,33 @@ struct Field {
   std::function<std::string(Editables&)> model;
   std::function<QWidget*(FormWindow&, Editables&)> editor;
   std::function<QString(QWidget*)> shown;
+  // Whether the program can lock it.
+  std::function<forms::TextBox*(Editables&)> box = [](Editables&) { return nullptr; };
 };
 
 QString line_text(QWidget* w) { return static_cast<QLineEdit*>(w)->text(); }
 
+bool read_only(QWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->isReadOnly();
+  return static_cast<QPlainTextEdit*>(w)->isReadOnly();
+}
+
 const Field kFields[] = {
     {"one-line box", [](Editables& f) { return f.line.text(); },
-     [](FormWindow& win, Editables& f) { return win.widget(f.line); }, line_text},
+     [](FormWindow& win, Editables& f) { return win.widget(f.line); }, line_text,
+     [](Editables& f) { return &f.line; }},
     {"multi-line box", [](Editables& f) { return f.memo.text(); },
      [](FormWindow& win, Editables& f) { return win.widget(f.memo); },
-     [](QWidget* w) { return static_cast<QPlainTextEdit*>(w)->toPlainText(); }},
+     [](QWidget* w) { return static_cast<QPlainTextEdit*>(w)->toPlainText(); },
+     [](Editables& f) { return &f.memo; }},
     {"combo's edit", [](Editables& f) { return f.combo.text(); },
      [](FormWindow& win, Editables& f) -> QWidget* {
        return static_cast<QComboBox*>(win.widget(f.combo))->lineEdit();
      },
      line_text},
     {"refusing box", [](Editables& f) { return f.number.text(); },
-     [](FormWindow& win, Editables& f) { return win.widget(f.number); }, line_text},
+     [](FormWindow& win, Editables& f) { return win.widget(f.number); }, line_text,
+     [](Editables& f) { return &f.number; }},
 };
 
 void preedit(QWidget* w, const QString& text) {
@@ -169,6 +180,99 @@ TEST_F(InputMethodEvents, APreeditIsNeverCheckedOrRefused) {
     }
     EXPECT_TRUE(f.changes == std::vector<std::string>{"7"});
   });
+}
+
+// However a preedit ends, what is typed after it reaches the control: the
+// input method's commit or cancel, a click that moves the caret, the focus
+// leaving and coming back (Qt ends the preedit itself in the last two).
+TEST_F(InputMethodEvents, WhatIsTypedAfterAPreeditEndsReachesTheControl) {
+  struct Ending {
+    const char* how;
+    std::function<void(QWidget* w, FormWindow& win, Editables& f)> end;
+  };
+  const Ending endings[] = {
+      {"committed", [](QWidget* w, FormWindow&, Editables&) { commit(w, "3"); }},
+      {"cancelled", [](QWidget* w, FormWindow&, Editables&) { cancel(w); }},
+      {"a click at the text's start",
+       [](QWidget* w, FormWindow&, Editables&) {
+         QWidget* at = qobject_cast<QPlainTextEdit*>(w) ? static_cast<QPlainTextEdit*>(w)->viewport() : w;
+         QTest::mouseClick(at, Qt::LeftButton, {}, QPoint(2, 4));
+       }},
+      {"the focus leaving and coming back",
+       [](QWidget* w, FormWindow& win, Editables& f) {
+         QWidget* other = win.widget(w == win.widget(f.number) ? f.line : f.number);
+         other->setFocus();
+         QCoreApplication::processEvents();
+         w->setFocus();
+         QCoreApplication::processEvents();
+       }},
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.how);
+    for (const Field& field : kFields) {
+      SCOPED_TRACE(field.name);
+      Editables f(app);
+      f.show();
+      FormWindow* win = host.window(f);
+      ASSERT_NE(win, nullptr);
+      win->activateWindow();
+      QWidget* w = field.editor(*win, f);
+      w->setFocus();
+      QCoreApplication::processEvents();
+      commit(w, "12");
+      preedit(w, "さん");
+      e.end(w, *win, f);
+      QTest::keyClick(w, '4');
+      QCoreApplication::processEvents();
+      EXPECT_NE(field.shown(w).indexOf('4'), -1);
+      EXPECT_EQ(field.model(f), field.shown(w).toStdString());
+      f.unload();
+      QCoreApplication::processEvents();
+    }
+  }
+}
+
+// What the program sets while the user composes (a text, a lock) waits for
+// the preedit to end and is applied then: its text wins over the commit; a
+// lock lets the commit land, then locks the box.
+TEST_F(InputMethodEvents, WhatTheProgramSetsDuringAPreeditIsAppliedAfterIt) {
+  struct Case {
+    const char* what;
+    bool lock;  // else the program sets the text "5"
+    bool committed;
+    std::string model;
+  };
+  const Case cases[] = {
+      {"a text, committed", false, true, "5"},
+      {"a text, cancelled", false, false, "5"},
+      {"a lock, committed", true, true, "123"},
+      {"a lock, cancelled", true, false, "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    each_field([&](const Field& field, Editables& f, QWidget* w) {
+      forms::TextBox* box = field.box(f);
+      if (c.lock && !box) return;
+      commit(w, "12");
+      preedit(w, "さん");
+      if (c.lock)
+        box->set_locked(true);
+      else if (box)
+        box->set_text("5");
+      else
+        f.combo.set_text("5");
+      // The preedit stays the input method's meanwhile.
+      EXPECT_EQ(field.shown(w), "12");
+      if (c.committed)
+        commit(w, "3");
+      else
+        cancel(w);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(field.model(f), c.model);
+      EXPECT_EQ(field.shown(w).toStdString(), c.model);
+      if (box) EXPECT_EQ(read_only(w), c.lock);
+    });
+  }
 }
 
 }  // namespace
