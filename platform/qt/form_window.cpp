@@ -1310,12 +1310,6 @@ bool FormWindow::key_pressed(QKeyEvent* e) {
 }
 
 bool FormWindow::event(QEvent* e) {
-  // The activation that leaves this window still holds it (a form's
-  // Activate may handle events, and its deletion with them).
-  if (e->type() == QEvent::DeferredDelete && host_.activating()) {
-    host_.retire(this);
-    return true;
-  }
   if (e->type() == QEvent::WindowActivate && form_ && form_->loaded() && form_->visible())
     host_.app().window_activated(*form_);
   return QWidget::event(e);

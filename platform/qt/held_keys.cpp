@@ -13,8 +13,9 @@ void HeldKeys::released(quint32 code) {
   if (code < kCodes) down_[code] = false;
 }
 
-void HeldKeys::down_now(const std::function<bool(quint32 code)>& down) {
-  for (quint32 c = 0; c < kCodes; ++c) down_[c] = down(c);
+void HeldKeys::let_go_unless(const std::function<bool(quint32 code)>& down) {
+  for (quint32 c = 0; c < kCodes; ++c)
+    if (down_[c] && !down(c)) down_[c] = false;
 }
 
 std::optional<bool> HeldKeys::repeat(quint32 code, quint64 time) const {

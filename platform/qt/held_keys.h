@@ -1,9 +1,10 @@
 // Which keys are down, as the window system tells it by its own events
 // before an input method takes any. Under X with detectable auto-repeat a
-// key held comes as presses with no release between: a press of a key down
-// repeats it, any other press is fresh, whatever its time. Keys let go where
-// the program did not see it (another program had the keyboard) are put
-// right when the keyboard comes back.
+// key held comes as presses with no release between: a press repeats a key
+// only when its own press was seen and no release since; any other press is
+// fresh, whatever its time. Keys let go where the program did not see it
+// (another program had the keyboard) are let go when the keyboard comes
+// back.
 #pragma once
 
 #include <QtGlobal>
@@ -22,8 +23,11 @@ class HeldKeys {
   // The key `code` pressed (or repeated) at `time`, the window system's.
   void pressed(quint32 code, quint64 time);
   void released(quint32 code);
-  // The program has the keyboard again: the keys `down` says are down.
-  void down_now(const std::function<bool(quint32 code)>& down);
+  // The program has the keyboard again: a key `down` says is not down was
+  // let go elsewhere. A key it says is down stays as the program saw it: it
+  // may have been pressed after the keyboard came back, its press still on
+  // its way.
+  void let_go_unless(const std::function<bool(quint32 code)>& down);
   // Whether the press of `code` at `time` repeated the key held; nullopt
   // when the window system told of no such press. A press with no time (an
   // input method's, handed on) is taken for the latest told of its key.

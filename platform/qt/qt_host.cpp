@@ -240,7 +240,7 @@ void QtPrompter::drive_modal(Form& form) {
 
 // ---- QtHost ----
 
-QtHost::QtHost(Application& app) : app_(app), prompter_(*this) {
+QtHost::QtHost(Application& app, HeldKeys* keys_told) : app_(app), prompter_(*this), held_keys_(keys_told) {
   on_quit = [] { QCoreApplication::quit(); };
   // The program ends when its last form is unloaded (quit()), never because
   // no window the window system counts is left shown: a tool window such as
@@ -284,18 +284,23 @@ QtHost::QtHost(Application& app) : app_(app), prompter_(*this) {
   connect(&timer_, &QTimer::timeout, this, [this] { app_.timers().run_due(); });
   app_.timers().on_changed = [this] { timers_changed(); };
   qApp->installEventFilter(this);
-  held_keys_ = std::make_unique<HeldKeys>();
-  x_keys_ = x_key_events(*held_keys_);
-  if (x_keys_)
-    qApp->installNativeEventFilter(x_keys_.get());
-  else
-    held_keys_.reset();
+  if (!held_keys_) {
+    x_held_keys_ = std::make_unique<HeldKeys>();
+    x_keys_ = x_key_events(*x_held_keys_);
+    if (x_keys_) {
+      qApp->installNativeEventFilter(x_keys_.get());
+      held_keys_ = x_held_keys_.get();
+    } else {
+      x_held_keys_.reset();
+    }
+  }
   // The window system's activation tells the window it leaves first and
   // the program last, after the forms' Activate and the window's widgets
   // have run (which may handle events meanwhile).
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
-    if (activating_ > 0) --activating_;
-    if (activating_ == 0 && !retired_.empty()) QMetaObject::invokeMethod(this, [this] { reap(); }, Qt::QueuedConnection);
+    if (!activations_.empty()) activations_.pop_back();
+    if (activations_.empty() && !leaving_.empty())
+      QMetaObject::invokeMethod(this, [this] { reap(); }, Qt::QueuedConnection);
   });
   timers_changed();
 }
@@ -312,9 +317,13 @@ QtHost::~QtHost() {
   }
   windows_.clear();
   // Deleted here, not by events that would come after the host.
-  activating_ = 0;
-  reap();
-  for (const QPointer<FormWindow>& win : dying_) delete win.data();
+  for (Leaving& l : std::exchange(leaving_, {})) {
+    if (l.turn) {
+      l.turn->disconnect(this);
+      delete l.turn.data();
+    }
+    delete l.window;
+  }
   if (app_.host() == this) app_.set_host(nullptr);
   app_.set_prompter(nullptr);
 }
@@ -467,20 +476,39 @@ void QtHost::unload(Form& form) {
     windows_.erase(it);
     win->detach();
     win->hide();
-    win->deleteLater();
-    std::erase_if(dying_, [](const QPointer<FormWindow>& w) { return w.isNull(); });
-    dying_.emplace_back(win);
+    // Its turn comes as a deferred deletion's would: once the event loop
+    // that unloaded it is back.
+    auto* turn = new QObject;
+    connect(turn, &QObject::destroyed, this, [this] { reap(); });
+    turn->deleteLater();
+    leaving_.push_back({win, turn});
   }
   wake_modal_loops();
 }
 
-void QtHost::retire(FormWindow* win) {
-  if (std::find(retired_.begin(), retired_.end(), win) == retired_.end()) retired_.push_back(win);
+void QtHost::reap() {
+  if (activating()) return;
+  std::vector<FormWindow*> now;
+  std::erase_if(leaving_, [&](const Leaving& l) {
+    if (l.turn) return false;
+    now.push_back(l.window);
+    return true;
+  });
+  for (FormWindow* win : now) delete win;
 }
 
-void QtHost::reap() {
-  if (activating_ > 0) return;
-  for (FormWindow* win : std::exchange(retired_, {})) delete win;
+void QtHost::note_activation(QObject* window, QEvent::Type type) {
+  if (!window->isWindowType()) return;
+  if (type == QEvent::FocusAboutToChange) {
+    activations_.push_back({});
+  } else if (type == QEvent::FocusIn) {
+    // The window the latest activation brings the focus to; else the focus
+    // comes from no window, an activation of its own.
+    if (!activations_.empty() && !activations_.back().entered)
+      activations_.back().entered = true;
+    else
+      activations_.push_back({true});
+  }
 }
 
 void QtHost::raise(Form& form) {
@@ -650,8 +678,10 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
     case QEvent::FocusAboutToChange:
-      // Sent to the window left as the activation begins.
-      if (watched->isWindowType()) ++activating_;
+      // Sent to the window left as the activation begins, then the focus
+      // to the window it comes to.
+    case QEvent::FocusIn:
+      note_activation(watched, event->type());
       return false;
     case QEvent::ApplicationStateChange:
       // Another program has the keyboard: the keys held are let go there.

@@ -12,6 +12,7 @@
 //   return qapp.exec();                  // ends when every form is unloaded
 #pragma once
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QList>
 #include <QMargins>
@@ -68,8 +69,10 @@ class QtPrompter : public forms::Prompter {
 class QtHost : public QObject, public forms::FormHost {
  public:
   // Becomes the application's host and prompter; takes the screen size and
-  // sets the Japanese user-interface font. Needs a QApplication.
-  explicit QtHost(forms::Application& app);
+  // sets the Japanese user-interface font. Needs a QApplication. What the
+  // window system tells of the keys comes under X from its own events, or
+  // else through `keys_told` when one is given (a test tells them).
+  explicit QtHost(forms::Application& app, HeldKeys* keys_told = nullptr);
   ~QtHost() override;
 
   forms::Application& app() const { return app_; }
@@ -145,18 +148,9 @@ class QtHost : public QObject, public forms::FormHost {
   // widget's alone.
   bool ending_press() const { return ending_press_; }
 
-  // What the window system tells of the keys (under X); a repeat of a key
-  // it told of is judged by it alone. Tests tell it the keys themselves.
-  HeldKeys& keys_told() {
-    if (!held_keys_) held_keys_ = std::make_unique<HeldKeys>();
-    return *held_keys_;
-  }
   // True while the window system's activation passes from one window to
   // another: the window left may not go until it has passed.
-  bool activating() const { return activating_ > 0; }
-  // The window of an unloaded form, whose deletion came while activating():
-  // it goes once the activation has passed.
-  void retire(FormWindow* win);
+  bool activating() const { return !activations_.empty(); }
 
   // Modal loops wait until their form is hidden or unloaded.
   void push_modal(QEventLoop* loop) { modal_loops_.push_back(loop); }
@@ -202,15 +196,31 @@ class QtHost : public QObject, public forms::FormHost {
   QPoint clear_place(const QSize& size, const std::optional<QPoint>& centre, const QWidget* self,
                      const QWidget* owner, bool only_on_top) const;
 
-  // Deletes the retired windows unless an activation is passing.
+  // Deletes the windows of unloaded forms whose turn has come, unless an
+  // activation is passing.
   void reap();
+  // Notes the window system's activations as they begin and end.
+  void note_activation(QObject* window, QEvent::Type type);
 
   forms::Application& app_;
   QtPrompter prompter_;
   std::map<const forms::Form*, FormWindow*> windows_;
-  std::vector<FormWindow*> retired_;
-  std::vector<QPointer<FormWindow>> dying_;  // unloaded, their deletion posted
-  int activating_ = 0;  // activations begun and not yet passed
+  // The windows of unloaded forms, each to be deleted once its turn has
+  // come (the deferred deletion posted at the unload: every handler that
+  // was running then has returned) and no activation passes.
+  struct Leaving {
+    FormWindow* window;
+    QPointer<QObject> turn;  // gone when the turn has come
+  };
+  std::vector<Leaving> leaving_;
+  // The activations begun and not yet passed, the latest last: each begins
+  // at its window's FocusAboutToChange, or at the focus coming to a window
+  // from none, and ends at the window system's focusWindowChanged, the
+  // latest first (an activation handles events, others pass within it).
+  struct Activation {
+    bool entered = false;  // the window it brings the focus to was told
+  };
+  std::vector<Activation> activations_;
   QTimer timer_;
   std::vector<QEventLoop*> modal_loops_;
   std::unique_ptr<QTranslator> translator_;
@@ -230,7 +240,8 @@ class QtHost : public QObject, public forms::FormHost {
   // press and its next repeat (the repeat delay) that counts it as still
   // held.
   static constexpr quint64 kRepeatGapMs = 1000;
-  std::unique_ptr<HeldKeys> held_keys_;
+  HeldKeys* held_keys_ = nullptr;  // null when nothing tells the keys
+  std::unique_ptr<HeldKeys> x_held_keys_;
   std::unique_ptr<QAbstractNativeEventFilter> x_keys_;
 
   bool drop_repeats_ = false;  // keys held at a question repeat into nothing

@@ -30,10 +30,11 @@ class XKeyEvents : public QAbstractNativeEventFilter {
         break;
       case XCB_FOCUS_IN: {
         // Keys let go meanwhile went to another window: the server says
-        // which are down now.
+        // which are down now. A key down in its answer may have been
+        // pressed since the focus came: only its own press makes it held.
         xcb_query_keymap_reply_t* map = xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr);
         if (!map) break;
-        keys_.down_now([map](quint32 code) { return (map->keys[code / 8] >> (code % 8)) & 1; });
+        keys_.let_go_unless([map](quint32 code) { return (map->keys[code / 8] >> (code % 8)) & 1; });
         free(map);
         break;
       }

@@ -22,14 +22,15 @@ using test_support::qt_app;
 // A program's forms on the Qt binding; every form unloaded at the end, the
 // host never ends the test's event loop.
 struct HostedTest : ::testing::Test {
-  HostedTest() { host.on_quit = [] {}; }
+  // `keys_told`: what the window system tells of the keys, told by the test.
+  explicit HostedTest(HeldKeys* keys_told = nullptr) : host{app, keys_told} { host.on_quit = [] {}; }
   ~HostedTest() override {
     for (auto* f : app.forms()) f->unload();
     QCoreApplication::processEvents();
   }
   QApplication& qapp = qt_app();
   forms::Application app{"LUMAREX6"};
-  QtHost host{app};
+  QtHost host;
 };
 
 // A small picture file for the graphical buttons, in a folder removed when

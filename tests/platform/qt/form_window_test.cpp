@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -23,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
 #include <chrono>
 #include <thread>
 #include <unistd.h>
@@ -379,6 +381,57 @@ TEST_F(Bound, WindowActivationRunsActivateOnlyForAnotherFormOfTheProgram) {
   dialog.show_modal();
   EXPECT_FALSE(dialog.loaded());
   EXPECT_EQ(take(), (std::vector<std::string>{"Activate"}));
+}
+
+// A window unloaded while the activation leaving it runs stays until that
+// activation has passed, whatever other activations pass meanwhile: one
+// to another window and back, and one from no window (the focus window gone).
+TEST_F(Bound, TheWindowLeftStaysUntilTheActivationLeavingItHasPassed) {
+  forms::Form a(app, "Left", "閉じる窓", {0, 0, 3000, 2000});
+  forms::Form b(app, "Next", "次の窓", {3000, 0, 3000, 2000});
+  a.show();
+  b.show();
+  const auto active = [](QWidget* w) {
+    w->activateWindow();
+    return test_support::eventually([w] { return QApplication::activeWindow() == w; }, 10000,
+                                    [] { QCoreApplication::processEvents(); });
+  };
+  ASSERT_TRUE(active(host.window(b)));
+  ASSERT_TRUE(active(host.window(a)));
+  QPointer<FormWindow> left = host.window(a);
+  bool ran = false;
+  bool stayed = false;
+  b.on_activate = [&] {
+    if (ran) return;
+    ran = true;
+    const auto focus_on = [](QWindow* w) {
+      return test_support::eventually([w] { return QGuiApplication::focusWindow() == w; }, 10000,
+                                      [] { QCoreApplication::processEvents(); });
+    };
+    a.unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // To another window and back from none: that window goes while it
+    // has the focus.
+    auto other = std::make_unique<QWindow>();
+    other->resize(50, 50);
+    other->show();
+    other->requestActivate();
+    EXPECT_TRUE(focus_on(other.get()));
+    other.reset();
+    EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
+    host.window(b)->windowHandle()->requestActivate();
+    EXPECT_TRUE(focus_on(host.window(b)->windowHandle()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    stayed = !left.isNull();
+  };
+  ASSERT_TRUE(active(host.window(b)));
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(stayed) << "deleted while the activation leaving it ran";
+  EXPECT_TRUE(test_support::eventually([&] { return left.isNull(); }, 10000, [] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }));
 }
 
 // Started from a terminal that asks for them, message boxes are told there

@@ -102,7 +102,13 @@ struct Scene {
   FormWindow* win = nullptr;
 };
 
-struct HeldActs : testing::HostedTest {};
+// The keys as the window system tells them, told by the test.
+struct KeysTold {
+  HeldKeys told;
+};
+struct HeldActs : KeysTold, testing::HostedTest {
+  HeldActs() : HostedTest(&told) {}
+};
 
 // Every kind of control the user can press, hold, drag, wheel or repeat:
 // one box, the act dropped, nothing going on after the box.
@@ -376,7 +382,7 @@ TEST_F(HeldActs, AKeyLetGoOutOfSightActsWhenPressedAgain) {
 // toolkit's mark of a repeat is no help: it marks none of these, and marks a
 // fresh press that comes at the time of a release.
 struct ToldKeys {
-  explicit ToldKeys(QtHost& host) : keys(host.keys_told()) {}
+  explicit ToldKeys(HeldKeys& told) : keys(told) {}
   // `key` (key code `code`) pressed or let go at `time`, handed to `to`
   // unless an input method took it (null).
   void send(QWindow* to, QEvent::Type type, Qt::Key key, quint32 code, quint64 time, bool marked = false) {
@@ -438,8 +444,17 @@ TEST_F(HeldActs, ARepeatIsWhatTheWindowSystemSaysAndAFreshPressActs) {
       {"let go in another program",
        [&](ToldKeys& k, QWindow* box) {
          repeats(k, box, 1660, 2);
-         k.keys.down_now([](quint32) { return false; });  // the keyboard back
+         k.keys.let_go_unless([](quint32) { return false; });  // the keyboard back
          k.send(box, press, Qt::Key_Return, kReturn, 1900, true);
+       },
+       true},
+      // Let go on the box and pressed again before the program handled the
+      // keyboard's coming: the server's word then has the key down.
+      {"pressed again as the keyboard comes back",
+       [&](ToldKeys& k, QWindow* box) {
+         k.send(box, release, Qt::Key_Return, kReturn, 1300);
+         k.keys.let_go_unless([=](quint32 code) { return code == kReturn; });
+         k.send(box, press, Qt::Key_Return, kReturn, 1400);
        },
        true},
       {"let go while composing, the release taken by the input method",
@@ -477,7 +492,7 @@ TEST_F(HeldActs, ARepeatIsWhatTheWindowSystemSaysAndAFreshPressActs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Scene s(host);
-    ToldKeys k(host);
+    ToldKeys k(told);
     BoxUser user;
     bool answered = false;
     user.meanwhile = [&](QMessageBox* box) {

@@ -70,7 +70,7 @@ TEST(HeldKeysTold, APressRepeatsOnlyAKeyWhosePressWasSeen) {
       switch (t.kind) {
         case Told::Press: keys.pressed(t.code, t.time); break;
         case Told::Release: keys.released(t.code); break;
-        case Told::Back: keys.down_now([&](quint32 code) { return t.down.count(code) > 0; }); break;
+        case Told::Back: keys.let_go_unless([&](quint32 code) { return t.down.count(code) > 0; }); break;
       }
     }
     EXPECT_EQ(keys.repeat(c.code, c.time), c.repeat);
