@@ -25,6 +25,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -231,8 +233,15 @@ class ControlView : public QObject, public ControlObserver {
   }
   bool syncing() const { return syncing_; }
   // True while an input method composes in the widget: its preedit, and
-  // the selection it replaces, are not the control's text until committed.
-  bool composing() const { return composing_; }
+  // the selection it replaces, are not the control's text until it ends.
+  // Asked of the widget each time: a preedit ends also where no input
+  // method's event says so (Qt ends it when the caret is clicked elsewhere
+  // or the focus leaves).
+  bool composing() const;
+  // Whether a change of the widget's text is the user's edit: not the
+  // program's own, nor a preedit's or what an input method's event brings
+  // (taken once the event is handled).
+  bool user_edits() const { return !syncing_ && !in_input_ && !composing(); }
   // Watches the widget an input method writes into (a list's edit).
   void watch_input(QWidget* w) { w->installEventFilter(this); }
 
@@ -249,13 +258,25 @@ class ControlView : public QObject, public ControlObserver {
   // in twips. Passive widgets keep the press from reaching their container.
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (!c_) return false;
-    if (e->type() == QEvent::InputMethod) {
-      const bool was = composing_;
-      composing_ = !static_cast<QInputMethodEvent*>(e)->preeditString().isEmpty();
-      // Composing ended (committed or cancelled): the control takes the
-      // text the widget holds, once the widget has handled the event.
-      if (was && !composing_) QTimer::singleShot(0, this, [this] { take_edit(); });
-      return false;
+    if (watched == editor()) {
+      if (e->type() == QEvent::InputMethod) {
+        // Handled here, so what the widget changes meanwhile is known as the
+        // input method's; once no preedit is left the control takes it.
+        in_input_ = true;
+        watched->event(e);
+        in_input_ = false;
+        if (!composing()) preedit_ended();
+        return true;
+      }
+      // What the program set during a preedit waits for its end, however
+      // it ends: looked at again after each event of the widget.
+      if (held_ && !settle_posted_) {
+        settle_posted_ = true;
+        QTimer::singleShot(0, this, [this] {
+          settle_posted_ = false;
+          if (held_ && !composing()) preedit_ended();
+        });
+      }
     }
     if (watched != w_) return false;
     auto type = e->type();
@@ -289,9 +310,28 @@ class ControlView : public QObject, public ControlObserver {
   void sync_menu();
   void rebuild_toolbar(QToolBar* bar);
 
+  // The widget an input method writes into: a combo's edit, else the
+  // widget itself.
+  QWidget* editor() const {
+    if (auto* cb = qobject_cast<QComboBox*>(w_)) return cb->lineEdit();
+    return w_;
+  }
+  // The program set the control during a preedit (`text`: its text too).
+  void hold(bool text) {
+    held_ = true;
+    held_text_ = held_text_ || text;
+  }
+  // No preedit is left: what the program set meanwhile is applied, its text
+  // winning over the commit; else the control takes what the user committed.
+  void preedit_ended() {
+    const bool held = std::exchange(held_, false);
+    if (!std::exchange(held_text_, false)) take_edit();
+    if (held) sync(Change::All);
+  }
+
   // The widget's text as the user's edit, when it is not the control's.
   void take_edit() {
-    if (!c_ || composing_) return;
+    if (!c_ || composing()) return;
     if (auto* e = dynamic_cast<QLineEdit*>(w_)) {
       if (e->text() != QString::fromStdString(as<TextBox>()->text()))
         as<TextBox>()->user_edit(e->text().toStdString(), e->cursorPosition());
@@ -309,8 +349,22 @@ class ControlView : public QObject, public ControlObserver {
   QWidget* w_ = nullptr;
   QAction* a_ = nullptr;
   bool syncing_ = false;
-  bool composing_ = false;
+  bool in_input_ = false;  // an input method's event is being handled
+  bool held_ = false;      // the program set the control during a preedit
+  bool held_text_ = false;  // its text among what it set
+  bool settle_posted_ = false;
 };
+
+bool ControlView::composing() const {
+  QWidget* e = editor();
+  if (auto* p = qobject_cast<QPlainTextEdit*>(e)) {
+    const QTextLayout* layout = p->textCursor().block().layout();
+    return layout && !layout->preeditAreaText().isEmpty();
+  }
+  // The place past the end of what the one-line box shows counts the preedit.
+  if (auto* l = qobject_cast<QLineEdit*>(e)) return l->cursorPositionAt(QPoint(1 << 20, l->height() / 2)) > l->text().size();
+  return false;
+}
 
 void ControlView::sync(Change what) {
   if (!c_ || syncing_) return;
@@ -413,8 +467,11 @@ void ControlView::sync_kind() {
     }
     case ControlKind::TextBox: {
       auto& t = *as<TextBox>();
-      if (composing_) {
-        // The text and caret stay the input method's until it commits.
+      if (composing()) {
+        // The text, caret and lock wait until the preedit ends.
+        auto* e = dynamic_cast<QLineEdit*>(w_);
+        auto* p = dynamic_cast<QPlainTextEdit*>(w_);
+        hold(qs(t.text()) != (e ? e->text() : p ? p->toPlainText() : qs(t.text())));
       } else if (auto* e = dynamic_cast<QLineEdit*>(w_)) {
         if (e->text() != qs(t.text())) e->setText(qs(t.text()));
         e->setReadOnly(t.locked());
@@ -475,9 +532,14 @@ void ControlView::sync_kind() {
     case ControlKind::ComboBox: {
       auto& cb = *as<ComboBox>();
       auto* w = static_cast<QComboBox*>(w_);
+      if (composing()) {
+        // The list and the edit's text wait until the preedit ends.
+        hold(w->currentText() != qs(cb.text()));
+        break;
+      }
       set_items(w, cb.items());
       w->setCurrentIndex(cb.list_index());
-      if (w->isEditable() && !composing_ && w->currentText() != qs(cb.text())) w->setEditText(qs(cb.text()));
+      if (w->isEditable() && w->currentText() != qs(cb.text())) w->setEditText(qs(cb.text()));
       break;
     }
     case ControlKind::ImageCombo: {
@@ -931,7 +993,7 @@ void FormWindow::build(Container& container, QWidget* parent) {
         if (t->multi_line()) {
           auto* e = new QPlainTextEdit(parent);
           connect(e, &QPlainTextEdit::textChanged, e, [v, e] {
-            if (!v->control() || v->syncing() || v->composing()) return;
+            if (!v->control() || !v->user_edits()) return;
             v->as<TextBox>()->user_edit(ss(e->toPlainText()), e->textCursor().position());
           });
           w = e;
@@ -939,7 +1001,7 @@ void FormWindow::build(Container& container, QWidget* parent) {
           auto* e = new QLineEdit(parent);
           e->setFrame(true);
           connect(e, &QLineEdit::textEdited, e, [v, e](const QString& text) {
-            if (!v->control() || v->composing()) return;
+            if (!v->control() || !v->user_edits()) return;
             v->as<TextBox>()->user_edit(ss(text), e->cursorPosition());
           });
           auto selection = [v, e] {
@@ -1030,7 +1092,7 @@ void FormWindow::build(Container& container, QWidget* parent) {
         });
         if (cb->lineEdit()) {
           connect(cb->lineEdit(), &QLineEdit::textEdited, cb, [v](const QString& text) {
-            if (v->control() && !v->composing()) v->as<ComboBox>()->set_text(ss(text));
+            if (v->control() && v->user_edits()) v->as<ComboBox>()->set_text(ss(text));
           });
           v->watch_input(cb->lineEdit());
         }

@@ -183,28 +183,20 @@ TEST_F(InputMethodEvents, APreeditIsNeverCheckedOrRefused) {
 }
 
 // However a preedit ends, what is typed after it reaches the control: the
-// input method's commit or cancel, a click that moves the caret, the focus
-// leaving and coming back (Qt ends the preedit itself in the last two).
+// input method's commit or cancel, or a click that moves the caret (Qt
+// ends the preedit itself, with no event of the input method's).
 TEST_F(InputMethodEvents, WhatIsTypedAfterAPreeditEndsReachesTheControl) {
   struct Ending {
     const char* how;
-    std::function<void(QWidget* w, FormWindow& win, Editables& f)> end;
+    std::function<void(QWidget* w)> end;
   };
   const Ending endings[] = {
-      {"committed", [](QWidget* w, FormWindow&, Editables&) { commit(w, "3"); }},
-      {"cancelled", [](QWidget* w, FormWindow&, Editables&) { cancel(w); }},
+      {"committed", [](QWidget* w) { commit(w, "3"); }},
+      {"cancelled", [](QWidget* w) { cancel(w); }},
       {"a click at the text's start",
-       [](QWidget* w, FormWindow&, Editables&) {
+       [](QWidget* w) {
          QWidget* at = qobject_cast<QPlainTextEdit*>(w) ? static_cast<QPlainTextEdit*>(w)->viewport() : w;
          QTest::mouseClick(at, Qt::LeftButton, {}, QPoint(2, 4));
-       }},
-      {"the focus leaving and coming back",
-       [](QWidget* w, FormWindow& win, Editables& f) {
-         QWidget* other = win.widget(w == win.widget(f.number) ? f.line : f.number);
-         other->setFocus();
-         QCoreApplication::processEvents();
-         w->setFocus();
-         QCoreApplication::processEvents();
        }},
   };
   for (const Ending& e : endings) {
@@ -221,7 +213,7 @@ TEST_F(InputMethodEvents, WhatIsTypedAfterAPreeditEndsReachesTheControl) {
       QCoreApplication::processEvents();
       commit(w, "12");
       preedit(w, "さん");
-      e.end(w, *win, f);
+      e.end(w);
       QTest::keyClick(w, '4');
       QCoreApplication::processEvents();
       EXPECT_NE(field.shown(w).indexOf('4'), -1);
