@@ -260,6 +260,10 @@ class ControlView : public QObject, public ControlObserver {
     if (!c_) return false;
     if (watched == editor()) {
       if (e->type() == QEvent::InputMethod) {
+        // A locked box takes no text of an input method's but what ends a
+        // preedit begun before the lock (an input method may commit what it
+        // still holds as the lock comes).
+        if (!composing() && c_->kind() == ControlKind::TextBox && as<TextBox>()->locked()) return true;
         // Handled here, so what the widget changes meanwhile is known as the
         // input method's; once no preedit is left the control takes it.
         in_input_ = true;

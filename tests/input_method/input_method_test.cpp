@@ -7,6 +7,7 @@
 // half runs only there.
 #include <gtest/gtest.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -34,6 +35,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/wm_screen.h"
 #include "tests/toolbar/toolbar_world.h"
+
+#include <xcb/xcb.h>
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -389,6 +392,124 @@ TEST(UnderInputMethod, EveryModalDialogClosesByReturnEscOrTheCloseKey) {
                 EXPECT_TRUE(boxes.said.empty()) << boxes.said.front() << "\ninput method:" << ime.log;
                 ASSERT_TRUE(handled_until([&] { return !QApplication::activeModalWidget(); }));
             }
+}
+
+// Return goes down after the server has given "設定" the keyboard and before
+// the program has handled that: the server's word on the keys at that
+// moment has Return down, though its press is still on its way. The press
+// answers the dialog: it is no repeat of a key held.
+TEST(UnderInputMethod, AReturnPressedAsADialogTakesTheKeyboardAnswersIt) {
+    if (!std::getenv(kChild)) GTEST_SKIP() << "runs on the input method's screen only";
+    Started s;
+    if (::testing::Test::HasFatalFailure()) return;
+    Form1& f = s.start.form1;
+    BoxAnswer boxes;
+    // Sees the server's focus coming to the dialog before the program
+    // handles it, and presses Return then.
+    struct FocusCome : QAbstractNativeEventFilter {
+        std::function<quint32()> dialog;
+        bool pressed = false;
+        int status = -1;
+        test::TempDir out{"lmx_ime_focus"};
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+            if (pressed || type != "xcb_generic_event_t") return false;
+            const auto* e = static_cast<const xcb_generic_event_t*>(message);
+            if ((e->response_type & 0x7f) != XCB_FOCUS_IN) return false;
+            const auto* in = reinterpret_cast<const xcb_focus_in_event_t*>(e);
+            if (in->event != dialog() || in->mode != XCB_NOTIFY_MODE_NORMAL) return false;
+            pressed = true;
+            ChildProcess key("xdotool", {"keydown", "Return"}, out.path(), {}, out / "xdotool.out");
+            status = key.wait(20000).value_or(-1);
+            return false;
+        }
+    } focus;
+    focus.dialog = [&]() -> quint32 {
+        forms::Form* d = s.start.app.find_form("config_dlg");
+        qtbind::FormWindow* w = d ? s.start.host.window(*d) : nullptr;
+        return w && w->windowHandle() ? static_cast<quint32>(w->winId()) : 0;
+    };
+    qApp->installNativeEventFilter(&focus);
+    const auto gone = [&] {
+        forms::Form* d = s.start.app.find_form("config_dlg");
+        return !d || !d->visible();
+    };
+    User user;
+    user.wait([&] { return focus.pressed; })
+        .wait(gone, 15000)
+        .xdotool([] { return std::vector<std::string>{"keyup", "Return"}; })
+        .run([&] {
+            if (gone()) return;
+            ADD_FAILURE() << "the dialog took the Return for a repeat and stayed up";
+            s.start.app.find_form("config_dlg")->hide();
+        });
+    work_dialog(s, "config_dlg", [&] { f.cmd_setting(); }, user);
+    qApp->removeNativeEventFilter(&focus);
+    EXPECT_TRUE(focus.pressed) << "the focus never came";
+    EXPECT_EQ(focus.status, 0) << "xdotool failed";
+    EXPECT_TRUE(boxes.said.empty()) << boxes.said.front();
+}
+
+// What the program sets in a box while the user composes in it waits for the
+// preedit's end: a text wins over what is committed; a lock, the preedit
+// cancelled, leaves the box locked.
+TEST(UnderInputMethod, WhatTheProgramSetsDuringAPreeditIsAppliedAfterIt) {
+    if (!std::getenv(kChild)) GTEST_SKIP() << "runs on the input method's screen only";
+    Started s;
+    if (::testing::Test::HasFatalFailure()) return;
+    BoxAnswer boxes;
+    Form1& f = s.start.form1;
+    qtbind::FormWindow* win = s.start.host.window(f);
+    forms::TextBox* box = nullptr;
+    for (forms::Control* c : f.controls()) {
+        auto* t = dynamic_cast<forms::TextBox*>(c);
+        QWidget* w = t ? win->widget(*t) : nullptr;
+        if (w && w->isVisible() && w->isEnabled() && !t->locked() && qobject_cast<QLineEdit*>(w)) {
+            box = t;
+            break;
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    auto* edit = qobject_cast<QLineEdit*>(win->widget(*box));
+    const std::string before = box->text();
+    struct Case {
+        const char* what;
+        bool lock;
+        std::vector<std::string> ending;  // the keys that end the preedit
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a text, committed", false, {"space", "Return"}, "5"},
+        {"a lock, cancelled", true, {"Escape"}, "12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box->set_locked(false);
+        box->set_text("12");
+        ImeEvents ime;
+        User user;
+        user.click([&] { return edit; })
+            .wait([&] { return box->has_focus(); })
+            .keys({"End"})
+            .wait([&] { return edit->cursorPosition() == edit->text().size(); })
+            .ime_keys(ime, {"n", "i"})
+            .wait([&] { return !ime.preedit.isEmpty(); })
+            .run([&] {
+                if (c.lock)
+                    box->set_locked(true);
+                else
+                    box->set_text("5");
+            })
+            .ime_keys(ime, c.ending)
+            .wait([&] { return ime.preedit.isEmpty() && edit->text().toStdString() == c.text; });
+        handled_until([&] { return user.done(); }, 60000);
+        for (int st : user.statuses) EXPECT_EQ(st, 0) << "xdotool failed";
+        EXPECT_EQ(box->text(), c.text) << "input method:" << ime.log;
+        EXPECT_EQ(edit->text().toStdString(), c.text);
+        EXPECT_EQ(edit->isReadOnly(), c.lock);
+    }
+    box->set_locked(false);
+    box->set_text(before);
+    EXPECT_TRUE(boxes.said.empty()) << boxes.said.front();
 }
 
 // ---- The starting half ----
