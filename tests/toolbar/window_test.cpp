@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QToolBar>
 
 #include <iostream>
@@ -59,6 +61,52 @@ TEST(ToolbarWindow, ButtonsHaveTheirPicturesAndTooltips) {
   const std::string expanded = test_support::shot_path("draxel_toolbar_expanded.png");
   ASSERT_TRUE(win->grab().save(QString::fromStdString(expanded)));
   std::cout << "screenshots: " << path << " " << expanded << "\n";
+}
+
+// Balloons drawn with the count on while the user composes in the balloon
+// text: each takes the text the box holds and counts on; once the preedit
+// ends the box shows the count, and the commit does not put back the text
+// the count started from.
+TEST(ToolbarWindow, TheBalloonCountMadeWhileTheUserComposesIsNotPutBack) {
+  qt_app();
+  test::ToolbarWorld w;
+  qtbind::QtHost host(w.app);
+  host.on_quit = [] {};
+  w.load();
+  qtbind::FormWindow* win = host.window(*w.form);
+  ASSERT_NE(win, nullptr);
+  w.form->BtnHit.click();
+  w.form->ChkInc.set_value(1);
+  w.form->TxtM.set_text("1");
+  auto* box = qobject_cast<QLineEdit*>(win->widget(w.form->TxtM));
+  ASSERT_NE(box, nullptr);
+  win->activateWindow();
+  box->setFocus();
+  QCoreApplication::processEvents();
+  w.start("balloon");
+  box->setCursorPosition(1);
+  QInputMethodEvent preedit("ああ", {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 2, 1)});
+  QCoreApplication::sendEvent(box, &preedit);
+  std::vector<std::string> drawn;
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<std::string> out = w.sketch(test::dxf_lwpolyline({{0, 0}, {20, 3}}), 1);
+    ASSERT_FALSE(out.empty());
+    std::string words = out.back().substr(out.back().rfind(' ') + 1);
+    std::erase(words, '\r');
+    drawn.push_back(words);
+    w.tick();
+    w.take();
+  }
+  EXPECT_EQ(drawn, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(w.form->TxtM.text(), "3");
+  // The preedit is the user's meanwhile.
+  EXPECT_EQ(box->text().toStdString(), "1");
+  QInputMethodEvent commit;
+  commit.setCommitString("ああ");
+  QCoreApplication::sendEvent(box, &commit);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.form->TxtM.text(), "3");
+  EXPECT_EQ(box->text().toStdString(), "3");
 }
 
 }  // namespace
