@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -63,55 +64,57 @@ pid_t flock_taker(const char* row) {
   return got == 5 && taker > 0 ? static_cast<pid_t>(taker) : -1;
 }
 
-// Whether the system's list of locks tells a flock that the process `pid`
-// took on a file with the inode number of `st` (the device numbers there
-// are not those stat gives on btrfs and overlay: not compared).
-bool flock_listed(pid_t pid, const struct stat& st) {
-  std::FILE* locks = std::fopen("/proc/locks", "re");
-  if (!locks) return false;
-  bool listed = false;
-  char row[256], kind[16];
-  long taker = 0;
-  unsigned long long inode = 0;
-  while (!listed && std::fgets(row, sizeof row, locks))
-    listed = std::sscanf(row, "%*d: %15s %*s %*s %ld %*x:%*x:%llu", kind, &taker, &inode) == 3 &&
-             std::strcmp(kind, "FLOCK") == 0 && taker == pid && inode == st.st_ino;
-  std::fclose(locks);
-  return listed;
-}
+// What the descriptors of process `pid` show of the flocks it holds: on the
+// file `st` describes (`taker`: the process that took it, as the lock row
+// tells it; -1: not told), or on another file of its inode number. A
+// descriptor leads to a file as stat through /proc gives it, which is what
+// stat gives, on every filesystem; it holds a flock when its lock rows tell
+// one. A process whose descriptors this start may not read (another
+// user's, one not dumpable, or one outside the user namespace the start
+// runs in) shows nothing: `unread`.
+struct FlocksHeld {
+  bool unread = false;
+  pid_t taker = 0;      // of a flock on that very file; 0: it holds none
+  bool alike = false;   // it holds one on another file of that number
+};
 
-// Whether the process `pid` holds a flock on the file `st` describes
-// through a descriptor of its own: a descriptor of its that leads to that
-// file (stat through /proc gives what stat gives, on every filesystem) and
-// whose lock rows tell a flock. `taker` gets the process that took it as
-// the row tells it (-1: not told). A process of the user's whose
-// descriptors she cannot read (one not dumpable) holds it when the list of
-// locks says it took it and it has not ended (a taker that ended while a
-// process it started holds the lock is named there still).
-bool holds_flock(pid_t pid, const struct stat& st, pid_t* taker = nullptr) {
+FlocksHeld flocks_held(pid_t pid, const struct stat& st) {
+  FlocksHeld held;
   const std::string at = "/proc/" + std::to_string(pid);
   DIR* fds = ::opendir((at + "/fd").c_str());
-  bool ended = true;
-  if (!fds && errno == EACCES && process_start_time(pid, &ended) && !ended && flock_listed(pid, st)) {
-    if (taker) *taker = pid;
-    return true;
+  if (!fds) {
+    held.unread = errno == EACCES;
+    return held;
   }
-  if (!fds) return false;
-  pid_t took = 0;
-  while (took == 0) {
+  while (held.taker == 0) {
     const dirent* e = ::readdir(fds);
     if (!e) break;
     struct stat target {};
-    if (e->d_name[0] == '.' || ::fstatat(::dirfd(fds), e->d_name, &target, 0) != 0 ||
-        target.st_dev != st.st_dev || target.st_ino != st.st_ino)
+    if (e->d_name[0] == '.') continue;
+    if (::fstatat(::dirfd(fds), e->d_name, &target, 0) != 0) {
+      held.unread = held.unread || errno == EACCES;
       continue;
+    }
+    if (target.st_ino != st.st_ino) continue;
     std::FILE* info = std::fopen((at + "/fdinfo/" + e->d_name).c_str(), "re");
     if (!info) continue;
+    pid_t took = 0;
     char row[512];
     while (took == 0 && std::fgets(row, sizeof row, info)) took = flock_taker(row);
     std::fclose(info);
+    if (took != 0 && target.st_dev == st.st_dev) held.taker = took;
+    held.alike = held.alike || (took != 0 && target.st_dev != st.st_dev);
   }
   ::closedir(fds);
+  if (held.taker != 0) held.unread = false;
+  return held;
+}
+
+// Whether the process `pid` holds a flock on the file `st` describes
+// through a descriptor of its own, as its descriptors show (never one whose
+// descriptors cannot be read). `taker` gets the process that took it.
+bool holds_flock(pid_t pid, const struct stat& st, pid_t* taker = nullptr) {
+  const pid_t took = flocks_held(pid, st).taker;
   if (taker) *taker = took;
   return took != 0;
 }
@@ -129,8 +132,9 @@ std::optional<std::vector<pid_t>> own_holders(const struct stat& st) {
   const uid_t me = ::getuid();
   while (const dirent* e = ::readdir(procs)) {
     const pid_t pid = pid_named(e->d_name);
+    if (pid <= 0 || process_uid(pid) != me) continue;
     pid_t taker = 0;
-    if (pid <= 0 || process_uid(pid) != me || !holds_flock(pid, st, &taker)) continue;
+    if (!holds_flock(pid, st, &taker)) continue;
     out.insert(taker == pid ? out.begin() : out.end(), pid);
   }
   ::closedir(procs);
@@ -179,40 +183,138 @@ bool held_by_own(const struct stat& st) {
   return !holders || !holders->empty();
 }
 
-// Who holds the flock on a lock file, as a start can tell.
-enum class Holder { own, others, unseen };
+// Who holds the flock on a lock file, as a start can tell: a process of the
+// user's (named when she can read its descriptors); another user's, seen;
+// one this start cannot see (in a PID namespace out of its sight, or on
+// another computer); or the start cannot tell whose it is (`why` says
+// why).
+enum class Holder { own, others, unseen, untold };
 
-// Whether the system's list of locks tells a flock on the file `st`
-// describes. It lists only those whose taker this process can see: a taker
-// in another PID namespace (a container or sandbox sharing the folder) is
-// not listed. Its device numbers are those stat gives, but on filesystems
-// that give each part a device of its own (btrfs, overlay: unnamed numbers
-// both).
-bool flock_seen(const struct stat& st) {
+// The device of the filesystem the file open as `fd` lies on, as the
+// kernel keeps it and names it in its list of locks (mountinfo's): on
+// btrfs not the subvolume's device stat gives, nor on an overlay of
+// several filesystems; nullopt when it cannot be read.
+std::optional<dev_t> filesystem_device(int fd) {
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID)) return std::nullopt;
+  std::FILE* mounts = std::fopen("/proc/self/mountinfo", "re");
+  if (!mounts) return std::nullopt;
+  std::optional<dev_t> dev;
+  char row[4096];
+  unsigned long long id = 0;
+  unsigned major_no = 0, minor_no = 0;
+  while (!dev && std::fgets(row, sizeof row, mounts))
+    if (std::sscanf(row, "%llu %*u %u:%u", &id, &major_no, &minor_no) == 3 && id == sx.stx_mnt_id)
+      dev = makedev(major_no, minor_no);
+  std::fclose(mounts);
+  return dev;
+}
+
+// This start runs in a PID namespace other than the system's first (a
+// container or a sandbox with processes of its own).
+bool own_pid_namespace() {
+  char link[64];
+  const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+  if (n <= 0) return false;
+  link[n] = '\0';
+  return std::strcmp(link, "pid:[4026531836]") != 0;
+}
+
+// The folder open as `fd` lies on a filesystem of the network, which other
+// computers share.
+bool on_network(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x00C36400:  // Ceph
+    case 0x5346414F:  // AFS
+    case 0x01021997:  // 9P
+    case 0x73757245:  // Coda
+    case 0x7461636F:  // OCFS2
+    case 0x01161970:  // GFS2
+    case 0x0BD00BD0:  // Lustre
+    case 0x65735546:  // FUSE (sshfs and the like)
+      return true;
+    default: return false;
+  }
+}
+
+// This start runs in a user namespace of its own (a sandbox of the user's).
+bool own_user_namespace() {
+  char link[64];
+  const ssize_t n = ::readlink("/proc/self/ns/user", link, sizeof link - 1);
+  if (n <= 0) return false;
+  link[n] = '\0';
+  return std::strcmp(link, "user:[4026531837]") != 0;
+}
+
+// The holder of the flock on the lock file `st` describes, open as `fd`.
+// The user's processes that hold that very file through a descriptor of
+// their own come first. Else the system's list of locks is read: a flock
+// it names by the file's device and number, taken by a process this start
+// can see. Where stat gives the filesystem's device the list names the
+// file alone: its taker decides, read or not (one that handed the lock on,
+// holding it no more, is nobody of the user's: hers were all looked at
+// first). Elsewhere
+// (btrfs subvolumes, the layers of an overlay) files of other folders share
+// its number there, and a taker counts only once its descriptors show it
+// holds that very file: one whose descriptors cannot be read leaves the
+// holder untold. Nothing listed: the holder is out of this start's sight,
+// when it can be (the start runs in a PID namespace of its own, or the
+// folder is shared over the network).
+Holder holder_of(const struct stat& st, int fd, std::string& why) {
+  const auto own = own_holders(st);
+  if (!own) {
+    why = "プロセスの一覧（/proc）を読めません。";
+    return Holder::untold;
+  }
+  if (!own->empty()) return Holder::own;
   std::FILE* locks = std::fopen("/proc/locks", "re");
-  if (!locks) return false;
-  bool seen = false;
+  if (!locks) {
+    why = "システムのロックの一覧（/proc/locks）を読めません。";
+    return Holder::untold;
+  }
+  const std::optional<dev_t> device = filesystem_device(fd);
+  const bool alone = device && *device == st.st_dev;
+  const uid_t me = ::getuid();
+  std::optional<Holder> found;
+  bool unconfirmed = false;
   char row[256], kind[16];
   long taker = 0;
   unsigned major_no = 0, minor_no = 0;
   unsigned long long inode = 0;
-  while (!seen && std::fgets(row, sizeof row, locks))
-    seen = std::sscanf(row, "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &taker, &major_no, &minor_no, &inode) == 5 &&
-           std::strcmp(kind, "FLOCK") == 0 && taker > 0 && inode == st.st_ino &&
-           (makedev(major_no, minor_no) == st.st_dev || (major_no == 0 && major(st.st_dev) == 0));
+  while (!found && std::fgets(row, sizeof row, locks)) {
+    if (std::sscanf(row, "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &taker, &major_no, &minor_no, &inode) != 5 ||
+        std::strcmp(kind, "FLOCK") != 0 || taker <= 0 || inode != st.st_ino ||
+        (device && makedev(major_no, minor_no) != *device))
+      continue;
+    const pid_t pid = static_cast<pid_t>(taker);
+    const FlocksHeld held = flocks_held(pid, st);
+    const bool mine = process_uid(pid) == me;
+    if (held.taker != 0 || (alone && held.unread))
+      found = mine ? Holder::own : Holder::others;
+    else if (alone)
+      found = Holder::others;  // handed on: the number proves nothing, only the descriptor held by
+    else if (held.unread || !held.alike)
+      unconfirmed = true;
+  }
   std::fclose(locks);
-  return seen;
-}
-
-// The holder of the flock on the file `st` describes: a process of the
-// user's (also when that cannot be told: the lock then stays with its
-// holder); else, when its taker is seen, another user's process (the user
-// sees all her own, and the number of the taker proves nothing: only the
-// descriptors held by); else one this start cannot see, or none (it has
-// just let go).
-Holder holder_of(const struct stat& st) {
-  if (held_by_own(st)) return Holder::own;
-  return flock_seen(st) ? Holder::others : Holder::unseen;
+  if (found) return *found;
+  if (unconfirmed) {
+    why = "ロックの一覧ではこのファイルと同じ番号の別のファイルと区別できず、"
+          "それを保持しているプロセスの開いているファイルも読めません。";
+    if (own_user_namespace())
+      why += "この起動はサンドボックス（ユーザー名前空間）の中で行われていて、"
+             "その外のプロセスの開いているファイルはここからは読めません。";
+    return Holder::untold;
+  }
+  if (own_pid_namespace() || on_network(fd)) return Holder::unseen;
+  why = "保持しているプロセスがシステムのロックの一覧に見当たりません。";
+  return Holder::untold;
 }
 
 int pidfd_of(pid_t pid) { return pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1; }
@@ -398,19 +500,20 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::str
     if (e == EWOULDBLOCK) {
       tell(steps, LockStep::refused);
       // Held by a copy of the user's; or by another user's process, whose
-      // file is replaced. A holder not seen may have ended since: the lock
-      // is tried again; else it is one this start cannot see, almost
-      // surely the user's own (in another PID namespace), and its file is
-      // left as it is.
-      Holder holder = holder_of(st);
-      if (holder == Holder::unseen) {
+      // file is replaced. A holder not seen or not told may have ended
+      // since: the lock is tried again; else it is one this start cannot
+      // see, almost surely the user's own (in another PID namespace or on
+      // another computer), or one it cannot tell: its file is left as it is.
+      Holder holder = holder_of(st, fd, why);
+      if (holder == Holder::unseen || holder == Holder::untold) {
         tell(steps, LockStep::none_seen);
         rc = try_lock(fd);
         e = rc != 0 ? errno : 0;
-        if (e == EWOULDBLOCK) holder = holder_of(st);
+        if (e == EWOULDBLOCK) holder = holder_of(st, fd, why);
       }
       if (e == EWOULDBLOCK && holder != Holder::others) {
         ::close(fd);
+        if (holder == Holder::untold) return LockTaken::untold;
         return holder == Holder::own ? LockTaken::busy : LockTaken::unseen;
       }
     }
@@ -475,7 +578,12 @@ bool InstanceLock::acquire(const LockName& name, LockSteps* steps) {
     taken = take_lock_file(dir, file, fd, why, steps);
     if (taken == LockTaken::failed)
       error_ = "次のファイルはロックに使えません：" + (folder / file).string() + "\r\n" + why;
-    if (taken == LockTaken::unseen) unseen_file_ = (folder / file).string();
+    if (taken == LockTaken::unseen) {
+      unseen_file_ = (folder / file).string();
+      unseen_where_ = {own_pid_namespace(), on_network(dir)};
+    }
+    if (taken == LockTaken::untold)
+      error_ = "次のファイルのロックを保持しているプロセスを確かめられません：" + (folder / file).string() + "\r\n" + why;
     if (taken != LockTaken::held) break;
     held.push_back(fd);
   }
@@ -492,11 +600,27 @@ std::string InstanceLock::failure_message() const {
   return "二重起動を確認できませんでしたので終了します．\n" + error_;
 }
 
+std::string unseen_holder_words(const UnseenWhere& where) {
+  std::string words, places;
+  if (where.start_sandboxed) words += "この起動はコンテナかサンドボックスの中で行われています。";
+  if (where.network) words += "ロックのフォルダはネットワーク上にあり、別のコンピューターと共有されています。";
+  if (where.start_sandboxed && where.network)
+    places = "このコンテナやサンドボックスの外、別のコンテナやサンドボックス、または別のコンピューター";
+  else if (where.start_sandboxed)
+    places = "このコンテナやサンドボックスの外か、別のコンテナやサンドボックス";
+  else if (where.network)
+    places = "別のコンピューター";
+  else
+    places = "別のコンテナやサンドボックス";
+  words += "起動中のものは、ここからは見えない所（" + places + "）で動いています。";
+  words += where.start_sandboxed || !where.network
+               ? "そちらで終了するか、そのコンテナやサンドボックスを終了してから起動してください。"
+               : "そちらで終了してから起動してください。";
+  return words;
+}
+
 std::string InstanceLock::unseen_holder_message() const {
-  return "起動中のものは、ここからは見えない所（別のコンテナやサンドボックス）で動いています。"
-         "そちらで終了するか、そのコンテナやサンドボックスを終了してから起動してください。\r\n"
-         "ロックのファイル：" +
-         unseen_file_;
+  return unseen_holder_words(unseen_where_) + "\r\nロックのファイル：" + unseen_file_;
 }
 
 std::optional<pid_t> instance_holder(const LockName& name) {

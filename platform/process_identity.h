@@ -59,6 +59,20 @@ class LockSteps {
   ~LockSteps() = default;
 };
 
+// What a start knows of where a copy it cannot see may run: where the
+// start runs itself, in a PID namespace of its own (a container or a
+// sandbox), so that the copy may run outside it or in another; the lock
+// folder on a filesystem of the network, so that it may run on another
+// computer.
+struct UnseenWhere {
+  bool start_sandboxed = false;
+  bool network = false;
+};
+
+// The words that say where such a copy runs and how to end it, as far as
+// the start knows.
+std::string unseen_holder_words(const UnseenWhere& where);
+
 // Lock that lets one copy of a program run at a time for each user: an
 // exclusive lock on the file lock_file_name(name) in lock_folder(), a folder
 // that only the user can write and that every start of the user finds,
@@ -86,8 +100,11 @@ class InstanceLock {
   std::string failure_message() const;
   // The last acquire() was refused for a holder this start cannot see: a
   // copy in another PID namespace (a container or a sandbox sharing the
-  // home), almost surely the user's own. unseen_holder_message() says so
-  // and how to end it, after the program's own words that it runs.
+  // home) or on another computer (a home on the network), almost surely
+  // the user's own. unseen_holder_message() says so, where it may run as
+  // far as the start knows, and how to end it, after the program's own
+  // words that it runs. A holder the start can neither see nor rule out
+  // (it cannot read what tells it) is a failure: error() says why.
   bool holder_unseen() const { return !unseen_file_.empty(); }
   std::string unseen_holder_message() const;
 
@@ -95,35 +112,43 @@ class InstanceLock {
   std::vector<int> fds_;  // the files held, the former builds' first
   std::string error_;
   std::string unseen_file_;  // the file whose holder this start cannot see
+  UnseenWhere unseen_where_;
 };
 
 // The process of the user's own that holds the lock `name` of an
 // InstanceLock now (a running copy of that program, of this build or a
-// previous one); none when nobody holds it, or the system does not show
-// the user's processes.
+// previous one), its descriptors showing that very file; none when nobody
+// holds it, when the system does not show the user's processes, or when
+// the holder's descriptors cannot be read (one not dumpable is never
+// named).
 std::optional<pid_t> instance_holder(const LockName& name);
 
 // How take_lock_file() went.
-enum class LockTaken { held, busy, unseen, failed };
+enum class LockTaken { held, busy, unseen, untold, failed };
 
 // An exclusive lock on the file `name` in the folder open as `dir`, one of
 // the user's that nobody else can write: the file is made 0600 when
 // missing and kept so (an access list on it is removed). Held by another
-// process of this user through a descriptor of its own: busy. Held by a
-// process this start cannot see (one in another PID namespace, a container
-// or sandbox sharing the folder), almost surely the user's own: unseen, and
-// the file is left as it is. Held by another user's process that this
-// start sees (a flock through a descriptor opened while the file was open
-// to others, which outlives the modes): the file is replaced by a fresh one
+// process of this user: busy. Held by a process this start cannot see (one
+// in another PID namespace, a container or sandbox sharing the folder, or
+// on another computer), almost surely the user's own: unseen, and the file
+// is left as it is; held by one it can neither see nor rule out (what
+// would tell cannot be read): untold, `why` says why, the file is left.
+// Held by another user's process that this start sees holding that very
+// file (a flock through a descriptor opened while the file was open to
+// others, which outlives the modes): the file is replaced by a fresh one
 // under the same name and that one is locked; so is anything under the
 // name that is no regular file of the user's (a pipe, a folder, a link,
 // another user's file nobody holds), which is never opened to wait on: it
 // is removed, or left aside when it cannot be. Only a flock counts as held:
 // a lock of another kind (POSIX, OFD) or a descriptor merely open never
 // keeps the lock from being taken. The holder is found by the descriptors
-// of the user's processes, and by the system's list of locks, on every
-// filesystem alike. `fd` gets the descriptor (close-on-exec) when held;
-// `why` the reason when failed. `steps`, when given, is told each LockStep.
+// of the user's processes, and by the system's list of locks with the
+// file's device as the kernel names it there; where that list names other
+// files alike (btrfs subvolumes, overlay layers), a process it names counts
+// only once its descriptors show that very file. `fd` gets the descriptor
+// (close-on-exec) when held; `why` the reason when failed or untold.
+// `steps`, when given, is told each LockStep.
 LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string& why, LockSteps* steps = nullptr);
 
 // The real user id the status of process `pid` gives; nullopt when it

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -35,6 +36,48 @@ bool iequals(std::string_view a, std::string_view b) {
 }
 
 bool trusted_owner(uid_t uid) { return uid == ::getuid() || uid == 0; }
+
+// The owner a user namespace shows for every id it does not map (the
+// overflow id), when this process runs in one that leaves it unmapped: in
+// a sandbox of the user's, root's files show so, and so do those of every
+// user the sandbox does not map.
+bool unmapped_owner(uid_t uid) {
+  std::ifstream overflow("/proc/sys/fs/overflowuid");
+  unsigned long long id = 0;
+  if (!(overflow >> id) || uid != id) return false;
+  std::ifstream map("/proc/self/uid_map");
+  unsigned long long inside = 0, outside = 0, count = 0;
+  bool whole = false;
+  while (map >> inside >> outside >> count) {
+    if (uid >= inside && uid - inside < count) return false;  // a user mapped as that id
+    whole = whole || (inside == 0 && outside == 0 && count == 4294967295ULL);
+  }
+  return !whole;
+}
+
+// Whether `at` (a folder or link on a way, as walked) lies above the user's
+// home, as named or with its links followed.
+bool above_home(const fs::path& at) {
+  const fs::path home = lock_home();
+  if (home.empty()) return false;
+  std::error_code ec;
+  const fs::path real = fs::canonical(home, ec);
+  const auto under = [&](const fs::path& h) {
+    const std::string folder = at.lexically_normal().string(), inside = h.lexically_normal().string();
+    if (folder == "/") return true;
+    return inside.size() > folder.size() && inside.compare(0, folder.size(), folder) == 0 &&
+           inside[folder.size()] == '/';
+  };
+  return under(home) || (!ec && under(real));
+}
+
+// Who may own a folder or link at `at` on a way: this user or root; and in
+// a sandbox of the user's, the overflow owner above her home: the system's
+// folders there show so, and no other user's can be told from them (what
+// else asks for a folder nobody else can write, asks it still).
+bool trusted_owner(uid_t uid, const fs::path& at) {
+  return trusted_owner(uid) || (unmapped_owner(uid) && above_home(at));
+}
 
 }  // namespace
 
@@ -280,7 +323,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
   // A folder on the way, or (last) the folder asked for, open as `fd`.
   const auto folder_verdict = [&](const struct stat& st, int fd, const fs::path& at, bool last, bool& sticky_open) {
     Verdict f;
-    if (!trusted_owner(st.st_uid) || (last && want_own && st.st_uid != ::getuid())) {
+    if (!trusted_owner(st.st_uid, at) || (last && want_own && st.st_uid != ::getuid())) {
       f.why = Distrust::foreign_owner;
     } else if (std::string w = other_writers(st, fd); !w.empty()) {
       if ((!last || want == Want::way) && (st.st_mode & S_ISVTX)) {
@@ -350,7 +393,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     }
     const bool link = S_ISLNK(st.st_mode);
     if (next.named) after_link = link;
-    if (!trusted_owner(st.st_uid) && (link || here.sticky_open)) {
+    if (!trusted_owner(st.st_uid, at) && (link || here.sticky_open)) {
       ::close(fd);
       Verdict f = link ? Distrust::foreign_link : Distrust::foreign_owner;
       if (!last || (link && at != named)) f.at = at;

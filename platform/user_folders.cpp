@@ -76,15 +76,38 @@ fs::path held_path(int fd, const fs::path& by_name) {
 }
 
 
-// The home folder in the account entry of this user; empty when none.
-fs::path account_home() {
+// The home folder in the account entry of `uid`; empty when none.
+fs::path home_of(uid_t uid) {
   struct passwd pw {};
   struct passwd* p = nullptr;
   std::vector<char> buf(4096);
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &p) != 0 || !p || !pw.pw_dir || pw.pw_dir[0] != '/')
+  if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &p) != 0 || !p || !pw.pw_dir || pw.pw_dir[0] != '/')
     return {};
   return pw.pw_dir;
 }
+
+}  // namespace
+
+uid_t account_uid() {
+  const uid_t uid = ::getuid();
+  std::ifstream map("/proc/self/uid_map");
+  unsigned long long inside = 0, outside = 0, count = 0;
+  while (map >> inside >> outside >> count)
+    if (uid >= inside && uid - inside < count) return static_cast<uid_t>(outside + (uid - inside));
+  return uid;
+}
+
+fs::path account_home() {
+  const fs::path home = home_of(account_uid());
+  return home.empty() ? home_of(::getuid()) : home;
+}
+
+fs::path lock_home() {
+  const std::string scope = env_value("LMX_LOCK_SCOPE");
+  return !scope.empty() && scope[0] == '/' ? fs::path(scope) : account_home();
+}
+
+namespace {
 
 std::string home_dir() {
   std::string home = env_value("HOME");
@@ -193,9 +216,9 @@ std::string lock_folder_refused(const fs::path& where, const std::string& reason
 
 fs::path lock_folder(int* fd_out, std::string* why) {
   if (fd_out) *fd_out = -1;
-  const uid_t uid = ::getuid();
+  const uid_t uid = account_uid();
   const std::string scope = env_value("LMX_LOCK_SCOPE");
-  fs::path base = !scope.empty() && scope[0] == '/' ? fs::path(scope) : account_home();
+  const fs::path base = lock_home();
   if (base.empty()) {
     set_error(why, "ユーザー " + std::to_string(uid) + " のアカウントにはホームフォルダがありません。");
     return {};

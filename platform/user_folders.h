@@ -24,8 +24,23 @@ namespace lmx::proc {
 // and `why` names the folder and the reason in the words of the programs'
 // messages.
 // $LMX_LOCK_SCOPE, when it is an absolute path, stands for the home folder
-// and the lock folder is <scope>/<uid> (tests keep their locks apart so).
+// and the lock folder is <scope>/<account_uid()> (tests keep their locks
+// apart so). In a sandbox of the user's (a user namespace) every start
+// finds the folder her starts outside find.
 std::filesystem::path lock_folder(int* fd = nullptr, std::string* why = nullptr);
+
+// The user's id as her account has it: getuid(), or in a user namespace
+// that maps her to another id (a sandbox of hers run as root in it), the
+// id it maps from outside.
+uid_t account_uid();
+
+// The home folder in the account entry of account_uid() (or of getuid()
+// when that has none); empty when none.
+std::filesystem::path account_home();
+
+// The folder the lock folder is found in: $LMX_LOCK_SCOPE when it is an
+// absolute path, else account_home().
+std::filesystem::path lock_home();
 
 // Makes the folder `p` and the folders missing on its way: the last with
 // `mode`, those before it 0755, less what the umask takes; so none is

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -472,6 +473,282 @@ TEST(InstanceLock, AHolderTheStartCannotSeeIsNeverReplaced) {
   EXPECT_TRUE(second_start_refused("orrick"));
 }
 
+// What `fn` returns, run in a process of its own as `uid` (switched to when
+// the test runs as root).
+std::string run_as(uid_t uid, const std::function<std::string()>& fn) {
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    const bool as_uid = ::geteuid() == uid || (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
+                                               ::setresuid(uid, uid, uid) == 0 && ::prctl(PR_SET_DUMPABLE, 1) == 0);
+    const std::string said = as_uid ? fn() : "the user cannot be switched to";
+    [[maybe_unused]] ssize_t n = ::write(report[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string got;
+  char buf[512];
+  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  return got;
+}
+
+// A start of the lock "orrick" as the programs make it, told in one
+// letter and what follows it: "H" and the lock folder when it holds the
+// lock; "B" and the holder named (0: none) when refused as a second copy;
+// "U" and its words when refused for a holder it cannot see; "F" and its
+// words when it failed.
+std::string start_told() {
+  InstanceLock lock;
+  if (lock.acquire("orrick")) return "H" + lock_folder().string();
+  if (lock.holder_unseen()) return "U" + lock.unseen_holder_message();
+  if (!lock.error().empty()) return "F" + lock.failure_message();
+  return "B" + std::to_string(instance_holder("orrick").value_or(0));
+}
+
+// Every start in a sandbox the user runs (a user namespace sharing her
+// files, where root's folders show the overflow owner) takes the lock her
+// starts outside take, beside a copy outside is refused as a second copy,
+// and keeps the rules of trust between users: a folder above the home that
+// nobody else can write is the system's; one another user mapped into the
+// sandbox owns, one open to all, or a lock folder another user owns is
+// refused. "up" is the folder above the home ($LMX_LOCK_SCOPE).
+TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
+  const bool root = ::geteuid() == 0;
+  if (root && !test_support::can_switch_users()) GTEST_SKIP() << "the user is switched to by setpriv's means";
+  const uid_t user = root ? kOtherUser : ::getuid(), other = kOtherUser + 1;
+  struct Case {
+    const char* what;
+    test_support::UserSandbox box;
+    bool copy_outside;
+    char told;                     // start_told()'s letter
+    const char* words = nullptr;   // in what it tells
+    bool needs_root = false;
+    uid_t up_owner = 0;            // when root; else the user's
+    mode_t up_mode = 0755;
+    bool lock_folder_others = false;  // the lock folder made before, another user's
+  };
+  const Case cases[] = {
+      {"mapped to root, alone", {true, false, {}}, false, 'H'},
+      {"mapped to root, a copy outside", {true, false, {}}, true, 'B'},
+      {"mapped to herself, alone", {false, false, {}}, false, 'H'},
+      {"mapped to herself, a copy outside", {false, false, {}}, true, 'B'},
+      {"its own PIDs too, a copy outside", {true, true, {}}, true, 'U',
+       "この起動はコンテナかサンドボックスの中で行われています。"},
+      // Refused outside; in the sandbox he shows as root does.
+      {"the folder above the home another user's he cannot be told from root by", {true, false, {}}, false, 'H',
+       nullptr, true, other},
+      {"the folder above the home another user's mapped in it", {true, false, other}, false, 'F', "他のユーザーのもの",
+       true, other},
+      {"the folder above the home open to all", {true, false, {}}, false, 'F', "他のユーザーも書き込めます", true, 0,
+       0777},
+      {"the lock folder another user's", {true, false, {}}, false, 'F', "他のユーザーのもの", true, 0, 0755, true},
+  };
+  std::string skipped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && !root) {
+      skipped += std::string("\n") + c.what;
+      continue;
+    }
+    const TempDir top("lmx-sandbox");
+    ::chmod(top.path().c_str(), 0755);
+    const fs::path up = top.path() / "up", home = up / "home";
+    fs::create_directory(up);
+    fs::create_directory(home);
+    if (root) {
+      ASSERT_TRUE(test_support::give_to(up, c.up_owner, c.up_mode));
+      ASSERT_TRUE(test_support::give_to(home, user, 0700));
+    }
+    if (c.lock_folder_others) {
+      fs::create_directory(home / std::to_string(user));
+      ASSERT_TRUE(test_support::give_to(home / std::to_string(user), other, 0700));
+    }
+    const ScopedEnv scope("LMX_LOCK_SCOPE", home.string());
+    const std::string outside = run_as(user, [] { return lock_folder().string(); });
+    // Root maps another user's id into the sandbox: it is made from here.
+    const std::string told = c.copy_outside ? run_as(user,
+                                                     [&] {
+                                                       Copy copy("orrick");
+                                                       if (!copy.holds()) return std::string("no copy outside");
+                                                       return test_support::in_user_sandbox(c.box, ::getuid(),
+                                                                                            start_told);
+                                                     })
+                                            : test_support::in_user_sandbox(c.box, user, start_told);
+    if (!told.empty() && told[0] == '\0') GTEST_SKIP() << told.substr(1);
+    ASSERT_FALSE(told.empty());
+    if (c.told == 'B') {
+      // The copy outside, whose descriptors no process in the sandbox may
+      // read, is refused as a copy and never named; where the list of
+      // locks cannot tell its file from others (btrfs, an overlay), the
+      // start is refused as one that cannot tell.
+      EXPECT_TRUE(told == "B0" || (told[0] == 'F' && told.find("確かめられません") != std::string::npos)) << told;
+    } else {
+      EXPECT_EQ(told[0], c.told) << told;
+    }
+    if (c.told == 'H' && !outside.empty()) {
+      EXPECT_EQ(told.substr(1), outside) << "a lock of its own in the sandbox";
+    }
+    if (c.words) {
+      EXPECT_NE(told.find(c.words), std::string::npos) << told;
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "another user's folders need root:" << skipped;
+}
+
+// A process of `uid` in a sandbox of its own (its own PIDs, out of sight
+// of the test's processes) that holds a flock on `file`, as a copy of the
+// user's there holds its lock file, or another user's process that kept a
+// descriptor of it; until the object goes.
+class SandboxedHolder {
+ public:
+  SandboxedHolder(uid_t uid, const fs::path& file, bool sandboxed = true, bool hidden = false) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(end_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(end_[1]);
+      test_support::UserSandbox box{false, true, {}};
+      box.by_root = !sandboxed;
+      test_support::in_user_sandbox(box, uid, [&] {
+        if (hidden) ::prctl(PR_SET_DUMPABLE, 0);
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        [[maybe_unused]] ssize_t n = ::write(ready[1], held ? "y" : "n", 1);
+        char c;
+        n = ::read(end_[0], &c, 1);
+        return std::string();
+      });
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(end_[0]);
+    char c = 'n';
+    held_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
+    ::close(ready[0]);
+  }
+  ~SandboxedHolder() {
+    ::close(end_[1]);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  SandboxedHolder(const SandboxedHolder&) = delete;
+  SandboxedHolder& operator=(const SandboxedHolder&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int end_[2] = {-1, -1};
+  bool held_ = false;
+};
+
+// Where a start says a copy it cannot see runs is what it knows: that it
+// runs in a sandbox itself, when it does (the copy may then run outside
+// it); another computer only where the lock folder is shared over the
+// network.
+TEST(InstanceLock, WordsForACopyOutOfSightSayWhereItMayRun) {
+  struct Words {
+    UnseenWhere where;
+    std::vector<const char*> said, unsaid;
+  };
+  const Words table[] = {
+      {{true, false},
+       {"この起動はコンテナかサンドボックスの中で行われています。", "このコンテナやサンドボックスの外か、別のコンテナやサンドボックス"},
+       {"コンピューター", "ネットワーク"}},
+      {{false, true}, {"ネットワーク", "（別のコンピューター）"}, {"サンドボックス", "この起動"}},
+      {{true, true}, {"この起動はコンテナかサンドボックスの中", "このコンテナやサンドボックスの外", "別のコンピューター"}, {}},
+      {{false, false}, {"（別のコンテナやサンドボックス）"}, {"この起動", "コンピューター"}},
+  };
+  for (const Words& w : table) {
+    const std::string words = unseen_holder_words(w.where);
+    SCOPED_TRACE(words);
+    for (const char* said : w.said) EXPECT_NE(words.find(said), std::string::npos) << said;
+    for (const char* unsaid : w.unsaid) EXPECT_EQ(words.find(unsaid), std::string::npos) << unsaid;
+  }
+}
+
+// A start that can neither see nor rule out the holder of the lock (a copy
+// it cannot read, the system's list of locks unreadable) says that it
+// cannot tell, never that a copy of hers runs in a sandbox; the file
+// stays. A copy of hers in a sandbox is seen from outside and refused as a
+// second copy; another user's process in a sandbox of his, seen holding
+// her file, has it replaced.
+TEST(InstanceLock, WhatAStartSaysOfAHolderItCannotNameIsWhatItKnows) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "another user's process and a covered /proc/locks need root";
+  struct Case {
+    const char* what;
+    bool hers;           // the holder is a copy of the user's, else another user's process holding her file
+    bool sandboxed;      // in a sandbox of its own (a user namespace with its own PIDs), else in a container
+    bool hidden;         // not dumpable
+    bool list_unread;    // /proc/locks cannot be read by the start
+    char told;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a copy of hers in a sandbox, the start outside", true, true, false, false, 'B', nullptr},
+      {"a copy of hers that cannot be read, /proc/locks unreadable", true, false, true, true, 'F', "/proc/locks"},
+      {"another user's process in a sandbox of his holds her file: seen, the file replaced", false, true, false, false,
+       'H', nullptr},
+  };
+  const uid_t user = kOtherUser, him = kOtherUser + 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir top("lmx-untold");
+    ::chmod(top.path().c_str(), 0755);
+    const fs::path home = top.path() / "home";
+    fs::create_directory(home);
+    ASSERT_TRUE(test_support::give_to(home, user, 0755));
+    const ScopedEnv scope("LMX_LOCK_SCOPE", home.string());
+    const fs::path file = home / std::to_string(user) / lock_file_name("orrick");
+    ASSERT_EQ(run_as(user, [] {
+                InstanceLock made;
+                return made.acquire("orrick") ? std::string() : made.error();
+              }),
+              "");
+    ::chmod(file.parent_path().c_str(), 0755);  // open to him once, as in an earlier version
+    ::chmod(file.c_str(), 0644);
+    std::unique_ptr<SandboxedHolder> holder =
+        std::make_unique<SandboxedHolder>(c.hers ? user : him, file, c.sandboxed, c.hidden);
+    ASSERT_TRUE(holder->held());
+    ::chmod(file.c_str(), 0600);
+    ::chmod(file.parent_path().c_str(), 0700);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      std::string said;
+      const fs::path covered = top.path() / "locks";
+      if (c.list_unread &&
+          (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+           !std::ofstream(covered) || ::chmod(covered.c_str(), 0) != 0 ||
+           ::mount(covered.c_str(), "/proc/locks", nullptr, MS_BIND, nullptr) != 0))
+        said = std::string(1, '\0') + "/proc/locks cannot be covered here";
+      else
+        said = run_as(user, start_told);
+      [[maybe_unused]] ssize_t n = ::write(report[1], said.data(), said.size());
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string told;
+    char buf[512];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) told.append(buf, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    if (!told.empty() && told[0] == '\0') GTEST_SKIP() << told.substr(1);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told[0], c.told) << told;
+    if (c.said) EXPECT_NE(told.find(c.said), std::string::npos) << told;
+    if (c.told == 'F') EXPECT_EQ(told.find("サンドボックス"), std::string::npos) << told;
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+  }
+}
+
 // The holder of a one-copy lock is found, and a second copy refused, on
 // every filesystem the lock folder may lie on, though the kernel's lock
 // list names the file by other device numbers than stat on btrfs and
@@ -516,6 +793,225 @@ TEST(InstanceHolder, IsFoundOnEveryFilesystem) {
   }
 }
 
+// Two folders of one kind of filesystem whose files' numbers coincide, in
+// a mount namespace of the calling process's own (made for it; the mounts
+// go with it): "tmpfs", two mounts; "btrfs", two subvolumes of a loop
+// mount; "overlay", the upper and the lower layer of an overlay on two
+// tmpfs mounts (the lower folder filled before it is mounted). "" with the
+// reason in `why` when it cannot be had.
+std::pair<fs::path, fs::path> coinciding_folders(const std::string& kind, const fs::path& in, std::string& why) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    why = "no mount namespace of its own";
+    return {};
+  }
+  const fs::path a = in / "a", b = in / "b";
+  if (kind == "tmpfs") {
+    fs::create_directory(a);
+    fs::create_directory(b);
+    if (::mount("lmx-a", a.c_str(), "tmpfs", 0, "size=8m,mode=0755") == 0 &&
+        ::mount("lmx-b", b.c_str(), "tmpfs", 0, "size=8m,mode=0755") == 0)
+      return {a, b};
+  } else if (kind == "btrfs") {
+    const fs::path image = in / "image", at = in / "m";
+    fs::create_directory(at);
+    if (run("truncate -s 128M " + quoted(image)) && run("PATH=$PATH:/usr/sbin:/sbin mkfs.btrfs -q " + quoted(image)) &&
+        run("mount -o loop " + quoted(image) + " " + quoted(at)) &&
+        run("PATH=$PATH:/usr/sbin:/sbin btrfs subvolume create " + quoted(at / "a")) &&
+        run("PATH=$PATH:/usr/sbin:/sbin btrfs subvolume create " + quoted(at / "b")))
+      return {at / "a", at / "b"};
+    why = "no btrfs loop mount here (mkfs.btrfs and btrfs of btrfs-progs, a loop device and btrfs are needed)";
+    return {};
+  } else if (kind == "overlay") {
+    const fs::path lower = in / "lower", upper = in / "upper", at = in / "o";
+    for (const fs::path& p : {lower, upper, at}) fs::create_directory(p);
+    if (::mount("lmx-l", lower.c_str(), "tmpfs", 0, "size=8m,mode=0755") == 0 &&
+        ::mount("lmx-u", upper.c_str(), "tmpfs", 0, "size=8m,mode=0755") == 0) {
+      fs::create_directory(lower / "b");
+      for (int i = 0; i < 64; ++i) std::ofstream(lower / "b" / ("f" + std::to_string(i)));
+      fs::create_directory(upper / "up");
+      fs::create_directory(upper / "work");
+      const std::string options = "lowerdir=" + lower.string() + ",upperdir=" + (upper / "up").string() +
+                                  ",workdir=" + (upper / "work").string();
+      if (::mount("overlay", at.c_str(), "overlay", 0, options.c_str()) == 0) {
+        fs::create_directory(at / "a");
+        return {at / "a", at / "b"};
+      }
+    }
+  }
+  why = "cannot mount " + kind + " here";
+  return {};
+}
+
+// A file in `folder` with the inode number of `file`: one there, or made
+// until one has it; empty when none comes.
+fs::path same_number(const fs::path& file, const fs::path& folder) {
+  struct stat want {}, st {};
+  if (::stat(file.c_str(), &want) != 0) return {};
+  for (const auto& e : fs::directory_iterator(folder))
+    if (::stat(e.path().c_str(), &st) == 0 && st.st_ino == want.st_ino) return e.path();
+  for (int i = 0; i < 20000; ++i) {
+    const fs::path p = folder / ("n" + std::to_string(i));
+    std::ofstream(p).close();
+    if (::stat(p.c_str(), &st) == 0 && st.st_ino == want.st_ino) return p;
+    if (st.st_ino > want.st_ino + 4096) break;
+  }
+  return {};
+}
+
+// A process of the user's that holds a flock on `file` (an unrelated
+// program's lock) until the object goes; `hidden`, it is not dumpable.
+class FlockHolder {
+ public:
+  FlockHolder(const fs::path& file, bool hidden) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(end_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(end_[1]);
+      if (hidden) ::prctl(PR_SET_DUMPABLE, 0);
+      const int fd = ::open(file.c_str(), O_RDONLY);
+      const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+      [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
+      char c;
+      n = ::read(end_[0], &c, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(end_[0]);
+    char c = 'n';
+    held_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
+    ::close(ready[0]);
+  }
+  ~FlockHolder() {
+    ::close(end_[1]);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  FlockHolder(const FlockHolder&) = delete;
+  FlockHolder& operator=(const FlockHolder&) = delete;
+  bool held() const { return held_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int end_[2] = {-1, -1};
+  bool held_ = false;
+};
+
+// The holder of a lock file is a process that holds that very file, where
+// files of another folder of the filesystem kind share its inode numbers
+// (btrfs subvolumes, tmpfs mounts, overlay layers). A process of the
+// user's holding a flock on such a file of the same number is never named
+// or pinned as the holder of a free lock; beside a copy the start cannot
+// see (a start in a sandbox of its own), it never makes the start replace
+// the copy's file: the start is refused, and one that cannot read that
+// process's descriptors names nobody. As root (mounts, in a mount
+// namespace of the test's own), the rest as another user.
+TEST(InstanceHolder, IsAProcessThatHoldsThatVeryFile) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "mounting needs root";
+  struct Case {
+    const char* what;
+    bool copy;        // a copy the start cannot see holds the lock
+    bool hidden;      // the process holding the file of the same number is not dumpable
+  };
+  const Case cases[] = {
+      {"the lock free; a process of the user's that cannot be read holds a file of the same number", false, true},
+      {"the lock free; a process of the user's holds a file of the same number", false, false},
+      {"a copy out of sight holds the lock; one in sight holds a file of the same number", true, false},
+      {"a copy out of sight holds the lock; one in sight that cannot be read holds a file of the same number", true,
+       true},
+  };
+  std::vector<std::string> skipped;
+  for (const std::string kind : {"tmpfs", "btrfs", "overlay"}) {
+    SCOPED_TRACE(kind);
+    const TempDir in("lmx-numbers");
+    ::chmod(in.path().c_str(), 0755);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      std::string said;
+      const auto say = [&](const std::string& what) {
+        [[maybe_unused]] ssize_t n = ::write(report[1], what.data(), what.size());
+        ::_exit(0);
+      };
+      std::string why;
+      const auto [home, others] = coinciding_folders(kind, in.path(), why);
+      if (home.empty()) say(std::string(1, '\0') + why);
+      const uid_t user = kOtherUser;
+      if (!test_support::give_to(home, user, 0700) || !test_support::give_to(others, user, 0700))
+        say("not given to the user");
+      ::setenv("LMX_LOCK_SCOPE", home.c_str(), 1);
+      for (const Case& c : cases) {
+        said += run_as(user, [&]() -> std::string {
+          std::string r = std::string("\n") + c.what + ": ";
+          {
+            InstanceLock made;
+            if (!made.acquire("orrick")) return r + "no lock made: " + made.error();
+          }
+          const fs::path file = lock_folder() / lock_file_name("orrick");
+          const fs::path twin = same_number(file, others);
+          if (twin.empty()) return r + "no file of the same number";
+          if (!c.copy) {
+            FlockHolder unrelated(twin, c.hidden);
+            if (!unrelated.held()) return r + "the file of the same number not held";
+            const std::optional<pid_t> holder = instance_holder("orrick");
+            if (holder) return r + "named " + std::to_string(*holder) + " the holder of a free lock";
+            if (pin_instance_holder("orrick")) return r + "pinned a holder of a free lock";
+            InstanceLock lock;
+            return lock.acquire("orrick") ? "" : r + "the free lock refused: " + lock.error();
+          }
+          return "";
+        });
+        if (!c.copy) continue;
+        // The copy outside; the start and the process holding the file of
+        // the same number in a container of the start's own.
+        const fs::path file = home / std::to_string(user) / lock_file_name("orrick");
+        const fs::path twin = same_number(file, others);
+        struct stat a {}, b {};
+        ::stat(file.c_str(), &a);
+        test_support::LockHeldAs copy(file, user);
+        if (twin.empty() || !copy.held()) {
+          said += std::string("\n") + c.what + ": no copy";
+          continue;
+        }
+        test_support::UserSandbox container;
+        container.by_root = true;
+        const std::string told = test_support::in_user_sandbox(container, user, [&] {
+          FlockHolder seen(twin, c.hidden);
+          if (!seen.held()) return std::string("the file of the same number not held in the container");
+          return start_told();
+        });
+        ::stat(file.c_str(), &b);
+        if (told.empty() || (told[0] != 'U' && told[0] != 'F'))
+          said += std::string("\n") + c.what + ": not refused: " + told;
+        else if (!(a.st_ino == b.st_ino && a.st_dev == b.st_dev))
+          said += std::string("\n") + c.what + ": the copy's file replaced";
+      }
+      say(said);
+    }
+    ::close(report[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (!got.empty() && got[0] == '\0') {
+      skipped.push_back(kind + ": " + got.substr(1));
+      continue;
+    }
+    EXPECT_EQ(got, "");
+  }
+  if (!skipped.empty()) {
+    std::string why;
+    for (const std::string& s : skipped) why += "\n" + s;
+    GTEST_SKIP() << "not looked at on every filesystem:" << why;
+  }
+}
+
 // With /proc mounted hidepid=2 the user sees none of another user's
 // processes: her own holder is found all the same.
 TEST(InstanceHolder, IsFoundWithTheProcessesOfOthersHidden) {
@@ -552,16 +1048,18 @@ TEST(InstanceHolder, IsFoundWithTheProcessesOfOthersHidden) {
 
 // A copy of the user's whose descriptors she cannot read (it made itself
 // not dumpable) is her own copy all the same, not another user's: a
-// second start is refused, not let in by replacing the file, and the copy
-// is named and pinned as the holder. Root reads every process's
-// descriptors: as root the test runs as another user.
+// second start is refused, not let in by replacing the file. What the
+// start cannot read it cannot tell from another process of hers holding a
+// file of the same number elsewhere: the copy is neither named nor pinned
+// (nothing could be ended but what holds that very file). Root reads every
+// process's descriptors: as root the test runs as another user.
 TEST(InstanceHolder, IsTheUsersOwnWhenItsDescriptorsCannotBeRead) {
   const auto found = [] {
     Copy copy("orrick", {}, Copy::OnTerm::save, false, 0, true);
     const bool refused = second_start_refused("orrick");
     const std::optional<pid_t> holder = instance_holder("orrick");
     const std::optional<Pinned> pinned = pin_instance_holder("orrick");
-    const bool ok = copy.holds() && refused && holder == copy.pid() && pinned && pinned->pid() == copy.pid();
+    const bool ok = copy.holds() && refused && !holder && !pinned;
     if (!ok)
       std::fprintf(stderr, "holds %d, second start refused %d, holder %d, pinned %d of %d\n", copy.holds(), refused,
                    holder.value_or(0), pinned ? pinned->pid() : 0, copy.pid());
