@@ -78,4 +78,9 @@ std::optional<std::string> CommandLineFollower::reply() const {
   return reply;
 }
 
+std::string as_echoed(std::string_view typed) {
+  if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') typed = typed.substr(1, typed.size() - 2);
+  return std::string(typed);
+}
+
 }  // namespace lmx::orrick

@@ -48,4 +48,8 @@ class CommandLineFollower {
   std::size_t last_word_ = 0;  // index in typed_ of the last command's word
 };
 
+// A path typed in double quotes (it holds a blank) as AutoCAD echoes it:
+// without them.
+std::string as_echoed(std::string_view typed);
+
 }  // namespace lmx::orrick

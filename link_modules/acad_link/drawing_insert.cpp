@@ -28,11 +28,6 @@ bool inserts(std::string_view ver) {
   return ver == "2000" || ver == "LT2000" || ver == "MEC" || ver == "2007";
 }
 
-// A path as AutoCAD echoes it: without the double quotes it is typed in.
-std::string unquoted(const std::string& typed) {
-  return typed.size() >= 2 && typed.front() == '"' && typed.back() == '"' ? typed.substr(1, typed.size() - 2) : typed;
-}
-
 class Insertion {
  public:
   Insertion(Link& link, const std::string& layer, std::int16_t& result)
@@ -112,7 +107,7 @@ class Insertion {
 
     // Each command is typed once AutoCAD has taken the one before.
     if (!watched(esc_esc("Select all "), "Select", {}, {"オブジェクトを選択", "ｵﾌﾞｼﾞｪｸﾄを選択"})) return;
-    const std::string path = unquoted(drawing);
+    const std::string path = as_echoed(drawing);
     if (reads_with_dxfin(drv().acad_ver)) {
       if (!watched("_filedia 0 DXFIN " + drawing, "DXFIN", {path}, {"ファイル名を入力", "ﾌｧｲﾙ名を入力"})) return;
       inserted_ = true;

@@ -136,9 +136,8 @@ class PickCommand {
       fail(kFileFailed);
       return false;
     }
-    const std::string& p = *path;
-    const std::string echoed = p.size() >= 2 && p.front() == '"' ? p.substr(1, p.size() - 2) : p;
-    command(esc_esc("_filedia 0 DXFOUT ") + p + acad::kCr + std::string(selection_words), "DXFOUT", {echoed});
+    command(esc_esc("_filedia 0 DXFOUT ") + *path + acad::kCr + std::string(selection_words), "DXFOUT",
+            {as_echoed(*path)});
     return true;
   }
 
