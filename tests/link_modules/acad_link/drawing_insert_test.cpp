@@ -197,15 +197,19 @@ TEST(DrawingInsert, TheWaitForTheLayerEchoEnds) {
   EXPECT_EQ(silent.typed.size(), 1u);
 }
 
+// An insertion into an AutoCAD that behaves as `acad` says, and its result.
+struct InsertCase {
+  const char* name;
+  const char* title;
+  Acad acad;
+  std::int16_t result;
+  std::string_view cause;
+};
+
 // Every command of the insertion is watched: "COMPLETE" only once AutoCAD
 // took each, and no command is typed after one it did not take.
 TEST(DrawingInsert, EachCommandAutoCadDidNotTakeEndsTheInsertionWithoutAnAnswer) {
-  struct Case {
-    const char* name;
-    const char* title;
-    Acad acad;
-    std::int16_t result;
-    std::string_view cause;
+  struct Case : InsertCase {
     std::size_t typed;  // lines typed, the failed one the last
   };
   const char* const k2000 = "AutoCAD 2000 - [Drawing1.dwg]";
@@ -302,12 +306,7 @@ TEST(DrawingInsert, OnlyAutoCadsReplyToWhatWasTypedDecidesAStep) {
 // never as gone. A drawing AutoCAD inserted whose MOVE it did not take is
 // told as inserted and not moved.
 TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
-  struct Case {
-    const char* name;
-    const char* title;
-    Acad acad;
-    std::int16_t result;
-    std::string_view cause;
+  struct Case : InsertCase {
     bool close_while_busy = false;
   };
   const char* const k2000 = "AutoCAD 2000 - [Drawing1.dwg]";

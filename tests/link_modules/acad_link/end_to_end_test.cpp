@@ -143,6 +143,16 @@ class OrrickEndToEnd : public ::testing::Test {
                                      tmp_.root() / "orrick.out");
   }
 
+  // The main program's output of one line on `layer` as tempout.dxf.
+  void put_tempout(const std::string& layer) {
+    const dxf::OutLine lines[] = {{0, 0, 10, 0, 12}};
+    int codes[1];
+    dxf::chain_codes(lines, false, codes);
+    const auto tempout = text::utf8_to_cp932(dxf::r12_text(lines, codes, layer, false, 0));
+    ASSERT_TRUE(tempout);
+    text::write_bytes_atomic(work_ / "tempout.dxf", *tempout);
+  }
+
   // Runs Orrick for the request and returns the parameter file afterwards.
   std::string orrick(const std::string& request) {
     auto p = start_orrick(request);
@@ -270,10 +280,7 @@ TEST_F(OrrickEndToEnd, AnAutoCadBusyReadingTheDrawingIsWaitedFor) {
   start_acad(std::string("version 2000\nbusy -INSERT 20000\nbusy _id 20000\n") + kDrawing +
              "point 5 6\npoint 200 300\n");
   EXPECT_EQ(orrick("GET_POINT\r\n"), "COMPLETE\r\nPOINT\r\n\"5.0000,6.0000,0.0000\"\r\n");
-  const dxf::OutLine lines[] = {{0, 0, 10, 0, 12}};
-  int codes[1];
-  dxf::chain_codes(lines, false, codes);
-  text::write_bytes_atomic(work_ / "tempout.dxf", dxf::r12_text(lines, codes, "ISO", false, 0));
+  put_tempout("ISO");
   EXPECT_EQ(orrick("DXFIN\r\nISO\r\n"), "COMPLETE\r\n");
   look_at_acad();
   EXPECT_TRUE(log_has("moved 1 by 200,300")) << log();
@@ -290,12 +297,7 @@ TEST_F(OrrickEndToEnd, OnlyAutoCadsReplyToWhatOrrickTypedDecidesARequest) {
   // Refused: told; the next requests are not.
   EXPECT_EQ(orrick("GET_ELEM\r\n"), "ERROR\r\n-1\r\nUNKNOWN_COMMAND\r\n");
   EXPECT_EQ(orrick("GET_POINT\r\n"), "COMPLETE\r\nPOINT\r\n\"5.0000,6.0000,0.0000\"\r\n");
-  const dxf::OutLine lines[] = {{0, 0, 10, 0, 12}};
-  int codes[1];
-  dxf::chain_codes(lines, false, codes);
-  const auto tempout = text::utf8_to_cp932(dxf::r12_text(lines, codes, "Select見つかりません", false, 0));
-  ASSERT_TRUE(tempout);
-  text::write_bytes_atomic(work_ / "tempout.dxf", *tempout);
+  put_tempout("Select見つかりません");
   EXPECT_EQ(orrick(*text::utf8_to_cp932("DXFIN\r\nSelect見つかりません\r\n")), "COMPLETE\r\n");
   look_at_acad();
   EXPECT_TRUE(log_has("moved 1 by 200,300")) << log();
