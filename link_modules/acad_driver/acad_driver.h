@@ -23,10 +23,12 @@ inline constexpr int kMaxEntries = 50;
 // Characters of the command-line text kept per instance.
 inline constexpr std::size_t kCmdlineChars = 300;
 
-// A hung AutoCAD answers no request of its windows, so its command-line
-// text comes back empty in every scan: after this long (clock time) of that,
-// with its windows still there, it is taken as not answering.
-inline constexpr std::int64_t kSilenceMs = 15000;
+// A busy AutoCAD (reading a large drawing) or a hung one answers no request
+// of its windows, so its command-line text comes back empty in every scan.
+// Its windows are still there: it has not gone. After this long (clock
+// time) of that it is taken as not answering; a large drawing is read well
+// within it.
+inline constexpr std::int64_t kSilenceMs = 120000;
 
 inline constexpr char kEsc = '\x1b';
 inline constexpr char kCr = '\r';

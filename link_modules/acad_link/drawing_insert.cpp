@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "link_modules/acad_link/command_reply.h"
 #include "link_modules/acad_link/pick_commands.h"
 #include "main_program/cad_exchange/dxf_groups.h"
 #include "main_program/cad_exchange/dxf_writer.h"
@@ -15,11 +16,6 @@ namespace lmx::orrick {
 namespace {
 
 using acad::kCr;
-
-bool layer_echo_seen(std::string_view t) {
-  return text::u8_last(t, 10).find("_LAYER") != std::string::npos ||
-         text::u8_last(t, 50).find("-LAYER") != std::string::npos;
-}
 
 bool contains_cancel(std::string_view t) {
   return t.find("ｷｬﾝｾﾙ") != std::string_view::npos || t.find("キャンセル") != std::string_view::npos;
@@ -35,7 +31,7 @@ bool inserts(std::string_view ver) {
 class Insertion {
  public:
   Insertion(Link& link, const std::string& layer, std::int16_t& result)
-      : link_(link), layer_(layer), result_(result) {}
+      : link_(link), layer_(layer), result_(result), line_(link.drv.acad_cmdline) {}
 
   void run() {
     result_ = 0;
@@ -51,18 +47,20 @@ class Insertion {
     const auto drawing = typed_path(link_.link_dir, kAcadDrawDxf);
     if (!drawing) return fail(kFileFailed);
 
-    type(esc_esc("-LAYER"));
+    command(esc_esc("-LAYER"), "-LAYER");
+    bool fell_back = false;
     for (int cycle = 0;; ++cycle) {
-      drv().acad_scan();
-      if (drv().acad_count == 0 || drv().acad_silent()) return fail(kNoAcad);
-      const std::string& t = drv().acad_cmdline;
-      if (result_ == 0 && unknown_command_seen(t)) {
-        if (!reads_with_dxfin(drv().acad_ver)) return not_done(kCauseUnknownCommand);
-        type(esc_esc("_LAYER"));
-        result_ = 1;
+      const std::optional<std::string> reply = next_reply();
+      if (result_ != 0) return;
+      if (reply && unknown_command_seen(*reply)) {
+        if (fell_back || !reads_with_dxfin(drv().acad_ver)) return not_done(kCauseUnknownCommand);
+        command(esc_esc("_LAYER"), "_LAYER");
+        fell_back = true;
+      } else if (reply && cancel_seen(*reply)) {
+        return not_done(kCauseCancelled);
+      } else if (reply) {
+        return insert(bytes, *drawing);
       }
-      if (layer_echo_seen(t)) return insert(bytes, *drawing);
-      if (cancel_seen(t)) return not_done(kCauseCancelled);
       if (cycle >= kLayerWaitLimit) return fail(kTimedOut);
       lmx::clock().sleep_ms(kLayerCycleMs);
     }
@@ -71,10 +69,34 @@ class Insertion {
  private:
   acad::AcadDriver& drv() { return link_.drv; }
   void type(std::string_view line) { drv().acad_send_line(drv().acad_hwnd, line); }
-  void fail(Result code) { result_ = code; }
-  void not_done(std::string_view cause) { link_.not_done(result_, cause); }
+  // Once AutoCAD has the drawing, whatever keeps it from being placed is
+  // told as a drawing inserted and not moved; a gone AutoCAD stays gone.
+  void fail(Result code) { result_ = inserted_ && code != kNoAcad ? kInsertedNotMoved : code; }
+  void not_done(std::string_view cause) {
+    if (!inserted_) return link_.not_done(result_, cause);
+    link_.cause = cause;
+    result_ = kInsertedNotMoved;
+  }
+
+  // Types a command line whose reply is read after the echo of `word`;
+  // `data` are the texts from outside in it (the drawing's path).
+  void command(const std::string& line, std::string word, std::vector<std::string> data = {}) {
+    line_.command(std::move(word), std::move(data));
+    type(line);
+  }
+
+  // One scan: AutoCAD's reply to the last command so far; a gone AutoCAD
+  // (-2) or one not answering for acad::kSilenceMs (-3) fails.
+  std::optional<std::string> next_reply() {
+    drv().acad_scan();
+    if (drv().acad_count == 0) return fail(kNoAcad), std::nullopt;
+    if (drv().acad_silent()) return fail(kTimedOut), std::nullopt;
+    line_.follow(drv().acad_cmdline);
+    return line_.reply();
+  }
 
   void insert(const std::string& bytes, const std::string& drawing) {
+    line_.entries({layer_});
     type("M " + layer_ + kCr);
 
     // The version word as it stands now: a send that fell back to UTF-16
@@ -84,37 +106,42 @@ class Insertion {
       return fail(kInsertFailed);
 
     // Each command is typed once AutoCAD has taken the one before.
-    if (!watched(esc_esc("Select all "), "Select", {"オブジェクトを選択", "ｵﾌﾞｼﾞｪｸﾄを選択"})) return;
+    if (!watched(esc_esc("Select all "), "Select", {}, {"オブジェクトを選択", "ｵﾌﾞｼﾞｪｸﾄを選択"})) return;
+    const std::string path = as_echoed(drawing);
     if (reads_with_dxfin(drv().acad_ver)) {
-      if (!watched("_filedia 0 DXFIN " + drawing, "DXFIN", {"ファイル名を入力", "ﾌｧｲﾙ名を入力"})) return;
-      if (!watched("filedia 1", "filedia", {"FILEDIA の新しい値"})) return;
+      if (!watched("_filedia 0 DXFIN " + drawing, "DXFIN", {path}, {"ファイル名を入力", "ﾌｧｲﾙ名を入力"})) return;
+      inserted_ = true;
+      if (!watched("filedia 1", "filedia", {}, {"FILEDIA の新しい値"})) return;
     } else if (inserts(drv().acad_ver)) {
-      if (!watched("-INSERT *" + drawing + " " + kCr + "non 0,0 1 0", "-INSERT", {"回転角度を指定"})) return;
+      if (!watched("-INSERT *" + drawing + " " + kCr + "non 0,0 1 0", "-INSERT", {path}, {"回転角度を指定"}))
+        return;
+      inserted_ = true;
     }
     // AutoCAD is left waiting for the point that places the drawing.
-    if (!watched("MOVE ALL R P  non 0,0", "MOVE", {"基点を指定"})) return;
-    if (!write_complete_answer(link_.link_dir)) return fail(kInsertFailed);
+    if (!watched("MOVE ALL R P  non 0,0", "MOVE", {}, {"基点を指定"})) return;
+    if (!write_complete_answer(link_.link_dir)) {
+      result_ = kInsertFailed;
+      return;
+    }
     result_ = 2;
   }
 
-  // Types a command line and follows AutoCAD's command line until the
-  // command `word` shows one of `taken` (AutoCAD took it: true), did not
-  // know it or could not read the drawing, was cancelled, AutoCAD went
-  // away or stopped answering, or nothing came for kLayerWaitLimit cycles.
-  bool watched(const std::string& line, std::string_view word, std::initializer_list<std::string_view> taken) {
-    CommandLineFollower follower(drv().acad_cmdline);
-    type(line);
+  // Types a command line and follows AutoCAD's reply to it until it shows
+  // one of `taken` (AutoCAD took it: true), did not know it or could not
+  // read the drawing, was cancelled, AutoCAD went away or stopped
+  // answering, or nothing came for kLayerWaitLimit cycles.
+  bool watched(const std::string& line, std::string word, std::vector<std::string> data,
+               std::initializer_list<std::string_view> taken) {
+    command(line, std::move(word), std::move(data));
     for (int cycle = 0;; ++cycle) {
-      drv().acad_scan();
-      if (drv().acad_count == 0 || drv().acad_silent()) return fail(kNoAcad), false;
-      follower.follow(drv().acad_cmdline);
-      if (const std::optional<std::string_view> seen = follower.after(word)) {
-        const std::string_view after = *seen;
-        if (unknown_command_seen(after)) return not_done(kCauseUnknownCommand), false;
-        if (after.find("見つかりません") != std::string_view::npos) return fail(kInsertFailed), false;
+      const std::optional<std::string> reply = next_reply();
+      if (result_ != 0) return false;
+      if (reply) {
+        if (unknown_command_seen(*reply)) return not_done(kCauseUnknownCommand), false;
+        if (reply->find("見つかりません") != std::string::npos) return fail(kInsertFailed), false;
         for (std::string_view sign : taken)
-          if (after.find(sign) != std::string_view::npos) return true;
-        if (contains_cancel(after)) return not_done(kCauseCancelled), false;
+          if (reply->find(sign) != std::string::npos) return true;
+        if (contains_cancel(*reply)) return not_done(kCauseCancelled), false;
       }
       if (cycle >= kLayerWaitLimit) return fail(kTimedOut), false;
       lmx::clock().sleep_ms(kLayerCycleMs);
@@ -124,31 +151,11 @@ class Insertion {
   Link& link_;
   const std::string& layer_;
   std::int16_t& result_;
+  CommandLineFollower line_;
+  bool inserted_ = false;  // AutoCAD has the drawing, at 0,0
 };
 
 }  // namespace
-
-void CommandLineFollower::follow(const std::string& text) {
-  // A scan that read nothing says nothing of what was added.
-  if (text.empty() || text == last_) return;
-  // The longest end of the last text that the new one begins with.
-  std::size_t from = 0;
-  while (from < last_.size()) {
-    const std::size_t n = last_.size() - from;
-    if (n <= text.size() && text.compare(0, n, last_, from, n) == 0) break;
-    ++from;
-  }
-  // Nothing of the last text left: everything shown came after it.
-  if (from == last_.size()) cut_ = true;
-  added_ += text.substr(last_.size() - from);
-  last_ = text;
-}
-
-std::optional<std::string_view> CommandLineFollower::after(std::string_view word) const {
-  const auto at = added_.find(word);
-  if (at == std::string::npos) return cut_ ? std::optional<std::string_view>(added_) : std::nullopt;
-  return std::string_view(added_).substr(at + word.size());
-}
 
 std::string acaddraw_bytes(std::string_view tempout, bool with_header) {
   std::string out;

@@ -18,37 +18,20 @@ inline constexpr int kLayerWaitLimit = 3000;
 inline constexpr int kLayerCycleMs = 200;
 static_assert(std::int64_t{kLayerWaitLimit} * kLayerCycleMs <= kLinkOwnWaitMs);
 
-// The text AutoCAD's command line gained since a command was typed, gathered
-// scan by scan: a scan shows only the last acad::kCmdlineChars characters,
-// and a command's echo with what follows may be longer.
-class CommandLineFollower {
- public:
-  explicit CommandLineFollower(std::string text) : last_(std::move(text)) {}
-  // The text of the next scan; an empty one (not answered) is passed over.
-  void follow(const std::string& text);
-  // What came after the first `word` gained; nullopt while none came. When
-  // a scan came after more than a window of new text, the word may have
-  // been in what no scan saw: all that was gained then.
-  std::optional<std::string_view> after(std::string_view word) const;
-  const std::string& gained() const { return added_; }
-
- private:
-  std::string last_;
-  std::string added_;
-  bool cut_ = false;
-};
-
 // link_result: 2 on success (no error answer follows its "COMPLETE"), once
 // every command typed was taken: the layer, the selection of what is there,
 // the -INSERT (or DXFIN and the file dialog setting) and the MOVE, which
-// leaves AutoCAD waiting for the user's point. On failure -1 (cancelled,
-// a command unknown to AutoCAD, layer refused or not typable), -2 (AutoCAD
-// gone or not answering while waiting), -3 (a command without its sign for
-// kLayerWaitLimit cycles), -7 (no tempout.dxf), -8 (a file could not be read
-// or written while inserting, or AutoCAD did not find the drawing),
-// -12 (the link folder cannot be typed) or -13 (tempout.dxf empty or without
-// an entity section). tempout.dxf and the layer name are looked at before
-// anything is typed.
+// leaves AutoCAD waiting for the user's point. Each step reads AutoCAD's
+// reply to its own command only (CommandLineFollower). On failure -1
+// (cancelled, a command unknown to AutoCAD, layer refused or not typable),
+// -2 (AutoCAD gone: its windows ended), -3 (a command without its sign for
+// kLayerWaitLimit cycles, or AutoCAD not answering for acad::kSilenceMs),
+// -7 (no tempout.dxf), -8 (a file could not be read or written while
+// inserting, or AutoCAD did not find the drawing), -12 (the link folder
+// cannot be typed), -13 (tempout.dxf empty or without an entity section) or
+// -14 (the drawing inserted at 0,0, its MOVE refused, cancelled or not
+// answered: the cause, when known, in link.cause). tempout.dxf and the layer
+// name are looked at before anything is typed.
 void acad_dxfin(Link& link, const std::string& dxfin_layer, std::int16_t& link_result);
 
 // The text of ACADDRAW.dxf from the bytes of tempout.dxf: every line copied

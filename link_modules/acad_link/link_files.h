@@ -22,14 +22,16 @@ inline constexpr std::string_view kAcadDrawDxf = "ACADDRAW.dxf";
 enum Result : std::int16_t {
   kDone = 0,
   kCancelled = -1,     // cancelled in AutoCAD, command unknown to it, layer refused or not typable
-  kNoAcad = -2,        // no AutoCAD found, or it went away or stopped answering
-  kTimedOut = -3,      // no progress for too long
+  kNoAcad = -2,        // no AutoCAD found, or it went away (its windows ended)
+  kTimedOut = -3,      // no progress for too long, or AutoCAD not answering (acad::kSilenceMs)
   kNoTempOut = -7,     // DXFIN without tempout.dxf
   kInsertFailed = -8,  // run-time failure while inserting
   kConnectFailed = -9, // run-time failure while connecting
   kFileFailed = -12,   // a file of the link folder could not be read, removed or written,
                        // or the folder cannot be typed into AutoCAD
   kBadTempOut = -13,   // DXFIN with a tempout.dxf that is empty or has no entity section
+  kInsertedNotMoved = -14,  // DXFIN: AutoCAD inserted the drawing at 0,0 but did not take
+                            // the MOVE that places it
 };
 
 // A command line that first cancels whatever command AutoCAD is running.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "link_modules/acad_link/command_reply.h"
 #include "main_program/cad_exchange/dxf_groups.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -67,7 +68,8 @@ bool exports(Kind k) { return k == Kind::elem || k == Kind::elem_point || k == K
 
 class PickCommand {
  public:
-  PickCommand(Link& link, Kind kind, std::int16_t& result) : link_(link), kind_(kind), result_(result) {}
+  PickCommand(Link& link, Kind kind, std::int16_t& result)
+      : link_(link), kind_(kind), result_(result), line_(link.drv.acad_cmdline) {}
 
   void run() {
     result_ = 1;
@@ -84,6 +86,12 @@ class PickCommand {
  private:
   acad::AcadDriver& drv() { return link_.drv; }
   void type(std::string_view line) { drv().acad_send_line(drv().acad_hwnd, line); }
+  // Types a command line whose reply is read after the echo of `word`;
+  // `data` are the texts from outside in it (the export's path).
+  void command(const std::string& line, std::string word, std::vector<std::string> data = {}) {
+    line_.command(std::move(word), std::move(data));
+    type(line);
+  }
   void next_step(std::int16_t step) {
     result_ = step;
     if (exports(kind_)) wait_count_ = 0;
@@ -93,9 +101,13 @@ class PickCommand {
 
   void cycle() {
     drv().acad_scan();
-    // Gone, or hung (not answering for acad::kSilenceMs).
-    if (drv().acad_count == 0 || drv().acad_silent()) return fail(kNoAcad);
-    const std::string t = drv().acad_cmdline;
+    // Gone; or busy or hung, not answering for acad::kSilenceMs: nothing
+    // typed would be taken.
+    if (drv().acad_count == 0) return fail(kNoAcad);
+    if (drv().acad_silent()) return fail(kTimedOut);
+    line_.follow(drv().acad_cmdline);
+    // AutoCAD's reply to the last command typed; nothing before its echo.
+    const std::string t = line_.reply().value_or(std::string());
 
     if (result_ > 1 && cancel_seen(t)) {
       if (exports(kind_)) type("_filedia 1");
@@ -114,7 +126,7 @@ class PickCommand {
       return fail(kTimedOut);
     }
     ++wait_count_;
-    step();
+    step(t);
   }
 
   // Starts the DXF export of the selection into temp.dxf.
@@ -124,7 +136,8 @@ class PickCommand {
       fail(kFileFailed);
       return false;
     }
-    type(esc_esc("_filedia 0 DXFOUT ") + *path + acad::kCr + std::string(selection_words));
+    command(esc_esc("_filedia 0 DXFOUT ") + *path + acad::kCr + std::string(selection_words), "DXFOUT",
+            {as_echoed(*path)});
     return true;
   }
 
@@ -153,8 +166,7 @@ class PickCommand {
     result_ = kDone;
   }
 
-  void step() {
-    const std::string& t = drv().acad_cmdline;
+  void step(const std::string& t) {
     switch (kind_) {
       case Kind::elem:
       case Kind::elem_point:
@@ -173,11 +185,12 @@ class PickCommand {
             type("_filedia 1");
             answer(written);
           } else {
-            type("_id");
+            command("_id", "_id");
             next_step(4);
           }
         } else if (result_ == 4) {
-          if (const auto p = read_point(drv().acad_cmdline)) {
+          std::string reply = t;
+          if (const auto p = read_point(reply)) {
             const bool written = write_point_answer(link_.link_dir, *p);
             type("_filedia 1");
             answer(written);
@@ -187,7 +200,7 @@ class PickCommand {
       case Kind::elem_si:
         if (result_ == 1) {
           if (!remove_temp_dxf()) return;
-          type(esc_esc("_filedia 0 Select ? SI"));
+          command(esc_esc("_filedia 0 Select ? SI"), "Select");
           next_step(2);
         } else if (result_ == 2) {
           if (ends(t, "1") && start_export("o p ")) next_step(3);
@@ -206,17 +219,17 @@ class PickCommand {
         return;
       case Kind::point:
         if (result_ == 1) {
-          type(esc_esc("_id"));
+          command(esc_esc("_id"), "_id");
           result_ = 2;
-        } else if (const auto p = read_point(drv().acad_cmdline)) {
+        } else if (std::string reply = t; const auto p = read_point(reply)) {
           answer(write_point_answer(link_.link_dir, *p));
         }
         return;
       case Kind::dist:
         if (result_ == 1) {
-          type(esc_esc("_dist"));
+          command(esc_esc("_dist"), "_dist");
           result_ = 2;
-        } else if (const auto d = read_distance(drv().acad_cmdline)) {
+        } else if (std::string reply = t; const auto d = read_distance(reply)) {
           answer(write_distance_answer(link_.link_dir, *d));
         }
         return;
@@ -227,6 +240,7 @@ class PickCommand {
   Kind kind_;
   std::int16_t& result_;
   std::int16_t wait_count_ = 0;
+  CommandLineFollower line_;
 };
 
 }  // namespace

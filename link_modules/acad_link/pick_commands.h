@@ -1,8 +1,10 @@
 // The pick commands: each types AutoCAD command lines and follows the
-// command's progress in AutoCAD's command-line text, one poll cycle every
-// 100 ms, until the user has finished, cancelled or let it time out, or
-// AutoCAD has gone or stopped answering (acad::kSilenceMs). On success the
-// command writes its answer into LMX_PARA.DAT itself.
+// command's progress in AutoCAD's reply to what it typed (what the command
+// line held before, and the echo of the work folder's path, never count),
+// one poll cycle every 100 ms, until the user has finished, cancelled or
+// let it time out, or AutoCAD has gone (-2) or not answered for
+// acad::kSilenceMs (-3). On success the command writes its answer into
+// LMX_PARA.DAT itself.
 //
 // Each takes link_result by reference: 1 when it starts, the step it waits
 // in while it runs, 0 when done, a negative code when it failed.

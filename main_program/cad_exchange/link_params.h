@@ -13,7 +13,8 @@
 //   ERROR / code [/ cause]        failure (a negative code); a -1 says on
 //                                 its third line what the link module met,
 //                                 an insertion stopped part way (-11) how
-//                                 many figures the CAD drew before
+//                                 many figures the CAD drew before, one
+//                                 inserted and not moved (-14) why
 //
 // Every writer replaces the whole file through a temporary name, so a reader
 // never sees half a request or half an answer.
@@ -58,12 +59,15 @@ inline constexpr std::string_view kCauseNothingTaken = "NOTHING_TAKEN";       //
 // The code of an insertion that failed while adding the figures; a third
 // line, when there is one, is the number of figures added before.
 inline constexpr std::string_view kAnsInsertStopped = "-11";
+// The code of an insertion the CAD took whole at the origin and did not
+// move; a third line, when there is one, is the cause, as for a -1.
+inline constexpr std::string_view kAnsInsertedNotMoved = "-14";
 inline constexpr std::string_view kAnsPoint = "POINT";
 inline constexpr std::string_view kAnsDistance = "DISTANCE";
 
 // The longest a link program waits by itself in one step of a request: the
 // insertion's wait for the layer command's echo (600 s). A pick step
-// without progress (300 s) and a CAD that stays silent (15 s) end sooner.
+// without progress (300 s) and a CAD that stays silent (120 s) end sooner.
 // Each link program checks its own bounds against it.
 inline constexpr std::int64_t kLinkOwnWaitMs = 600000;
 

@@ -202,6 +202,12 @@ std::string dxfin_failed_message(const LinkState& link) {
     return link.cad_name + "に作図できませんでした。確定図形は未出力のままです。";
 }
 
+std::string dxfin_not_moved_message(const LinkState& link) {
+    const std::string cad = link.cad_name.empty() ? std::string("CADプログラム") : link.cad_name;
+    return cad + "に図面が原点に挿入されましたが、移動されていません。確定図形は未出力のままです。\r\nもう一度作図する前に、" +
+           cad + "の図面を確かめてください。";
+}
+
 std::string dxfin_stopped_message(const LinkState& link, long drawn) {
     const std::string cad = link.cad_name.empty() ? std::string("CADプログラム") : link.cad_name;
     return cad + "への作図が途中で止まりました。止まるまでに " + std::to_string(drawn) + " 個の図形が" + cad +
@@ -718,14 +724,18 @@ void LinkRequests::Timer1_Timer() {
             // not output; a -1 is told with what the link program met.
             const bool not_done = answer.kind == kAnsNotDone;
             const long drawn = sent_word() == kReqDxfin && answer.kind == kAnsInsertStopped ? count_of(answer.value) : 0;
+            // Inserted at the origin and not moved: said as such, with why
+            // when the link program knows.
+            const bool not_moved = sent_word() == kReqDxfin && answer.kind == kAnsInsertedNotMoved;
+            const bool with_cause = not_done || (not_moved && !answer.value.empty());
             if (const std::string why = cad_path_fault(link.work_dir); !why.empty())
                 abandon_request(kWorkDirNotForCadMsg + text::excerpt(link.work_dir, 200) + "\r\n" + why);
             else if (not_done && answer.value == kCauseCancelled && sent_word() != kReqDxfin)
                 abandon_request(std::string());
             else
                 abandon_request(link_answer_message(link.link_exe, "ERROR " + text::excerpt(answer.kind, 40)) +
-                                    (not_done ? "\r\n" + not_done_cause(link, answer.value) : std::string()),
-                                drawn);
+                                    (with_cause ? "\r\n" + not_done_cause(link, answer.value) : std::string()),
+                                drawn, not_moved);
         } else if (gone) {
             // Ended by the user, who was told; left a child of its own that
             // holds its lock and carries the request on; refused as a second
@@ -758,14 +768,15 @@ void LinkRequests::Timer1_Timer() {
     }
 }
 
-void LinkRequests::abandon_request(const std::string& message, long drawn) {
+void LinkRequests::abandon_request(const std::string& message, long drawn, bool not_moved) {
     const std::int16_t step = p_.link.link_step;
     w_.set_poll(false);
     p_.link.link_step = 0;
     // The figures did not reach the CAD program: their mark stays.
     if (step == kDxfinStep) p_.xchg.fix_sent.clear();
-    const std::string failed =
-        drawn > 0 ? dxfin_stopped_message(p_.link, drawn) : link_failed_message(p_.link, sent_word());
+    const std::string failed = drawn > 0   ? dxfin_stopped_message(p_.link, drawn)
+                               : not_moved ? dxfin_not_moved_message(p_.link)
+                                           : link_failed_message(p_.link, sent_word());
     sent_word().clear();
     if (!message.empty())
         w_.prompter().msg_box(failed.empty() ? message : failed + "\r\n" + message, forms::MsgButtons::Ok,

@@ -101,6 +101,9 @@ std::string dxfin_failed_message(const LinkState& link);
 // What an insertion says that the CAD program stopped after it had drawn
 // `drawn` figures.
 std::string dxfin_stopped_message(const LinkState& link, long drawn);
+// What an insertion says that the CAD program took whole at the origin and
+// did not move to where the user places it.
+std::string dxfin_not_moved_message(const LinkState& link);
 // The reason line of an import whose temp.dxf holds no figure to take.
 inline constexpr std::string_view kMsgNoFigureInTempDxf =
     "図形ファイル temp.dxf に、取り込める図形（線・円・円弧・折れ線）がありませんでした。";
@@ -295,8 +298,9 @@ private:
     // Gives up the awaited request: poll off, link_step cleared, what failed
     // and `message` why (nothing said when it is empty: the user ended it),
     // then the window its requester hid brought back. `drawn` figures of an
-    // insertion that stopped part way are said instead of its failure.
-    void abandon_request(const std::string& message, long drawn = 0);
+    // insertion that stopped part way, or an insertion `not_moved` from the
+    // origin, are said instead of its failure.
+    void abandon_request(const std::string& message, long drawn = 0, bool not_moved = false);
     // Whether temp.dxf brings a figure, read with the base point the
     // completion uses. When it brings none, nothing taken before changes:
     // the user is told why and the window the request hid comes back.

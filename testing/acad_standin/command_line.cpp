@@ -753,6 +753,12 @@ void CommandLine::start_command(const std::string& word) {
     if (on_end) on_end();
     return end_command();
   }
+  for (const std::string& w : {upper(word), name})
+    if (const auto b = settings_.busy.find(w); b != settings_.busy.end() && on_busy) {
+      event("busy at " + word + " for " + std::to_string(b->second) + " ms");
+      on_busy(b->second);
+      break;
+    }
   if (listed(settings_.mute) && !muted_) {
     muted_ = true;
     muted_text_ = text_;

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -56,6 +57,7 @@ struct CommandLineSettings {
   std::set<std::string> unknown;        // command words answered as unknown (upper case)
   std::set<std::string> ends;           // command words at which AutoCAD ends (upper case)
   std::set<std::string> mute;           // command words after which the text stops growing (upper case)
+  std::map<std::string, int> busy;      // command words after which AutoCAD is busy, for so many ms (upper case)
   std::filesystem::path folder;         // relative file names are taken from here
 };
 
@@ -86,6 +88,8 @@ class CommandLine {
   std::function<void(std::string_view)> on_event;
   // AutoCAD goes away: a command of `ends` was typed.
   std::function<void()> on_end;
+  // AutoCAD is busy for so many milliseconds: a command of `busy` was typed.
+  std::function<void(int)> on_busy;
 
 
  private:

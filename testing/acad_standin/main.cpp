@@ -58,6 +58,12 @@ class StandIn {
     };
     line_.on_event = [this](std::string_view e) { log(e); };
     line_.on_end = [] { g_stop = 1; };
+    line_.on_busy = [this](int ms) { busy_until_ = lmx::clock().now() + ms; };
+    // What the user typed before any request, as she typed it.
+    for (const std::string& t : scenario_.typed) {
+      log("user typed " + t);
+      line_.type(t + "\r");
+    }
     changed_at_ = lmx::clock().now();
   }
 
@@ -115,14 +121,16 @@ class StandIn {
     c.unknown = scenario_.unknown;
     c.ends = scenario_.ends;
     c.mute = scenario_.mute;
+    c.busy = scenario_.busy;
     c.folder = std::filesystem::current_path();
     return c;
   }
 
   // A hung AutoCAD: the window's owner takes no more requests until it is
-  // stopped.
+  // stopped; a busy one until its time is up. A request that came in while
+  // it was busy is taken once it is no longer.
   void hang_when_stalled() {
-    while (stalled_ && !g_stop) lmx::clock().sleep_ms(10);
+    while ((stalled_ || lmx::clock().now() < busy_until_) && !g_stop) lmx::clock().sleep_ms(10);
   }
 
   std::int64_t copy_data(std::uint32_t dw, std::string_view bytes) {
@@ -210,6 +218,7 @@ class StandIn {
   std::int64_t changed_at_ = 0;  // when the text last changed
   std::int64_t read_at_ = 0;     // when the text as it is now was first read
   std::atomic<bool> stalled_{false};
+  std::atomic<std::int64_t> busy_until_{0};
   winbus::BusHost host_;  // last: stops serving before the rest goes
 };
 

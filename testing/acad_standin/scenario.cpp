@@ -135,6 +135,15 @@ std::optional<Scenario> read_scenario(const fs::path& file, std::string& error) 
       for (char& c : u)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       (key == "unknown" ? s.unknown : key == "end" ? s.ends : s.mute).insert(u);
+    } else if (key == "busy") {
+      if (w.size() != 3 || !numbers(w, 2, 1, v) || v[0] < 0) return bad("busy needs a command word and milliseconds");
+      std::string u = w[1];
+      for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      s.busy[u] = static_cast<int>(v[0]);
+    } else if (key == "typed") {
+      if (w.size() < 2) return bad("typed needs what the user typed");
+      s.typed.push_back(rest_of(line));
     } else if (key == "pause" || key == "unread_pause") {
       if (!numbers(w, 1, 1, v) || v[0] < 0) return bad(key + " needs milliseconds");
       (key == "pause" ? s.pause_ms : s.unread_pause_ms) = static_cast<int>(v[0]);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,8 @@ struct Scenario {
   std::set<std::string> unknown; // command words answered "そのようなコマンド"
   std::set<std::string> ends;    // command words at which AutoCAD ends
   std::set<std::string> mute;    // command words after which the command line shows nothing new
+  std::map<std::string, int> busy;  // command words after which AutoCAD answers nothing for so many ms
+  std::vector<std::string> typed;   // what the user typed at the command line before, each with Enter
   int pause_ms = 300;            // the user acts this long after the prompt was first read,
   int unread_pause_ms = 3000;    // or this long after the prompt appeared when nobody read it
   std::vector<Entity> objects;   // the drawing at the start

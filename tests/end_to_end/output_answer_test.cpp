@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "link_modules/acad_driver/acad_driver.h"
 #include "main_program/cad_exchange/draw_dlg.h"
 #include "main_program/cad_exchange/link_requests.h"
 #include "platform/qt/form_window.h"
@@ -46,6 +47,7 @@ struct Case {
     const char* scenario;  // the stand-in's; none runs when null
     const char* answer;    // the link program's failure answer and what it met; null when the CAD takes the drawing
     long drawn = 0;        // figures the CAD drew before it stopped
+    bool not_moved = false;  // the CAD has the drawing at the origin, not placed
 };
 
 // The program folder choosing `cad`, with both link programs beside it.
@@ -73,7 +75,15 @@ TEST(OutputAnswer, TheMarkGoesOnlyWhenTheCadTookTheDrawing) {
          "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
         {"AutoCAD ends at the MOVE", Cad::acad, "version 2000\nend MOVE\n", "ERROR -2"},
         {"the Zuno CAD stops after the first figure", Cad::zuno, "point 200 300\nfail AddLine 2\n", "ERROR -11", 1},
+        {"AutoCAD refuses the MOVE", Cad::acad, "version 2000\nunknown MOVE\n",
+         "ERROR -14\r\nAutoCADに、入力したコマンドがありませんでした。", 0, true},
         {"AutoCAD takes it", Cad::acad, "version 2000\nunread_pause 100\npoint 200 300\n", nullptr},
+        // What the user typed at the command line before changes nothing.
+        {"AutoCAD takes it after a typo of the user's", Cad::acad,
+         "version 2000\ntyped LINEE\nunread_pause 100\npoint 200 300\n", nullptr},
+        // Busy reading the drawing for longer than the wait of earlier builds.
+        {"AutoCAD takes it busy for 20 s", Cad::acad,
+         "version 2000\nbusy -INSERT 20000\nunread_pause 100\npoint 200 300\n", nullptr},
         {"the Zuno CAD takes it", Cad::zuno, "point 200 300\n", nullptr},
     };
     for (const Case& c : cases) {
@@ -126,7 +136,9 @@ TEST(OutputAnswer, TheMarkGoesOnlyWhenTheCadTookTheDrawing) {
         ASSERT_TRUE(answered) << "LMX_PARA.DAT: " << read_file(app_dir / "LMX_PARA.DAT") << "\nstand-in log:\n"
                               << read_file(log);
         if (c.answer) {
-            const std::string failed = c.drawn > 0 ? dxfin_stopped_message(p.link, c.drawn) : dxfin_failed_message(p.link);
+            const std::string failed = c.drawn > 0  ? dxfin_stopped_message(p.link, c.drawn)
+                                       : c.not_moved ? dxfin_not_moved_message(p.link)
+                                                     : dxfin_failed_message(p.link);
             EXPECT_EQ(said, std::vector<std::string>{failed + "\r\n連携プログラム " + p.link.link_exe + " の応答：" +
                                                      c.answer});
             EXPECT_EQ(p.xchg.fix_unout, -1);
@@ -169,7 +181,8 @@ TEST(OutputAnswer, APickTheCadCannotGiveIsSaidAndACancelIsNot) {
     };
     const PickCase cases[] = {
         {"no AutoCAD", Cad::acad, nullptr, false, acad + "ERROR -2"},
-        {"AutoCAD stopped", Cad::acad, "version 2000\n", true, acad + "ERROR -2"},
+        // Its windows are there: it does not answer, it has not gone.
+        {"AutoCAD stopped", Cad::acad, "version 2000\n", true, acad + "ERROR -3"},
         {"AutoCAD knows no DXFOUT", Cad::acad, "version 2000\nline 0 0 100 0\nunknown DXFOUT\n", false,
          acad + "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
         {"nothing selected in AutoCAD", Cad::acad, "version 2000\nline 0 0 100 0\nselect\n", false,
@@ -223,7 +236,7 @@ TEST(OutputAnswer, APickTheCadCannotGiveIsSaidAndACancelIsNot) {
             [&] {
                 return p.link.link_step == 0 && !start.palette.Timer1.enabled() && !QApplication::activeModalWidget();
             },
-            120000, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+            acad::kSilenceMs + 120000, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
         user.stop();
         ASSERT_TRUE(given_up) << "LMX_PARA.DAT: " << read_file(app_dir / "LMX_PARA.DAT") << "\nsaid: "
                               << ::testing::PrintToString(said) << "\nstand-in log:\n"

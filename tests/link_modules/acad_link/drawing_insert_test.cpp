@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "fake_acad.h"
+#include "link_modules/acad_link/command_reply.h"
 #include "main_program/cad_exchange/dxf_writer.h"
 #include "tests/main_program/cad_exchange/dxf_check.h"
 
@@ -155,20 +157,11 @@ TEST(DrawingInsert, FailuresBeforeAnythingIsTyped) {
 }
 
 TEST(DrawingInsert, TheWaitForTheLayerEchoEnds) {
-  // A stale unknown-command text ends a "2000" insertion in its first cycle.
-  AcadWorld stale;
-  text::write_bytes_atomic(stale.folder() / "tempout.dxf", kTempOut);
-  stale.t = "そのようなコマンド \"x\" はありません。\nコマンド:";
-  stale.drv.acad_scan();
   std::int16_t r = 0;
-  acad_dxfin(stale.link, "ISO", r);
-  EXPECT_EQ(r, kCancelled);
-  EXPECT_EQ(stale.cycle, 0);
-
   AcadWorld cancelled;
   text::write_bytes_atomic(cancelled.folder() / "tempout.dxf", kTempOut);
   cancelled.on_cycle = [&](int c) {
-    if (c == 2) cancelled.t += " *キャンセル*";
+    if (c == 2) cancelled.t += "\nコマンド: -LAYER\nオプションを入力 [?/作成(M)/設定(S)]: *キャンセル*";
   };
   cancelled.drv.acad_scan();
   acad_dxfin(cancelled.link, "ISO", r);
@@ -183,7 +176,8 @@ TEST(DrawingInsert, TheWaitForTheLayerEchoEnds) {
   acad_dxfin(gone.link, "ISO", r);
   EXPECT_EQ(r, kNoAcad);
 
-  // AutoCAD hangs: its command line answers nothing.
+  // AutoCAD hangs: its command line answers nothing. Its windows are
+  // there: not answering, not gone.
   AcadWorld hung;
   text::write_bytes_atomic(hung.folder() / "tempout.dxf", kTempOut);
   hung.on_cycle = [&](int c) {
@@ -191,7 +185,7 @@ TEST(DrawingInsert, TheWaitForTheLayerEchoEnds) {
   };
   hung.drv.acad_scan();
   acad_dxfin(hung.link, "ISO", r);
-  EXPECT_EQ(r, kNoAcad);
+  EXPECT_EQ(r, kTimedOut);
   EXPECT_LE(hung.cycle, 2 + acad::kSilenceMs / kLayerCycleMs + 1);
 
   AcadWorld silent;
@@ -203,15 +197,19 @@ TEST(DrawingInsert, TheWaitForTheLayerEchoEnds) {
   EXPECT_EQ(silent.typed.size(), 1u);
 }
 
+// An insertion into an AutoCAD that behaves as `acad` says, and its result.
+struct InsertCase {
+  const char* name;
+  const char* title;
+  Acad acad;
+  std::int16_t result;
+  std::string_view cause;
+};
+
 // Every command of the insertion is watched: "COMPLETE" only once AutoCAD
 // took each, and no command is typed after one it did not take.
 TEST(DrawingInsert, EachCommandAutoCadDidNotTakeEndsTheInsertionWithoutAnAnswer) {
-  struct Case {
-    const char* name;
-    const char* title;
-    Acad acad;
-    std::int16_t result;
-    std::string_view cause;
+  struct Case : InsertCase {
     std::size_t typed;  // lines typed, the failed one the last
   };
   const char* const k2000 = "AutoCAD 2000 - [Drawing1.dwg]";
@@ -219,10 +217,7 @@ TEST(DrawingInsert, EachCommandAutoCadDidNotTakeEndsTheInsertionWithoutAnAnswer)
   const Case cases[] = {
       {"Select unknown", k2000, {.refused = "Select"}, kCancelled, kCauseUnknownCommand, 3},
       {"-INSERT unknown", k2000, {.refused = "-INSERT"}, kCancelled, kCauseUnknownCommand, 4},
-      {"MOVE unknown", k2000, {.refused = "MOVE"}, kCancelled, kCauseUnknownCommand, 5},
       {"DXFIN unknown", kR14, {.refused = "DXFIN", .refuse_dash_layer = true}, kCancelled, kCauseUnknownCommand, 5},
-      {"FILEDIA unknown", kR14, {.refused = "filedia", .refuse_dash_layer = true}, kCancelled,
-       kCauseUnknownCommand, 6},
       {"gone at the layer", k2000, {.ends_at = "M"}, kNoAcad, {}, 2},
       {"gone at Select", k2000, {.ends_at = "Select"}, kNoAcad, {}, 3},
       {"gone at -INSERT", k2000, {.ends_at = "-INSERT"}, kNoAcad, {}, 4},
@@ -230,7 +225,6 @@ TEST(DrawingInsert, EachCommandAutoCadDidNotTakeEndsTheInsertionWithoutAnAnswer)
       {"gone at MOVE", k2000, {.ends_at = "MOVE"}, kNoAcad, {}, 5},
       // Taken without a word: nothing shows that AutoCAD inserted anything.
       {"-INSERT answered with nothing", k2000, {.mute = "-INSERT"}, kTimedOut, {}, 4},
-      {"MOVE answered with nothing", k2000, {.mute = "MOVE"}, kTimedOut, {}, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,6 +255,102 @@ TEST(DrawingInsert, ACancelInTheInsertionIsTheUsersCancel) {
   EXPECT_EQ(w.link.cause, kCauseCancelled);
 }
 
+// What the command line held before the insertion, and the echo of what
+// Orrick typed (the work folder's path, the layer name), never decide a
+// step: only AutoCAD's own reply to the command does.
+TEST(DrawingInsert, OnlyAutoCadsReplyToWhatWasTypedDecidesAStep) {
+  struct Case {
+    const char* name;
+    const char* title;
+    std::string before;  // the command line when the request comes
+    std::string folder;  // the work folder's leaf
+    std::string layer;
+    bool slow;           // each reply comes a cycle after its echo
+  };
+  const char* const k2000 = "AutoCAD 2000 - [Drawing1.dwg]";
+  const char* const kR14 = "AutoCAD - [Drawing.dwg]";
+  const std::string typo = "コマンド: LINEE\nそのようなコマンド \"LINEE\" はありません。\nコマンド:";
+  const std::string refused = "コマンド: DXFOUT\nそのようなコマンド \"DXFOUT\" はありません。\nコマンド:";
+  const Case cases[] = {
+      {"a typo left at the command line", k2000, typo, {}, "ISO", false},
+      {"a typo left at the command line, R14", kR14, typo, {}, "ISO", false},
+      {"a request AutoCAD refused before", k2000, refused, {}, "ISO", true},
+      {"a cancel left at the command line", k2000, "コマンド: *キャンセル*", {}, "ISO", true},
+      {"a folder named キャンセル", k2000, "コマンド:", "作業キャンセル", "ISO", true},
+      {"a folder named キャンセル, R14", kR14, "コマンド:", "作業キャンセル", "ISO", true},
+      {"a folder named 見つかりません", k2000, "コマンド:", "図面が見つかりません", "ISO", false},
+      {"a folder named そのようなコマンド", k2000, "コマンド:", "そのようなコマンド", "ISO", true},
+      {"a layer Select-1", k2000, "コマンド:", {}, "Select-1", true},
+      {"a layer Select見つかりません", k2000, "コマンド:", {}, "Select見つかりません", false},
+      {"a layer Selectキャンセル", k2000, "コマンド:", {}, "Selectキャンセル", true},
+      {"a layer MOVE基点を指定", k2000, "コマンド:", {}, "MOVE基点を指定", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcadWorld w(c.title, c.folder);
+    text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+    w.t = c.before;
+    const bool r14 = std::string(c.title) == kR14;
+    play(w, {.refuse_dash_layer = r14, .slow = c.slow});
+    w.drv.acad_scan();
+    std::int16_t r = 0;
+    acad_dxfin(w.link, c.layer, r);
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(w.answer(), "COMPLETE\r\n");
+    EXPECT_EQ(w.typed.size(), r14 ? 7u : 5u);
+  }
+}
+
+// An AutoCAD busy reading a large drawing answers nothing for a while: it is
+// waited for within acad::kSilenceMs and past it told as not answering,
+// never as gone. A drawing AutoCAD inserted whose MOVE it did not take is
+// told as inserted and not moved.
+TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
+  struct Case : InsertCase {
+    bool close_while_busy = false;
+  };
+  const char* const k2000 = "AutoCAD 2000 - [Drawing1.dwg]";
+  const char* const kR14 = "AutoCAD - [Drawing.dwg]";
+  const std::int64_t past = acad::kSilenceMs + 60000;
+  const Case cases[] = {
+      {"busy 5 s at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = 5000}, 2, {}},
+      {"busy 16 s at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = 16000}, 2, {}},
+      {"busy 30 s at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = 30000}, 2, {}},
+      {"busy 30 s at DXFIN", kR14, {.refuse_dash_layer = true, .busy_at = "DXFIN", .busy_ms = 30000}, 2, {}},
+      {"busy 30 s at MOVE", k2000, {.busy_at = "MOVE", .busy_ms = 30000}, 2, {}},
+      {"busy past the bound at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = past}, kTimedOut, {}},
+      {"busy past the bound at DXFIN", kR14, {.refuse_dash_layer = true, .busy_at = "DXFIN", .busy_ms = past},
+       kTimedOut, {}},
+      {"gone while busy at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = past}, kNoAcad, {}, true},
+      {"busy past the bound at MOVE", k2000, {.busy_at = "MOVE", .busy_ms = past}, kInsertedNotMoved, {}},
+      {"MOVE unknown", k2000, {.refused = "MOVE"}, kInsertedNotMoved, kCauseUnknownCommand},
+      {"MOVE cancelled", k2000, {.cancelled = "MOVE"}, kInsertedNotMoved, kCauseCancelled},
+      {"MOVE answered with nothing", k2000, {.mute = "MOVE"}, kInsertedNotMoved, {}},
+      {"FILEDIA unknown after DXFIN", kR14, {.refused = "filedia", .refuse_dash_layer = true}, kInsertedNotMoved,
+       kCauseUnknownCommand},
+      {"gone at MOVE", k2000, {.ends_at = "MOVE"}, kNoAcad, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcadWorld w(c.title);
+    text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+    play(w, c.acad);
+    if (c.close_while_busy)
+      w.on_cycle = [&](int) {
+        if (w.busy_until > 0 && w.clock.now() > w.busy_until - c.acad.busy_ms + 20000) w.close_acad();
+      };
+    w.drv.acad_scan();
+    std::int16_t r = 0;
+    acad_dxfin(w.link, "ISO", r);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(w.link.cause, c.cause);
+    if (r == 2)
+      EXPECT_EQ(w.answer(), "COMPLETE\r\n");
+    else
+      EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
+  }
+}
+
 // The driver sees the last acad::kCmdlineChars characters only: what came
 // since a command was typed is gathered over the scans, and a command whose
 // echo left the window before a scan saw it is taken to be before it all.
@@ -269,25 +359,73 @@ TEST(DrawingInsert, TheFollowerKeepsWhatCameSinceTheCommandWasTyped) {
   // An earlier insertion's signs are history, not news.
   std::string all = "\nコマンド: -INSERT\n回転角度を指定 <0>: 0" + std::string(250, '.');
   CommandLineFollower f(window(all));
-  EXPECT_EQ(f.after("-INSERT"), std::nullopt);
+  f.command("-INSERT");
+  EXPECT_EQ(f.reply(), std::nullopt);
   f.follow(window(all));
-  EXPECT_EQ(f.after("-INSERT"), std::nullopt);
+  EXPECT_EQ(f.reply(), std::nullopt);
   const std::string prompt = "\nブロック名を入力 または [?]: *";
   all += "\nコマンド: -INSERT" + prompt + std::string(200, 'p');
   f.follow(window(all));
   f.follow("");  // a scan AutoCAD did not answer
-  EXPECT_EQ(f.after("-INSERT"), prompt + std::string(200, 'p'));
+  EXPECT_EQ(f.reply(), prompt + std::string(200, 'p'));
   all += std::string(200, 'q') + "\n回転角度を指定 <0>: 0";
   f.follow(window(all));
-  ASSERT_NE(f.after("-INSERT"), std::nullopt);
-  EXPECT_EQ(f.after("-INSERT")->find("回転"), prompt.size() + 400 + 1);
+  ASSERT_NE(f.reply(), std::nullopt);
+  EXPECT_EQ(f.reply()->find("回転"), prompt.size() + 400 + 1);
   EXPECT_EQ(f.gained().find("......"), std::string::npos);
 
   // More than a window at once: the echo was there before all of it.
   const std::string long_path = "\nコマンド: -INSERT" + prompt + std::string(400, 'p');
   CommandLineFollower cut("コマンド:");
+  cut.command("-INSERT");
   cut.follow(window("コマンド:" + long_path));
-  EXPECT_EQ(cut.after("-INSERT"), std::string(300, 'p'));
+  EXPECT_EQ(cut.reply(), std::string(300, 'p'));
+}
+
+// The reply to a command is what AutoCAD wrote after its echo, without the
+// echoes of the texts from outside typed with it or before it.
+TEST(DrawingInsert, TheReplyIsAutoCadsOwnTextAfterTheCommandsEcho) {
+  struct Typed {
+    std::string word;
+    std::vector<std::string> data;
+    bool entries = false;  // entries of the running command, not a command
+  };
+  struct Case {
+    const char* name;
+    std::vector<Typed> typed;
+    std::string gained;                 // what the command line gained since the mark
+    std::optional<std::string> reply;   // the reply to the last command
+  };
+  const std::string path = "/w/キャンセル/ACADDRAW.dxf";
+  const Case cases[] = {
+      {"no echo yet", {{"MOVE"}}, "\nコマンド: *キャンセル*", std::nullopt},
+      {"the ESC's cancel is before the echo", {{"MOVE"}}, "\nコマンド: *キャンセル*\nコマンド: MOVE\n基点", "\n基点"},
+      {"a path with the words of a cancel", {{"-INSERT", {path}}},
+       "\nコマンド: -INSERT\nブロック名: *" + path + "\n回転角度を指定", "\nブロック名: *\n回転角度を指定"},
+      {"a path quoted in a message after its echo", {{"-INSERT", {path}}},
+       "\nコマンド: -INSERT\nブロック名: *" + path + "\n\"" + path + "\" が見つかりません",
+       "\nブロック名: *\n\"" + path + "\" が見つかりません"},
+      {"a layer holding the next command's word", {{"-LAYER"}, {"", {"Select見つかりません"}, true}, {"Select"}},
+       "\nコマンド: -LAYER\n: M\n名前: Select見つかりません\nコマンド: Select\nオブジェクトを選択:", "\nオブジェクトを選択:"},
+      {"a layer never echoed", {{"-LAYER"}, {"", {"1"}, true}, {"-INSERT"}},
+       "\nコマンド: -LAYER\nコマンド: -INSERT\n尺度を指定 <1>: 1", "\n尺度を指定 <1>: 1"},
+      {"a layer named as the command", {{"-LAYER"}, {"", {"MOVE"}, true}, {"MOVE"}},
+       "\nコマンド: -LAYER\n名前: MOVE\nコマンド: MOVE\n基点", "\n基点"},
+      {"an earlier command's path holding the word", {{"-INSERT", {"/w/MOVE/a.dxf"}}, {"MOVE"}},
+       "\nコマンド: -INSERT\n名前: /w/MOVE/a.dxf\n回転\nコマンド: MOVE\n基点", "\n基点"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLineFollower f("コマンド: LINEE\nそのようなコマンド \"LINEE\" はありません。\nコマンド:");
+    for (const Typed& t : c.typed) {
+      if (t.entries)
+        f.entries(t.data);
+      else
+        f.command(t.word, t.data);
+    }
+    f.follow("コマンド: LINEE\nそのようなコマンド \"LINEE\" はありません。\nコマンド:" + c.gained);
+    EXPECT_EQ(f.reply(), c.reply);
+  }
 }
 
 }  // namespace

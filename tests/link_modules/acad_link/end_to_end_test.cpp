@@ -143,6 +143,16 @@ class OrrickEndToEnd : public ::testing::Test {
                                      tmp_.root() / "orrick.out");
   }
 
+  // The main program's output of one line on `layer` as tempout.dxf.
+  void put_tempout(const std::string& layer) {
+    const dxf::OutLine lines[] = {{0, 0, 10, 0, 12}};
+    int codes[1];
+    dxf::chain_codes(lines, false, codes);
+    const auto tempout = text::utf8_to_cp932(dxf::r12_text(lines, codes, layer, false, 0));
+    ASSERT_TRUE(tempout);
+    text::write_bytes_atomic(work_ / "tempout.dxf", *tempout);
+  }
+
   // Runs Orrick for the request and returns the parameter file afterwards.
   std::string orrick(const std::string& request) {
     auto p = start_orrick(request);
@@ -250,17 +260,48 @@ TEST_F(OrrickEndToEnd, MinimisedAutoCadIsRestoredAndACancelAnswersMinus1) {
 }
 
 // AutoCAD hangs while its user is to pick: its windows stay but answer no
-// request. Orrick gives it up after acad::kSilenceMs as one that has gone.
-TEST_F(OrrickEndToEnd, AHungAutoCadEndsTheWaitWithMinus2) {
+// request. Orrick gives it up after acad::kSilenceMs as one that does not
+// answer (-3), not as one that has gone (-2).
+TEST_F(OrrickEndToEnd, AHungAutoCadIsToldAsNotAnsweringPastItsBound) {
   start_acad(std::string(kDrawing) + "stall\n");
   for (const char* request : {"GET_POINT\r\n", "GET_ELEM\r\n"}) {
     SCOPED_TRACE(request);
     auto p = start_orrick(request);
     // Bound and margin: an Orrick that waits for ever is stopped and fails.
     EXPECT_TRUE(p->wait(acad::kSilenceMs + 60000)) << "Orrick did not end; stand-in log:\n" << log();
-    EXPECT_EQ(read_file(work_ / "LMX_PARA.DAT"), "ERROR\r\n-2\r\n");
+    EXPECT_EQ(read_file(work_ / "LMX_PARA.DAT"), "ERROR\r\n-3\r\n");
   }
   EXPECT_TRUE(log_has("stalled"));
+}
+
+// An AutoCAD busy for a while after a command (reading a large drawing)
+// answers nothing meanwhile: it is waited for, and what it did is answered.
+TEST_F(OrrickEndToEnd, AnAutoCadBusyReadingTheDrawingIsWaitedFor) {
+  start_acad(std::string("version 2000\nbusy -INSERT 20000\nbusy _id 20000\n") + kDrawing +
+             "point 5 6\npoint 200 300\n");
+  EXPECT_EQ(orrick("GET_POINT\r\n"), "COMPLETE\r\nPOINT\r\n\"5.0000,6.0000,0.0000\"\r\n");
+  put_tempout("ISO");
+  EXPECT_EQ(orrick("DXFIN\r\nISO\r\n"), "COMPLETE\r\n");
+  look_at_acad();
+  EXPECT_TRUE(log_has("moved 1 by 200,300")) << log();
+  EXPECT_NE(log().find("busy at -INSERT"), std::string::npos);
+}
+
+// What the user typed at AutoCAD's command line before (a typo), a request
+// AutoCAD refused before, the work folder's path and the layer's name, all
+// holding the words AutoCAD answers with, never decide a request.
+TEST_F(OrrickEndToEnd, OnlyAutoCadsReplyToWhatOrrickTypedDecidesARequest) {
+  use_folder("作業キャンセル 見つかりません");
+  start_acad(std::string("version 2000\ntyped LINEE\nunknown DXFOUT\n") + kDrawing +
+             "point 5 6\npoint 200 300\n");
+  // Refused: told; the next requests are not.
+  EXPECT_EQ(orrick("GET_ELEM\r\n"), "ERROR\r\n-1\r\nUNKNOWN_COMMAND\r\n");
+  EXPECT_EQ(orrick("GET_POINT\r\n"), "COMPLETE\r\nPOINT\r\n\"5.0000,6.0000,0.0000\"\r\n");
+  put_tempout("Select見つかりません");
+  EXPECT_EQ(orrick(*text::utf8_to_cp932("DXFIN\r\nSelect見つかりません\r\n")), "COMPLETE\r\n");
+  look_at_acad();
+  EXPECT_TRUE(log_has("moved 1 by 200,300")) << log();
+  EXPECT_NE(log().find("user typed LINEE"), std::string::npos);
 }
 
 TEST_F(OrrickEndToEnd, NoAutoCadShowsTheMessageAndAnswersMinus2) {
@@ -301,7 +342,8 @@ TEST_F(OrrickEndToEnd, AnInsertionAutoCadDidNotTakeIsNeverAnsweredComplete) {
   const Case cases[] = {
       {"version 2000\nunknown -INSERT\n", "ERROR\r\n-1\r\nUNKNOWN_COMMAND\r\n", "-INSERT"},
       {"version R14\nunknown -LAYER\nunknown DXFIN\n", "ERROR\r\n-1\r\nUNKNOWN_COMMAND\r\n", "DXFIN"},
-      {"version 2000\nunknown MOVE\n", "ERROR\r\n-1\r\nUNKNOWN_COMMAND\r\n", "MOVE"},
+      // In the drawing at 0,0, not placed: said so, with why.
+      {"version 2000\nunknown MOVE\n", "ERROR\r\n-14\r\nUNKNOWN_COMMAND\r\n", "MOVE"},
       {"version 2000\nend -INSERT\n", "ERROR\r\n-2\r\n", "-INSERT"},
       {"version LT\nend DXFIN\n", "ERROR\r\n-2\r\n", "DXFIN"},
       {"version 2007\nend MOVE\n", "ERROR\r\n-2\r\n", "MOVE"},

@@ -66,10 +66,13 @@ class AcadWorld {
     main = ws.create_window(100, title, 0, main_cb);
     const auto text_window = ws.create_window(100, "AutoCAD テキスト ウィンドウ - Drawing1.dwg");
     winbus::WindowCallbacks line_cb;
-    line_cb.text = [this] { return t; };
+    // A busy AutoCAD answers no request: an empty text.
+    line_cb.text = [this] { return clock.now() < busy_until ? std::string() : t; };
     ws.create_window(100, "MountTam", text_window, line_cb);
     clock.on_sleep([this](std::int64_t) {
       ++cycle;
+      t += later;
+      later.clear();
       if (on_cycle) on_cycle(cycle);
     });
   }
@@ -91,6 +94,8 @@ class AcadWorld {
   winbus::Handle main = 0;
 
   std::string t = "コマンド:";        // the command-line text AutoCAD shows
+  std::string later;                 // what it shows from the next cycle on
+  std::int64_t busy_until = -1;      // clock time until which it answers nothing
   std::vector<std::string> typed;    // the lines typed into it, as text
   std::vector<std::string> events;   // restored, foreground
   int cycle = 0;                     // sleeps so far
@@ -99,12 +104,20 @@ class AcadWorld {
 };
 
 // AutoCAD as the insertion meets it: each line typed answered as AutoCAD
-// answers it when it takes the command; `refused` is a command it does not
-// know, `ends_at` one at which it goes away, `mute` one after which its
-// command line shows nothing more.
+// answers it when it takes the command, the entries typed echoed after their
+// prompts; `refused` is a command it does not know, `ends_at` one at which it
+// goes away, `mute` one after which its command line shows nothing more,
+// `cancelled` one its user cancels at its first prompt. After `busy_at` it
+// answers nothing for `busy_ms` (reading a large drawing); `slow` shows the
+// echo of each command it knows at once and the rest of its reply a cycle
+// later.
 struct Acad {
   std::string refused, ends_at, mute;
   bool refuse_dash_layer = false;
+  std::string cancelled;
+  std::string busy_at;
+  std::int64_t busy_ms = 0;
+  bool slow = false;
 };
 
 inline void play(AcadWorld& w, Acad a = {}) {
@@ -117,29 +130,43 @@ inline void play(AcadWorld& w, Acad a = {}) {
     }
     const std::string word = line.substr(0, line.find_first_of(" \r"));
     if (word == a.ends_at) return w.close_acad();
-    if (muted || word == "M") return;  // the layer's entries show on the next prompt
+    if (muted) return;
+    if (word == "M") {
+      // The layer's entries, after the prompt the layer command showed.
+      const std::string layer = line.substr(2, line.find('\r') - 2);
+      w.t += " M\n作成する画層名を入力: " + layer + "\nオプションを入力 [?/作成(M)/設定(S)]:";
+      return;
+    }
     muted = word == a.mute;
     if (muted) return;
-    const std::string echo = "\nコマンド: " + word;
+    if (word == a.busy_at) w.busy_until = w.clock.now() + a.busy_ms;
+    // ESC ESC in front cancels what AutoCAD was doing.
+    const std::string echo = (typed.starts_with("\x1b\x1b") ? "\nコマンド: *キャンセル*" : "") + ("\nコマンド: " + word);
+    std::string reply;
     if (word == a.refused || (word == "-LAYER" && a.refuse_dash_layer)) {
-      w.t += echo + "\nそのようなコマンド \"" + word + "\" はありません。";
+      reply = "\nそのようなコマンド \"" + word + "\" はありません。";
+    } else if (word == a.cancelled) {
+      reply = "\n" + std::string(word == "MOVE" ? "オブジェクトを選択:" : "値を入力:") + " *キャンセル*";
     } else if (word == "-LAYER") {
-      w.t += echo + "\nオプションを入力 [?/作成(M)/設定(S)]:";
-    } else if (word == "_LAYER") {
-      w.t += echo;
+      reply = "\nオプションを入力 [?/作成(M)/設定(S)]:";
     } else if (word == "Select") {
-      w.t += echo + "\nオブジェクトを選択: all 検出数: 3\nオブジェクトを選択:";
+      reply = "\nオブジェクトを選択: all 検出数: 3\nオブジェクトを選択:";
     } else if (word == "DXFIN") {
-      w.t += echo + "\nファイル名を入力: " + line.substr(6, line.size() - 7);
+      reply = "\nファイル名を入力: " + line.substr(6, line.size() - 7);
     } else if (word == "filedia") {
-      w.t += echo + "\nFILEDIA の新しい値を入力 <0>: 1";
+      reply = "\nFILEDIA の新しい値を入力 <0>: 1";
     } else if (word == "-INSERT") {
-      w.t += echo + "\nブロック名を入力 または [?]: *ACADDRAW.dxf\n挿入位置を指定: non 0,0\n尺度を指定 <1>: 1"
-                    "\n回転角度を指定 <0>: 0";
+      const std::string name = line.substr(8, line.find(" \r") - 8);
+      reply = "\nブロック名を入力 または [?]: " + name + "\n挿入位置を指定: non 0,0\n尺度を指定 <1>: 1"
+              "\n回転角度を指定 <0>: 0";
     } else if (word == "MOVE") {
-      w.t += echo + "\nオブジェクトを選択: ALL 検出数: 5\nオブジェクトを選択: R\n除外するオブジェクトを選択: P 検出数: 3"
-                    "\n除外するオブジェクトを選択:\n基点を指定 または [移動距離(D)] <移動距離>: non 0,0";
+      reply = "\nオブジェクトを選択: ALL 検出数: 5\nオブジェクトを選択: R\n除外するオブジェクトを選択: P 検出数: 3"
+              "\n除外するオブジェクトを選択:\n基点を指定 または [移動距離(D)] <移動距離>: non 0,0";
     }
+    // A command it does not know is refused at once.
+    const bool refusal = reply.find("そのようなコマンド") != std::string::npos;
+    w.t += echo;
+    (a.slow && !refusal ? w.later : w.t) += reply;
   };
 }
 

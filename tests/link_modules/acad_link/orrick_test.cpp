@@ -83,7 +83,7 @@ TEST(OrrickRun, AMinus1AnswerSaysWhatItMet) {
   };
   const Case cases[] = {
       {"a point cancelled", "GET_POINT\r\n", answers("_id", "\nコマンド: _id\n点を指定: *キャンセル*"), "CANCELLED"},
-      {"a selection cancelled", "GET_ELEM\r\n", answers("DXFOUT", "\nオブジェクトを選択: *キャンセル*"), "CANCELLED"},
+      {"a selection cancelled", "GET_ELEM\r\n", answers("DXFOUT", "\nコマンド: DXFOUT\nオブジェクトを選択: *キャンセル*"), "CANCELLED"},
       {"DXFOUT unknown", "GET_ELEM_POINT\r\n",
        answers("DXFOUT", "\nコマンド: DXFOUT\nそのようなコマンド \"DXFOUT\" はありません。\nコマンド:"), "UNKNOWN_COMMAND"},
       {"the selection's command unknown", "GET_ELEM_SI\r\n",
@@ -92,14 +92,15 @@ TEST(OrrickRun, AMinus1AnswerSaysWhatItMet) {
        [](AcadWorld& w) {
          w.on_type = [&w](const std::string& line) {
            if (line.find("Select") != std::string::npos) w.t += "\nコマンド: Select\n1";
-           if (line.find("DXFOUT") != std::string::npos) w.t += "\nそのようなコマンド \"DXFOUT\" はありません。\nコマンド:";
+           if (line.find("DXFOUT") != std::string::npos)
+             w.t += "\nコマンド: DXFOUT\nそのようなコマンド \"DXFOUT\" はありません。\nコマンド:";
          };
        },
        "UNKNOWN_COMMAND"},
-      {"ID unknown", "GET_POINT\r\n", answers("_id", "\nそのようなコマンド \"_id\" はありません。\nコマンド:"), "UNKNOWN_COMMAND"},
+      {"ID unknown", "GET_POINT\r\n", answers("_id", "\nコマンド: _id\nそのようなコマンド \"_id\" はありません。\nコマンド:"), "UNKNOWN_COMMAND"},
       {"the layer command unknown", "DXFIN\r\nISO\r\n",
-       answers("-LAYER", "\nそのようなコマンド \"-LAYER\" はありません。\nコマンド:"), "UNKNOWN_COMMAND"},
-      {"an insertion cancelled", "DXFIN\r\nISO\r\n", answers("-LAYER", "\n*キャンセル*"), "CANCELLED"},
+       answers("-LAYER", "\nコマンド: -LAYER\nそのようなコマンド \"-LAYER\" はありません。\nコマンド:"), "UNKNOWN_COMMAND"},
+      {"an insertion cancelled", "DXFIN\r\nISO\r\n", answers("-LAYER", "\nコマンド: -LAYER\n*キャンセル*"), "CANCELLED"},
       {"a layer name that cannot be typed", "DXFIN\r\nMY LAYER\r\n", [](AcadWorld&) {}, "LAYER_REFUSED"},
   };
   for (const Case& c : cases) {

@@ -35,10 +35,11 @@ TEST(PickCommands, AutoCadGoneAnswersMinus2AndTypesNothingMore) {
   EXPECT_FALSE(fs::exists(none.folder() / "LMX_PARA.DAT"));
 }
 
-// A hung AutoCAD answers no request: its command-line text comes back empty
-// while its windows stay. Every pick and the insertion give it up after
-// acad::kSilenceMs, long before their own time-outs, as one that has gone.
-TEST(PickCommands, AutoCadThatStopsAnsweringAnswersMinus2) {
+// A hung or busy AutoCAD answers no request: its command-line text comes
+// back empty while its windows stay. Every pick waits for it within
+// acad::kSilenceMs and past it answers that AutoCAD does not answer, never
+// that it has gone.
+TEST(PickCommands, ABusyAutoCadIsWaitedForAndPastItsBoundToldAsNotAnswering) {
   using Run = void (*)(Link&, std::int16_t&);
   const std::pair<const char*, Run> commands[] = {{"GET_ELEM", acad_get_elem},
                                                   {"GET_ELEM_POINT", acad_get_elem_point},
@@ -53,11 +54,22 @@ TEST(PickCommands, AutoCadThatStopsAnsweringAnswersMinus2) {
     };
     std::int16_t r = 0;
     run(w.link, r);
-    EXPECT_EQ(r, kNoAcad);
+    EXPECT_EQ(r, kTimedOut);
     const std::int64_t silent_cycles = acad::kSilenceMs / kPickCycleMs;
     EXPECT_GE(w.cycle, 3 + silent_cycles);
     EXPECT_LE(w.cycle, 3 + silent_cycles + 1);
   }
+
+  // Busy for 30 s (reading a large drawing), then taking the pick.
+  AcadWorld busy;
+  busy.on_type = [&](const std::string&) {
+    busy.busy_until = busy.clock.now() + 30000;
+    busy.t += "\nコマンド: _id\n点を指定:\nX = 1.0000     Y = 2.0000     Z = 0.0000";
+  };
+  std::int16_t r = 0;
+  acad_get_point(busy.link, r);
+  EXPECT_EQ(r, kDone);
+  EXPECT_EQ(busy.answer(), "COMPLETE\r\nPOINT\r\n\"1.0000,2.0000,0.0000\"\r\n");
 
   // Text that comes back after a while keeps the pick waiting for its user.
   AcadWorld w;
@@ -66,9 +78,84 @@ TEST(PickCommands, AutoCadThatStopsAnsweringAnswersMinus2) {
     if (c == 3 + acad::kSilenceMs / kPickCycleMs - 1) w.t = "コマンド:";
     if (c == 3 + 2 * acad::kSilenceMs / kPickCycleMs) w.t += " *キャンセル*";
   };
-  std::int16_t r = 0;
   acad_get_point(w.link, r);
   EXPECT_EQ(r, kCancelled);
+}
+
+// AutoCAD taking every pick as it does when nothing is in the way: the
+// echo of each command and entry typed, then its prompts and output. The
+// exports write temp.dxf with one line.
+void play_picks(AcadWorld& w) {
+  w.on_type = [&w](const std::string& typed) {
+    std::string line = typed;
+    if (line.starts_with("\x1b\x1b")) {
+      w.t += "\nコマンド: *キャンセル*";
+      line = line.substr(2);
+    }
+    if (line.starts_with("_filedia 0 ")) {
+      w.t += "\nコマンド: _filedia\nFILEDIA の新しい値を入力 <1>: 0";
+      line = line.substr(11);
+    }
+    if (line.starts_with("DXFOUT ")) {
+      std::string path = line.substr(7, line.find('\r') - 7);
+      if (path.starts_with('"')) path = path.substr(1, path.size() - 2);
+      const bool previous = line.ends_with("o p \r");
+      w.t += "\nコマンド: DXFOUT\nファイル名を入力: " + path +
+             "\n精度の小数点以下の桁数を入力 (0 から 16) または [オブジェクト(O)/バイナリ(B)] <16>: o"
+             "\nオブジェクトを選択: " + (previous ? "p " : "") + "検出数: 1\nオブジェクトを選択:";
+    } else if (line == "16\r") {
+      text::write_bytes_atomic(w.folder() / "temp.dxf",
+                               "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n0\r\n"
+                               " 20\r\n0\r\n 11\r\n1\r\n 21\r\n1\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+      w.t += "\n精度の小数点以下の桁数を入力 (0 から 16) または [オブジェクト(O)/バイナリ(B)] <16>: 16";
+    } else if (line.starts_with("Select ? SI")) {
+      w.t += "\nコマンド: Select\nオブジェクトを選択: ? SI 検出数: 1";
+    } else if (line == "_id\r") {
+      w.t += "\nコマンド: _id\n点を指定:\nX = 10.0000     Y = 20.0000     Z = 0.0000";
+    } else if (line == "_dist\r") {
+      w.t += "\nコマンド: _dist\n1 点目を指定:\n2 点目を指定:\n距離 = 5.0000,  XY 平面上の角度 = 53,  "
+             "XY 平面からの角度 = 0\nX = 3.0000,  Y = 4.0000,  Z = 0.0000";
+    } else if (line == "_filedia 1\r") {
+      w.t += "\nコマンド: _filedia\nFILEDIA の新しい値を入力 <0>: 1";
+    }
+  };
+}
+
+// What the command line held before the pick (a typo of the user's, a
+// request AutoCAD refused) and the echo of the work folder's path never
+// decide a pick: only AutoCAD's reply to what Orrick typed does.
+TEST(PickCommands, OnlyAutoCadsReplyToWhatWasTypedDecidesAPick) {
+  using Run = void (*)(Link&, std::int16_t&);
+  const struct {
+    const char* name;
+    Run run;
+    std::string answer;
+  } commands[] = {{"GET_ELEM", acad_get_elem, "COMPLETE\r\n"},
+                  {"GET_ELEM_POINT", acad_get_elem_point, "COMPLETE\r\nPOINT\r\n\"10.0000,20.0000,0.0000\"\r\n"},
+                  {"GET_ELEM_SI", acad_get_elem_si, "COMPLETE\r\n"},
+                  {"GET_POINT", acad_get_point, "COMPLETE\r\nPOINT\r\n\"10.0000,20.0000,0.0000\"\r\n"},
+                  {"GET_DIST", acad_get_dist, "COMPLETE\r\nDISTANCE\r\n 5\r\n"}};
+  const struct {
+    const char* name;
+    std::string before, folder;
+  } worlds[] = {
+      {"a typo", "コマンド: LINEE\nそのようなコマンド \"LINEE\" はありません。\nコマンド:", {}},
+      {"a refused request", "コマンド: 16\nそのようなコマンド \"16\" はありません。\nコマンド:", {}},
+      {"a folder named そのようなコマンド", "コマンド:", "そのようなコマンド"},
+      {"a folder named X = 1 Y = 2 Z = 3", "コマンド:", "X = 1 Y = 2 Z = 3"},
+  };
+  for (const auto& world : worlds) {
+    for (const auto& c : commands) {
+      SCOPED_TRACE(std::string(world.name) + ", " + c.name);
+      AcadWorld w("AutoCAD 2000 - [Drawing1.dwg]", world.folder);
+      w.t = world.before;
+      play_picks(w);
+      std::int16_t r = 0;
+      c.run(w.link, r);
+      EXPECT_EQ(r, kDone);
+      EXPECT_EQ(w.answer(), c.answer);
+    }
+  }
 }
 
 TEST(PickCommands, CancelledPickIsMinus1) {
@@ -86,24 +173,13 @@ TEST(PickCommands, CancelledPickIsMinus1) {
   EXPECT_FALSE(fs::exists(point.folder() / "LMX_PARA.DAT"));
 
   AcadWorld elem;
-  elem.on_type = [&](const std::string&) { elem.t += "\nオブジェクトを選択:"; };
+  elem.on_type = [&](const std::string&) { elem.t += "\nコマンド: DXFOUT\nオブジェクトを選択:"; };
   elem.on_cycle = [&](int c) {
     if (c == 2) elem.t += " *キャンセル*";
   };
   acad_get_elem(elem.link, r);
   EXPECT_EQ(r, kCancelled);
   EXPECT_EQ(elem.typed.back(), "_filedia 1\r");
-}
-
-TEST(PickCommands, StaleUnknownCommandTextEndsGetElemInItsFirstStep2Cycle) {
-  AcadWorld w;
-  w.t = "コマンド: 16\nそのようなコマンド \"16\" はありません。\nコマンド:";
-  std::int16_t r = 0;
-  acad_get_elem(w.link, r);
-  EXPECT_EQ(r, kCancelled);
-  ASSERT_EQ(w.typed.size(), 2u);
-  EXPECT_EQ(w.typed[1], "_filedia 1\r");
-  EXPECT_EQ(w.cycle, 1);
 }
 
 TEST(PickCommands, TimeOutTypesTheCancelLineAndAnswersMinus3) {
@@ -132,6 +208,7 @@ TEST(PickCommands, TimeOutTypesTheCancelLineAndAnswersMinus3) {
 
 TEST(PickCommands, GetElemCountsEachStepAfreshGetPointDoesNot) {
   AcadWorld elem;
+  elem.on_type = [&](const std::string&) { elem.t += "\nコマンド: DXFOUT"; };
   elem.on_cycle = [&](int c) {
     if (c == 2000) elem.t += "\nオブジェクトを選択:";
   };
@@ -190,7 +267,7 @@ TEST(PickCommands, GetElemPointRunsItsStepsAndQuotesAFolderWithBlanks) {
   w.on_type = [&](const std::string& line) {
     if (line.find("DXFOUT") != std::string::npos) {
       EXPECT_FALSE(fs::exists(w.folder() / "TEMP.DXF"));  // removed before the export starts
-      w.t += "\nオブジェクトを選択:";
+      w.t += "\nコマンド: DXFOUT\nオブジェクトを選択:";
     }
     if (line == "16\r") w.t += " 検出数: 2\n精度の小数点以下の桁数を入力 (0 から 16) または [バイナリ(B)] <16>: 16";
     if (line == "_id\r") w.t += "\nコマンド: _id\n点を指定:";
@@ -210,8 +287,8 @@ TEST(PickCommands, GetElemPointRunsItsStepsAndQuotesAFolderWithBlanks) {
 TEST(PickCommands, GetElemSiPicksOneAndExportsThePreviousSelection) {
   AcadWorld w;
   w.on_type = [&](const std::string& line) {
-    if (ends_with(line, "Select ? SI\r")) w.t += "\nオブジェクトを選択: 検出数: 1";
-    if (ends_with(line, "o p \r")) w.t += "\nオブジェクトを選択: p 検出数: 1\nオブジェクトを選択:";
+    if (ends_with(line, "Select ? SI\r")) w.t += "\nコマンド: Select\nオブジェクトを選択: 検出数: 1";
+    if (ends_with(line, "o p \r")) w.t += "\nコマンド: DXFOUT\nオブジェクトを選択: p 検出数: 1\nオブジェクトを選択:";
     if (line == "16\r") w.t += "\n精度の小数点以下の桁数を入力 (0 から 16) または [バイナリ(B)] <16>: 16";
   };
   std::int16_t r = 0;

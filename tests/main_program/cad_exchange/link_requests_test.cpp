@@ -381,6 +381,8 @@ TEST_F(LinkRequestsTest, TwoPointPicksReArmForTheSecondPoint) {
 TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
     p->link.cad_name = "AutoCAD";
     const std::string failed = "AutoCADに作図できませんでした。確定図形は未出力のままです。\r\n";
+    const std::string not_moved = "AutoCADに図面が原点に挿入されましたが、移動されていません。確定図形は未出力のままです。\r\n"
+                                  "もう一度作図する前に、AutoCADの図面を確かめてください。";
     struct Case {
         const char* what;
         std::function<void()> answer;
@@ -416,6 +418,12 @@ TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
          failed + "連携プログラム Orrick.exe の応答：ERROR -11", -1},
         {"stopped, with a count that is none", [&] { linktest::answer_error(wf.dir(), -11, "-3"); },
          failed + "連携プログラム Orrick.exe の応答：ERROR -11", -1},
+        // In the CAD's drawing at the origin, not placed: said so, with why
+        // when the link program knows.
+        {"inserted, its move refused", [&] { linktest::answer_error(wf.dir(), -14, "UNKNOWN_COMMAND"); },
+         not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14\r\nAutoCADに、入力したコマンドがありませんでした。", -1},
+        {"inserted, its move not answered", [&] { linktest::answer_error(wf.dir(), -14); },
+         not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
