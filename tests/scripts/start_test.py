@@ -203,7 +203,7 @@ class StartCheckout(unittest.TestCase):
         """A checkout at `root` whose build holds the pretend program."""
         for d in (root / "scripts", root / "build" / "bin", root / "testing" / "acad_standin"):
             d.mkdir(parents=True)
-        for name in ("start.sh", "build_lock.sh"):
+        for name in ("start.sh", "build_lock.sh", "checkout_path.sh"):
             shutil.copy(SOURCE / "scripts" / name, root / "scripts")
         self.write_script(root / "scripts" / "build.sh", '#!/bin/sh\necho "$@" >>"$(dirname "$0")/../built"\n')
         bin_dir = root / "build" / "bin"

@@ -1,0 +1,31 @@
+# Sourced by the build, run and test scripts: what the checkout's path
+# allows the tools to do.
+
+# buildable_path FOLDER: fails, saying which character and why, when the
+# folder's path (as given or with its links resolved) holds one CMake cannot
+# build in: "#" (CMake names no file of a custom command or target with it),
+# ";" (CMake splits lists at it) or a backslash (CMake takes it for a folder
+# separator).
+buildable_path() {
+  local path char name
+  for path in "$1" "$(cd "$1" && pwd -P)"; do
+    for char in '#' ';' '\'; do
+      [[ $path == *"$char"* ]] || continue
+      name="\"$char\""
+      [ "$char" != '\' ] || name='a backslash ("\")'
+      echo "The checkout's path holds $name, in which CMake cannot build: $path" >&2
+      echo "Clone it into a folder whose path has no \"#\", \";\" or backslash." >&2
+      return 1
+    done
+  done
+}
+
+# cache_base FOLDER: the compiler cache's base folder for a checkout there,
+# which lets checkouts in other folders share entries: the folder itself,
+# or the nearest one above whose path holds no "$", which the cache would
+# read as a variable; none when only "/" is left.
+cache_base() {
+  local dir=$1
+  while [[ $dir == *'$'* ]]; do dir=${dir%/*}; done
+  printf '%s\n' "$dir"
+}
