@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """A copy of this checkout in a folder whose path holds a character the
-shell, Ninja or the compiler cache give a meaning to ("'", "$NAME" with NAME
-unset, "$(") builds with the real build script a custom command's files (the
-shipped bitmaps) and a test program, whose tests CTest then finds and runs;
-in a path CMake cannot build in ("#", ";", a backslash) the build, run and
-test commands say so before anything is built, naming the character, with
-status 1. Each folder is a case of its own: the builds run at once."""
+shell, Ninja or the compiler cache give a meaning to ("'", "$NAME" and
+"${NAME}" with NAME unset, "$(" as in "$(echo hi)") builds with the real
+build script a custom command's files (the shipped bitmaps) and a test
+program, whose tests CTest then finds and runs; in a path CMake cannot build
+in ("#", ";", a backslash, "$(NAME)") the build, run and test commands say
+so before anything is built, naming the characters, with status 1. Each
+folder is a case of its own: the builds run at once."""
 import os
 import pathlib
 import pwd
@@ -22,13 +23,14 @@ DEADLINE = 840  # seconds for a build; the bound of a fault, not a measure
 BUILT = {
     "apostrophe": "O'Brien work",
     "apostrophe_and_brackets": "it's (copy)",
-    "unset_variable": "dol$NAME",
+    "unset_variable": "dol$NAME ${NAME}",
     "command_substitution": "cmd$(echo hi)",
 }
 REFUSED = {
     "hash": ("ha#sh", '"#"'),
     "semicolon": ("semi;colon", '";"'),
     "backslash": ("back\\slash", 'a backslash ("\\")'),
+    "make_variable": ("dol$(NAME)", '"$(NAME)"'),
 }
 
 
