@@ -357,6 +357,14 @@ class StartScriptTest(StartCheckout):
         # On a screen nobody sees the guide says how the run ends.
         self.assertIn("Ctrl+C here ends it", out)
 
+    def test_a_checkout_whose_path_the_shell_would_read_makes_its_round_trip(self):
+        root = pathlib.Path(self.dir.name) / "O'Brien $NAME $(echo hi) `x`" / "checkout"
+        self.make_checkout(root)
+        code, out, err = self.run_to_end(self.start(mode="draw", root=root, NAME=None))
+        self.assertEqual(code, 0, out + err)
+        self.assertRegex(out, r"received a drawing of [1-9]\d* figures")
+        self.assertEqual((root / "built").read_text().split(), ["programs"])
+
     def test_a_refused_start_is_told_in_english_and_fails_without_waiting_on_a_box(self):
         # Without a display: a box would wait on a screen nobody sees.
         # A link module's failure box, from the real Orrick.
