@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """A copy of this checkout in a folder whose path holds a character the
-shell, Ninja or the compiler cache give a meaning to ("'", "$NAME" and
-"${NAME}" with NAME unset, "$(" as in "$(echo hi)") builds with the real
-build script a custom command's files (the shipped bitmaps) and a test
-program, whose tests CTest then finds and runs; in a path CMake cannot build
-in ("#", ";", a backslash, "$(NAME)") the build, run and test commands say
+shell, Ninja or the compiler cache give a meaning to ("'", "$NAME" with
+NAME unset, "$(" as in "$(echo hi)") builds with the real build script a
+custom command's files (the shipped bitmaps) and a test program, whose
+tests CTest then finds and runs; in a path CMake cannot build in ("#", ";",
+a backslash, "$(NAME)", "${", "$ENV{") the build, run and test commands say
 so before anything is built, naming the characters, with status 1. Each
 folder is a case of its own: the builds run at once."""
 import os
@@ -23,7 +23,7 @@ DEADLINE = 840  # seconds for a build; the bound of a fault, not a measure
 BUILT = {
     "apostrophe": "O'Brien work",
     "apostrophe_and_brackets": "it's (copy)",
-    "unset_variable": "dol$NAME ${NAME}",
+    "unset_variable": "dol$NAME",
     "command_substitution": "cmd$(echo hi)",
 }
 REFUSED = {
@@ -31,6 +31,8 @@ REFUSED = {
     "semicolon": ("semi;colon", '";"'),
     "backslash": ("back\\slash", 'a backslash ("\\")'),
     "make_variable": ("dol$(NAME)", '"$(NAME)"'),
+    "cmake_variable": ("dol${NAME}", '"${"'),
+    "environment_variable": ("dol$ENV{NAME}", '"$ENV{"'),
 }
 
 
@@ -45,8 +47,8 @@ def copy_checkout(to):
 
 
 def compiler_cache():
-    """The user's compiler cache, read and never written, when there is one
-    (the tests run with a home of their own); else none."""
+    """The user's compiler cache, read and never written (nor its counts),
+    when there is one (the tests run with a home of their own); else none."""
     try:
         home = pwd.getpwuid(os.getuid()).pw_dir
     except KeyError:  # an id no account has
@@ -68,7 +70,8 @@ class CheckoutPathTest(unittest.TestCase):
         self.env.update(CMAKE_BUILD_PARALLEL_LEVEL="2", TMPDIR=str(self.base))
         cache = compiler_cache()
         if cache:
-            self.env.update(CCACHE_DIR=cache, CCACHE_READONLY="1", CCACHE_TEMPDIR=str(self.base / "ccache-tmp"))
+            self.env.update(CCACHE_DIR=cache, CCACHE_READONLY="1", CCACHE_NOSTATS="1",
+                            CCACHE_TEMPDIR=str(self.base / "ccache-tmp"))
         else:
             self.env.update(CCACHE_DIR=str(self.base / "ccache"))
 
