@@ -19,7 +19,8 @@ SOURCE = pathlib.Path(__file__).resolve().parents[2]
 BITMAPS = ("acad.bmp", "draxel.bmp", "rudwick.bmp", "zwCad.bmp", "zwCad_Pallot.bmp")
 DEADLINE = 840  # seconds for a build; the bound of a fault, not a measure
 
-# Folder names that build, and those refused with the words naming the character.
+# Folder names that build; those refused, with the words naming the
+# characters and the README's example of them.
 BUILT = {
     "apostrophe": "O'Brien work",
     "apostrophe_and_brackets": "it's (copy)",
@@ -27,12 +28,12 @@ BUILT = {
     "command_substitution": "cmd$(echo hi)",
 }
 REFUSED = {
-    "hash": ("ha#sh", '"#"'),
-    "semicolon": ("semi;colon", '";"'),
-    "backslash": ("back\\slash", 'a backslash ("\\")'),
-    "make_variable": ("dol$(NAME)", '"$(NAME)"'),
-    "cmake_variable": ("dol${NAME}", '"${"'),
-    "environment_variable": ("dol$ENV{NAME}", '"$ENV{"'),
+    "hash": ("ha#sh", '"#"', '"#"'),
+    "semicolon": ("semi;colon", '";"', '";"'),
+    "backslash": ("back\\slash", 'a backslash ("\\")', "backslash"),
+    "make_variable": ("dol$(NAME)", '"$(NAME)"', '"$(NAME)"'),
+    "cmake_variable": ("dol${NAME}", '"${"', '"${NAME}"'),
+    "environment_variable": ("dol$ENV{NAME}", '"$ENV{"', '"$ENV{NAME}"'),
 }
 
 
@@ -114,10 +115,18 @@ class CheckoutPathTest(unittest.TestCase):
                 self.assertFalse((root / "build").exists(), "something was built")
 
 
+    def test_the_readme_names_every_character_refused(self):
+        readme = " ".join((SOURCE / "README.md").read_text(encoding="utf-8").split())
+        said = readme[readme.index("CMake cannot build in a path"):]
+        for folder, _, example in REFUSED.values():
+            with self.subTest(folder=folder):
+                self.assertIn(example, said[:said.index("status 1")])
+
+
 for case, folder in BUILT.items():
     setattr(CheckoutPathTest, "test_a_clone_in_a_folder_named_with_%s_builds_and_runs_its_tests" % case,
             lambda self, folder=folder: self.builds_and_runs_its_tests(folder))
-for case, (folder, named) in REFUSED.items():
+for case, (folder, named, _) in REFUSED.items():
     setattr(CheckoutPathTest, "test_a_clone_in_a_folder_named_with_%s_is_told_before_anything_is_built" % case,
             lambda self, folder=folder, named=named: self.refuses_before_building(folder, named))
 
