@@ -5,8 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/build_lock.sh
+. scripts/checkout_path.sh
+buildable_path "$PWD"
 # Compiler cache entries are shared between checkouts in other folders.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cache_base "$PWD")}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 seconds="${1:-20}"
 command -v clang++ >/dev/null || { echo "fuzz: clang++ missing, skipped"; exit 0; }
 ls fuzz/*.cpp >/dev/null 2>&1 || { echo "fuzz: no targets"; exit 0; }

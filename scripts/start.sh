@@ -35,6 +35,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/bin
 exe=$bin/Lumarex6
 . "$root/scripts/build_lock.sh"
+. "$root/scripts/checkout_path.sh"
+# A path CMake cannot build in is told before anything starts.
+buildable_path "$root" || exit 1
 
 alone= round_trip= top= making= work= program_pid= standin= watcher= teller= status=0 ended= signalled= started=
 xvfb_display= xvfb_killed=

@@ -203,7 +203,7 @@ class StartCheckout(unittest.TestCase):
         """A checkout at `root` whose build holds the pretend program."""
         for d in (root / "scripts", root / "build" / "bin", root / "testing" / "acad_standin"):
             d.mkdir(parents=True)
-        for name in ("start.sh", "build_lock.sh"):
+        for name in ("start.sh", "build_lock.sh", "checkout_path.sh"):
             shutil.copy(SOURCE / "scripts" / name, root / "scripts")
         self.write_script(root / "scripts" / "build.sh", '#!/bin/sh\necho "$@" >>"$(dirname "$0")/../built"\n')
         bin_dir = root / "build" / "bin"
@@ -356,6 +356,14 @@ class StartScriptTest(StartCheckout):
         self.assertEqual(sorted(os.listdir(self.tmp / folders[0])), ["work"])
         # On a screen nobody sees the guide says how the run ends.
         self.assertIn("Ctrl+C here ends it", out)
+
+    def test_a_checkout_whose_path_the_shell_would_read_makes_its_round_trip(self):
+        root = pathlib.Path(self.dir.name) / "O'Brien $NAME $(echo hi) `x`" / "checkout"
+        self.make_checkout(root)
+        code, out, err = self.run_to_end(self.start(mode="draw", root=root, NAME=None))
+        self.assertEqual(code, 0, out + err)
+        self.assertRegex(out, r"received a drawing of [1-9]\d* figures")
+        self.assertEqual((root / "built").read_text().split(), ["programs"])
 
     def test_a_refused_start_is_told_in_english_and_fails_without_waiting_on_a_box(self):
         # Without a display: a box would wait on a screen nobody sees.
