@@ -76,7 +76,7 @@ if [ "${1:-}" = --step ]; then
     fi
     # A mount a test left in the run's folders (FUSE's too), taken off.
     mounts=$(findmnt -rn -o TARGET | while read -r mounted; do
-      mounted=$(printf '%b' "$mounted")
+      printf -v mounted %b "$mounted"
       if [[ $mounted == "$folder"/* ]]; then echo "$mounted"; fi
     done | sort -r)
     if [ -n "$mounts" ]; then

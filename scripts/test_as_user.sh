@@ -179,7 +179,7 @@ if [ "${1:-}" = --inside ]; then
   # What the round did not mount for itself it reads only: the files of an
   # account named stay as they are outside the round.
   findmnt -rn -o TARGET | while read -r mounted; do
-    mounted=$(printf '%b' "$mounted")
+    printf -v mounted %b "$mounted"
     case $mounted in
       /proc | /proc/* | /tmp | /tmp/* | /var/tmp | /run | /run/lock | /dev/shm | /dev/mqueue | /dev/pts | /dev/ptmx) ;;
       "$root"/build) ;;
@@ -222,7 +222,7 @@ halt() {
   # unshare, this script's child, takes the round's first process with it
   if [ -n "$ns" ]; then
     kill -KILL "$ns" 2>/dev/null
-    wait "$ns"
+    wait "$ns" || true
   fi
   [ -z "$ns" ] || [ "$groups" != --clear-groups ] || clear_keys "$uid"
   [ -z "$ns" ] || echo "The round was ended from outside (SIG$(kill -l "$1"))." >&2
