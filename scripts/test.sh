@@ -75,11 +75,13 @@ if [ "${1:-}" = --step ]; then
       code=1
     fi
     # A mount a test left in the run's folders (FUSE's too), taken off.
-    mounts=$(findmnt -rn -o TARGET | while read -r mounted; do
-      printf -v mounted %b "$mounted"
-      if [[ $mounted == "$folder"/* ]]; then echo "$mounted"; fi
-    done | sort -r)
+    mounts=
+    while read -r _ _ _ _ mounted _; do
+      printf -v mounted %b "${mounted//\\/\\0}" # its octal escapes
+      if [[ $mounted == "$folder"/* ]]; then mounts=$mounted$'\n'$mounts; fi
+    done </proc/self/mountinfo
     if [ -n "$mounts" ]; then
+      mounts=$(sort -ru <<<"${mounts%$'\n'}")
       while IFS= read -r mounted; do
         echo "The tests left a mount: $mounted"
         umount -l "$mounted" 2>/dev/null || fusermount3 -uz "$mounted" 2>/dev/null || fusermount -uz "$mounted" 2>/dev/null || true
@@ -199,12 +201,15 @@ TMPDIR=$tests_tmp HOME=$tests_home DBUS_SESSION_BUS_ADDRESS=disabled: run 1 \
   ctest --test-dir "$test_dir" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 || failed=1
 # The fuzz build takes the user's compiler cache.
 [ -n "$built" ] || TMPDIR=$tests_tmp run 0 scripts/fuzz.sh "${LMX_FUZZ_SECONDS:-20}" || failed=1
-if [ -n "$(ls -A "$tests_tmp")" ]; then
+shopt -s nullglob dotglob
+left=("$tests_tmp"/* "$tests_home"/*)
+shopt -u nullglob dotglob
+if [ ${#left[@]} -gt 0 ] && [ -n "$(ls -A "$tests_tmp")" ]; then
   echo "The tests left in TMPDIR:"
   ls -A "$tests_tmp" | sed 's/^/  /'
   failed=1
 fi
-if [ -n "$(ls -A "$tests_home")" ]; then
+if [ ${#left[@]} -gt 0 ] && [ -n "$(ls -A "$tests_home")" ]; then
   echo "The tests left in HOME:"
   (cd "$tests_home" && find . -mindepth 1 | sed 's|^\./|  |')
   failed=1
