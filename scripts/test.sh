@@ -113,16 +113,24 @@ fi
 # all it started; the run ends with the signal's status. However this
 # script ends (KILL of it alone too), the kernel ends the step with it.
 run() { # CHECK COMMAND...: a step
+  local code=0
   (trap - INT QUIT && exec setpriv --pdeathsig "$dies" "${hold[@]}" scripts/test.sh --step "${run_dir:-}" "$@") </dev/null &
   step=$!
-  wait "$step"
+  wait "$step" || code=$?
+  step=
+  return "$code"
 }
 stop() {
+  local stat ppid
   set +e
   trap '' INT TERM HUP
-  if [ -n "$step" ]; then
-    kill -"$end_step" "$step" 2>/dev/null
-    wait "$step"
+  # The step, while it is still this script's child.
+  if [ -n "$step" ] && read -r stat 2>/dev/null <"/proc/$step/stat"; then
+    ppid=${stat##*) } ppid=${ppid#* } ppid=${ppid%% *}
+    if [ "$ppid" = $$ ]; then
+      kill -"$end_step" "$step" 2>/dev/null
+      wait "$step"
+    fi
   fi
   exit "$1"
 }
@@ -224,6 +232,7 @@ if [ -z "$built" ] && [ "$(id -u)" -eq 0 ]; then
     (trap - INT QUIT && exec setpriv --pdeathsig TERM scripts/test_as_user.sh) {live}>&- </dev/null &
     step=$! end_step=TERM
     wait "$step" || failed=1
+    step=
   fi
 fi
 exit "$failed"
