@@ -195,11 +195,25 @@ class RoundTest(unittest.TestCase):
         found = re.search(r"\(uid (\d+)\)", out)
         return found and found.group(1)
 
+    @staticmethod
+    def rounds_processes(uid):
+        """The processes of the id in PID namespaces other than the test's:
+        those of the round (a named account may have others on the machine)."""
+        here = os.readlink("/proc/self/ns/pid")
+        found = []
+        for pid in lines("ps", "-u", uid, "-o", "pid="):
+            try:
+                if os.readlink("/proc/%s/ns/pid" % pid.strip()) != here:
+                    found.append(pid)
+            except OSError:
+                pass
+        return found
+
     def assert_nothing_left(self, root, out):
         """Nothing of the round outlives it, and the checkout is as it was."""
         mark, uid = self.mark(root), self.uid(out)
         if uid:
-            wait_for(lambda: not lines("ps", "-u", uid, "-o", "pid="), "the round's processes to end")
+            wait_for(lambda: not self.rounds_processes(uid), "the round's processes to end")
         wait_for(lambda: not holding("[a-z]*", mark), "the held steps to end")
         wait_for(lambda: not self.working_in(), "the run's processes to end")
         for d in ("/tmp", "/var/tmp", "/dev/shm"):
