@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev libx11-dev libxcb1-dev fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-ezdxf locales
-  xvfb xauth util-linux mount procps keyutils iproute2 xdotool x11-apps x11-utils openbox imagemagick acl btrfs-progs
+  xvfb xauth util-linux mount procps keyutils iproute2 xdotool x11-apps x11-utils openbox imagemagick acl btrfs-progs strace
   shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin
   dbus ibus ibus-anthy python3-gi gir1.2-ibus-1.0
 )

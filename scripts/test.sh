@@ -11,88 +11,132 @@
 # had, it is skipped: the line saying why comes before the build and again
 # as the run's last line, and the run's status is that of the rest.
 #
-# Every process the run starts carries its mark in its environment, and
-# each CTest test also its name (LMX_TEST_NAME): a test that leaves a
-# process running, or a mount in the run's folders, fails the run, named.
+# Each step runs in a PID namespace of its own where one can be made (as
+# root), else as the child subreaper of a shell of its own, which every
+# process it leaves comes back to: whatever a step leaves ends with it. A
+# CTest test that leaves a process running, or a mount in the run's folders,
+# fails the run, named (each CTest test has its name in its environment,
+# LMX_TEST_NAME).
 #
 # test.sh --built TESTS runs only the CTest tests, built already, whose lists
 # are in the folder TESTS (scripts/test_as_user.sh gives such a copy).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tests=build built= watcher=
-if [ "${1:-}" != --watch ]; then
-  LMX_TEST_RUN=$(cat /proc/sys/kernel/random/uuid)
-  export LMX_TEST_RUN
-  # A run started by a test is no test of this run's until its CTest names one.
-  unset LMX_TEST_NAME
-fi
-marked() { # the run's processes: PIDs, those that have the pattern PATTERN in their environment too
-  local files=(/proc/[0-9]*/environ)
-  { grep -lzxF "LMX_TEST_RUN=$LMX_TEST_RUN" "${files[@]}" 2>/dev/null || true; } |
-    { if [ -n "${1:-}" ]; then xargs -r grep -lz -- "$1" 2>/dev/null || true; else cat; fi; } | cut -d/ -f3
-}
+# A run started by a test is no test of this run's until its CTest names one.
+unset LMX_TEST_NAME
+tests=build built= step=
+now_ms() { local t=${EPOCHREALTIME//[!0-9]/}; echo $((10#$t / 1000)); }
 
+# test.sh --step FOLDER CHECK COMMAND...: a step, as the first process of its
+# PID namespace or as a subreaper. Once COMMAND ended, with CHECK 1, what it
+# left running and what it left mounted in FOLDER is named; then what is left
+# is ended, each process while it is this shell's child (so the signal can
+# reach no other), those it started coming back to it in turn.
+if [ "${1:-}" = --step ]; then
+  folder=$2 check=$3
+  shift 3
+  ours() { # the processes that descend from this shell, but those listing them
+    local me=$BASHPID
+    ps -e -o pid=,ppid=,stat= | awk -v top=$$ -v me="$me" '$3 !~ /^Z/ && $1 != me && $2 != me { up[$1] = $2 }
+      END { for (p in up) { for (q = up[p]; q in up && q != top; q = up[q]) ; if (q == top) print p } }'
+  }
+  end_all() {
+    local kids
+    while kids= && { read -r kids <"/proc/$$/task/$$/children" || true; } && [ -n "$kids" ]; do
+      kill -KILL $kids 2>/dev/null
+      sleep 0.02
+    done
+  }
+  ended() { trap '' INT TERM HUP; end_all; exit "$1"; }
+  trap 'ended 130' INT
+  trap 'ended 143' TERM
+  trap 'ended 129' HUP
+  code=0
+  (trap - INT QUIT && exec "$@") </dev/null &
+  wait "$!" || code=$?
+  if [ "$check" = 1 ]; then
+    # A process on its way out is given a second.
+    since=$(now_ms)
+    while left=$(ours) && [ -n "$left" ] && [ $(($(now_ms) - since)) -lt 1000 ]; do sleep 0.05; done
+    if [ -n "$left" ]; then
+      for pid in $left; do
+        name=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | sed -n 's/^LMX_TEST_NAME=//p' || true)
+        echo "${name:--} $pid"
+      done | sort | awk '$1 != name { name = $1
+          print name == "-" ? "A test whose processes name no test (their environment cleared) left processes running:" \
+                            : "The test " name " left processes running:" }
+        { print $2 }' |
+        while read -r line; do
+          case $line in
+            The\ test\ * | A\ test\ *) echo "$line" ;;
+            *) ps -o pid=,args= -p "$line" | sed 's/^ */  /' ;;
+          esac
+        done
+      code=1
+    fi
+    # A mount a test left in the run's folders (FUSE's too), taken off.
+    mounts=
+    while read -r _ _ _ _ mounted _; do
+      printf -v mounted %b "${mounted//\\/\\0}" # its octal escapes
+      if [[ $mounted == "$folder"/* ]]; then mounts=$mounted$'\n'$mounts; fi
+    done </proc/self/mountinfo
+    if [ -n "$mounts" ]; then
+      mounts=$(sort -ru <<<"${mounts%$'\n'}")
+      while IFS= read -r mounted; do
+        echo "The tests left a mount: $mounted"
+        umount -l "$mounted" 2>/dev/null || fusermount3 -uz "$mounted" 2>/dev/null || fusermount -uz "$mounted" 2>/dev/null || true
+      done <<<"$mounts"
+      code=1
+    fi
+  fi
+  trap '' INT TERM HUP
+  end_all
+  exit "$code"
+fi
+
+# How the steps are held. Where no PID namespace can be made, a step's shell
+# is made the subreaper of what it starts (a prctl, through python).
+if unshare --pid --fork --mount-proc --kill-child=KILL true 2>/dev/null; then
+  # A step ends with the first process of its namespace, which ends with
+  # unshare: unshare itself takes no INT or TERM.
+  hold=(unshare --pid --fork --mount-proc --kill-child=KILL) end_step=KILL dies=KILL
+else
+  why=$(unshare --pid --fork --mount-proc true 2>&1 | head -n 1) || true
+  echo "No PID namespace can be made here (${why:-unshare failed}): each step's processes are held by a shell they come back to."
+  hold=(python3 -c 'import ctypes, os, sys
+if ctypes.CDLL(None).prctl(36, 1, 0, 0, 0) != 0: sys.exit("test.sh: a subreaper cannot be made here")
+os.execvp(sys.argv[1], sys.argv[1:])') end_step=TERM dies=TERM
+fi
 # Each step runs in the background, waited for, so that Ctrl+C, TERM and HUP
 # are acted on at once (the shell would act on them only once a step in
-# front of it ended): they go to every process the run started, which get a
-# few seconds to end and are then killed; the run ends with the signal's
-# status once none is left. The steps stay in the run's process group, which
-# a signal to the group (a terminal's, a CI's time limit) reaches whole.
-started() { # the processes this script started, and theirs (not this subshell's, nor the watcher's)
-  ps -e -o pid=,ppid= | awk -v top=$$ -v me=$BASHPID -v watcher="$watcher" '{ up[$1] = $2 }
-    END { for (p in up) for (q = p; q in up && q != me && q != watcher; q = up[q]) if (up[q] == top) { print p; break } }'
+# front of it ended): the step, this script's child, is ended, and with it
+# all it started; the run ends with the signal's status. However this
+# script ends (KILL of it alone too), the kernel ends the step with it.
+run() { # CHECK COMMAND...: a step
+  local code=0
+  (trap - INT QUIT && exec setpriv --pdeathsig "$dies" "${hold[@]}" scripts/test.sh --step "${run_dir:-}" "$@") </dev/null &
+  step=$!
+  wait "$step" || code=$?
+  step=
+  return "$code"
 }
-living() { # PID...: those of them still running
-  [ $# -eq 0 ] || ps -o pid=,stat= -p "$(IFS=,; echo "$*")" | awk '$2 !~ /^Z/ { print $1 }'
-}
-# Grace and bounds are kept by the clock, not by rounds of the loops, which
-# a loaded machine makes slow.
-now_ms() { local t=${EPOCHREALTIME//[!0-9]/}; echo $((10#$t / 1000)); }
 stop() {
-  local pids since
+  local stat ppid
   set +e
   trap '' INT TERM HUP
-  pids=$(started)
-  kill -"$1" $pids 2>/dev/null
-  since=$(now_ms)
-  while pids="$pids $(started)" && pids=$(living $pids) && [ -n "$pids" ] && [ $(($(now_ms) - since)) -lt 15000 ]; do
-    [ $(($(now_ms) - since)) -lt 5000 ] || kill -KILL $pids 2>/dev/null
-    sleep 0.1
-  done
-  unwatch
-  exit "$2"
+  # The step, while it is still this script's child.
+  if [ -n "$step" ] && read -r stat 2>/dev/null <"/proc/$step/stat"; then
+    ppid=${stat##*) } ppid=${ppid#* } ppid=${ppid%% *}
+    if [ "$ppid" = $$ ]; then
+      kill -"$end_step" "$step" 2>/dev/null
+      wait "$step"
+    fi
+  fi
+  exit "$1"
 }
-trap 'stop INT 130' INT
-trap 'stop TERM 143' TERM
-trap 'stop HUP 129' HUP
-run() {
-  (trap - INT QUIT && exec "$@") </dev/null &
-  wait "$!"
-}
-# However this script ends (KILL of it alone too), a watcher in a session of
-# its own, told by the kernel, ends what still carries the run's mark.
-sweep() { # PID: ends the run's processes but PID
-  local pids since
-  since=$(now_ms)
-  while pids=$(marked | grep -vx "$1" || true) && [ -n "$pids" ] && [ $(($(now_ms) - since)) -lt 15000 ]; do
-    kill -"$([ $(($(now_ms) - since)) -lt 5000 ] && echo TERM || echo KILL)" $pids 2>/dev/null || true
-    sleep 0.1
-  done
-}
-unwatch() { # ends the watcher, then the run's processes that left its steps
-  kill -KILL "$watcher" 2>/dev/null || true
-  wait "$watcher" 2>/dev/null || true
-  sweep "$watcher"
-}
-if [ "${1:-}" = --watch ]; then
-  trap '' INT HUP
-  trap 'sweep $$; exit 0' TERM
-  # This script's end came before the watch began.
-  [ "$PPID" = "$2" ] || kill -0 "$2" 2>/dev/null || { sweep $$; exit 0; }
-  while :; do sleep 3600 & wait $!; done
-fi
-setsid setpriv --pdeathsig TERM scripts/test.sh --watch $$ </dev/null >/dev/null 2>&1 &
-watcher=$!
+trap 'stop 130' INT
+trap 'stop 143' TERM
+trap 'stop 129' HUP
 
 if [ "${1:-}" = --built ]; then
   tests=$2 built=1
@@ -105,8 +149,8 @@ else
     [ "$checked" -eq 0 ] || [ "$checked" -eq 77 ] || exit "$checked"
     [ -z "$skipped" ] || echo "$skipped"
   fi
-  run python3 scripts/check_floors.py
-  run scripts/build.sh
+  run 0 python3 scripts/check_floors.py
+  run 0 scripts/build.sh
 fi
 export QT_QPA_PLATFORM=offscreen
 # The run's folders lie in one of its own, which holds a lock while the run
@@ -158,49 +202,22 @@ subdirs([==[$(cd "$tests" && pwd -P)]==])
 EOF
 fi
 # No session bus is started on demand for a program a test shows: it would
-# outlive the run. A test that needs one starts its own.
-TMPDIR=$tests_tmp HOME=$tests_home DBUS_SESSION_BUS_ADDRESS=disabled: run \
+# outlive the run. A test that needs one starts its own. What a test left
+# running or mounted is named with the test, and ended.
+TMPDIR=$tests_tmp HOME=$tests_home DBUS_SESSION_BUS_ADDRESS=disabled: run 1 \
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME "${no_locale[@]}" \
   ctest --test-dir "$test_dir" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 || failed=1
-# What a test left running: a process on its way out is given a few
-# seconds; those still there are named with their test, and ended.
-since=$(now_ms)
-while left=$(marked '^LMX_TEST_NAME=') && [ -n "$left" ] && [ $(($(now_ms) - since)) -lt 5000 ]; do
-  sleep 0.1
-done
-if [ -n "$left" ]; then
-  for pid in $left; do
-    echo "$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | sed -n 's/^LMX_TEST_NAME=//p') $pid"
-  done | sort | awk '$1 != name { name = $1; print "The test " name " left processes running:" } { print $2 }' |
-    while read -r line; do
-      case $line in
-        The\ test\ *) echo "$line" ;;
-        *) ps -o pid=,args= -p "$line" | sed 's/^ */  /' ;;
-      esac
-    done
-  kill -KILL $left 2>/dev/null || true
-  failed=1
-fi
-# A mount a test left in the run's folders (FUSE's too), taken off.
-mounts=$(findmnt -rn -o TARGET | while read -r mounted; do
-  mounted=$(printf '%b' "$mounted")
-  if [[ $mounted == "$run_dir"/* ]]; then echo "$mounted"; fi
-done | sort -r)
-if [ -n "$mounts" ]; then
-  while IFS= read -r mounted; do
-    echo "The tests left a mount: $mounted"
-    umount -l "$mounted" 2>/dev/null || fusermount3 -uz "$mounted" 2>/dev/null || fusermount -uz "$mounted" 2>/dev/null || true
-  done <<<"$mounts"
-  failed=1
-fi
 # The fuzz build takes the user's compiler cache.
-[ -n "$built" ] || TMPDIR=$tests_tmp run scripts/fuzz.sh "${LMX_FUZZ_SECONDS:-20}" || failed=1
-if [ -n "$(ls -A "$tests_tmp")" ]; then
+[ -n "$built" ] || TMPDIR=$tests_tmp run 0 scripts/fuzz.sh "${LMX_FUZZ_SECONDS:-20}" || failed=1
+shopt -s nullglob dotglob
+left=("$tests_tmp"/* "$tests_home"/*)
+shopt -u nullglob dotglob
+if [ ${#left[@]} -gt 0 ] && [ -n "$(ls -A "$tests_tmp")" ]; then
   echo "The tests left in TMPDIR:"
   ls -A "$tests_tmp" | sed 's/^/  /'
   failed=1
 fi
-if [ -n "$(ls -A "$tests_home")" ]; then
+if [ ${#left[@]} -gt 0 ] && [ -n "$(ls -A "$tests_home")" ]; then
   echo "The tests left in HOME:"
   (cd "$tests_home" && find . -mindepth 1 | sed 's|^\./|  |')
   failed=1
@@ -209,10 +226,13 @@ if [ -z "$built" ] && [ "$(id -u)" -eq 0 ]; then
   if [ -n "$skipped" ]; then
     echo "$skipped"
   else
-    # The round has no hold on the run's lock. It ends with this script,
-    # however this ends, and takes back what its id kept first.
-    run setpriv --pdeathsig TERM scripts/test_as_user.sh {live}>&- || failed=1
+    # The round has no hold on the run's lock. It holds its own processes in
+    # namespaces of its own, ends them on TERM, and ends with this script,
+    # however this ends, taking back what its id kept first.
+    (trap - INT QUIT && exec setpriv --pdeathsig TERM scripts/test_as_user.sh) {live}>&- </dev/null &
+    step=$! end_step=TERM
+    wait "$step" || failed=1
+    step=
   fi
 fi
-unwatch
 exit "$failed"

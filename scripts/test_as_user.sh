@@ -22,6 +22,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd -P)
+# The paths the checkout is also known by (a link on the way), as the test
+# lists may name it: the one this was started by, the one it was built by.
+aliases=$(
+  { pwd; sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' build/CMakeCache.txt 2>/dev/null || true; } |
+    sort -u | while IFS= read -r alias; do [ "$alias" = "$root" ] || echo "$alias"; done
+)
 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 round=/tmp/lmx-round
 
@@ -37,7 +43,7 @@ clear_keys() { # UID
 # In the namespaces, as their first process (root still): the mounts, then
 # the tests as the user.
 if [ "${1:-}" = --inside ]; then
-  uid=$2 gid=$3 groups=$4 home=$5 user=$6 told=$7
+  uid=$2 gid=$3 groups=$4 home=$5 user=$6 told=$7 aliases=$8
   # Ended from outside (the script that started it ended, however), it
   # ends its processes and takes back its id's keys before it goes.
   ended() {
@@ -51,6 +57,9 @@ if [ "${1:-}" = --inside ]; then
   }
   trap ended TERM
   as_user() { setpriv --reuid="$uid" --regid="$gid" "$groups" "$@"; }
+  ours() { # FOLDER: on a file system the round mounted for itself
+    case $(findmnt -n -o SOURCE -T "$1") in lmx-*) ;; *) return 1 ;; esac
+  }
   # A network of its own: the loopback alone.
   ip link set lo up
   stage=/dev/shm
@@ -107,14 +116,57 @@ if [ "${1:-}" = --inside ]; then
   # whole /etc holds them: a file mounted over the machine's would be lost
   # to the first rename over it (useradd, passwd).
   if [ "$groups" = --clear-groups ]; then
-    mkdir "$stage/etc"
+    mkdir "$stage/etc" "$stage/accounts"
     # What root here cannot read (an id the namespace does not map) the
-    # user could not either.
-    cp -a /etc/. "$stage/etc" 2>/dev/null || true
-    { cat /etc/passwd && echo "$user:x:$uid:$gid::$home:/usr/sbin/nologin"; } >"$stage/etc/passwd"
-    { cat /etc/group && echo "$user:x:$gid:"; } >"$stage/etc/group"
+    # user could not either: said, and left out.
+    if ! why=$(cp -a /etc/. "$stage/etc" 2>&1); then
+      echo "Not all of /etc was copied for the round (its user could not read the rest either):" >&2
+      head -n 5 <<<"$why" | sed 's/^/  /' >&2
+    fi
+    # Written beside and renamed over: the copy of a link would lead a write
+    # to the machine's own file.
+    cat /etc/passwd - <<<"$user:x:$uid:$gid::$home:/usr/sbin/nologin" >"$stage/accounts/passwd"
+    cat /etc/group - <<<"$user:x:$gid:" >"$stage/accounts/group"
+    mv -fT "$stage/accounts/passwd" "$stage/etc/passwd"
+    mv -fT "$stage/accounts/group" "$stage/etc/group"
     mount --bind "$stage/etc" /etc
   fi
+  # The lists may name the checkout by a link the user cannot reach here (in
+  # the fresh /tmp, or in a folder the user cannot pass): it is made again,
+  # in folders of the round's own, or the round is skipped saying why.
+  while IFS= read -r alias; do
+    [ -n "$alias" ] || continue
+    [ "$(as_user sh -c 'cd "$1" 2>/dev/null && pwd -P' _ "$alias")" != "$root" ] || continue
+    why=
+    way=
+    IFS=/ read -ra parts <<<"${alias#/}"
+    for part in "${parts[@]::${#parts[@]}-1}"; do
+      way+=/$part
+      if [ -L "$way" ]; then
+        why="$way is a link"
+      elif [ ! -e "$way" ]; then
+        ours "${way%/*}" && mkdir -m 755 "$way" || why="$way is not there"
+      elif [ ! -d "$way" ]; then
+        why="$way is no folder"
+      elif ! as_user test -x "$way"; then
+        mount -t tmpfs -o mode=755 lmx-way "$way"
+      fi
+      [ -z "$why" ] || break
+    done
+    if [ -z "$why" ] && [ ! -e "$alias" ] && [ ! -L "$alias" ] && ours "${alias%/*}"; then
+      ln -s "$root" "$alias"
+    fi
+    if [ -z "$why" ] && [ "$(as_user sh -c 'cd "$1" 2>/dev/null && pwd -P' _ "$alias")" != "$root" ]; then
+      why="$alias leads elsewhere here"
+    fi
+    if [ -n "$why" ]; then
+      echo "The checkout is also named $alias, which the round cannot give its user ($why):" \
+        "the tests do not run again as a user who is not root (skipped)."
+      [ "$groups" != --clear-groups ] || clear_keys "$uid"
+      echo 0 >&"$told"
+      exit 0
+    fi
+  done <<<"$aliases"
   mount -t tmpfs -o mode=1777 lmx-round /dev/shm
   mkdir "$round/tests" "$round/screenshots"
   (cd build && find . -name CTestTestfile.cmake -exec cp --parents {} "$round/tests" \;)
@@ -127,7 +179,7 @@ if [ "${1:-}" = --inside ]; then
   # What the round did not mount for itself it reads only: the files of an
   # account named stay as they are outside the round.
   findmnt -rn -o TARGET | while read -r mounted; do
-    mounted=$(printf '%b' "$mounted")
+    printf -v mounted %b "$mounted"
     case $mounted in
       /proc | /proc/* | /tmp | /tmp/* | /var/tmp | /run | /run/lock | /dev/shm | /dev/mqueue | /dev/pts | /dev/ptmx) ;;
       "$root"/build) ;;
@@ -167,9 +219,11 @@ fi
 ns=
 halt() {
   trap '' INT TERM HUP
-  while [ -n "$ns" ] && kill -0 "$ns" 2>/dev/null; do
-    kill -KILL $(ps -o pid= --ppid "$ns") 2>/dev/null || sleep 0.05
-  done
+  # unshare, this script's child, takes the round's first process with it
+  if [ -n "$ns" ]; then
+    kill -KILL "$ns" 2>/dev/null
+    wait "$ns" || true
+  fi
   [ -z "$ns" ] || [ "$groups" != --clear-groups ] || clear_keys "$uid"
   [ -z "$ns" ] || echo "The round was ended from outside (SIG$(kill -l "$1"))." >&2
   exit "$1"
@@ -219,9 +273,12 @@ unfit() {
   local why
   if ! why=$(unshare --mount --pid --ipc --net --fork true 2>&1); then
     echo "Namespaces cannot be made here ($why): the tests do not run again as a user who is not root (skipped)."
+  elif [ -z "${1:-}" ] && { [ ! -r /etc/passwd ] || [ ! -r /etc/group ]; }; then
+    echo "The account files /etc/passwd and /etc/group cannot both be read here: the tests do not run again as" \
+      "a user who is not root (skipped)."
   elif [ -z "${1:-}" ] && ! draw_id >/dev/null; then
     echo "No user id is mapped here that no account has (this user namespace maps" \
-      "$(awk '{ printf "%s%.0f-%.0f", NR > 1 ? ", " : "", $1, $1 + $3 - 1 }' /proc/self/uid_map)):" \
+      "$(awk '{ printf "%s%.0f-%.0f", (NR > 1 ? ", " : ""), $1, $1 + $3 - 1 }' /proc/self/uid_map)):" \
       "the tests do not run again as a user who is not root (skipped)."
   else
     return 1
@@ -259,13 +316,15 @@ trap 'halt 143' TERM
 trap 'halt 129' HUP
 echo "The tests again, as $user (uid $uid), umask 002:"
 # The first process tells how it ended in a file only root had a name for.
+# It runs in a session of its own: a KILL to the caller's process group ends
+# it through unshare's end, with a TERM it takes to clear its id's keys.
 tell=$(mktemp)
 exec {told}<>"$tell"
 rm "$tell"
-setpriv --pdeathsig KILL env -i PATH="$PATH" LANG="${LANG:-C.UTF-8}" \
+setsid setpriv --pdeathsig KILL env -i PATH="$PATH" LANG="${LANG:-C.UTF-8}" \
   ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL} \
   unshare --mount --pid --ipc --net --fork --kill-child=TERM --mount-proc \
-  "$root/scripts/test_as_user.sh" --inside "$uid" "$gid" "$groups" "$home" "$user" "$told" </dev/null > >(exec cat) 2>&1 &
+  "$root/scripts/test_as_user.sh" --inside "$uid" "$gid" "$groups" "$home" "$user" "$told" "$aliases" </dev/null > >(exec cat) 2>&1 &
 ns=$!
 code=0
 wait "$ns" || code=$?

@@ -853,7 +853,16 @@ case $FAKE_MODE in
     (trap '' INT TERM HUP; exec -a lmx-stubborn-$FAKE_MARK sleep 1000) &
     echo $$ >"$FAKE_DIR/holding"
     exec -a lmx-stubborn-$FAKE_MARK sleep 1000 ;;
+  bare)
+    # A process left with its environment cleared, in a session of its own.
+    setsid env -i bash -c 'exec -a "$0" sleep 1000' "lmx-bare-$FAKE_MARK" </dev/null >/dev/null 2>&1 & ;;
 esac
+"""
+
+# The pretend sleep notes each wait of the test command.
+FAKE_SLEEP = r"""#!/bin/sh
+echo "sleep $*" >>"$FAKE_DIR/slept"
+exec /bin/sleep "$@"
 """
 
 
@@ -996,6 +1005,37 @@ class TestCommandTest(unittest.TestCase):
                     if run.poll() is None:
                         os.killpg(run.pid, signal.SIGKILL)
                         run.wait()
+
+    def test_a_run_ends_waiting_on_nothing_and_signals_no_process_it_does_not_hold(self):
+        """Traced: no signal of the run reaches a process already gone, and
+        with nothing left it waits for nothing once its tests ended."""
+        StartScriptTest.write_script(self.fake / "tools" / "sleep", FAKE_SLEEP)
+        log = pathlib.Path(self.dir.name) / "signals"
+        env = dict(os.environ, TMPDIR=str(self.tmp), HOME=str(self.home), FAKE_DIR=str(self.fake), FAKE_MODE="clean",
+                   PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"])
+        run = subprocess.run(["strace", "-f", "-qq", "-o", str(log), "-e", "trace=kill,tkill,tgkill,pidfd_send_signal",
+                              "-e", "signal=none", str(self.root / "scripts" / "test.sh"), "--built", str(self.root)],
+                             env=env, capture_output=True, text=True, timeout=DEADLINE)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        signals = log.read_text(encoding="utf-8")
+        self.assertNotIn("ESRCH", signals)
+        self.assertFalse((self.fake / "slept").exists(), (self.fake / "slept").read_text(encoding="utf-8")
+                         if (self.fake / "slept").exists() else "")
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_a_process_a_test_leaves_with_its_environment_cleared_is_named_and_ended(self):
+        mark = "%d-bare" % os.getpid()
+        env = dict(os.environ, TMPDIR=str(self.tmp), HOME=str(self.home), FAKE_DIR=str(self.fake), FAKE_MODE="bare",
+                   FAKE_MARK=mark, PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"])
+        try:
+            run = subprocess.run([str(self.root / "scripts" / "test.sh"), "--built", str(self.root)], env=env,
+                                 capture_output=True, text=True, timeout=DEADLINE)
+            self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+            self.assertRegex(run.stdout, r"left processes running:\n.*lmx-bare-" + mark)
+            self.assertEqual(subprocess.run(["pgrep", "-f", "lmx-bare-" + mark]).returncode, 1, "left running")
+            self.assertEqual(os.listdir(self.tmp), [])
+        finally:
+            subprocess.run(["pkill", "-KILL", "-f", "lmx-bare-" + mark])
 
     def test_root_runs_the_tests_again_as_a_user_who_is_not_root(self):
         root = os.geteuid() == 0

@@ -195,11 +195,25 @@ class RoundTest(unittest.TestCase):
         found = re.search(r"\(uid (\d+)\)", out)
         return found and found.group(1)
 
+    @staticmethod
+    def rounds_processes(uid):
+        """The processes of the id in PID namespaces other than the test's:
+        those of the round (a named account may have others on the machine)."""
+        here = os.readlink("/proc/self/ns/pid")
+        found = []
+        for pid in lines("ps", "-u", uid, "-o", "pid="):
+            try:
+                if os.readlink("/proc/%s/ns/pid" % pid.strip()) != here:
+                    found.append(pid)
+            except OSError:
+                pass
+        return found
+
     def assert_nothing_left(self, root, out):
         """Nothing of the round outlives it, and the checkout is as it was."""
         mark, uid = self.mark(root), self.uid(out)
         if uid:
-            wait_for(lambda: not lines("ps", "-u", uid, "-o", "pid="), "the round's processes to end")
+            wait_for(lambda: not self.rounds_processes(uid), "the round's processes to end")
         wait_for(lambda: not holding("[a-z]*", mark), "the held steps to end")
         wait_for(lambda: not self.working_in(), "the run's processes to end")
         for d in ("/tmp", "/var/tmp", "/dev/shm"):
@@ -284,14 +298,19 @@ class RoundTest(unittest.TestCase):
             self.assert_nothing_left(root, out)
 
     def in_a_world_of_its_own(self, plant, **env):
-        """What `plant` (bash) says, run as root in a mount namespace of the
-        test's own with copies of /etc and /var/lib: accounts made and taken
-        back there alone."""
+        """What `plant` (bash) says, run as root in mount and PID namespaces
+        of the test's own with copies of /etc and /var/lib: accounts made and
+        taken back there alone; what it starts ends with it, even when the
+        test itself is killed."""
         world = self.base / "world"
         shutil.copytree("/etc", world / "etc", symlinks=True)
         (world / "lib").mkdir()
         plant = 'set -e\nmount --bind "$W/etc" /etc\nmount --bind "$W/lib" /var/lib\n' + plant
-        run = subprocess.Popen(["unshare", "--mount", "bash", "-c", plant], stdout=subprocess.PIPE,
+        # As another id: started, then waited for until it runs as that id.
+        plant = 'as() { setpriv --reuid="$1" --regid="$1" --clear-groups "${@:2}" &\n' \
+                '  until [ "$(ps -o uid= -p $! | tr -d " ")" = "$1" ]; do sleep 0.05; done; }\n' + plant
+        run = subprocess.Popen(["setpriv", "--pdeathsig", "KILL", "unshare", "--mount", "--pid", "--fork",
+                                "--kill-child=KILL", "--mount-proc", "bash", "-c", plant], stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True, start_new_session=True,
                                env=dict(os.environ, W=str(world), **env))
         try:
@@ -317,7 +336,7 @@ printf 'folder /tmp/lmx-test-as-user.aa11.\naccount lmx-t-aa11 2100000201 made a
 printf 'account lmx-t-bb22 2100000202 made bb22\nacl 2100000202 - - %s\n' "$WAY" >$old/run.bb22
 chmod 666 $old/run.bb22
 ln -s run.aa11 $old/run.link
-setpriv --reuid=2100000201 --regid=2100000201 --clear-groups sleep 1000 &
+as 2100000201 sleep 1000
 "$ROOT/scripts/test_as_user.sh"
 echo "status $?"
 getent passwd lmx-t-aa11 lmx-t-bb22 | cut -d: -f1 | sed 's/^/account: /'
@@ -333,13 +352,39 @@ ls -A /var/lib | sed 's/^/lib: /'
         self.assertNotIn("2100000201", acl)
         self.assertIn("user:2100000202:--x", acl)
 
+    def test_account_files_that_are_links_stay_as_they_were_and_the_round_runs(self):
+        root = self.checkout()
+        accounts = {name: pathlib.Path("/etc", name).read_bytes() for name in ("passwd", "group")}
+        cases = [  # how /etc/passwd and /etc/group reach the machine's files
+            ("/var/lib/lmx-accounts/passwd", "../var/lib/lmx-accounts/group"),
+            ("../var/lib/lmx-accounts/passwd", "/var/lib/lmx-accounts/group"),
+        ]
+        for passwd, group in cases:
+            with self.subTest(passwd=passwd, group=group):
+                shutil.rmtree(self.base / "world", ignore_errors=True)
+                out = self.in_a_world_of_its_own(r"""
+mkdir /var/lib/lmx-accounts
+for f in passwd group; do mv /etc/$f /var/lib/lmx-accounts/$f; done
+ln -s "$PASSWD" /etc/passwd
+ln -s "$GROUP" /etc/group
+status=0
+"$ROOT/scripts/test_as_user.sh" || status=$?
+echo "status $status"
+""", ROOT=str(root), PASSWD=passwd, GROUP=group)
+                self.assertIn("status 0", out)
+                self.assertIn("The tests again", out)
+                self.assertIn("100% tests passed", out)
+                for name, was in accounts.items():
+                    self.assertEqual((self.base / "world" / "lib" / "lmx-accounts" / name).read_bytes(), was, name)
+                self.assert_nothing_left(root, out)
+
     def test_an_account_an_earlier_version_left_with_no_record_is_taken_back(self):
         root = self.checkout()
         out = self.in_a_world_of_its_own(r"""
 useradd -u 2100000203 -c "lmx-test-as-user cc33" -M -s /usr/sbin/nologin lmx-t-cc33
 useradd -u 2100000204 -c "someone else" -M -s /usr/sbin/nologin lmx-t-dd44
 mkdir -m 755 /tmp/lmx-test-as-user.cc33.x$$
-setpriv --reuid=2100000203 --regid=2100000203 --clear-groups sleep 1000 &
+as 2100000203 sleep 1000
 "$ROOT/scripts/test_as_user.sh"
 echo "status $?"
 getent passwd lmx-t-cc33 lmx-t-dd44 | cut -d: -f1 | sed 's/^/account: /'
@@ -365,6 +410,26 @@ userdel lmx-t-dd44
         status, out = self.finish(self.start(root))
         self.assertEqual(status, 0, out)
         self.assert_nothing_left(root, out)
+
+    def test_a_checkout_reached_through_a_link_the_round_cannot_see_runs_its_tests(self):
+        cases = [  # where the link lies: the round's fresh /tmp hides it, or a folder its user cannot enter
+            ("under /tmp", pathlib.Path("/tmp") / ("lmx-link-%d" % os.getpid())),
+            ("in a closed folder", self.base / "links" / "via link"),
+        ]
+        for where, link in cases:
+            with self.subTest(where=where):
+                root = self.checkout("linked " + where)
+                link.parent.mkdir(exist_ok=True)
+                link.symlink_to(root)
+                self.addCleanup(link.unlink, missing_ok=True)
+                # The lists name the checkout by the link, as a build made through it does.
+                lists = root / "build" / "CTestTestfile.cmake"
+                lists.write_text(lists.read_text().replace(str(root), str(link)))
+                status, out = self.finish(self.start(link))
+                self.assertEqual(status, 0, out)
+                self.assertIn("100% tests passed", out)
+                self.assert_nothing_left(root, out)
+                link.unlink()
 
     def in_a_user_namespace(self, root, mapped):
         """test_as_user.sh as root of a user namespace that maps the ids
@@ -395,6 +460,8 @@ userdel lmx-t-dd44
         status, out = self.in_a_user_namespace(root, "0 0 1\n")
         self.assertEqual(status, 0, out)
         self.assertRegex(out, r"(?m)^No user id .*\(skipped\)\.$")
+        self.assertIn("this user namespace maps 0-0)", out)
+        self.assertNotIn("awk", out)
         self.assertNotIn("The tests again", out)
         self.assert_nothing_left(root, out)
 
@@ -427,16 +494,20 @@ echo "status $status"
                 if comm != "unshare" and inside in args]
 
     def test_no_key_of_the_drawn_id_outlives_the_round_and_a_round_ended_from_outside_says_so(self):
-        cases = [("end", None), ("kill the first process", "first"), ("kill the script alone", "script")]
+        cases = [("end", None), ("kill the first process", "first"), ("kill the script alone", "script"),
+                 ("kill the caller's group", "group")]
         for case, kill in cases:
             with self.subTest(case=case):
                 root = self.checkout(case, mode="key-hold" if kill else "key")
                 run = self.start(root)
                 if kill:
                     wait_for(lambda: holding("round", self.mark(root)) or run.poll() is not None, "the test's key")
-                    os.kill(self.first_process(root)[0] if kill == "first" else run.pid, signal.SIGKILL)
+                    if kill == "group":
+                        os.killpg(run.pid, signal.SIGKILL)
+                    else:
+                        os.kill(self.first_process(root)[0] if kill == "first" else run.pid, signal.SIGKILL)
                 status, out = self.finish(run)
-                self.assertEqual(status, {None: 0, "first": 128 + signal.SIGKILL, "script": -signal.SIGKILL}[kill], out)
+                self.assertEqual(status, {None: 0, "first": 128 + signal.SIGKILL}.get(kill, -signal.SIGKILL), out)
                 if kill == "first":
                     self.assertIn("The round was ended from outside", out)
                 self.assert_nothing_left(root, out)

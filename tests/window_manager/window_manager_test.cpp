@@ -730,6 +730,7 @@ struct SizeAndScale {
     const char* size;
     const char* scale;
 };
+void PrintTo(const SizeAndScale& s, std::ostream* os) { *os << s.size << " at scale " << s.scale; }
 
 std::string size_and_scale_name(const ::testing::TestParamInfo<SizeAndScale>& info) {
     std::string name = std::string(info.param.size) + "_at_" + info.param.scale;

@@ -65,6 +65,10 @@ struct ToolCase {
     const char* word;
     bool fixed_shown, preview, grid, arms;
 };
+void PrintTo(const ToolCase& c, std::ostream* os) {
+    *os << c.word << (c.fixed_shown ? " with fixed figures" : "") << (c.preview ? " with preview lines" : "")
+        << (c.grid ? " with the grid" : "") << (c.arms ? ": arms" : ": refused");
+}
 
 struct ToolPreconditionTest : ModesTest, ::testing::WithParamInterface<ToolCase> {};
 
