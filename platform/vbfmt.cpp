@@ -101,6 +101,22 @@ Decimal decimal_of(std::string_view s) {
   return d;
 }
 
+// The half-width character a full-width one of a number stands for; 0 for
+// any other.
+char half_width_of(char32_t c) {
+  if (c >= U'\uFF10' && c <= U'\uFF19') return static_cast<char>('0' + (c - U'\uFF10'));
+  switch (c) {
+  case U'\uFF0B': return '+';
+  case U'\uFF0D':
+  case U'\u2212': return '-';
+  case U'\uFF0E': return '.';
+  case U'\uFF45': return 'e';
+  case U'\uFF25': return 'E';
+  case U'\u3000': return ' ';
+  default: return 0;
+  }
+}
+
 double round_half_even(double v) {
   const double fl = std::floor(v);
   const double diff = v - fl;
@@ -133,7 +149,45 @@ std::string general(double v, int digits) {
   return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
 }
 
-double val(std::string_view text) {
+std::string half_width_number(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    // The characters mapped are all three bytes long in UTF-8.
+    if (b >= 0xE0 && b < 0xF0 && i + 2 < text.size()) {
+      const char32_t c = (char32_t{b} & 0x0Fu) << 12 | (char32_t(static_cast<unsigned char>(text[i + 1])) & 0x3Fu) << 6 |
+                         (char32_t(static_cast<unsigned char>(text[i + 2])) & 0x3Fu);
+      if (const char h = half_width_of(c); h != 0 && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+                                           (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+        out += h;
+        i += 3;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+namespace {
+
+// The text as the conversions read it: as it is when it is all ASCII.
+struct NumberText {
+  explicit NumberText(std::string_view text)
+      : folded(std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })
+                   ? half_width_number(text)
+                   : std::string()),
+        view(folded.empty() ? text : std::string_view(folded)) {}
+  std::string folded;
+  std::string_view view;
+};
+
+}  // namespace
+
+double val(std::string_view typed) {
+  const NumberText t(typed);
+  std::string_view text = t.view;
   std::size_t i = 0;
   while (i < text.size() && is_blank(text[i])) ++i;
   text.remove_prefix(i);
@@ -143,7 +197,9 @@ double val(std::string_view text) {
 
 double as_written(double v) { return std::isfinite(v) ? val(cstr(v)) : v; }
 
-bool is_numeric(std::string_view text) {
+bool is_numeric(std::string_view typed) {
+  const NumberText t(typed);
+  std::string_view text = t.view;
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
   const std::size_t len = number_span(text);
@@ -158,7 +214,9 @@ std::optional<double> written_number(std::string_view text) {
   return v;
 }
 
-bool same_number(std::string_view a, std::string_view b) { return decimal_of(a) == decimal_of(b); }
+bool same_number(std::string_view a, std::string_view b) {
+  return decimal_of(NumberText(a).view) == decimal_of(NumberText(b).view);
+}
 
 bool cint(double v, std::int16_t& out) {
   if (!std::isfinite(v)) return false;

@@ -36,6 +36,14 @@ std::string cstr_single(float v);
 std::string fixed(double v, int decimals);
 std::string general(double v, int digits);
 
+// A number as an input method types it, read as the half-width text it
+// stands for: full-width digits, signs, point and exponent letters ("８０",
+// "－１２．５", "１Ｅ３"), the minus sign U+2212 and the ideographic blank
+// become their ASCII characters; every other character stays. Each
+// conversion of a text to a number below reads the text through it, so a
+// typed value is taken as its digits in every box of every program.
+std::string half_width_number(std::string_view text);
+
 // Leading-number conversion: leading blanks skipped, then sign, digits, point
 // and exponent as far as they form a number; no number gives 0
 // ("12abc" -> 12, "" -> 0, " 1.5e2x" -> 150). A value too large for a double

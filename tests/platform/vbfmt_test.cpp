@@ -140,8 +140,48 @@ TEST(VbFmt, WrittenNumbers) {
                {"1.7976931348623E+308", 1.7976931348623E+308},
                {"1.7976931348623157E+308", std::nullopt}, {"-1.7976931348623157e308", std::nullopt},
                {"1e309", std::nullopt},            {"", std::nullopt},
-               {"12a", std::nullopt},              {"\xef\xbc\x91\xef\xbc\x92", std::nullopt}};
+               {"12a", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(vb::written_number(c.text), c.v) << '"' << c.text << '"';
+}
+
+// A value typed through an input method, in full-width characters, is the
+// number its half-width digits make; a character that is no part of a
+// number stays what it is.
+TEST(VbFmt, FullWidthTypedNumbersAreTakenAsTheirDigits) {
+  struct Case {
+    const char* text;
+    double val;
+    bool numeric;
+  };
+  const Case cases[] = {
+      {"８０", 80, true},
+      {"１２", 12, true},
+      {"１２．５", 12.5, true},
+      {"－３", -3, true},
+      {"−３", -3, true},  // the minus sign
+      {"＋３", 3, true},
+      {"１Ｅ３", 1000, true},
+      {"２ｅ－２", 0.02, true},
+      {"\u3000８０\u3000", 80, true},  // ideographic blanks around it
+      {"８0", 80, true},
+      {"．５", 0.5, true},
+      {"８０ｍｍ", 80, false},
+      {"１，０００", 1, false},
+      {"ー３", 0, false},  // the long vowel mark is no minus
+      {"８\xef\xbc", 8, false},  // cut short
+      {"\xef\xbc\x91\xef\xbc", 1, false},
+      {"４５°", 45, false},
+      {"①", 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vb::val(c.text), c.val) << '"' << c.text << '"';
+    EXPECT_EQ(vb::is_numeric(c.text), c.numeric) << '"' << c.text << '"';
+    EXPECT_EQ(vb::written_number(c.text).has_value(), c.numeric) << '"' << c.text << '"';
+  }
+  EXPECT_EQ(vb::half_width_number("－１２．５ｍｍ"), "-12.5ｍｍ");
+  EXPECT_TRUE(vb::same_number("８０", "80"));
+  EXPECT_TRUE(vb::same_number("１．５０", "1.5"));
+  EXPECT_FALSE(vb::same_number("８", "80"));
 }
 
 // Two texts write one number digit for digit, whatever a double makes of

@@ -352,7 +352,7 @@ TEST(ToolbarLines, AValueThatIsNoFiniteNumberIsNeverTyped) {
     EXPECT_FALSE(d.form->Tmr_DraftLine.enabled());
     EXPECT_TRUE(d.form->TxtDL.has_focus());
   }
-  for (const char* length : {"1e-6", "-5", "1E+15"}) {
+  for (const char* length : {"1e-6", "-5", "1E+15", "１２．５", "－５"}) {
     SCOPED_TRACE(length);
     ToolbarWorld d;
     d.load();

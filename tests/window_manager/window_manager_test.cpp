@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -21,9 +23,11 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "main_program/cad_exchange/file_io_dlg.h"
 #include "main_program/main_window/form1.h"
 #include "main_program/main_window/palette.h"
 #include "platform/qt/form_window.h"
@@ -708,6 +712,116 @@ TEST(UnderWindowManager, FirstPlacesLeaveTheTitleBarButtonsFree) {
     });
 }
 
+// A click of the user's on the middle of `w`, through the window system.
+void click_on(const QWidget* w) {
+    const QPoint at = w->mapToGlobal(w->rect().center());
+    xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+}
+
+// The number on line `line` of a settings file; INT_MIN when it has none.
+int number_on_line(const fs::path& file, int line) {
+    std::istringstream in(test_support::read_file(file));
+    std::string text;
+    for (int n = 1; n <= line; ++n)
+        if (!std::getline(in, text)) return INT_MIN;
+    return text.empty() ? INT_MIN : std::atoi(text.c_str());
+}
+
+// Started in a folder whose name the settings file cannot hold, with a
+// drawing of that folder on its command line: "開く" and the same drawing
+// chosen in the file dialog make it the last folder, said once not to be
+// remembered; a colour picked in the colour list takes, and "終了" (its
+// question answered "はい") ends the program with the colour stored. Started
+// again, the colour list shows it.
+TEST(UnderWindowManager, InAFolderTheSettingsCannotNameAColourPickedIsKeptAndTheEndEnds) {
+    if (!std::getenv(kChildScale)) GTEST_SKIP() << "runs on the window manager's screen only";
+    // A name Shift-JIS cannot hold, and one with a line break.
+    for (const char* name : {"café 😀", "改行\nのフォルダ"}) {
+        SCOPED_TRACE(name);
+        test::ProgramFolder app_dir{"wm_folder_name"};
+        const fs::path folder = app_dir / name;
+        fs::create_directories(folder);
+        fs::copy_file(test::fixture("ver6.lx6"), folder / "drawing.lx6");
+        const fs::path mnu = app_dir / "LUMAREX6.MNU";
+        test::ScopedCwd cwd(folder);
+        std::vector<std::string> said;
+        bool ended = false;
+        {
+            test::OnScreenStart start(app_dir, (folder / "drawing.lx6").string());
+            ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+            start.host.on_quit = [&] { ended = true; };
+            Form1& f = start.form1;
+            handled_until([&] { return start.host.window(f) && framed(start.host.window(f)); });
+            qtbind::FormWindow* drawing = start.host.window(f);
+            ASSERT_TRUE(drawing);
+            settled_frame(drawing, QGuiApplication::primaryScreen()->availableGeometry());
+            ASSERT_GT(start.prog->fig.fix_cnt[0], 0);
+            const fs::file_time_type written = fs::last_write_time(mnu);
+
+            // The user: in the file dialog the drawing and its OK; "はい" to a
+            // question, OK to any other box.
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    if (!framed(box)) return;
+                    said.push_back(box->text().toStdString());
+                    QAbstractButton* yes = box->button(QMessageBox::Yes);
+                    (yes ? yes : static_cast<QAbstractButton*>(box->defaultButton()))->click();
+                    return;
+                }
+                auto* dlg = dynamic_cast<FileIO*>(start.app.find_form("FileIO"));
+                if (!dlg || !dlg->visible() || !framed(start.host.window(*dlg))) return;
+                user.stop();
+                test::click_file(dlg->File1, "drawing.lx6");
+                click_on(start.host.window(*dlg)->widget(dlg->BtnOK));
+                user.start(10);
+            });
+            user.start(10);
+            f.activate();
+            click_on(drawing->widget(f.BtnOpen));
+            EXPECT_TRUE(handled_until([&] { return !QApplication::activeModalWidget() && said.size() == 1; }, 20000))
+                << "the file dialog or a box is still open";
+            EXPECT_EQ(start.prog->fig.fix_cnt[0], 8) << "the drawing opened again";
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_TRUE(said[0].starts_with(kDirNotKeptMsg)) << said[0];
+
+            // The colour list: "赤" picked from its list.
+            auto* colours = qobject_cast<QComboBox*>(drawing->widget(f.ImageCombo1));
+            ASSERT_TRUE(colours);
+            click_on(colours);
+            EXPECT_TRUE(handled_until([&] { return colours->view()->isVisible(); }, 10000)) << "the list did not open";
+            const QModelIndex red = colours->model()->index(3, 0);
+            QWidget* items = colours->view()->viewport();
+            const QPoint at = items->mapToGlobal(colours->view()->visualRect(red).center());
+            xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+            EXPECT_TRUE(handled_until([&] { return start.prog->fig.cur_color == 12; }, 10000))
+                << "the colour is " << start.prog->fig.cur_color;
+            EXPECT_EQ(f.ImageCombo1.selected_item() ? f.ImageCombo1.selected_item()->text : "", "赤");
+
+            // "終了".
+            qtbind::FormWindow* palette = start.host.window(start.palette);
+            click_on(palette->widget(start.palette.BtnEnd(start.palette.BtnEnd.lbound())));
+            EXPECT_TRUE(handled_until([&] { return ended; }, 20000)) << "the program runs on after 終了";
+            user.stop();
+            EXPECT_NE(fs::last_write_time(mnu), written) << "the settings file was not written";
+        }
+        EXPECT_EQ(number_on_line(mnu, 51), 12) << test_support::read_file(mnu);
+        // Beside the folder's, at most the question at the end.
+        for (std::size_t i = 1; i < said.size(); ++i)
+            EXPECT_TRUE(said[i] == kQuitUnoutMsg || said[i] == kQuitImportedMsg) << said[i];
+        EXPECT_LE(said.size(), 2u);
+
+        // Started again: the colour list shows the colour.
+        test::OnScreenStart again(app_dir, "");
+        ASSERT_EQ(again.palette.start_status(), StartStatus::ok);
+        again.form1.show_at_remembered();
+        handled_until([&] { return again.host.window(again.form1) && framed(again.host.window(again.form1)); });
+        EXPECT_EQ(again.prog->fig.cur_color, 12);
+        EXPECT_EQ(again.form1.ImageCombo1.selected_item() ? again.form1.ImageCombo1.selected_item()->text : "", "赤");
+    }
+}
+
 // ---- The starting half ----
 
 // Runs the measuring half `filter` on `screen` at `scale` and prints what it
@@ -809,6 +923,16 @@ TEST(WindowManager, AKeyLetGoAndPressedAgainAtOnceAnswersTheBox) {
     WindowManagerScreen screen(root.path());
     ASSERT_TRUE(screen.ready()) << screen.log();
     measure_at(screen, root.path(), "UnderWindowManager.AKeyLetGoAndPressedAgain*", "1");
+}
+
+TEST(WindowManager, InAFolderTheSettingsCannotNameAColourPickedIsKeptAndTheEndEnds) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb, openbox, xprop or xdotool missing";
+    test::TempDir root("lmx_wm_folder_name");
+    WindowManagerScreen screen(root.path());
+    ASSERT_TRUE(screen.ready()) << screen.log();
+    measure_at(screen, root.path(), "UnderWindowManager.InAFolderTheSettingsCannotName*", "1");
 }
 
 TEST_P(TwoScreensAtEveryScale, FirstPlacesLeaveTheTitleBarButtonsFree) {

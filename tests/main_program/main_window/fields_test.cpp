@@ -92,6 +92,12 @@ TEST_F(FieldsTest, FieldsTakeNumbersInTheirRanges) {
         {&Form1::CircleDia, "-5", &p.mode.circle_dia, 5, nullptr},
         {&Form1::GridX, "-20", &grid_x, 20, nullptr},
         {&Form1::GridX, "", &grid_x, -7, nullptr},
+        // Full-width, as an input method types them.
+        {&Form1::depth_b, "１２．５", &p.proj.plane_depth, 12.5, nullptr},
+        {&Form1::en_rad_size, "１Ｅ３", &p.proj.cyl_rad, 1000, nullptr},
+        {&Form1::sui_ang_size, "－４５", &p.proj.cone_ang, deg2rad(-45), nullptr},
+        {&Form1::CircleDia, "－５", &p.mode.circle_dia, 5, nullptr},
+        {&Form1::GridX, "２０", &grid_x, 20, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
