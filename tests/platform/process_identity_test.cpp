@@ -742,8 +742,12 @@ TEST(InstanceLock, WhatAStartSaysOfAHolderItCannotNameIsWhatItKnows) {
     if (!told.empty() && told[0] == '\0') GTEST_SKIP() << told.substr(1);
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told[0], c.told) << told;
-    if (c.said) EXPECT_NE(told.find(c.said), std::string::npos) << told;
-    if (c.told == 'F') EXPECT_EQ(told.find("サンドボックス"), std::string::npos) << told;
+    if (c.said) {
+      EXPECT_NE(told.find(c.said), std::string::npos) << told;
+    }
+    if (c.told == 'F') {
+      EXPECT_EQ(told.find("サンドボックス"), std::string::npos) << told;
+    }
     struct stat st {};
     EXPECT_EQ(::stat(file.c_str(), &st), 0);
   }
