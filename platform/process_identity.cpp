@@ -210,15 +210,19 @@ std::optional<dev_t> filesystem_device(int fd) {
   return dev;
 }
 
-// This start runs in a PID namespace other than the system's first (a
-// container or a sandbox with processes of its own).
-bool own_pid_namespace() {
+// This process runs in a namespace `kind` ("pid", "user") other than the
+// system's first, which the kernel names `first`.
+bool own_namespace(const char* kind, const char* first) {
   char link[64];
-  const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+  const ssize_t n = ::readlink((std::string("/proc/self/ns/") + kind).c_str(), link, sizeof link - 1);
   if (n <= 0) return false;
   link[n] = '\0';
-  return std::strcmp(link, "pid:[4026531836]") != 0;
+  return std::strcmp(link, first) != 0;
 }
+
+// This start runs in a PID namespace of its own (a container or a sandbox
+// with processes of its own).
+bool own_pid_namespace() { return own_namespace("pid", "pid:[4026531836]"); }
 
 // The folder open as `fd` lies on a filesystem of the network, which other
 // computers share.
@@ -244,13 +248,7 @@ bool on_network(int fd) {
 }
 
 // This start runs in a user namespace of its own (a sandbox of the user's).
-bool own_user_namespace() {
-  char link[64];
-  const ssize_t n = ::readlink("/proc/self/ns/user", link, sizeof link - 1);
-  if (n <= 0) return false;
-  link[n] = '\0';
-  return std::strcmp(link, "user:[4026531837]") != 0;
-}
+bool own_user_namespace() { return own_namespace("user", "user:[4026531837]"); }
 
 // The holder of the flock on the lock file `st` describes, open as `fd`.
 // The user's processes that hold that very file through a descriptor of

@@ -71,12 +71,25 @@ bool above_home(const fs::path& at) {
   return under(home) || (!ec && under(real));
 }
 
-// Who may own a folder or link at `at` on a way: this user or root; and in
-// a sandbox of the user's, the overflow owner above her home: the system's
-// folders there show so, and no other user's can be told from them (what
-// else asks for a folder nobody else can write, asks it still).
+// Whether `at` is the folder of the running program, one on the way to it,
+// or an entry of that folder.
+bool on_program_way(const fs::path& at) {
+  const fs::path program = program_dir().lexically_normal();
+  const fs::path entry = at.lexically_normal();
+  if (entry == program || entry.parent_path() == program) return true;
+  const std::string folder = entry.string(), inside = program.string();
+  return folder == "/" || (inside.size() > folder.size() && inside.compare(0, folder.size(), folder) == 0 &&
+                           inside[folder.size()] == '/');
+}
+
+// Who may own a folder, link or file at `at` on a way: this user or root;
+// and in a sandbox of the user's, the overflow owner above her home, or on
+// the way to the running program and in its folder: the system's folders
+// there show so, and no other user's can be told from them (whoever owns
+// the running program's folder could change the program itself). What
+// else asks for a folder nobody else can write, asks it still.
 bool trusted_owner(uid_t uid, const fs::path& at) {
-  return trusted_owner(uid) || (unmapped_owner(uid) && above_home(at));
+  return trusted_owner(uid) || (unmapped_owner(uid) && (above_home(at) || on_program_way(at)));
 }
 
 }  // namespace
@@ -437,7 +450,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     Verdict f;
     if (!S_ISREG(st.st_mode) || !runnable)
       f = Distrust::not_file;
-    else if (!trusted_owner(st.st_uid))
+    else if (!trusted_owner(st.st_uid, at))
       f = Distrust::foreign_owner;
     else if (std::string w = other_writers(st, fd); !w.empty())
       f.why = Distrust::open_to_others, f.writers = std::move(w);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,18 +90,24 @@ fs::path home_of(uid_t uid) {
 }  // namespace
 
 uid_t account_uid() {
+  // The id itself, or the one the namespace maps it from (a sandbox run as
+  // root in it): the account whose home is this user's as the namespace
+  // shows it (a sandbox nested in another maps from an id of that one).
   const uid_t uid = ::getuid();
   std::ifstream map("/proc/self/uid_map");
   unsigned long long inside = 0, outside = 0, count = 0;
-  while (map >> inside >> outside >> count)
-    if (uid >= inside && uid - inside < count) return static_cast<uid_t>(outside + (uid - inside));
-  return uid;
+  std::optional<uid_t> mapped;
+  while (!mapped && map >> inside >> outside >> count)
+    if (uid >= inside && uid - inside < count) mapped = static_cast<uid_t>(outside + (uid - inside));
+  for (const uid_t candidate : {uid, mapped.value_or(uid)}) {
+    struct stat st {};
+    const fs::path home = home_of(candidate);
+    if (!home.empty() && ::stat(home.c_str(), &st) == 0 && st.st_uid == uid) return candidate;
+  }
+  return mapped.value_or(uid);
 }
 
-fs::path account_home() {
-  const fs::path home = home_of(account_uid());
-  return home.empty() ? home_of(::getuid()) : home;
-}
+fs::path account_home() { return home_of(account_uid()); }
 
 fs::path lock_home() {
   const std::string scope = env_value("LMX_LOCK_SCOPE");

@@ -31,11 +31,10 @@ std::filesystem::path lock_folder(int* fd = nullptr, std::string* why = nullptr)
 
 // The user's id as her account has it: getuid(), or in a user namespace
 // that maps her to another id (a sandbox of hers run as root in it), the
-// id it maps from outside.
+// id it maps from outside: the one whose account's home is hers.
 uid_t account_uid();
 
-// The home folder in the account entry of account_uid() (or of getuid()
-// when that has none); empty when none.
+// The home folder in the account entry of account_uid(); empty when none.
 std::filesystem::path account_home();
 
 // The folder the lock folder is found in: $LMX_LOCK_SCOPE when it is an

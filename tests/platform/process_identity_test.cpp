@@ -29,6 +29,8 @@
 #include <unistd.h>
 
 #include "platform/proc.h"
+#include "platform/trust.h"
+#include "platform/user_folders.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
 #include "tests/support/pid_namespace.h"
@@ -596,6 +598,16 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
       EXPECT_NE(told.find(c.words), std::string::npos) << told;
     }
   }
+  // The running program's folder, root's, is taken as the system's there
+  // too: whoever owns it could change the program itself.
+  for (const bool as_root : {true, false}) {
+    const std::string got = test_support::in_user_sandbox({as_root, false, {}}, user, [] {
+      const Verdict v = program_folder_trust(program_dir());
+      return v.ok() ? std::string("y") : distrust_message(program_dir(), v);
+    });
+    if (!got.empty() && got[0] == '\0') GTEST_SKIP() << got.substr(1);
+    EXPECT_EQ(got, "y") << (as_root ? "mapped to root" : "mapped to herself");
+  }
   if (!skipped.empty()) GTEST_SKIP() << "another user's folders need root:" << skipped;
 }
 
@@ -742,8 +754,12 @@ TEST(InstanceLock, WhatAStartSaysOfAHolderItCannotNameIsWhatItKnows) {
     if (!told.empty() && told[0] == '\0') GTEST_SKIP() << told.substr(1);
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told[0], c.told) << told;
-    if (c.said) EXPECT_NE(told.find(c.said), std::string::npos) << told;
-    if (c.told == 'F') EXPECT_EQ(told.find("サンドボックス"), std::string::npos) << told;
+    if (c.said) {
+      EXPECT_NE(told.find(c.said), std::string::npos) << told;
+    }
+    if (c.told == 'F') {
+      EXPECT_EQ(told.find("サンドボックス"), std::string::npos) << told;
+    }
     struct stat st {};
     EXPECT_EQ(::stat(file.c_str(), &st), 0);
   }
