@@ -30,8 +30,8 @@ now_ms() { local t=${EPOCHREALTIME//[!0-9]/}; echo $((10#$t / 1000)); }
 # test.sh --step FOLDER CHECK COMMAND...: a step, as the first process of its
 # PID namespace or as a subreaper. Once COMMAND ended, with CHECK 1, what it
 # left running and what it left mounted in FOLDER is named; then what is left
-# is ended, each process while it is this shell's child (so the signal can
-# reach no other), those it started coming back to it in turn.
+# ends: with the namespace, or each process while it is this shell's child,
+# those it started coming back to it in turn.
 if [ "${1:-}" = --step ]; then
   folder=$2 check=$3
   shift 3
@@ -42,6 +42,8 @@ if [ "${1:-}" = --step ]; then
   }
   end_all() {
     local kids
+    # The first process of a PID namespace takes every other one with it.
+    [ $$ -ne 1 ] || return 0
     while kids= && { read -r kids <"/proc/$$/task/$$/children" || true; } && [ -n "$kids" ]; do
       kill -KILL $kids 2>/dev/null
       sleep 0.02
