@@ -26,12 +26,30 @@ cd "$(dirname "$0")/.."
 unset LMX_TEST_NAME
 tests=build built= step=
 now_ms() { local t=${EPOCHREALTIME//[!0-9]/}; echo $((10#$t / 1000)); }
+# SIGNAL PID...: the signal to each process that is still this shell's child,
+# held by a pidfd while that is checked, so that it reaches no other.
+to_children() {
+  python3 -c 'import os, signal, sys
+for pid in map(int, sys.argv[3:]):
+    if pid == os.getpid(): continue
+    try:
+        fd = os.pidfd_open(pid)
+    except OSError:
+        continue
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            if f.read().rsplit(")", 1)[1].split()[1] == sys.argv[2]:
+                signal.pidfd_send_signal(fd, getattr(signal, "SIG" + sys.argv[1]))
+    except OSError:
+        pass
+    os.close(fd)' "$1" $$ "${@:2}"
+}
 
 # test.sh --step FOLDER CHECK COMMAND...: a step, as the first process of its
 # PID namespace or as a subreaper. Once COMMAND ended, with CHECK 1, what it
 # left running and what it left mounted in FOLDER is named; then what is left
-# is ended, each process while it is this shell's child (so the signal can
-# reach no other), those it started coming back to it in turn.
+# ends: with the namespace, or each process while it is this shell's child,
+# those it started coming back to it in turn.
 if [ "${1:-}" = --step ]; then
   folder=$2 check=$3
   shift 3
@@ -42,8 +60,10 @@ if [ "${1:-}" = --step ]; then
   }
   end_all() {
     local kids
+    # The first process of a PID namespace takes every other one with it.
+    [ $$ -ne 1 ] || return 0
     while kids= && { read -r kids <"/proc/$$/task/$$/children" || true; } && [ -n "$kids" ]; do
-      kill -KILL $kids 2>/dev/null
+      to_children KILL $kids
       sleep 0.02
     done
   }
@@ -121,16 +141,11 @@ run() { # CHECK COMMAND...: a step
   return "$code"
 }
 stop() {
-  local stat ppid
   set +e
   trap '' INT TERM HUP
-  # The step, while it is still this script's child.
-  if [ -n "$step" ] && read -r stat 2>/dev/null <"/proc/$step/stat"; then
-    ppid=${stat##*) } ppid=${ppid#* } ppid=${ppid%% *}
-    if [ "$ppid" = $$ ]; then
-      kill -"$end_step" "$step" 2>/dev/null
-      wait "$step"
-    fi
+  if [ -n "$step" ]; then
+    to_children "$end_step" "$step"
+    wait "$step" 2>/dev/null
   fi
   exit "$1"
 }

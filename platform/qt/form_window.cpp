@@ -235,8 +235,8 @@ class ControlView : public QObject, public ControlObserver {
   // True while an input method composes in the widget: its preedit, and
   // the selection it replaces, are not the control's text until it ends.
   // Asked of the widget each time: a preedit ends also where no input
-  // method's event says so (Qt ends it when the caret is clicked elsewhere
-  // or the focus leaves).
+  // method's event says so (Qt ends it itself when the caret is clicked
+  // elsewhere).
   bool composing() const;
   // Whether a change of the widget's text is the user's edit: not the
   // program's own, nor a preedit's or what an input method's event brings
@@ -366,7 +366,8 @@ bool ControlView::composing() const {
     return layout && !layout->preeditAreaText().isEmpty();
   }
   // The place past the end of what the one-line box shows counts the preedit.
-  if (auto* l = qobject_cast<QLineEdit*>(e)) return l->cursorPositionAt(QPoint(1 << 20, l->height() / 2)) > l->text().size();
+  if (auto* l = qobject_cast<QLineEdit*>(e))
+    return l->cursorPositionAt(QPoint(1 << 20, l->height() / 2)) > l->text().size();
   return false;
 }
 

@@ -201,16 +201,7 @@ TEST_F(InputMethodEvents, WhatIsTypedAfterAPreeditEndsReachesTheControl) {
   };
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.how);
-    for (const Field& field : kFields) {
-      SCOPED_TRACE(field.name);
-      Editables f(app);
-      f.show();
-      FormWindow* win = host.window(f);
-      ASSERT_NE(win, nullptr);
-      win->activateWindow();
-      QWidget* w = field.editor(*win, f);
-      w->setFocus();
-      QCoreApplication::processEvents();
+    each_field([&](const Field& field, Editables& f, QWidget* w) {
       commit(w, "12");
       preedit(w, "さん");
       e.end(w);
@@ -218,9 +209,7 @@ TEST_F(InputMethodEvents, WhatIsTypedAfterAPreeditEndsReachesTheControl) {
       QCoreApplication::processEvents();
       EXPECT_NE(field.shown(w).indexOf('4'), -1);
       EXPECT_EQ(field.model(f), field.shown(w).toStdString());
-      f.unload();
-      QCoreApplication::processEvents();
-    }
+    });
   }
 }
 
