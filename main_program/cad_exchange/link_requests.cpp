@@ -624,14 +624,11 @@ namespace {
 
 // Whether a "COMPLETE" answer of `kind` answers the request `word`: a
 // point request takes a point, a distance request a distance, the others a
-// plain answer. A plain answer passes for any (it carries no value that
-// could be taken for another's), and so does any answer to a request not
-// known.
+// plain answer. Any answer passes for a request not known.
 bool answers(std::string_view word, std::string_view kind) {
-    if (kind.empty()) return true;
     if (word == kReqElemPoint || word == kReqPoint) return kind == kAnsPoint;
     if (word == kReqDist) return kind == kAnsDistance;
-    return word != kReqElem && word != kReqElemSi && word != kReqDxfin;
+    return kind.empty() || (word != kReqElem && word != kReqElemSi && word != kReqDxfin);
 }
 
 // What the link program met, said after its "ERROR" -1; both the user's
@@ -652,6 +649,15 @@ std::string not_done_cause(const LinkState& link, std::string_view cause) {
 long count_of(std::string_view item) {
     if (item.empty() || item.size() > 9 || item.find_first_not_of("0123456789") != std::string_view::npos) return 0;
     return std::stol(std::string(item));
+}
+
+// A copy the link program of `run` forked in its session, `other`, that
+// holds the lock after the program ended carries the request on: it becomes
+// the run's child, once.
+bool adopt_child(LinkRun& run, std::optional<proc::Pinned>& other) {
+    if (!other || run.child.pinned() || !other->in_session(run.program.session())) return false;
+    run.child = std::move(*other);
+    return true;
 }
 
 // The answer as the user is shown it: its items in order.
@@ -679,9 +685,16 @@ void LinkRequests::Timer1_Timer() {
         LinkRun& run = link_run();
         const bool gone = run.program.watching() && !run.running();
         const LinkAnswer answer = read_link_answer(link.work_dir);
-        // Half an answer is waited for; one too long to be taken is told.
-        const bool answered = (answer.status == kAnsComplete || answer.status == kAnsError) &&
-                              (answer.whole || answer.too_long);
+        // Half an answer is waited for while its writer runs (one a test
+        // played, not watched, has ended); one too long to be taken is told.
+        const bool is_answer = answer.status == kAnsComplete || answer.status == kAnsError;
+        bool answered = is_answer && (answer.too_long || answer_whole(answer, sent_word(), !run.program.watching()));
+        // The link program has ended: an answer that left out a line it may
+        // leave out is whole, unless a copy it forked carries the request on.
+        if (!answered && gone && !run.dropped && is_answer && answer_whole(answer, sent_word(), true)) {
+            if (std::optional<proc::Pinned> other = other_copy(link); adopt_child(run, other)) return;
+            answered = true;
+        }
         // A program that has answered writes nothing more: the next request,
         // a second point's included, may go out while it ends.
         if (answered) {
@@ -732,10 +745,7 @@ void LinkRequests::Timer1_Timer() {
             // copy; wrote what no request takes; or failed.
             const bool dropped = run.dropped;
             std::optional<proc::Pinned> other = dropped ? std::nullopt : other_copy(link);
-            if (other && !run.child.pinned() && other->in_session(run.program.session())) {
-                run.child = std::move(*other);
-                return;
-            }
+            if (adopt_child(run, other)) return;
             const std::string lock = run.lock.empty() ? lock_name(link, link.link_exe) : run.lock;
             // Ended at a door of another screen or session, which said so in
             // the record.
@@ -745,7 +755,7 @@ void LinkRequests::Timer1_Timer() {
                 ended_from = where_text(r->ended_at);
             drop_record(lock, run.program.pid());
             run = LinkRun();
-            const bool written = !answer.status.empty() && answer.status != sent_word();
+            const bool written = (answer.garbled || !answer.status.empty()) && answer.status != sent_word();
             abandon_request(dropped                 ? std::string()
                             : other                 ? other_copy_message(link.link_exe, lock, *other)
                             : written               ? link_unexpected_message(link.link_exe, answer_text(answer))

@@ -801,6 +801,15 @@ TEST_F(LinkRequestsTest, AnAnswerIsTakenOnlyWholeAndALongOneIsToldAsAnAnswer) {
          point + link_unexpected_message("Orrick.exe", "COMPLETE POINT")},
         {"an answer past 64 KB", "f.write(b'COMPLETE\\r\\nPOINT\\r\\n\"1,2,0\"\\r\\n' + b' ' * 70000 + b'\\r\\n')\n",
          point + link_unexpected_message("Orrick.exe", "COMPLETE POINT 1,2,0")},
+        // A garbled answer: a NUL byte, bytes that are no CP932 text.
+        {"a NUL in the status", "f.write(b'COMPLETE\\x00\\r\\nPOINT\\r\\n\"1,2,0\"\\r\\n')\n",
+         point + link_unexpected_message("Orrick.exe", "COMPLETE POINT 1,2,0")},
+        {"a NUL alone", "f.write(b'\\x00')\n", point + link_unexpected_message("Orrick.exe", "")},
+        {"a NUL in the value", "f.write(b'COMPLETE\\r\\nPOINT\\r\\n\"1,\\x002,0\"\\r\\n')\n",
+         point + link_unexpected_message("Orrick.exe", "COMPLETE POINT 1,2,0")},
+        {"a NUL after a line end", "f.write(b'\\r\\n\\x00')\n", point + link_unexpected_message("Orrick.exe", "")},
+        {"no CP932", "f.write(b'COMPLETE\\r\\nPOINT\\r\\n\\x82')\n",
+         point + link_unexpected_message("Orrick.exe", "COMPLETE POINT 〓")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -817,6 +826,86 @@ TEST_F(LinkRequestsTest, AnAnswerIsTakenOnlyWholeAndALongOneIsToldAsAnAnswer) {
         EXPECT_EQ(app.script().pending(), 0);
         EXPECT_EQ(p->fig.base_pt[0], 100);
         EXPECT_EQ(p->fig.base_pt[1], 50);
+    }
+}
+
+// An answer a link program writes a line at a time is taken only once it
+// holds every line its request needs: "COMPLETE" alone never completes a
+// point request, "ERROR" alone waits for its code. The line an "ERROR" -1
+// (its cause) or -11 (its count) may leave out is waited for while its
+// writer runs; once it has ended the answer is what it wrote. Here the
+// writer is the link program, which runs until the test lets it end.
+TEST_F(LinkRequestsTest, AnAnswerWrittenALineAtATimeIsTakenOnlyWithEveryLineItsRequestNeeds) {
+    import_two_lines();
+    p->link.cad_name = "図脳2DCAD";
+    p->fig.fix_cnt[1] = 1;
+    p->fig.fix_dat[1](0, 3) = 5;
+    p->xchg.fix_unout = -1;
+    set_program_starter(nullptr);
+    // Each run ends once it has taken an "end" of its own.
+    wf.add_program("Orrick",
+                   "#!/bin/sh\n"
+                   "i=0\n"
+                   "until mv end ended 2>/dev/null || [ $i -ge 6000 ]; do sleep 0.02; i=$((i+1)); done\n");
+    const std::string drawing = "図脳2DCADに作図できませんでした。確定図形は未出力のままです。\r\n";
+    const std::string answer = "連携プログラム Orrick.exe の応答：";
+    struct Case {
+        const char* what;
+        std::function<void()> request;
+        std::vector<std::string> halves;  // each waited for while the writer runs
+        std::string last;                 // then this; "" ends the writer on the last half
+        std::string told;                 // "" no box
+        bool base_taken;                  // the base point became 10.5,20
+    };
+    const Case cases[] = {
+        {"COMPLETE alone to a point request", [&] { link.select_base(); }, {"COMPLETE\r\n", "COMPLETE\r\nPOINT\r\n"},
+         "COMPLETE\r\nPOINT\r\n\"10.5,20,0\"\r\n", "", true},
+        {"ERROR alone, then the cancel", [&] { link.select_base(); }, {"ERROR\r\n", "ERROR\r\n-1\r\n"},
+         "ERROR\r\n-1\r\nCANCELLED\r\n", "", false},
+        {"ERROR -11, then its count", [&] { send_dxfin_request(*p, win); }, {"ERROR\r\n", "ERROR\r\n-11\r\n"},
+         "ERROR\r\n-11\r\n2\r\n", dxfin_stopped_message(p->link, 2) + "\r\n" + answer + "ERROR -11", false},
+        {"ERROR -11 of a writer that ends without a count", [&] { send_dxfin_request(*p, win); },
+         {"ERROR\r\n-11\r\n"}, "", drawing + answer + "ERROR -11", false},
+        {"COMPLETE alone of a writer that ends, to a point request", [&] { link.select_base(); }, {"COMPLETE\r\n"},
+         "", "図脳2DCADから点を取得できませんでした。\r\n" + link_unexpected_message("Orrick.exe", "COMPLETE"), false},
+    };
+    const auto end_writer = [&] {
+        wf.put("end", "");
+        EXPECT_TRUE(test_support::eventually([&] { return !std::filesystem::exists(wf.path() / "end"); }, 120000));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t told = app.script().log().size();
+        c.request();
+        ASSERT_TRUE(win.poll_on());
+        for (const std::string& half : c.halves) {
+            wf.put("LMX_PARA.DAT", half);
+            tick(3);
+            EXPECT_TRUE(win.poll_on()) << half;
+            EXPECT_EQ(app.script().log().size(), told) << half;
+            EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{100, 50, 0})) << half;
+        }
+        if (!c.told.empty()) app.script().expect(c.told);
+        if (!c.last.empty()) {
+            wf.put("LMX_PARA.DAT", c.last);
+            tick();
+        }
+        end_writer();
+        EXPECT_TRUE(test_support::eventually([&] { return !win.poll_on(); }, 120000, [&] { tick(); }));
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_EQ(p->link.link_step, 0);
+        EXPECT_EQ(p->xchg.fix_unout, -1);
+        const std::array<double, 3> base = c.base_taken ? std::array<double, 3>{10.5, 20, 0}
+                                                        : std::array<double, 3>{100, 50, 0};
+        EXPECT_EQ(p->fig.base_pt, base);
+        EXPECT_EQ(app.script().log().size(), told + (c.told.empty() ? 0 : 1));
+        if (c.base_taken) {
+            link.select_base();
+            linktest::answer_point(wf.dir(), "100,50,0");
+            tick();
+            end_writer();
+            ASSERT_EQ(p->fig.base_pt[0], 100);
+        }
     }
 }
 
