@@ -797,15 +797,14 @@ void LinkRequests::take_pick_base() {
     split_xyz(p_.link.pick_str, base[0], base[1], base[2]);
 }
 
-bool LinkRequests::figures_brought(double base_x, double base_y, bool kept) {
-    const dxf::ReadResult r = temp_dxf_figures(p_, base_x, base_y);
-    if (r.status == dxf::ReadStatus::ok && (r.rows > 0 || r.circles > 0)) return true;
+std::optional<TempDxfReading> LinkRequests::figures_brought(const TempDxfPlace& at, bool kept) {
+    TempDxfReading r = read_temp_dxf(p_, at, w_.prompter());
+    if (r.brings()) return r;
     const std::int16_t step = p_.link.link_step;
     p_.link.link_step = 0;
     w_.set_poll(false);
-    const std::string why = r.status == dxf::ReadStatus::ok
-                                ? std::string(kMsgNoFigureInTempDxf)
-                                : dxf_failure_message(r, exchange_file(p_.link.work_dir, kTempDxf));
+    const std::string why = r.result.status == dxf::ReadStatus::ok ? std::string(kMsgNoFigureInTempDxf)
+                                                                   : dxf_failure_message(r.result, r.file);
     w_.prompter().msg_box(link_failed_message(p_.link, kReqElem) + "\r\n" + why +
                               (kept ? "\r\n" + std::string(kMsgTakenFiguresKept) : std::string()),
                           forms::MsgButtons::Ok, forms::MsgIcon::Critical);
@@ -813,7 +812,7 @@ bool LinkRequests::figures_brought(double base_x, double base_y, bool kept) {
         guarded(w_, [&] { w_.select3v_take_view(); });
     else
         guarded(w_, [&] { w_.show_form1(); });
-    return false;
+    return std::nullopt;
 }
 
 namespace {
@@ -829,14 +828,15 @@ std::array<double, 2> picked_base(const LinkState& link, const std::array<double
 
 void LinkRequests::select_new_T() {
     const auto base = picked_base(p_.link, p_.fig.base_pt);
-    if (!figures_brought(base[0], base[1], p_.fig.sel_cnt > 0)) return;
+    const std::optional<TempDxfReading> got = figures_brought({base[0], base[1], 0, 0, false}, p_.fig.sel_cnt > 0);
+    if (!got) return;
     take_pick_base();
     p_.xchg.one_view_taken = 1;
     p_.fig.sel_cnt = 0;
     p_.fig.cir_cnt = 0;
     p_.three.view3_kind = 0;
     p_.pers.pers_mode = 0;
-    dxfin(p_, w_.prompter());
+    take_temp_dxf(p_, *got, w_.prompter());
     w_.show_form1();
     if (p_.mode.tmeth != 1) w_.tmeth1_select();
     w_.Init_non3ViewLoad();
@@ -845,13 +845,15 @@ void LinkRequests::select_new_T() {
 }
 
 void LinkRequests::select_add_T() {
-    const auto base = picked_base(p_.link, p_.fig.base_pt);
-    if (!figures_brought(base[0], base[1], p_.fig.sel_cnt > 0)) return;
-    take_pick_base();
     FigureTables& f = p_.fig;
+    const auto base = picked_base(p_.link, f.base_pt);
+    const std::optional<TempDxfReading> got =
+        figures_brought({base[0], base[1], f.sel_cnt, f.cir_cnt, p_.three.view3_kind != 0}, f.sel_cnt > 0);
+    if (!got) return;
+    take_pick_base();
     for (int i = 0; i < f.sel_cnt; ++i)
         for (int c = 0; c <= 4; ++c) f.fig_line(i, c) = f.fig_save(i, c);
-    dxfin(p_, w_.prompter());
+    take_temp_dxf(p_, *got, w_.prompter());
     w_.show_form1();
     if (p_.mode.tmeth != 1) w_.tmeth1_select();
     w_.proj_xyz_Click();
@@ -902,11 +904,13 @@ void LinkRequests::Select_ent_3V_T() {
     FigureTables& f = p_.fig;
     ThreeViewTables& t = p_.three;
     const int v = t.view3_kind;
-    if (!figures_brought(0, 0, v >= 0 && v <= 3 && t.v3_cnt[v] > 0)) return;
+    const std::optional<TempDxfReading> got =
+        figures_brought({0, 0, 0, 0, v != 0}, v >= 0 && v <= 3 && t.v3_cnt[v] > 0);
+    if (!got) return;
     f.base_pt = {0.0, 0.0, 0.0};
     f.sel_cnt = 0;
     f.cir_cnt = 0;
-    dxfin(p_, w_.prompter());
+    take_temp_dxf(p_, *got, w_.prompter());
     if (v < 0 || v > 3) return;
 
     t.v3_cnt[v] = f.sel_cnt;

@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dxf_test_util.h"
 #include "link_double.h"
+#include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "platform/clock.h"
@@ -1552,6 +1554,166 @@ TEST_F(LinkRequestsTest, AnImportThatBringsNoFigureKeepsTheFiguresTaken) {
     EXPECT_EQ(p->three.v3_cnt[3], 1);
     EXPECT_EQ(p->three.v3_pick_done, 0);
     EXPECT_TRUE(win.called("select3v_take_view"));
+}
+
+namespace {
+
+// A temp.dxf of a few figures drawn at random, many of them near the
+// drawing limit: a centre and radius that fit may give chord points that
+// do not, a base point far off may carry a figure past it.
+struct RandomTempDxf {
+    std::mt19937 rng{73};
+
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
+    bool one_in(unsigned n) { return rng() % n == 0; }
+    double coord() {
+        switch (rng() % 4) {
+        case 0: return (one_in(2) ? 1 : -1) * uniform(9.0e14, 1.0e15);
+        case 1: return uniform(-1.0e14, 1.0e14);
+        default: return uniform(-1000, 1000);
+        }
+    }
+    double radius() { return one_in(3) ? uniform(1.0e13, 3.0e14) : uniform(0.5, 500); }
+    std::vector<dxf::testutil::V> vertices() {
+        std::vector<dxf::testutil::V> vs(2 + rng() % 3);
+        for (auto& v : vs) v = {coord(), coord(), one_in(2) ? 0.0 : uniform(-2, 2)};
+        return vs;
+    }
+    std::string figure() {
+        using namespace dxf::testutil;
+        switch (rng() % 6) {
+        case 0: return line_ent(coord(), coord(), coord(), coord());
+        case 1: return arc_ent(coord(), coord(), radius(), uniform(0, 360), uniform(0, 360), one_in(4));
+        case 2: return circle_ent(coord(), coord(), radius(), one_in(4));
+        case 3: return lwpoly(vertices(), one_in(2) ? "1" : "0");
+        case 4: return polyline(vertices(), one_in(2) ? "1" : "0");
+        default: return lines({"  0", "TEXT", "  8", "0", " 10", num(coord()), " 20", "0", "  1", "A"});
+        }
+    }
+    std::string file() {
+        std::string body;
+        for (unsigned n = rng() % 4; n > 0; --n) body += figure();
+        if (one_in(25)) body += dxf::testutil::line_ent(1.5e15, 0, 0, 0);  // a value past the limit
+        const std::string whole = dxf::testutil::entities(body);
+        return one_in(30) ? whole.substr(0, whole.size() / 2) : whole;
+    }
+    std::string base() {
+        const double x = one_in(4) ? uniform(-5.0e14, 5.0e14) : uniform(-100, 100);
+        return dxf::testutil::num(x) + "," + dxf::testutil::num(uniform(-100, 100)) + ",0";
+    }
+};
+
+// The source figures of a program, rows and circles as they stand.
+std::vector<double> source_figures(const FigureTables& f) {
+    std::vector<double> out{double(f.sel_cnt), double(f.cir_cnt), double(f.proj_cnt)};
+    out.insert(out.end(), f.base_pt.begin(), f.base_pt.end());
+    for (int i = 0; i < f.sel_cnt; ++i)
+        for (int c = 0; c <= 6; ++c) out.push_back(f.fig_line(i, c));
+    for (int i = 0; i < f.sel_cnt; ++i)
+        for (int c = 0; c <= 5; ++c) out.push_back(f.fig_save(i, c));
+    for (int k = 0; k < f.cir_cnt; ++k)
+        for (int c = 0; c <= 5; ++c) out.push_back(f.cir_tbl(k, c));
+    return out;
+}
+
+std::vector<double> view_figures(const ThreeViewTables& t, int v) {
+    std::vector<double> out{double(t.v3_cnt[v]), double(t.v3_cir_cnt[v]), double(t.v3_pick_done)};
+    for (int i = 0; i < t.v3_cnt[v]; ++i)
+        for (int c = 0; c <= 6; ++c) out.push_back(t.v3_line[v](i, c));
+    for (int k = 1; k <= t.v3_cir_cnt[v]; ++k)
+        for (int c = 1; c <= 3; ++c) out.push_back(t.v3_cir[v](k, c));
+    return out;
+}
+
+}  // namespace
+
+// An import takes a file only as one whole reading of it shows it: what the
+// reader alone (dxfin on a program of its own) makes of the file decides,
+// on many generated files. A file it takes gives exactly its figures; a file
+// it refuses, or one with no figure, changes no figure of "１面", "追加" or a
+// view of "３面" and the window draws nothing new.
+TEST_F(LinkRequestsTest, AnImportTakesAFileExactlyAsItsOneReadingDoesOrChangesNothing) {
+    RandomTempDxf random;
+    app.script().set_auto_ok(true);
+    forms::ScriptedPrompter quiet;
+    quiet.set_auto_ok(true);
+    enum class Door { one_view, add, view };
+    int taken = 0, refused = 0;
+    for (int n = 0; n < 300; ++n) {
+        const std::string file = random.file();
+        const std::string base = random.base();
+        for (const Door door : {Door::one_view, Door::add, Door::view}) {
+            SCOPED_TRACE(std::to_string(n) + (door == Door::one_view ? " １面" : door == Door::add ? " 追加" : " ３面") +
+                         "\n" + base + "\n" + file);
+            import_two_lines();
+            const int v = 2;
+            if (door == Door::view) {
+                p->three.view3_kind = v;
+                p->three.v3_cnt[v] = 0;
+                p->three.v3_pick_done = 0;
+            }
+            const std::vector<double> before = source_figures(p->fig);
+            const std::vector<double> view_before = view_figures(p->three, v);
+
+            // What the reader alone makes of the file.
+            auto alone = std::make_unique<Program>();
+            alone->link.work_dir = wf.dir();
+            alone->settings.center_add = p->settings.center_add;
+            FigureTables& a = alone->fig;
+            if (door == Door::add) {
+                a.sel_cnt = p->fig.sel_cnt;
+                a.cir_cnt = p->fig.cir_cnt;
+                for (int i = 0; i < a.sel_cnt; ++i)
+                    for (int c = 0; c <= 6; ++c) {
+                        a.fig_line(i, c) = c <= 4 ? p->fig.fig_save(i, c) : p->fig.fig_line(i, c);
+                        if (c <= 5) a.fig_save(i, c) = p->fig.fig_save(i, c);
+                    }
+            }
+            if (door == Door::view) alone->three.view3_kind = v;
+            else split_xyz(base, a.base_pt[0], a.base_pt[1], a.base_pt[2]);
+            const int rows_before = a.sel_cnt, circles_before = a.cir_cnt;
+            wf.put("temp.dxf", file);
+            const bool takes = dxfin(*alone, quiet) == dxf::ReadStatus::ok &&
+                               (a.sel_cnt > rows_before || a.cir_cnt > circles_before);
+
+            switch (door) {
+            case Door::one_view: link.select_new(); break;
+            case Door::add: link.select_add(); break;
+            case Door::view: link.Select_ent_3V(); break;
+            }
+            ASSERT_TRUE(win.poll_on());
+            win.log.clear();
+            const std::size_t told = app.script().log().size();
+            if (door == Door::view) linktest::answer_complete(wf.dir());
+            else linktest::answer_point(wf.dir(), base);
+            tick();
+            EXPECT_FALSE(win.poll_on());
+            if (takes) {
+                ++taken;
+                EXPECT_EQ(app.script().log().size(), told);
+                EXPECT_EQ(source_figures(p->fig), source_figures(a));
+                if (door == Door::view) {
+                    EXPECT_EQ(p->three.v3_cnt[v], a.sel_cnt);
+                    EXPECT_EQ(p->three.v3_pick_done, 1);
+                }
+                if (HasFailure()) return;
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ(app.script().log().size(), told + 1);
+            EXPECT_EQ(source_figures(p->fig), before);
+            EXPECT_EQ(view_figures(p->three, v), view_before);
+            EXPECT_EQ(p->xchg.one_view_taken, 1);
+            EXPECT_EQ(p->three.view3_kind, door == Door::view ? v : 0);
+            for (const char* drawn : {"proj_xyz_Click", "Init_non3ViewLoad", "tmeth1_select"})
+                EXPECT_FALSE(win.called(drawn)) << drawn;
+            EXPECT_TRUE(win.called(door == Door::view ? "select3v_take_view" : "show_form1"));
+            if (HasFailure()) return;
+        }
+    }
+    // Both ways were met often.
+    EXPECT_GT(taken, 100);
+    EXPECT_GT(refused, 100);
 }
 
 // A link program may fork a copy of its own that holds its lock and carries
