@@ -662,9 +662,9 @@ bool adopt_child(LinkRun& run, std::optional<proc::Pinned>& other) {
 
 // The answer as the user is shown it: its items in order.
 std::string answer_text(const LinkAnswer& a) {
-    std::string out = a.status;
-    for (const std::string* item : {&a.kind, &a.value})
-        if (!item->empty()) out += " " + *item;
+    std::string out;
+    for (const std::string* item : {&a.status, &a.kind, &a.value})
+        if (!item->empty()) out += (out.empty() ? "" : " ") + *item;
     return text::excerpt(out, 80);
 }
 

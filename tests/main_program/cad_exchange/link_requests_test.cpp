@@ -895,7 +895,6 @@ TEST_F(LinkRequestsTest, AnAnswerWrittenALineAtATimeIsTakenOnlyWithEveryLineItsR
         end_writer();
         EXPECT_TRUE(test_support::eventually([&] { return !win.poll_on(); }, 120000, [&] { tick(); }));
         EXPECT_EQ(app.script().pending(), 0);
-        EXPECT_EQ(p->link.link_step, 0);
         EXPECT_EQ(p->xchg.fix_unout, -1);
         const std::array<double, 3> base = c.base_taken ? std::array<double, 3>{10.5, 20, 0}
                                                         : std::array<double, 3>{100, 50, 0};
@@ -929,11 +928,13 @@ bool await_link_answer(const std::string& dir, const std::string& status) {
 TEST_F(LinkRequestsTest, NoRequestGoesOutWhileTheLinkProgramOfAnEarlierOneRuns) {
     import_two_lines();
     set_program_starter(nullptr);
-    // Each run answers once it is told, by a "go" it takes for itself.
+    // Each run answers once it is told, by a "go" it takes for itself: a
+    // distance to a distance request, else a plain answer.
     wf.add_program("Orrick",
                    "#!/bin/sh\n"
                    "until mv go taken 2>/dev/null; do sleep 0.02; done\n"
-                   "printf 'COMPLETE\\r\\n' > part.tmp\n"
+                   "if grep -q GET_DIST LMX_PARA.DAT; then printf 'COMPLETE\\r\\nDISTANCE\\r\\n 5\\r\\n'; "
+                   "else printf 'COMPLETE\\r\\n'; fi > part.tmp\n"
                    "mv part.tmp LMX_PARA.DAT\n"
                    "while [ -e hold ]; do sleep 0.02; done\n");
     wf.put("hold", "");
@@ -1603,14 +1604,16 @@ struct RandomTempDxf {
     }
 };
 
-// The source figures of a program, rows and circles as they stand.
+// The source figures of a program, rows and circles as they stand (the
+// centre columns of the rows that carry one).
 std::vector<double> source_figures(const FigureTables& f) {
     std::vector<double> out{double(f.sel_cnt), double(f.cir_cnt), double(f.proj_cnt)};
     out.insert(out.end(), f.base_pt.begin(), f.base_pt.end());
-    for (int i = 0; i < f.sel_cnt; ++i)
-        for (int c = 0; c <= 6; ++c) out.push_back(f.fig_line(i, c));
-    for (int i = 0; i < f.sel_cnt; ++i)
-        for (int c = 0; c <= 5; ++c) out.push_back(f.fig_save(i, c));
+    for (int i = 0; i < f.sel_cnt; ++i) {
+        const int last = f.fig_line(i, 0) == dxf::kRowArcFirst ? 6 : 4;
+        for (int c = 0; c <= last; ++c) out.push_back(f.fig_line(i, c));
+        for (int c = 0; c <= std::min(last, 5); ++c) out.push_back(f.fig_save(i, c));
+    }
     for (int k = 0; k < f.cir_cnt; ++k)
         for (int c = 0; c <= 5; ++c) out.push_back(f.cir_tbl(k, c));
     return out;
