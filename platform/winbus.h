@@ -113,8 +113,10 @@ std::string this_screen();
 // display reached over TCP is a screen of its own, even through the local
 // host (a forwarded server may be another machine's): its host lower-cased,
 // an IPv6 address in brackets, "tcp/" left out, so "LocalHost:0342" and
-// "tcp/localhost:342" give "localhost:342.0", never ":342.0". A name of
-// another form is kept as it is.
+// "tcp/localhost:342" give "localhost:342.0", never ":342.0"; a host named
+// "unix" in any case keeps "tcp/" ("UNIX:1" gives "tcp/unix:1.0"), so that
+// every form given reads back as itself. A name of another form is kept as
+// it is.
 std::string normal_screen(std::string_view display);
 
 // Where a process shows its windows: its screen (in this_screen()'s form)

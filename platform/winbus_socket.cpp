@@ -436,7 +436,9 @@ std::string normal_screen(std::string_view display) {
   // (ssh's X11 forwarding listens on localhost:10 and up).
   const std::string at = std::string(":") + std::string(number) + "." + std::string(screen);
   if (by_socket || (!by_tcp && (host.empty() || host == "unix"))) return at;
-  return tcp_host(host) + at;
+  // A host named "unix" keeps its way, or it would read back as the socket.
+  const std::string tcp = tcp_host(host);
+  return (tcp == "unix" ? "tcp/" : "") + tcp + at;
 }
 
 

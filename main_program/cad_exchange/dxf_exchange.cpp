@@ -35,44 +35,30 @@ dxf::ArcRule arc_rule(const MenuSettings& settings) {
     return r;
 }
 
-// Rows of the figure reader into fig_line and cir_tbl.
-class FigLineSink : public dxf::FigureSink {
+// Rows and circles of the figure reader, kept aside. The centre-line
+// question of the asking mode is only noted: it is asked after the reading.
+class KeptSink : public dxf::FigureSink {
 public:
-    FigLineSink(Exchange p, forms::Prompter& ui) : p_(p), ui_(ui) {}
+    explicit KeptSink(TempDxfReading& kept) : kept_(kept) {}
 
     void row(long index, const dxf::FigureRow& r) override {
-        FigTable& t = p_.fig.fig_line;
-        const int i = static_cast<int>(index);
-        t(i, 0) = r.kind;
-        t(i, 1) = r.x1;
-        t(i, 2) = r.y1;
-        t(i, 3) = r.x2;
-        t(i, 4) = r.y2;
-        if (r.has_centre) {
-            t(i, 5) = r.cx;
-            t(i, 6) = r.cy;
-        }
+        const auto i = static_cast<std::size_t>(index - kept_.first_row);
+        if (kept_.rows.size() <= i) kept_.rows.resize(i + 1);
+        kept_.rows[i] = r;
     }
     void circle(long index, double cx, double cy, double radius) override {
-        FigTable& t = p_.fig.cir_tbl;
-        const int i = static_cast<int>(index);
-        t(i, 0) = kKindCircleRec;
-        t(i, 1) = cx;
-        t(i, 2) = cy;
-        t(i, 5) = radius;
+        const auto i = static_cast<std::size_t>(index - kept_.first_circle);
+        if (kept_.circles.size() <= i) kept_.circles.resize(i + 1);
+        kept_.circles[i] = {cx, cy, radius};
     }
     bool ask_center_lines() override {
-        forms::MessageRequest q;
-        q.text = std::string(kMsgCenterLines);
-        q.title = std::string(kTitleCenterLines);
-        q.buttons = forms::MsgButtons::YesNo;
-        q.icon = forms::MsgIcon::Information;
-        return ui_.message(q) == forms::MsgResult::Yes;
+        asked = true;
+        return false;
     }
+    bool asked = false;
 
 private:
-    Exchange p_;
-    forms::Prompter& ui_;
+    TempDxfReading& kept_;
 };
 
 // Rows of the section reader into rot_sect, columns 0..4.
@@ -144,33 +130,80 @@ std::filesystem::path exchange_file(const std::string& work_dir, std::string_vie
     return proc::file_in_folder(work_dir, name);
 }
 
-dxf::ReadStatus dxfin(Exchange p, forms::Prompter& ui) {
-    FigureTables& f = p.fig;
+TempDxfReading read_temp_dxf(Exchange p, const TempDxfPlace& at, forms::Prompter& ui) {
     dxf::ReadSettings s;
     s.rule = arc_rule(p.settings);
-    s.base_x = f.base_pt[0];
-    s.base_y = f.base_pt[1];
-    s.three_view = p.three.view3_kind != 0;
+    s.base_x = at.base_x;
+    s.base_y = at.base_y;
+    s.three_view = at.three_view;
     s.center = p.settings.center_add == 1   ? dxf::CenterLines::add
                : p.settings.center_add == 2 ? dxf::CenterLines::skip
                                             : dxf::CenterLines::ask;
-    s.first_row = std::clamp<long>(f.sel_cnt, 0, kFigRows - 1);
+    s.first_row = std::clamp<long>(at.first_row, 0, kFigRows - 1);
     s.last_row = kFigRows - 1;
-    s.first_circle = std::clamp<long>(f.cir_cnt, 0, kCirRows);
+    s.first_circle = std::clamp<long>(at.first_circle, 0, kCirRows);
     s.last_circle = kCirRows - 1;
 
-    FigLineSink sink(p, ui);
-    const std::filesystem::path file = exchange_file(p.link.work_dir, kTempDxf);
-    const dxf::ReadResult r = dxf::read_figure_file(file, s, sink);
-    if (r.status != dxf::ReadStatus::ok) say(ui, dxf_failure_message(r, file), forms::MsgIcon::Critical);
+    TempDxfReading kept;
+    kept.first_row = s.first_row;
+    kept.first_circle = s.first_circle;
+    kept.file = exchange_file(p.link.work_dir, kTempDxf);
+    std::string text;
+    if (!text::read_bytes(kept.file, text)) {
+        kept.result.status = dxf::ReadStatus::unreadable;
+        kept.result.rows = s.first_row;
+        kept.result.circles = s.first_circle;
+        return kept;
+    }
+    KeptSink sink(kept);
+    kept.result = dxf::read_figures(text, s, sink);
+    if (!sink.asked || !kept.brings()) return kept;
+    forms::MessageRequest q;
+    q.text = std::string(kMsgCenterLines);
+    q.title = std::string(kTitleCenterLines);
+    q.buttons = forms::MsgButtons::YesNo;
+    q.icon = forms::MsgIcon::Information;
+    if (ui.message(q) != forms::MsgResult::Yes) return kept;
+    kept.rows.clear();
+    kept.circles.clear();
+    s.center = dxf::CenterLines::add;
+    KeptSink with_lines(kept);
+    kept.result = dxf::read_figures(text, s, with_lines);
+    return kept;
+}
 
-    long count = r.rows;
+void take_temp_dxf(Exchange p, const TempDxfReading& reading, forms::Prompter& ui) {
+    FigureTables& f = p.fig;
+    if (reading.result.status == dxf::ReadStatus::ok) {
+        for (std::size_t i = 0; i < reading.rows.size(); ++i) {
+            const dxf::FigureRow& r = reading.rows[i];
+            const int row = static_cast<int>(reading.first_row + static_cast<long>(i));
+            f.fig_line(row, 0) = r.kind;
+            f.fig_line(row, 1) = r.x1;
+            f.fig_line(row, 2) = r.y1;
+            f.fig_line(row, 3) = r.x2;
+            f.fig_line(row, 4) = r.y2;
+            if (r.has_centre) {
+                f.fig_line(row, 5) = r.cx;
+                f.fig_line(row, 6) = r.cy;
+            }
+        }
+        for (std::size_t k = 0; k < reading.circles.size(); ++k) {
+            const int rec = static_cast<int>(reading.first_circle + static_cast<long>(k));
+            f.cir_tbl(rec, 0) = kKindCircleRec;
+            f.cir_tbl(rec, 1) = reading.circles[k][0];
+            f.cir_tbl(rec, 2) = reading.circles[k][1];
+            f.cir_tbl(rec, 5) = reading.circles[k][2];
+        }
+    }
+
+    long count = reading.result.rows;
     if (count > kSelMax) {
         count = kSelMax;
         say(ui, dxf_limit_message(), forms::MsgIcon::Critical);
     }
     f.sel_cnt = static_cast<std::int16_t>(count);
-    f.cir_cnt = static_cast<std::int16_t>(r.circles);
+    f.cir_cnt = static_cast<std::int16_t>(reading.result.circles);
 
     // End-point snap over every row, those of earlier readings too.
     const int n = f.sel_cnt;
@@ -188,23 +221,16 @@ dxf::ReadStatus dxfin(Exchange p, forms::Prompter& ui) {
     f.proj_cnt = f.sel_cnt;
     for (int i = 0; i < n; ++i)
         for (int c = 0; c <= 5; ++c) f.fig_save(i, c) = f.fig_line(i, c);
-    return r.status;
 }
 
-dxf::ReadResult temp_dxf_figures(Exchange p, double base_x, double base_y) {
-    struct Counter : dxf::FigureSink {
-        void row(long, const dxf::FigureRow&) override {}
-        void circle(long, double, double, double) override {}
-    } counter;
-    dxf::ReadSettings s;
-    s.rule = arc_rule(p.settings);
-    s.base_x = base_x;
-    s.base_y = base_y;
-    s.three_view = p.three.view3_kind != 0;
-    s.center = dxf::CenterLines::skip;
-    s.last_row = -1;  // counted only
-    s.last_circle = kCirRows - 1;
-    return dxf::read_figure_file(exchange_file(p.link.work_dir, kTempDxf), s, counter);
+dxf::ReadStatus dxfin(Exchange p, forms::Prompter& ui) {
+    const FigureTables& f = p.fig;
+    const TempDxfReading reading =
+        read_temp_dxf(p, {f.base_pt[0], f.base_pt[1], f.sel_cnt, f.cir_cnt, p.three.view3_kind != 0}, ui);
+    if (reading.result.status != dxf::ReadStatus::ok)
+        say(ui, dxf_failure_message(reading.result, reading.file), forms::MsgIcon::Critical);
+    take_temp_dxf(p, reading, ui);
+    return reading.result.status;
 }
 
 dxf::ReadStatus dxfin_sect(Exchange p, forms::Prompter& ui) {

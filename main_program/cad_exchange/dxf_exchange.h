@@ -4,10 +4,12 @@
 // into tempout.dxf (make_dxf, make_pline_dxf).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "main_program/cad_exchange/dxf_reader.h"
 #include "main_program/cad_exchange/exchange.h"
@@ -51,19 +53,52 @@ bool remove_link_files(const std::string& dir, std::string_view name);
 // name in any letter case, else the name as given.
 std::filesystem::path exchange_file(const std::string& work_dir, std::string_view name);
 
-// Reads work_dir & "temp.dxf" into fig_line from row sel_cnt on (base_pt
-// subtracted; cir_tbl from cir_cnt on), caps sel_cnt at 10000 with the limit
+// Where a reading of temp.dxf puts what it brings: coordinates relative to
+// the base point, rows from first_row on and circle records from
+// first_circle on (clamped to the tables), as a three-view view or not.
+struct TempDxfPlace {
+    double base_x = 0.0;
+    double base_y = 0.0;
+    long first_row = 0;
+    long first_circle = 0;
+    bool three_view = false;
+};
+
+// One reading of work_dir & "temp.dxf", kept aside until it is taken: the
+// reader's result, the rows it stored from the first row on and the circle
+// records from the first one on.
+struct TempDxfReading {
+    dxf::ReadResult result;
+    long first_row = 0;
+    long first_circle = 0;
+    std::vector<dxf::FigureRow> rows;
+    std::vector<std::array<double, 3>> circles;  // centre x, y and radius
+    std::filesystem::path file;
+
+    // Read whole, nothing past the drawing limit, and at least one row or
+    // circle brought.
+    bool brings() const {
+        return result.status == dxf::ReadStatus::ok && (result.rows > first_row || result.circles > first_circle);
+    }
+};
+
+// Reads the file once, touching no table. The centre-line question (of the
+// asking mode, at a file with a circle) is asked only of a reading that
+// brings figures, after it; "はい" reads the same text again with the lines.
+TempDxfReading read_temp_dxf(Exchange p, const TempDxfPlace& at, forms::Prompter& ui);
+
+// Takes a reading into fig_line and cir_tbl from its first row and circle
+// on (nothing of one that failed), caps sel_cnt at 10000 with the limit
 // message, snaps end points over all rows, sets proj_cnt and copies the rows
-// into fig_save. The centre-line question and the messages go through `ui`.
+// into fig_save.
+void take_temp_dxf(Exchange p, const TempDxfReading& reading, forms::Prompter& ui);
+
+// Reads work_dir & "temp.dxf" into fig_line from row sel_cnt on (base_pt
+// subtracted; cir_tbl from cir_cnt on) and takes it as take_temp_dxf does.
 // A file that cannot be read, that ends before its last group, or that holds
 // a value or figure beyond the drawing limit adds no rows and says so; the
 // steps after reading still run on the rows there.
 dxf::ReadStatus dxfin(Exchange p, forms::Prompter& ui);
-
-// What dxfin would take from work_dir & "temp.dxf" with the base point
-// (base_x, base_y), read without keeping anything or asking: the status
-// and the rows and circles it brings (counted from 0).
-dxf::ReadResult temp_dxf_figures(Exchange p, double base_x, double base_y);
 
 // Reads work_dir & "temp.dxf" into rot_sect from row rot_sect_cnt on; rows
 // past row 1000 are not stored and the count stops at 1001. A file that

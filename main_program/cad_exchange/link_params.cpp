@@ -130,23 +130,37 @@ LinkAnswer read_link_answer(const std::string& work_dir) {
         read = text::read_bytes(file, bytes, nullptr, &fault, kLinkParaMax);
     std::optional<items::ItemReader> r;
     if (read) {
-        r = items::ItemReader::from_bytes(bytes);
+        if (bytes.find('\0') == std::string::npos) r = items::ItemReader::from_bytes(bytes);
+        if (!r) {
+            a.garbled = true;
+            r = items::ItemReader::from_text(text::cp932_to_utf8_lenient(bytes));
+        }
     } else if (fault == text::ReadFault::too_large && text::read_head(file, kLinkParaMax, bytes)) {
         a.too_long = true;
         r = items::ItemReader::from_text(text::cp932_to_utf8_lenient(bytes));
     }
     if (!r) return a;
-    std::array<std::string*, 3> fields{&a.status, &a.kind, &a.value};
-    bool value_line = false;
-    for (std::string* f : fields) {
+    for (std::string* f : {&a.status, &a.kind, &a.value}) {
         if (r->eof()) break;
-        value_line = f == &a.value;
         *f = r->next_item().value_or("");
+        ++a.lines;
     }
-    const bool ended = !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
-    const bool takes_value = a.kind == kAnsPoint || a.kind == kAnsDistance;
-    a.whole = !a.too_long && ended && (value_line || !takes_value);
+    a.ended = !a.too_long && !a.garbled && !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
     return a;
+}
+
+bool answer_whole(const LinkAnswer& a, std::string_view word, bool writer_ended) {
+    if (!a.ended) return false;
+    if (a.status == kAnsComplete) {
+        const bool takes_value = word == kReqElemPoint || word == kReqPoint || word == kReqDist ||
+                                 a.kind == kAnsPoint || a.kind == kAnsDistance;
+        return a.lines >= 3 || !takes_value;
+    }
+    if (a.status == kAnsError) {
+        const bool may_follow = a.kind == kAnsNotDone || a.kind == kAnsInsertStopped;
+        return a.lines >= 3 || (a.lines == 2 && (!may_follow || writer_ended));
+    }
+    return true;
 }
 
 bool cad_layer_name_ok(std::string_view name) {

@@ -88,18 +88,30 @@ bool write_utl_request(const std::string& work_dir, double ang_x, double ang_y, 
 // The first three Input items of the file: status, kind (not used) and
 // value. A missing, unreadable or empty file gives an empty status; items
 // past the end of the file are empty, so "COMPLETE" alone has an empty value.
-// An answer is whole when every line of the file is ended and a point or a
-// distance has its value line: one written in two writes is not, until its
-// second is there. A file past kLinkParaMax is never whole; its items are
-// those of its first kLinkParaMax bytes.
+// `lines` counts the items there (0 to 3); `ended` says every line of the
+// file is ended. A file past kLinkParaMax is never ended; its items are those
+// of its first kLinkParaMax bytes. A garbled file (a NUL byte, bytes that are
+// no CP932 text) is never ended either; its items are read from what can be
+// decoded, for the message that tells it.
 struct LinkAnswer {
     std::string status;
     std::string kind;
     std::string value;
-    bool whole = false;
+    int lines = 0;
+    bool ended = false;
     bool too_long = false;
+    bool garbled = false;
 };
 LinkAnswer read_link_answer(const std::string& work_dir);
+
+// Whether the answer `a` is whole for the request `word`: every line ended,
+// and every line the request needs there. A "COMPLETE" needs its kind and
+// value for a point or a distance request, and its value for a kind that
+// carries one; an "ERROR" needs its code. The third line an "ERROR" -1 (its
+// cause) or -11 (its count) may leave out is waited for while its writer
+// runs; once the writer has ended, the answer is what it wrote. An answer
+// written a line at a time is so never taken before its last line.
+bool answer_whole(const LinkAnswer& a, std::string_view word, bool writer_ended);
 
 // The link module's side.
 

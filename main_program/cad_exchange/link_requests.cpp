@@ -630,14 +630,11 @@ namespace {
 
 // Whether a "COMPLETE" answer of `kind` answers the request `word`: a
 // point request takes a point, a distance request a distance, the others a
-// plain answer. A plain answer passes for any (it carries no value that
-// could be taken for another's), and so does any answer to a request not
-// known.
+// plain answer. Any answer passes for a request not known.
 bool answers(std::string_view word, std::string_view kind) {
-    if (kind.empty()) return true;
     if (word == kReqElemPoint || word == kReqPoint) return kind == kAnsPoint;
     if (word == kReqDist) return kind == kAnsDistance;
-    return word != kReqElem && word != kReqElemSi && word != kReqDxfin;
+    return kind.empty() || (word != kReqElem && word != kReqElemSi && word != kReqDxfin);
 }
 
 // What the link program met, said after its "ERROR" -1; both the user's
@@ -660,11 +657,20 @@ long count_of(std::string_view item) {
     return std::stol(std::string(item));
 }
 
+// A copy the link program of `run` forked in its session, `other`, that
+// holds the lock after the program ended carries the request on: it becomes
+// the run's child, once.
+bool adopt_child(LinkRun& run, std::optional<proc::Pinned>& other) {
+    if (!other || run.child.pinned() || !other->in_session(run.program.session())) return false;
+    run.child = std::move(*other);
+    return true;
+}
+
 // The answer as the user is shown it: its items in order.
 std::string answer_text(const LinkAnswer& a) {
-    std::string out = a.status;
-    for (const std::string* item : {&a.kind, &a.value})
-        if (!item->empty()) out += " " + *item;
+    std::string out;
+    for (const std::string* item : {&a.status, &a.kind, &a.value})
+        if (!item->empty()) out += (out.empty() ? "" : " ") + *item;
     return text::excerpt(out, 80);
 }
 
@@ -685,9 +691,16 @@ void LinkRequests::Timer1_Timer() {
         LinkRun& run = link_run();
         const bool gone = run.program.watching() && !run.running();
         const LinkAnswer answer = read_link_answer(link.work_dir);
-        // Half an answer is waited for; one too long to be taken is told.
-        const bool answered = (answer.status == kAnsComplete || answer.status == kAnsError) &&
-                              (answer.whole || answer.too_long);
+        // Half an answer is waited for while its writer runs (one a test
+        // played, not watched, has ended); one too long to be taken is told.
+        const bool is_answer = answer.status == kAnsComplete || answer.status == kAnsError;
+        bool answered = is_answer && (answer.too_long || answer_whole(answer, sent_word(), !run.program.watching()));
+        // The link program has ended: an answer that left out a line it may
+        // leave out is whole, unless a copy it forked carries the request on.
+        if (!answered && gone && !run.dropped && is_answer && answer_whole(answer, sent_word(), true)) {
+            if (std::optional<proc::Pinned> other = other_copy(link); adopt_child(run, other)) return;
+            answered = true;
+        }
         // A program that has answered writes nothing more: the next request,
         // a second point's included, may go out while it ends.
         if (answered) {
@@ -742,10 +755,7 @@ void LinkRequests::Timer1_Timer() {
             // copy; wrote what no request takes; or failed.
             const bool dropped = run.dropped;
             std::optional<proc::Pinned> other = dropped ? std::nullopt : other_copy(link);
-            if (other && !run.child.pinned() && other->in_session(run.program.session())) {
-                run.child = std::move(*other);
-                return;
-            }
+            if (adopt_child(run, other)) return;
             const std::string lock = run.lock.empty() ? lock_name(link, link.link_exe) : run.lock;
             // Ended at a door of another screen or session, which said so in
             // the record.
@@ -755,7 +765,7 @@ void LinkRequests::Timer1_Timer() {
                 ended_from = where_text(r->ended_at);
             drop_record(lock, run.program.pid());
             run = LinkRun();
-            const bool written = !answer.status.empty() && answer.status != sent_word();
+            const bool written = (answer.garbled || !answer.status.empty()) && answer.status != sent_word();
             abandon_request(dropped                 ? std::string()
                             : other                 ? other_copy_message(link.link_exe, lock, *other)
                             : written               ? link_unexpected_message(link.link_exe, answer_text(answer))
@@ -798,15 +808,14 @@ void LinkRequests::take_pick_base() {
     split_xyz(p_.link.pick_str, base[0], base[1], base[2]);
 }
 
-bool LinkRequests::figures_brought(double base_x, double base_y, bool kept) {
-    const dxf::ReadResult r = temp_dxf_figures(p_, base_x, base_y);
-    if (r.status == dxf::ReadStatus::ok && (r.rows > 0 || r.circles > 0)) return true;
+std::optional<TempDxfReading> LinkRequests::figures_brought(const TempDxfPlace& at, bool kept) {
+    TempDxfReading r = read_temp_dxf(p_, at, w_.prompter());
+    if (r.brings()) return r;
     const std::int16_t step = p_.link.link_step;
     p_.link.link_step = 0;
     w_.set_poll(false);
-    const std::string why = r.status == dxf::ReadStatus::ok
-                                ? std::string(kMsgNoFigureInTempDxf)
-                                : dxf_failure_message(r, exchange_file(p_.link.work_dir, kTempDxf));
+    const std::string why = r.result.status == dxf::ReadStatus::ok ? std::string(kMsgNoFigureInTempDxf)
+                                                                   : dxf_failure_message(r.result, r.file);
     w_.prompter().msg_box(link_failed_message(p_.link, kReqElem) + "\r\n" + why +
                               (kept ? "\r\n" + std::string(kMsgTakenFiguresKept) : std::string()),
                           forms::MsgButtons::Ok, forms::MsgIcon::Critical);
@@ -814,7 +823,7 @@ bool LinkRequests::figures_brought(double base_x, double base_y, bool kept) {
         guarded(w_, [&] { w_.select3v_take_view(); });
     else
         guarded(w_, [&] { w_.show_form1(); });
-    return false;
+    return std::nullopt;
 }
 
 namespace {
@@ -830,14 +839,15 @@ std::array<double, 2> picked_base(const LinkState& link, const std::array<double
 
 void LinkRequests::select_new_T() {
     const auto base = picked_base(p_.link, p_.fig.base_pt);
-    if (!figures_brought(base[0], base[1], p_.fig.sel_cnt > 0)) return;
+    const std::optional<TempDxfReading> got = figures_brought({base[0], base[1], 0, 0, false}, p_.fig.sel_cnt > 0);
+    if (!got) return;
     take_pick_base();
     p_.xchg.one_view_taken = 1;
     p_.fig.sel_cnt = 0;
     p_.fig.cir_cnt = 0;
     p_.three.view3_kind = 0;
     p_.pers.pers_mode = 0;
-    dxfin(p_, w_.prompter());
+    take_temp_dxf(p_, *got, w_.prompter());
     w_.show_form1();
     if (p_.mode.tmeth != 1) w_.tmeth1_select();
     w_.Init_non3ViewLoad();
@@ -846,13 +856,15 @@ void LinkRequests::select_new_T() {
 }
 
 void LinkRequests::select_add_T() {
-    const auto base = picked_base(p_.link, p_.fig.base_pt);
-    if (!figures_brought(base[0], base[1], p_.fig.sel_cnt > 0)) return;
-    take_pick_base();
     FigureTables& f = p_.fig;
+    const auto base = picked_base(p_.link, f.base_pt);
+    const std::optional<TempDxfReading> got =
+        figures_brought({base[0], base[1], f.sel_cnt, f.cir_cnt, p_.three.view3_kind != 0}, f.sel_cnt > 0);
+    if (!got) return;
+    take_pick_base();
     for (int i = 0; i < f.sel_cnt; ++i)
         for (int c = 0; c <= 4; ++c) f.fig_line(i, c) = f.fig_save(i, c);
-    dxfin(p_, w_.prompter());
+    take_temp_dxf(p_, *got, w_.prompter());
     w_.show_form1();
     if (p_.mode.tmeth != 1) w_.tmeth1_select();
     w_.proj_xyz_Click();
@@ -903,11 +915,13 @@ void LinkRequests::Select_ent_3V_T() {
     FigureTables& f = p_.fig;
     ThreeViewTables& t = p_.three;
     const int v = t.view3_kind;
-    if (!figures_brought(0, 0, v >= 0 && v <= 3 && t.v3_cnt[v] > 0)) return;
+    const std::optional<TempDxfReading> got =
+        figures_brought({0, 0, 0, 0, v != 0}, v >= 0 && v <= 3 && t.v3_cnt[v] > 0);
+    if (!got) return;
     f.base_pt = {0.0, 0.0, 0.0};
     f.sel_cnt = 0;
     f.cir_cnt = 0;
-    dxfin(p_, w_.prompter());
+    take_temp_dxf(p_, *got, w_.prompter());
     if (v < 0 || v > 3) return;
 
     t.v3_cnt[v] = f.sel_cnt;

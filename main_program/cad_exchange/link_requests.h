@@ -31,10 +31,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/exchange.h"
 #include "main_program/cad_exchange/link_params.h"
 #include "main_program/cad_exchange/link_runs.h"
@@ -301,10 +303,11 @@ private:
     // insertion that stopped part way, or an insertion `not_moved` from the
     // origin, are said instead of its failure.
     void abandon_request(const std::string& message, long drawn = 0, bool not_moved = false);
-    // Whether temp.dxf brings a figure, read with the base point the
-    // completion uses. When it brings none, nothing taken before changes:
-    // the user is told why and the window the request hid comes back.
-    bool figures_brought(double base_x, double base_y, bool kept);
+    // temp.dxf read once for an import at `at`, when it brings a figure.
+    // When it brings none, nothing taken before changes: the user is told
+    // why (and that the figures taken stay, when `kept`) and the window the
+    // request hid comes back.
+    std::optional<TempDxfReading> figures_brought(const TempDxfPlace& at, bool kept);
     void refuse(std::string_view text);
 
     Exchange p_;

@@ -76,14 +76,22 @@ void set_record(LinkState& link, const std::array<std::string, 5>& f) {
     link.utl_bmp = f[4];
 }
 
+// A name with its letters A-Z as a-z, for comparing without letter case.
+std::string folded(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The same CAD caption, without regard to letter case.
+bool same_caption(const std::string& a, const std::string& b) { return folded(a) == folded(b); }
+
 // The same link program: names compared without regard to case, ".exe"
 // or not.
 bool same_program(std::string a, std::string b) {
-    for (std::string* s : {&a, &b}) {
+    for (std::string* s : {&a, &b})
         if (proc::ends_with_exe(*s)) s->resize(s->size() - 4);
-        std::transform(s->begin(), s->end(), s->begin(), [](unsigned char c) { return std::tolower(c); });
-    }
-    return a == b;
+    return folded(a) == folded(b);
 }
 
 // Made when missing (closed to everybody else, its missing parents to
@@ -248,7 +256,7 @@ void take_chosen_cad(LinkState& link, const LinkState& copy, const fs::path& lis
     const int listed = link.cadlink_row_cnt + static_cast<int>(link.cadlink_rows_beyond.size());
     for (int n = 1; n <= listed && n <= INT16_MAX; ++n) {
         const std::array<std::string, 5> f = cadlink_row_fields(cadlink_row(link, n));
-        if (f[0] == chosen[0] && same_program(f[1], chosen[1])) {
+        if (same_caption(f[0], chosen[0]) && same_program(f[1], chosen[1])) {
             link.cadlink_sel = static_cast<std::int16_t>(n);
             set_record(link, f);
             return;

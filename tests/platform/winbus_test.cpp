@@ -576,6 +576,9 @@ TEST(WindowBus, OnlyTheLocalSocketsSpellingsAreOneScreen) {
       {"127.0.0.1:380", "127.0.0.1:380.0"},  {"127.example.org:10", "127.example.org:10.0"},
       {"[::1]:3", "[::1]:3.0"},     {"::1:380", "[::1]:380.0"}, {"inet6/[::1]:380", "[::1]:380.0"},
       {"[0:0::1]:380", "[::1]:380.0"},
+      // A host named "unix" in another case, or reached over TCP by its way:
+      // written so that it reads back as that TCP screen.
+      {"UNIX:0380", "tcp/unix:380.0"}, {"tcp/unix:1", "tcp/unix:1.0"}, {"inet/Unix:1.2", "tcp/unix:1.2"},
       {own_name.c_str(), own_normal.c_str()},
       // No X display name.
       {":lmx-offscreen", ":lmx-offscreen"}, {"", ""},         {"wayland-0", "wayland-0"},

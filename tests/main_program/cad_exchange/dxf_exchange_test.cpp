@@ -144,6 +144,32 @@ TEST_F(DxfExchange, CentreLineSettingsAndThreeViewAskNothing) {
     EXPECT_TRUE(ui_.log().empty());
 }
 
+// The centre-line question is asked of a reading that brings figures, after
+// it: a file refused after its first circle asks nothing, and the answer
+// decides the rows of the one reading taken.
+TEST_F(DxfExchange, TheCentreLineQuestionComesOnlyForAFileThatIsTaken) {
+    p_->settings.center_add = 0;
+    put_temp(entities(circle_ent(5, 5, 1) + circle_ent(9e14, 0, 9e14)));
+    new_reading(0, 0);
+    ui_.expect((dir_ / "temp.dxf").string() + " の 16 行目の図形が扱える範囲を超えています：CIRCLE\r図形は読み込まれませんでした。");
+    EXPECT_EQ(dxfin(*p_, ui_), dxf::ReadStatus::figure_out_of_range);
+    EXPECT_EQ(ui_.pending(), 0);
+    EXPECT_EQ(ui_.log().size(), 1u);
+    EXPECT_EQ(p_->fig.sel_cnt, 0);
+
+    put_temp(entities(circle_ent(5, 5, 1) + line_ent(0, 0, 1, 0)));
+    for (const MsgResult answer : {MsgResult::Yes, MsgResult::No}) {
+        new_reading(0, 0);
+        ui_.expect("円に中心線を追加しますか？", answer);
+        EXPECT_EQ(dxfin(*p_, ui_), dxf::ReadStatus::ok);
+        EXPECT_EQ(ui_.pending(), 0);
+        const int centre_lines = answer == MsgResult::Yes ? 2 : 0;
+        ASSERT_EQ(p_->fig.sel_cnt, 36 + centre_lines + 1);
+        EXPECT_EQ(p_->fig.cir_cnt, 1);
+        EXPECT_EQ(p_->fig.fig_line(36 + centre_lines, 3), 1);  // the line after them
+    }
+}
+
 TEST_F(DxfExchange, MoreThan10000RowsAreCappedWithTheMessage) {
     std::string body;
     for (int i = 0; i < 10001; ++i) body += line_ent(i, 0, i, 1);

@@ -68,9 +68,11 @@ TEST(LinkParams, LayerNameArrivesAsAnInputItem) {
     EXPECT_EQ(wf.bytes("LMX_PARA.DAT"), "DXFIN\r\n0\r\n");
 }
 
-// An answer is taken only whole: every line ended, and a point or a
-// distance with its value line. Its items are read all the same, for the
-// message of a link program that ended with half an answer written.
+// An answer is taken only whole: every line ended, and every line its
+// request needs there, a point or a distance with its value line. Its items
+// are read all the same, for the message of a link program that ended with
+// half an answer written. The line an "ERROR" -1 or -11 may leave out is
+// waited for until its writer has ended.
 TEST(LinkParams, AnswersAsThePollReadsThem) {
     WorkFolder wf;
     struct Case {
@@ -78,26 +80,46 @@ TEST(LinkParams, AnswersAsThePollReadsThem) {
         std::string bytes;  // "" = no file
         LinkAnswer want;
         bool whole;
+        std::string_view word = {};  // the request; none known
+        bool writer_ended = false;
+        bool garbled = false;
     };
+    const std::string nul(1, '\0');
     const Case cases[] = {
         {"complete alone", "COMPLETE\r\n", {"COMPLETE", "", ""}, true},
-        {"quoted point", "COMPLETE\r\nPOINT\r\n\"12.5,3,0\"\r\n", {"COMPLETE", "POINT", "12.5,3,0"}, true},
+        {"complete alone to a pick", "COMPLETE\r\n", {"COMPLETE", "", ""}, true, kReqElem},
+        {"quoted point", "COMPLETE\r\nPOINT\r\n\"12.5,3,0\"\r\n", {"COMPLETE", "POINT", "12.5,3,0"}, true, kReqPoint},
         {"AutoCAD texts", "COMPLETE\r\nPOINT\r\n\"10.0000,-20.0000,0.0000\"\r\n",
-         {"COMPLETE", "POINT", "10.0000,-20.0000,0.0000"}, true},
-        {"distance", "COMPLETE\r\nDISTANCE\r\n 50\r\n", {"COMPLETE", "DISTANCE", "50"}, true},
+         {"COMPLETE", "POINT", "10.0000,-20.0000,0.0000"}, true, kReqElemPoint},
+        {"distance", "COMPLETE\r\nDISTANCE\r\n 50\r\n", {"COMPLETE", "DISTANCE", "50"}, true, kReqDist},
         {"line ends of one byte", "COMPLETE\nDISTANCE\n 50\n", {"COMPLETE", "DISTANCE", "50"}, true},
-        {"error", "ERROR\r\n-3\r\n", {"ERROR", "-3", ""}, true},
+        {"error", "ERROR\r\n-3\r\n", {"ERROR", "-3", ""}, true, kReqPoint},
         // A reader of three items takes a -1's cause as the value.
         {"error with its cause", "ERROR\r\n-1\r\nCANCELLED\r\n", {"ERROR", "-1", "CANCELLED"}, true},
+        {"insertion stopped with its count", "ERROR\r\n-11\r\n2\r\n", {"ERROR", "-11", "2"}, true, kReqDxfin},
         {"request still there", "GET_POINT\r\n", {"GET_POINT", "", ""}, true},
         {"empty file", "", {"", "", ""}, false},
         {"no line end", "COMPLETE", {"COMPLETE", "", ""}, false},
+        {"complete alone to a point request", "COMPLETE\r\n", {"COMPLETE", "", ""}, false, kReqElemPoint},
+        {"complete alone to a point request, writer ended", "COMPLETE\r\n", {"COMPLETE", "", ""}, false, kReqPoint,
+         true},
+        {"complete alone to a distance request", "COMPLETE\r\n", {"COMPLETE", "", ""}, false, kReqDist},
         {"point cut in its value", "COMPLETE\r\nPOINT\r\n\"10.5", {"COMPLETE", "POINT", ""}, false},
         {"point cut in its value, unquoted", "COMPLETE\r\nPOINT\r\n10.5", {"COMPLETE", "POINT", "10.5"}, false},
         {"point cut before its value", "COMPLETE\r\nPOINT\r\n", {"COMPLETE", "POINT", ""}, false},
         {"distance cut before its value", "COMPLETE\r\nDISTANCE\r\n", {"COMPLETE", "DISTANCE", ""}, false},
+        {"error alone", "ERROR\r\n", {"ERROR", "", ""}, false},
+        {"error alone, writer ended", "ERROR\r\n", {"ERROR", "", ""}, false, kReqElem, true},
         {"error cut in its cause", "ERROR\r\n-1\r\nCANCEL", {"ERROR", "-1", "CANCEL"}, false},
-        {"not CP932", "COMPLETE\r\n\x82", {"", "", ""}, false},
+        {"-1 without a cause yet", "ERROR\r\n-1\r\n", {"ERROR", "-1", ""}, false, kReqElem},
+        {"-1 without a cause, writer ended", "ERROR\r\n-1\r\n", {"ERROR", "-1", ""}, true, kReqElem, true},
+        {"-11 without a count yet", "ERROR\r\n-11\r\n", {"ERROR", "-11", ""}, false, kReqDxfin},
+        {"-11 without a count, writer ended", "ERROR\r\n-11\r\n", {"ERROR", "-11", ""}, true, kReqDxfin, true},
+        // Garbled: told by what can be read of it, never taken.
+        {"not CP932", "COMPLETE\r\n\x82", {"COMPLETE", "〓", ""}, false, {}, false, true},
+        {"not CP932, writer ended", "COMPLETE\r\n\x82\r\n", {"COMPLETE", "〓", ""}, false, kReqElem, true, true},
+        {"a NUL", "COMPLETE\r\nPOINT\r\n\"1," + nul + "2,0\"\r\n", {"COMPLETE", "POINT", "1," + nul + "2,0"}, false,
+         kReqPoint, true, true},
     };
     EXPECT_EQ(read_link_answer(wf.dir()).status, "") << "no file";
     for (const Case& c : cases) {
@@ -106,8 +128,9 @@ TEST(LinkParams, AnswersAsThePollReadsThem) {
         EXPECT_EQ(a.status, c.want.status) << c.what;
         EXPECT_EQ(a.kind, c.want.kind) << c.what;
         EXPECT_EQ(a.value, c.want.value) << c.what;
-        EXPECT_EQ(a.whole, c.whole) << c.what;
+        EXPECT_EQ(answer_whole(a, c.word, c.writer_ended), c.whole) << c.what;
         EXPECT_FALSE(a.too_long) << c.what;
+        EXPECT_EQ(a.garbled, c.garbled) << c.what;
     }
 }
 
@@ -128,7 +151,7 @@ TEST(LinkParams, AHugeParameterFileIsRefusedUnread) {
     EXPECT_EQ(a.status, "COMPLETE");
     EXPECT_EQ(a.kind, "DXFIN");
     EXPECT_TRUE(a.too_long);
-    EXPECT_FALSE(a.whole);
+    EXPECT_FALSE(answer_whole(a, kReqElem, true));
     EXPECT_FALSE(q.has_value());
 }
 

@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dxf_test_util.h"
 #include "link_double.h"
+#include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/program.h"
 #include "main_program/projection/redraw.h"
 #include "platform/clock.h"
@@ -809,6 +811,15 @@ TEST_F(LinkRequestsTest, AnAnswerIsTakenOnlyWholeAndALongOneIsToldAsAnAnswer) {
          point + link_unexpected_message("Orrick.exe", "COMPLETE POINT")},
         {"an answer past 64 KB", "f.write(b'COMPLETE\\r\\nPOINT\\r\\n\"1,2,0\"\\r\\n' + b' ' * 70000 + b'\\r\\n')\n",
          point + link_unexpected_message("Orrick.exe", "COMPLETE POINT 1,2,0")},
+        // A garbled answer: a NUL byte, bytes that are no CP932 text.
+        {"a NUL in the status", "f.write(b'COMPLETE\\x00\\r\\nPOINT\\r\\n\"1,2,0\"\\r\\n')\n",
+         point + link_unexpected_message("Orrick.exe", "COMPLETE POINT 1,2,0")},
+        {"a NUL alone", "f.write(b'\\x00')\n", point + link_unexpected_message("Orrick.exe", "")},
+        {"a NUL in the value", "f.write(b'COMPLETE\\r\\nPOINT\\r\\n\"1,\\x002,0\"\\r\\n')\n",
+         point + link_unexpected_message("Orrick.exe", "COMPLETE POINT 1,2,0")},
+        {"a NUL after a line end", "f.write(b'\\r\\n\\x00')\n", point + link_unexpected_message("Orrick.exe", "")},
+        {"no CP932", "f.write(b'COMPLETE\\r\\nPOINT\\r\\n\\x82')\n",
+         point + link_unexpected_message("Orrick.exe", "COMPLETE POINT 〓")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -825,6 +836,85 @@ TEST_F(LinkRequestsTest, AnAnswerIsTakenOnlyWholeAndALongOneIsToldAsAnAnswer) {
         EXPECT_EQ(app.script().pending(), 0);
         EXPECT_EQ(p->fig.base_pt[0], 100);
         EXPECT_EQ(p->fig.base_pt[1], 50);
+    }
+}
+
+// An answer a link program writes a line at a time is taken only once it
+// holds every line its request needs: "COMPLETE" alone never completes a
+// point request, "ERROR" alone waits for its code. The line an "ERROR" -1
+// (its cause) or -11 (its count) may leave out is waited for while its
+// writer runs; once it has ended the answer is what it wrote. Here the
+// writer is the link program, which runs until the test lets it end.
+TEST_F(LinkRequestsTest, AnAnswerWrittenALineAtATimeIsTakenOnlyWithEveryLineItsRequestNeeds) {
+    import_two_lines();
+    p->link.cad_name = "図脳2DCAD";
+    p->fig.fix_cnt[1] = 1;
+    p->fig.fix_dat[1](0, 3) = 5;
+    p->xchg.fix_unout = -1;
+    set_program_starter(nullptr);
+    // Each run ends once it has taken an "end" of its own.
+    wf.add_program("Orrick",
+                   "#!/bin/sh\n"
+                   "i=0\n"
+                   "until mv end ended 2>/dev/null || [ $i -ge 6000 ]; do sleep 0.02; i=$((i+1)); done\n");
+    const std::string drawing = "図脳2DCADに作図できませんでした。確定図形は未出力のままです。\r\n";
+    const std::string answer = "連携プログラム Orrick.exe の応答：";
+    struct Case {
+        const char* what;
+        std::function<void()> request;
+        std::vector<std::string> halves;  // each waited for while the writer runs
+        std::string last;                 // then this; "" ends the writer on the last half
+        std::string told;                 // "" no box
+        bool base_taken;                  // the base point became 10.5,20
+    };
+    const Case cases[] = {
+        {"COMPLETE alone to a point request", [&] { link.select_base(); }, {"COMPLETE\r\n", "COMPLETE\r\nPOINT\r\n"},
+         "COMPLETE\r\nPOINT\r\n\"10.5,20,0\"\r\n", "", true},
+        {"ERROR alone, then the cancel", [&] { link.select_base(); }, {"ERROR\r\n", "ERROR\r\n-1\r\n"},
+         "ERROR\r\n-1\r\nCANCELLED\r\n", "", false},
+        {"ERROR -11, then its count", [&] { send_dxfin_request(*p, win); }, {"ERROR\r\n", "ERROR\r\n-11\r\n"},
+         "ERROR\r\n-11\r\n2\r\n", dxfin_stopped_message(p->link, 2) + "\r\n" + answer + "ERROR -11", false},
+        {"ERROR -11 of a writer that ends without a count", [&] { send_dxfin_request(*p, win); },
+         {"ERROR\r\n-11\r\n"}, "", drawing + answer + "ERROR -11", false},
+        {"COMPLETE alone of a writer that ends, to a point request", [&] { link.select_base(); }, {"COMPLETE\r\n"},
+         "", "図脳2DCADから点を取得できませんでした。\r\n" + link_unexpected_message("Orrick.exe", "COMPLETE"), false},
+    };
+    const auto end_writer = [&] {
+        wf.put("end", "");
+        EXPECT_TRUE(test_support::eventually([&] { return !std::filesystem::exists(wf.path() / "end"); }, 120000));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t told = app.script().log().size();
+        c.request();
+        ASSERT_TRUE(win.poll_on());
+        for (const std::string& half : c.halves) {
+            wf.put("LMX_PARA.DAT", half);
+            tick(3);
+            EXPECT_TRUE(win.poll_on()) << half;
+            EXPECT_EQ(app.script().log().size(), told) << half;
+            EXPECT_EQ(p->fig.base_pt, (std::array<double, 3>{100, 50, 0})) << half;
+        }
+        if (!c.told.empty()) app.script().expect(c.told);
+        if (!c.last.empty()) {
+            wf.put("LMX_PARA.DAT", c.last);
+            tick();
+        }
+        end_writer();
+        EXPECT_TRUE(test_support::eventually([&] { return !win.poll_on(); }, 120000, [&] { tick(); }));
+        EXPECT_EQ(app.script().pending(), 0);
+        EXPECT_EQ(p->xchg.fix_unout, -1);
+        const std::array<double, 3> base = c.base_taken ? std::array<double, 3>{10.5, 20, 0}
+                                                        : std::array<double, 3>{100, 50, 0};
+        EXPECT_EQ(p->fig.base_pt, base);
+        EXPECT_EQ(app.script().log().size(), told + (c.told.empty() ? 0 : 1));
+        if (c.base_taken) {
+            link.select_base();
+            linktest::answer_point(wf.dir(), "100,50,0");
+            tick();
+            end_writer();
+            ASSERT_EQ(p->fig.base_pt[0], 100);
+        }
     }
 }
 
@@ -846,11 +936,13 @@ bool await_link_answer(const std::string& dir, const std::string& status) {
 TEST_F(LinkRequestsTest, NoRequestGoesOutWhileTheLinkProgramOfAnEarlierOneRuns) {
     import_two_lines();
     set_program_starter(nullptr);
-    // Each run answers once it is told, by a "go" it takes for itself.
+    // Each run answers once it is told, by a "go" it takes for itself: a
+    // distance to a distance request, else a plain answer.
     wf.add_program("Orrick",
                    "#!/bin/sh\n"
                    "until mv go taken 2>/dev/null; do sleep 0.02; done\n"
-                   "printf 'COMPLETE\\r\\n' > part.tmp\n"
+                   "if grep -q GET_DIST LMX_PARA.DAT; then printf 'COMPLETE\\r\\nDISTANCE\\r\\n 5\\r\\n'; "
+                   "else printf 'COMPLETE\\r\\n'; fi > part.tmp\n"
                    "mv part.tmp LMX_PARA.DAT\n"
                    "while [ -e hold ]; do sleep 0.02; done\n");
     wf.put("hold", "");
@@ -1471,6 +1563,168 @@ TEST_F(LinkRequestsTest, AnImportThatBringsNoFigureKeepsTheFiguresTaken) {
     EXPECT_EQ(p->three.v3_cnt[3], 1);
     EXPECT_EQ(p->three.v3_pick_done, 0);
     EXPECT_TRUE(win.called("select3v_take_view"));
+}
+
+namespace {
+
+// A temp.dxf of a few figures drawn at random, many of them near the
+// drawing limit: a centre and radius that fit may give chord points that
+// do not, a base point far off may carry a figure past it.
+struct RandomTempDxf {
+    std::mt19937 rng{73};
+
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
+    bool one_in(unsigned n) { return rng() % n == 0; }
+    double coord() {
+        switch (rng() % 4) {
+        case 0: return (one_in(2) ? 1 : -1) * uniform(9.0e14, 1.0e15);
+        case 1: return uniform(-1.0e14, 1.0e14);
+        default: return uniform(-1000, 1000);
+        }
+    }
+    double radius() { return one_in(3) ? uniform(1.0e13, 3.0e14) : uniform(0.5, 500); }
+    std::vector<dxf::testutil::V> vertices() {
+        std::vector<dxf::testutil::V> vs(2 + rng() % 3);
+        for (auto& v : vs) v = {coord(), coord(), one_in(2) ? 0.0 : uniform(-2, 2)};
+        return vs;
+    }
+    std::string figure() {
+        using namespace dxf::testutil;
+        switch (rng() % 6) {
+        case 0: return line_ent(coord(), coord(), coord(), coord());
+        case 1: return arc_ent(coord(), coord(), radius(), uniform(0, 360), uniform(0, 360), one_in(4));
+        case 2: return circle_ent(coord(), coord(), radius(), one_in(4));
+        case 3: return lwpoly(vertices(), one_in(2) ? "1" : "0");
+        case 4: return polyline(vertices(), one_in(2) ? "1" : "0");
+        default: return lines({"  0", "TEXT", "  8", "0", " 10", num(coord()), " 20", "0", "  1", "A"});
+        }
+    }
+    std::string file() {
+        std::string body;
+        for (unsigned n = rng() % 4; n > 0; --n) body += figure();
+        if (one_in(25)) body += dxf::testutil::line_ent(1.5e15, 0, 0, 0);  // a value past the limit
+        const std::string whole = dxf::testutil::entities(body);
+        return one_in(30) ? whole.substr(0, whole.size() / 2) : whole;
+    }
+    std::string base() {
+        const double x = one_in(4) ? uniform(-5.0e14, 5.0e14) : uniform(-100, 100);
+        return dxf::testutil::num(x) + "," + dxf::testutil::num(uniform(-100, 100)) + ",0";
+    }
+};
+
+// The source figures of a program, rows and circles as they stand (the
+// centre columns of the rows that carry one).
+std::vector<double> source_figures(const FigureTables& f) {
+    std::vector<double> out{double(f.sel_cnt), double(f.cir_cnt), double(f.proj_cnt)};
+    out.insert(out.end(), f.base_pt.begin(), f.base_pt.end());
+    for (int i = 0; i < f.sel_cnt; ++i) {
+        const int last = f.fig_line(i, 0) == dxf::kRowArcFirst ? 6 : 4;
+        for (int c = 0; c <= last; ++c) out.push_back(f.fig_line(i, c));
+        for (int c = 0; c <= std::min(last, 5); ++c) out.push_back(f.fig_save(i, c));
+    }
+    for (int k = 0; k < f.cir_cnt; ++k)
+        for (int c = 0; c <= 5; ++c) out.push_back(f.cir_tbl(k, c));
+    return out;
+}
+
+std::vector<double> view_figures(const ThreeViewTables& t, int v) {
+    std::vector<double> out{double(t.v3_cnt[v]), double(t.v3_cir_cnt[v]), double(t.v3_pick_done)};
+    for (int i = 0; i < t.v3_cnt[v]; ++i)
+        for (int c = 0; c <= 6; ++c) out.push_back(t.v3_line[v](i, c));
+    for (int k = 1; k <= t.v3_cir_cnt[v]; ++k)
+        for (int c = 1; c <= 3; ++c) out.push_back(t.v3_cir[v](k, c));
+    return out;
+}
+
+}  // namespace
+
+// An import takes a file only as one whole reading of it shows it: what the
+// reader alone (dxfin on a program of its own) makes of the file decides,
+// on many generated files. A file it takes gives exactly its figures; a file
+// it refuses, or one with no figure, changes no figure of "１面", "追加" or a
+// view of "３面" and the window draws nothing new.
+TEST_F(LinkRequestsTest, AnImportTakesAFileExactlyAsItsOneReadingDoesOrChangesNothing) {
+    RandomTempDxf random;
+    app.script().set_auto_ok(true);
+    forms::ScriptedPrompter quiet;
+    quiet.set_auto_ok(true);
+    enum class Door { one_view, add, view };
+    int taken = 0, refused = 0;
+    for (int n = 0; n < 300; ++n) {
+        const std::string file = random.file();
+        const std::string base = random.base();
+        for (const Door door : {Door::one_view, Door::add, Door::view}) {
+            SCOPED_TRACE(std::to_string(n) + (door == Door::one_view ? " １面" : door == Door::add ? " 追加" : " ３面") +
+                         "\n" + base + "\n" + file);
+            import_two_lines();
+            const int v = 2;
+            if (door == Door::view) {
+                p->three.view3_kind = v;
+                p->three.v3_cnt[v] = 0;
+                p->three.v3_pick_done = 0;
+            }
+            const std::vector<double> before = source_figures(p->fig);
+            const std::vector<double> view_before = view_figures(p->three, v);
+
+            // What the reader alone makes of the file.
+            auto alone = std::make_unique<Program>();
+            alone->link.work_dir = wf.dir();
+            alone->settings.center_add = p->settings.center_add;
+            FigureTables& a = alone->fig;
+            if (door == Door::add) {
+                a.sel_cnt = p->fig.sel_cnt;
+                a.cir_cnt = p->fig.cir_cnt;
+                for (int i = 0; i < a.sel_cnt; ++i)
+                    for (int c = 0; c <= 6; ++c) {
+                        a.fig_line(i, c) = c <= 4 ? p->fig.fig_save(i, c) : p->fig.fig_line(i, c);
+                        if (c <= 5) a.fig_save(i, c) = p->fig.fig_save(i, c);
+                    }
+            }
+            if (door == Door::view) alone->three.view3_kind = v;
+            else split_xyz(base, a.base_pt[0], a.base_pt[1], a.base_pt[2]);
+            const int rows_before = a.sel_cnt, circles_before = a.cir_cnt;
+            wf.put("temp.dxf", file);
+            const bool takes = dxfin(*alone, quiet) == dxf::ReadStatus::ok &&
+                               (a.sel_cnt > rows_before || a.cir_cnt > circles_before);
+
+            switch (door) {
+            case Door::one_view: link.select_new(); break;
+            case Door::add: link.select_add(); break;
+            case Door::view: link.Select_ent_3V(); break;
+            }
+            ASSERT_TRUE(win.poll_on());
+            win.log.clear();
+            const std::size_t told = app.script().log().size();
+            if (door == Door::view) linktest::answer_complete(wf.dir());
+            else linktest::answer_point(wf.dir(), base);
+            tick();
+            EXPECT_FALSE(win.poll_on());
+            if (takes) {
+                ++taken;
+                EXPECT_EQ(app.script().log().size(), told);
+                EXPECT_EQ(source_figures(p->fig), source_figures(a));
+                if (door == Door::view) {
+                    EXPECT_EQ(p->three.v3_cnt[v], a.sel_cnt);
+                    EXPECT_EQ(p->three.v3_pick_done, 1);
+                }
+                if (HasFailure()) return;
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ(app.script().log().size(), told + 1);
+            EXPECT_EQ(source_figures(p->fig), before);
+            EXPECT_EQ(view_figures(p->three, v), view_before);
+            EXPECT_EQ(p->xchg.one_view_taken, 1);
+            EXPECT_EQ(p->three.view3_kind, door == Door::view ? v : 0);
+            for (const char* drawn : {"proj_xyz_Click", "Init_non3ViewLoad", "tmeth1_select"})
+                EXPECT_FALSE(win.called(drawn)) << drawn;
+            EXPECT_TRUE(win.called(door == Door::view ? "select3v_take_view" : "show_form1"));
+            if (HasFailure()) return;
+        }
+    }
+    // Both ways were met often.
+    EXPECT_GT(taken, 100);
+    EXPECT_GT(refused, 100);
 }
 
 // A link program may fork a copy of its own that holds its lock and carries

@@ -278,6 +278,7 @@ TEST_F(StartupTest, TheChosenCadIsKeptByWhatItNamesWhateverTheProgramFoldersRows
     const std::string other = R"("IntelliCAD","ORRICK.EXE","acad_out.bmp","Draxel.exe","draxel.bmp")";
     const std::string zuno_new = R"("図脳2DCAD","QUENBY","zw_out2.bmp","Pallot.exe","zwCad_Pallot2.bmp")";
     const std::string zuno_by_orrick = R"("図脳2DCAD","Orrick.exe","zw_out.bmp","Pallot.exe","zwCad_Pallot.bmp")";
+    const std::string zuno_cased = R"("図脳2dCad","quenby.EXE","zw_out.bmp","Pallot.exe","zwCad_Pallot.bmp")";
     const fs::path work = user / "LUMAREX6";
     const std::string gone = "選ばれていたCAD「図脳2DCAD」（Quenby.exe）が次のファイルにありません：" +
                              (app / "CADLINK.INI").string() + "\r\n代わりに次のCADを使います：AutoCAD（Orrick.exe）";
@@ -304,6 +305,8 @@ TEST_F(StartupTest, TheChosenCadIsKeptByWhatItNamesWhateverTheProgramFoldersRows
          "draxel.bmp", {"1", kAcad, zuno_by_orrick}, gone},
         {"named twice: the first", {"1", kAcad, kZuno, kZuno}, {"2", kAcad, kZuno}, "図脳2DCAD", "zwCad_Pallot.bmp",
          {"2", kAcad, kZuno, kZuno}, ""},
+        {"its caption and program in another letter case", {"1", kAcad, zuno_cased}, {"2", kAcad, kZuno}, "図脳2dCad",
+         "zwCad_Pallot.bmp", {"2", kAcad, zuno_cased}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
