@@ -5,26 +5,24 @@
 # folder's path (as given or with its links resolved) holds one CMake cannot
 # build in: "#" (CMake names no file of a custom command or target with it),
 # ";" (CMake splits lists at it), a backslash (CMake takes it for a folder
-# separator), "$(" with a name and ")" (CMake's own rules pass "$(NAME)" on
-# unquoted, as a variable of make, which Ninja refuses) or "${" (also after a
-# name, as in "$ENV{": the files CMake writes to try the compiler read it as
-# a variable).
+# separator), "$(" (CMake hands it to Ninja unquoted: in its own rules as
+# "$(NAME)", a variable of make, and in the file names of the fuzz targets'
+# objects, whose sources lie outside their project's folder) or "${" (also
+# after a name, as in "$ENV{": the files CMake writes to try the compiler
+# read it as a variable).
 buildable_path() {
-  local path char name pattern
-  local make_variable='\$\([A-Za-z0-9_]*\)' cmake_variable='\$[A-Za-z0-9_]*\{'
+  local path char name cmake_variable='\$[A-Za-z0-9_]*\{'
   for path in "$1" "$(cd "$1" 2>/dev/null && pwd -P)"; do
     for char in '#' ';' '\' '$(' '${'; do
-      if [[ $char == '$'* ]]; then
-        pattern=$make_variable
-        [ "$char" = '$(' ] || pattern=$cmake_variable
-        [[ $path =~ $pattern ]] || continue
+      if [ "$char" = '${' ]; then
+        [[ $path =~ $cmake_variable ]] || continue
         char=${BASH_REMATCH[0]}
       fi
       [[ $path == *"$char"* ]] || continue
       name="\"$char\""
       [ "$char" != '\' ] || name='a backslash ("\")'
       echo "The checkout's path holds $name, in which CMake cannot build: $path" >&2
-      echo "Clone it into a folder whose path has no \"#\", \";\", backslash, \"\$(NAME)\" or \"\${\"." >&2
+      echo "Clone it into a folder whose path has no \"#\", \";\", backslash, \"\$(\" or \"\${\"." >&2
       return 1
     done
   done

@@ -35,6 +35,7 @@
 #include "tests/support/other_user.h"
 #include "tests/support/pid_namespace.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/temp_dir.h"
 
 namespace lmx::proc {
@@ -45,7 +46,7 @@ using test_support::ScopedEnv;
 using test_support::second_start_refused;
 using test_support::TempDir;
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) { return test_support::shell_quoted(p.string()); }
 
 // Runs a command of the system quietly; true when it succeeded.
 bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }

@@ -271,4 +271,16 @@ TEST(CommaLocale, FoundWhateverItsFolderPathHolds) {
   EXPECT_EQ(out, "0,5");
 }
 
+// A locale is made in a folder whose path holds what a shell would read
+// (a checkout's may).
+TEST(CommaLocale, MadeWhateverItsFolderPathHolds) {
+  const test_support::TempDir tmp("lmx_locales");
+  const std::filesystem::path root = tmp.path() / "O'Brien $NAME $(echo hi) `x` \\ \"q\"";
+  std::filesystem::create_directories(root);
+  std::string error;
+  const auto dir = test_support::made_locale_dir_in(root, test_support::kCommaLocale, &error);
+  ASSERT_TRUE(dir) << error;
+  EXPECT_TRUE(std::filesystem::exists(*dir / test_support::kCommaLocale / "LC_NUMERIC")) << dir->string();
+}
+
 }  // namespace

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """A copy of this checkout in a folder whose path holds a character the
 shell, Ninja or the compiler cache give a meaning to ("'", "$NAME" with
-NAME unset, "$(" as in "$(echo hi)") builds with the real build script a
+NAME unset, brackets) builds with the real build script a
 custom command's files (the shipped bitmaps) and a test program, whose
 tests CTest then finds and runs; in a path CMake cannot build in ("#", ";",
-a backslash, "$(NAME)", "${", "$ENV{") the build, run and test commands say
+a backslash, "$(", "${", "$ENV{") the build, run and test commands say
 so before anything is built, naming the characters, with status 1. Each
 folder is a case of its own: the builds run at once."""
 import os
@@ -25,13 +25,12 @@ BUILT = {
     "apostrophe": "O'Brien work",
     "apostrophe_and_brackets": "it's (copy)",
     "unset_variable": "dol$NAME",
-    "command_substitution": "cmd$(echo hi)",
 }
 REFUSED = {
     "hash": ("ha#sh", '"#"', '"#"'),
     "semicolon": ("semi;colon", '";"', '";"'),
     "backslash": ("back\\slash", 'a backslash ("\\")', "backslash"),
-    "make_variable": ("dol$(NAME)", '"$(NAME)"', '"$(NAME)"'),
+    "command_substitution": ("cmd$(echo hi)", '"$("', '"$("'),
     "cmake_variable": ("dol${NAME}", '"${"', '"${NAME}"'),
     "environment_variable": ("dol$ENV{NAME}", '"$ENV{"', '"$ENV{NAME}"'),
 }

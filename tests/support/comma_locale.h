@@ -22,6 +22,8 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/shell_quote.h"
+
 namespace lmx::test_support {
 
 inline constexpr const char* kCommaLocale = "de_DE.UTF-8";
@@ -59,7 +61,7 @@ inline std::optional<std::filesystem::path> made_locale_dir_in(const std::filesy
   fs::remove_all(tmp, ec);
   fs::create_directories(tmp, ec);
   const std::string what = "localedef -i " + name + " -f " + charset;
-  const std::string cmd = what + " '" + (tmp / locale).string() + "' >/dev/null 2>&1";
+  const std::string cmd = what + " " + shell_quoted((tmp / locale).string()) + " >/dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
   if (!fs::exists(tmp / locale / "LC_NUMERIC")) {
     if (error) *error = what + " failed (" + std::to_string(rc) + "); install the locales package";

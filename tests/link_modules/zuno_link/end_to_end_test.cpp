@@ -16,6 +16,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/figure_rows.h"
+#include "tests/support/shell_quote.h"
 #include "zuno_world.h"
 
 namespace lmx::quenby {
@@ -47,8 +48,8 @@ std::string ezdxf_entities(const fs::path& file) {
       "  elif e.dxftype() == 'ARC': print('ARC %g %g %g %g %g' % (d.center.x, d.center.y, d.radius, d.start_angle, "
       "d.end_angle))\n"
       "  else: print(e.dxftype(), '%g %g %g' % (d.center.x, d.center.y, d.radius))\n"
-      "\" '" +
-      file.string() + "' 2>&1";
+      "\" " +
+      lmx::test_support::shell_quoted(file.string()) + " 2>&1";
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return "";

@@ -18,6 +18,7 @@
 #include "main_program/cad_exchange/dxf_groups.h"
 #include "main_program/cad_exchange/dxf_writer.h"
 #include "platform/text.h"
+#include "tests/support/shell_quote.h"
 
 namespace lmx::dxf::testutil {
 
@@ -120,13 +121,14 @@ struct WrittenFile {
 inline ::testing::AssertionResult ezdxf_reads(const std::vector<WrittenFile>& files) {
     const std::filesystem::path script =
         std::filesystem::path(LMX_SOURCE_DIR) / "tests/main_program/cad_exchange/check_dxf.py";
-    std::string cmd = "/usr/bin/python3 '" + script.string() + "'";
+    std::string cmd = "/usr/bin/python3 " + lmx::test_support::shell_quoted(script.string());
     std::vector<std::filesystem::path> lists;
     for (const WrittenFile& w : files) {
         const std::filesystem::path want = w.file.string() + ".expected";
         std::ofstream(want) << w.expected;
         lists.push_back(want);
-        cmd += " '" + w.file.string() + "' '" + want.string() + "'";
+        cmd += " " + lmx::test_support::shell_quoted(w.file.string()) + " " +
+               lmx::test_support::shell_quoted(want.string());
     }
     cmd += " 2>&1";
     std::string report;
