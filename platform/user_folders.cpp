@@ -1,5 +1,6 @@
 #include "platform/user_folders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -289,6 +290,24 @@ bool make_folders(const fs::path& p, mode_t mode) {
       ::mkdir(made.c_str(), made == last ? (mode & 0755) : 0755);
   }
   return fs::is_directory(p, ec);
+}
+
+fs::path home_folder() { return home_dir(); }
+
+bool user_may_write(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  mode_t want = S_IWOTH | S_IXOTH;
+  if (st.st_uid == ::geteuid()) {
+    want = S_IWUSR | S_IXUSR;
+  } else {
+    bool member = st.st_gid == ::getegid();
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int n = groups.empty() ? 0 : ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (int i = 0; i < n && !member; ++i) member = groups[static_cast<std::size_t>(i)] == st.st_gid;
+    if (member) want = S_IWGRP | S_IXGRP;
+  }
+  return (st.st_mode & want) == want && ::access(p.c_str(), W_OK | X_OK) == 0;
 }
 
 fs::path data_home() { return xdg_home("XDG_DATA_HOME", fs::path(".local") / "share"); }

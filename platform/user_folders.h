@@ -47,6 +47,16 @@ std::filesystem::path lock_home();
 // missing folders is made or changed. True when `p` is a folder then.
 bool make_folders(const std::filesystem::path& p, mode_t mode = 0755);
 
+// The user's home folder: $HOME, else the one of the account entry; "/"
+// when neither names one.
+std::filesystem::path home_folder();
+
+// True when the user may make files in the folder `p`: its mode grants
+// her writing as its owner, as one of its group or as anyone else (root's
+// power over every folder aside, so a folder closed to writing counts as
+// closed for root too), and the system lets her (no read-only mount).
+bool user_may_write(const std::filesystem::path& p);
+
 // $XDG_DATA_HOME, or ~/.local/share; $XDG_CONFIG_HOME, or ~/.config (the
 // variables count only when they hold absolute paths). Not created here.
 std::filesystem::path data_home();

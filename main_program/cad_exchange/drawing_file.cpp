@@ -354,6 +354,7 @@ std::optional<fs::path> choose_drawing_file(Exchange prog, DrawingWindowPort& w,
         req.filter = "LUMAREX6ファイル (*.lx6)|*.lx6|Ver5以下 (*.lmx)|*.lmx";
         req.overwrite_prompt = save;
         req.file_must_exist = !save;
+        req.initial_dir = dialog_folder(prog);
         const std::optional<std::string> chosen = app.prompter().file_dialog(req);
         // The dialog asked about the name chosen; the name really written
         // gets ".lx6" appended, and is asked about when it differs.

@@ -7,6 +7,7 @@
 #include "main_program/cad_exchange/drawing_file.h"
 #include "platform/forms/application.h"
 #include "platform/items.h"
+#include "platform/user_folders.h"
 #include "platform/vbfmt.h"
 
 namespace lmx {
@@ -102,12 +103,21 @@ MsgResult FileChooser::ask(const std::string& text, MsgButtons buttons, MsgIcon 
     return form.app().prompter().msg_box(text, buttons, icon, form.caption());
 }
 
+std::string dialog_folder(Exchange prog) {
+    if (!prog.xchg.dlg_dir.empty()) return prog.xchg.dlg_dir;
+    std::error_code ec;
+    const fs::path started = fs::current_path(ec);
+    for (const fs::path& f : {ec ? fs::path() : started, proc::home_folder()})
+        if (!f.empty() && proc::user_may_write(f)) return f.string();
+    return prog.link.work_dir;
+}
+
 void FileChooser::load() {
     if (!save_mode()) {
         name_box.set_enabled(false);
         comment_box.set_enabled(false);
     }
-    const std::string& dir = prog.xchg.dlg_dir;
+    const std::string dir = dialog_folder(prog);
     drive.set_drive(dir);
     dirs.set_path(dir);
     files.set_path(dir);

@@ -37,6 +37,12 @@ std::optional<std::array<std::string, 2>> head_items_of(const std::string& path,
 // title `title`: none when it does not exist; false when the user declines.
 bool confirm_overwrite(forms::Prompter& ui, const std::string& path, const std::string& title);
 
+// The folder a file dialog opens in: the last folder a dialog took; before
+// any (the first start) the folder the program was started from, the home
+// folder or the work folder, the first the user may write in, so that a
+// program folder shared by all users is never offered.
+std::string dialog_folder(Exchange prog);
+
 struct FileChooser {
     forms::Form& form;
     Exchange prog;

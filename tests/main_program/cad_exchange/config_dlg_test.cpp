@@ -285,7 +285,7 @@ TEST_F(ConfigDlgTest, EveryBoxIsTakenAsItShowsOrRefused) {
         // Texts at the bounds, judged at the 15 digits the file keeps; the
         // refusal names the number judged where the text reads otherwise.
         {&config_dlg::Text1, "1.7976931348623157e308", snap}, {&config_dlg::Text1, "-0", snap},
-        {&config_dlg::Text1, "１２", snap},                {&config_dlg::Text1, " ", snap},
+        {&config_dlg::Text1, "－１２", snap},              {&config_dlg::Text1, " ", snap},
         {&config_dlg::LimAngTxt, "359.9999999999999", kArcAngle + "\r（360 として判断しました）"},
         // Read as 0 already: refused as not above 0, and the note says so.
         {&config_dlg::Text1, "1e-400", snap + "\r（0 として判断しました）"},
@@ -314,11 +314,12 @@ TEST_F(ConfigDlgTest, EveryBoxIsTakenAsItShowsOrRefused) {
             dlg.TxtIsomGosa.set_text(" 0.25 ");
             dlg.LimRadTxt.set_text("0");
             dlg.LimLenTxt.set_text("1E+15");
+            dlg.LimRadTxt.set_text("１２．５");  // full-width, as an input method types it
         },
         {}));
     EXPECT_EQ(prog->settings.snap_tol, 1e15);
     EXPECT_EQ(prog->settings.isom_tol, 0.25);
-    EXPECT_EQ(prog->settings.lim_rad, 0);
+    EXPECT_EQ(prog->settings.lim_rad, 12.5);
     EXPECT_EQ(prog->settings.lim_len, 1e15);
 }
 

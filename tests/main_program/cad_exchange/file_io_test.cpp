@@ -11,6 +11,7 @@
 #include "platform/forms/application.h"
 #include "platform/text.h"
 #include "tests/support/other_user.h"
+#include "tests/support/scoped_env.h"
 
 namespace lmx {
 namespace {
@@ -313,6 +314,68 @@ TEST_F(FileIOTest, AFolderTheSettingsCannotHoldIsUsedAndToldOnceForEachFolder) {
         EXPECT_EQ(script().pending(), 0);
     }
     EXPECT_EQ(prog->fig.fix_cnt[0], 4);
+}
+
+// At the first start, with no folder remembered, every file dialog, the
+// program's own and the standard one, opening and saving, opens in a
+// folder the user may write in: the folder the program was started from,
+// else her home folder, else the work folder; never a program folder
+// shared by all users (closed to writing, for root too).
+TEST_F(FileIOTest, TheFirstDialogsOpenInAFolderTheUserMayWriteIn) {
+    OpenCommand open(*prog, app);
+    const fs::path started = dir / "started", home = dir / "home", work = dir / "work";
+    for (const fs::path& f : {started, home, work}) fs::create_directories(f);
+    prog->link.work_dir = work.string() + "/";
+    prog->link.app_dir = started.string() + "/";
+    test_support::ScopedEnv home_env("HOME", home.string());
+    const fs::path was = fs::current_path();
+    fs::current_path(started);
+    struct Case {
+        const char* what;
+        bool started_writable, home_writable;
+        fs::path opens_in;
+    };
+    const Case cases[] = {
+        {"started from a folder of the user's", true, true, started},
+        {"started from a shared program folder", false, true, home},
+        {"neither that nor the home folder writable", false, false, work},
+    };
+    const auto closed = [](const fs::path& f, bool writable) {
+        fs::permissions(f, writable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_exec |
+                                                                  fs::perms::group_read | fs::perms::group_exec |
+                                                                  fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::replace);
+    };
+    for (const Case& c : cases) {
+        closed(started, c.started_writable);
+        closed(home, c.home_writable);
+        for (const bool standard : {false, true}) {
+            for (const bool save : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (standard ? ", standard dialog" : ", own dialog") +
+                             (save ? ", save" : ", open"));
+                prog->xchg.dlg_dir.clear();
+                prog->settings.file_io_std = standard ? 1 : 0;
+                std::string shown;
+                if (standard) {
+                    script().cancel_file();
+                } else {
+                    script().run_form("FileIO", [&](forms::Form& f) {
+                        auto& d = static_cast<FileIO&>(f);
+                        shown = d.File1.path();
+                        d.btnCancel.click();
+                    });
+                }
+                EXPECT_FALSE(choose_drawing_file(*prog, open.win, save));
+                if (standard) shown = script().log().back().file.initial_dir;
+                while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+                EXPECT_EQ(fs::path(shown), c.opens_in);
+                EXPECT_EQ(script().pending(), 0);
+            }
+        }
+    }
+    closed(started, true);
+    closed(home, true);
+    fs::current_path(was);
 }
 
 }  // namespace

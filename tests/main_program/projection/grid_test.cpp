@@ -147,7 +147,9 @@ TEST_F(Grid, SpacingFieldsAcceptNumbersInRange) {
                           {"1000000", 3}, {"999999", 999999}, {"1e2", 100},
                           // As the field judges it: at the 15 digits it is kept with.
                           {"999999.9999999999", 3}, {"-999999.9999999999", 3}, {"2.0000000000000004", 2},
-                          {"-0", 0}, {"1e309", 3}, {"１２", 3}};
+                          {"-0", 0}, {"1e309", 3},
+                          // Full-width, as an input method types it.
+                          {"１２", 12}, {"－１２．５", 12.5}, {"１２ｍｍ", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         g.grid_x = 3;

@@ -78,7 +78,8 @@ TEST_F(SelCenTest, TypingAndOkJudgeOneNumber) {
         {"360.0000000000001", false, true, 360}, {"360", false, true, 360},
         {"360.000000000001", true, false, 0},    {"-0.0000000000000001", true, false, 0},
         {"-0", false, true, 0},                  {"1e309", false, false, 0},
-        {"１２", false, false, 0},                {" 90 ", false, true, 90},
+        {"１２", false, true, 12},                {" 90 ", false, true, 90},
+        {"３６１", true, false, 0},                {"９０°", false, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
