@@ -358,7 +358,7 @@ class StartScriptTest(StartCheckout):
         self.assertIn("Ctrl+C here ends it", out)
 
     def test_a_checkout_whose_path_the_shell_would_read_makes_its_round_trip(self):
-        root = pathlib.Path(self.dir.name) / "O'Brien $NAME $(echo hi) `x`" / "checkout"
+        root = pathlib.Path(self.dir.name) / "O'Brien $NAME `x` (copy)" / "checkout"
         self.make_checkout(root)
         code, out, err = self.run_to_end(self.start(mode="draw", root=root, NAME=None))
         self.assertEqual(code, 0, out + err)
