@@ -650,6 +650,7 @@ std::string not_done_cause(const LinkState& link, std::string_view cause) {
     if (cause == kCauseNoWindow) return cad + "のウィンドウが見つかりませんでした。";
     if (cause == kCauseNothingSelected) return cad + "で図形が選択されませんでした。";
     if (cause == kCauseNothingTaken) return "選択された図形に、取り込める図形（線・円・円弧・折れ線）がありませんでした。";
+    if (cause == kCauseNotAnswering) return cad + "が応答しないまま、待てる時間を過ぎました。";
     return cad + "で操作が取り消されたか、" + cad + "で要求を実行できませんでした。";
 }
 
@@ -725,9 +726,11 @@ void LinkRequests::Timer1_Timer() {
             const bool not_done = answer.kind == kAnsNotDone;
             const long drawn = sent_word() == kReqDxfin && answer.kind == kAnsInsertStopped ? count_of(answer.value) : 0;
             // Inserted at the origin and not moved: said as such, with why
-            // when the link program knows.
+            // when the link program knows. A CAD that did not answer is said
+            // too: it is there, not gone.
             const bool not_moved = sent_word() == kReqDxfin && answer.kind == kAnsInsertedNotMoved;
-            const bool with_cause = not_done || (not_moved && !answer.value.empty());
+            const bool with_cause = not_done || (not_moved && !answer.value.empty()) ||
+                                    (answer.kind == kAnsTimedOut && answer.value == kCauseNotAnswering);
             if (const std::string why = cad_path_fault(link.work_dir); !why.empty())
                 abandon_request(kWorkDirNotForCadMsg + text::excerpt(link.work_dir, 200) + "\r\n" + why);
             else if (not_done && answer.value == kCauseCancelled && sent_word() != kReqDxfin)
