@@ -208,6 +208,11 @@ std::string dxfin_not_moved_message(const LinkState& link) {
            cad + "の図面を確かめてください。";
 }
 
+std::string dxfin_again_question(const std::string& cad) {
+    return "前回の図面は" + cad + "の原点に挿入されたまま移動されていない可能性があります。\r\n" + cad +
+           "の図面を確かめましたか？もう一度作図してもよろしいですか？";
+}
+
 std::string dxfin_stopped_message(const LinkState& link, long drawn) {
     const std::string cad = link.cad_name.empty() ? std::string("CADプログラム") : link.cad_name;
     return cad + "への作図が途中で止まりました。止まるまでに " + std::to_string(drawn) + " 個の図形が" + cad +
@@ -777,6 +782,9 @@ void LinkRequests::abandon_request(const std::string& message, long drawn, bool 
     p_.link.link_step = 0;
     // The figures did not reach the CAD program: their mark stays.
     if (step == kDxfinStep) p_.xchg.fix_sent.clear();
+    // In the CAD's drawing at its origin: the next output asks first.
+    if (step == kDxfinStep && not_moved)
+        p_.xchg.unmoved_in = p_.link.cad_name.empty() ? std::string("CADプログラム") : p_.link.cad_name;
     const std::string failed = drawn > 0   ? dxfin_stopped_message(p_.link, drawn)
                                : not_moved ? dxfin_not_moved_message(p_.link)
                                            : link_failed_message(p_.link, sent_word());
@@ -938,6 +946,7 @@ void LinkRequests::dxfin_T() {
     // Figures changed since the request went out did not reach the CAD.
     if (p_.xchg.fix_sent == fixed_figures(p_.fig)) p_.xchg.fix_unout = 0;
     p_.xchg.fix_sent.clear();
+    p_.xchg.unmoved_in.clear();
 }
 
 }  // namespace lmx
