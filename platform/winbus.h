@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,10 @@ class WindowSystem {
   // The screen the window is shown on, as this_screen() gives it in its
   // owner; empty for no window, or an owner with no screen.
   virtual std::string screen(Handle window) = 0;
+  // Whether the process that showed `window` has ended: false while it
+  // lives, and while that cannot be told. A window a scan did not list
+  // while its owner lives has not gone.
+  virtual bool owner_ended(Handle window) = 0;
 };
 
 // The screen this process shows its windows on: the X display it talks to
@@ -172,6 +177,9 @@ class MemoryWindowSystem final : public WindowSystem {
   bool open_icon(Handle window) override;
   bool set_foreground(Handle window) override;
   std::string screen(Handle window) override;
+  // A window's owner has no life apart from its windows here: it has ended
+  // once the window is destroyed.
+  bool owner_ended(Handle window) override;
 
  private:
   std::unique_ptr<detail::WindowTable> table_;
@@ -243,6 +251,7 @@ class BusClient final : public WindowSystem {
   bool open_icon(Handle window) override;
   bool set_foreground(Handle window) override;
   std::string screen(Handle window) override;
+  bool owner_ended(Handle window) override;
 
  private:
   struct Request;
@@ -250,6 +259,8 @@ class BusClient final : public WindowSystem {
 
   std::filesystem::path folder_;
   int timeout_ms_ = 5000;
+  // The start time of each process whose registration a scan listed.
+  std::map<long, std::uint64_t> starts_;
 };
 
 }  // namespace lmx::winbus

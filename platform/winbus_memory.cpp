@@ -66,6 +66,8 @@ std::uint32_t MemoryWindowSystem::process_id(Handle window) {
 
 bool MemoryWindowSystem::is_window(Handle window) { return table_->find(window).has_value(); }
 
+bool MemoryWindowSystem::owner_ended(Handle window) { return !is_window(window); }
+
 bool MemoryWindowSystem::is_iconic(Handle window) { return table_->is_iconic(window); }
 
 bool MemoryWindowSystem::open_icon(Handle window) { return table_->open_icon(window); }

@@ -72,10 +72,22 @@ int remaining_ms(SteadyTime deadline) {
 
 // ---- process identity -------------------------------------------------------
 
-bool owner_alive(long pid, std::uint64_t start) {
+// No process has the id `pid` now.
+bool process_absent(long pid) {
+  struct stat st {};
+  return ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0 && errno == ENOENT;
+}
+
+enum class Owner { alive, ended, unknown };
+
+// Whether process `pid` started at `start` lives. A state that cannot be
+// read (no descriptor left, a read refused) is not an end: only a process
+// that is not there, has ended or is another one now has.
+Owner owner_state(long pid, std::uint64_t start) {
   bool ended = false;
   const auto started = proc::process_start_time(static_cast<pid_t>(pid), &ended);
-  return started && !ended && *started == start;
+  if (started) return ended || *started != start ? Owner::ended : Owner::alive;
+  return process_absent(pid) ? Owner::ended : Owner::unknown;
 }
 
 enum class BusFile { none, reg, sock, reg_temporary };
@@ -200,17 +212,19 @@ using detail::registration_text;
 
 struct HostFiles {
   long pid = 0;
+  std::uint64_t start = 0;
   std::string base;
   std::vector<detail::WindowEntry> windows;
 };
 
 // The live hosts of the folder (only those of process `only_pid` when it is
-// not 0), from the registrations of the user's own. Files of dead owners are
-// removed on the way; files of other users are left alone.
+// not 0), from the registrations of the user's own. Files of owners that
+// have ended are removed on the way; an owner whose state cannot be read is
+// taken as living. Files of other users are left alone.
 std::vector<HostFiles> load_hosts(const fs::path& folder, long only_pid = 0) {
   std::vector<HostFiles> hosts;
   std::error_code ec;
-  std::map<std::pair<long, std::uint64_t>, bool> alive;
+  std::map<std::pair<long, std::uint64_t>, Owner> owners;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     long pid = 0;
     std::uint64_t start = 0;
@@ -220,16 +234,16 @@ std::vector<HostFiles> load_hosts(const fs::path& folder, long only_pid = 0) {
     const auto st = own_file(it->path());
     if (!st) continue;
     const auto key = std::make_pair(pid, start);
-    auto found = alive.find(key);
-    if (found == alive.end()) found = alive.emplace(key, owner_alive(pid, start)).first;
-    if (!found->second) {
+    auto found = owners.find(key);
+    if (found == owners.end()) found = owners.emplace(key, owner_state(pid, start)).first;
+    if (found->second == Owner::ended) {
       ::unlink(it->path().c_str());
       continue;
     }
     if (kind != BusFile::reg || !S_ISREG(st->st_mode)) continue;
     std::string content;
     if (!text::read_bytes(it->path(), content, nullptr, nullptr, text::kSettingsFileMax)) continue;
-    hosts.push_back({pid, base, parse_registration(content, pid)});
+    hosts.push_back({pid, start, base, parse_registration(content, pid)});
   }
   return hosts;
 }
@@ -758,7 +772,11 @@ bool BusClient::call(Handle window, const Request& request, std::int64_t& result
   return true;
 }
 
-std::vector<Handle> BusClient::top_windows() { return detail::top_level_of(all_windows(load_hosts(folder_))); }
+std::vector<Handle> BusClient::top_windows() {
+  const auto hosts = load_hosts(folder_);
+  for (const auto& h : hosts) starts_[h.pid] = h.start;
+  return detail::top_level_of(all_windows(hosts));
+}
 
 std::vector<Handle> BusClient::descendants(Handle window) {
   if (window == 0) return {};
@@ -821,6 +839,14 @@ bool BusClient::set_foreground(Handle window) {
 std::string BusClient::screen(Handle window) {
   const auto e = find_entry(folder_, window);
   return e ? e->screen : std::string();
+}
+
+bool BusClient::owner_ended(Handle window) {
+  const long pid = static_cast<long>(window >> 32);
+  if (pid <= 0) return true;
+  const auto seen = starts_.find(pid);
+  if (seen == starts_.end()) return process_absent(pid);
+  return owner_state(pid, seen->second) == Owner::ended;
 }
 
 }  // namespace lmx::winbus

@@ -77,6 +77,8 @@ void AcadDriver::acad_top_proc(Handle window) {
 }
 
 void AcadDriver::acad_scan() {
+  const bool had = acad_count >= 1;
+  const AcadEntry last = acad_list[1];
   acad_count = 0;
   text_count = 0;
   lt_text_count = 0;
@@ -93,6 +95,15 @@ void AcadDriver::acad_scan() {
       for (int k = 1; k <= lt_text_count; ++k)
         if (lt_text_pids[k] == e.pid) e.ver = "LT2000";
     }
+  }
+
+  // No AutoCAD listed while the last one's process lives: the scan failed
+  // (a registration being rewritten, a read refused), AutoCAD has not gone.
+  // Nothing was read from it: it counts as silent.
+  if (acad_count == 0 && had && last.hwnd != 0 && !ws_.owner_ended(last.hwnd)) {
+    acad_count = 1;
+    acad_list[1] = last;
+    acad_list[1].cmdline.clear();
   }
 
   acad_hwnd = acad_list[1].hwnd;

@@ -62,6 +62,9 @@ class AcadDriver {
   void acad_child_proc(Handle window);
   void acad_enum_child(Handle window);
   void acad_top_proc(Handle window);
+  // A scan that lists no AutoCAD while the process of the last one found
+  // lives keeps that one, with an empty command line: only an AutoCAD whose
+  // process has ended is gone.
   void acad_scan();
   // True when the scans of the last kSilenceMs all found the current
   // AutoCAD's command-line text empty.

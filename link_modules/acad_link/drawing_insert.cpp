@@ -90,7 +90,10 @@ class Insertion {
   std::optional<std::string> next_reply() {
     drv().acad_scan();
     if (drv().acad_count == 0) return fail(kNoAcad), std::nullopt;
-    if (drv().acad_silent()) return fail(kTimedOut), std::nullopt;
+    if (drv().acad_silent()) {
+      link_.cause = kCauseNotAnswering;
+      return fail(kTimedOut), std::nullopt;
+    }
     line_.follow(drv().acad_cmdline);
     return line_.reply();
   }

@@ -64,11 +64,12 @@ std::int16_t run(const Environment& env) {
       result = kFileFailed;
     }
   }
-  // A -1 says what Orrick met; so does a drawing inserted and not moved,
-  // when it is known why.
+  // A -1 says what Orrick met; so do a time-out and a drawing inserted and
+  // not moved, when it is known why.
   if (result < 0)
     write_error_answer(link.link_dir, result,
-                       result == kCancelled || result == kInsertedNotMoved ? link.cause : std::string_view());
+                       result == kCancelled || result == kTimedOut || result == kInsertedNotMoved ? link.cause
+                                                                                                  : std::string_view());
   return result;
 }
 

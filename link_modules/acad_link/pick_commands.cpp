@@ -104,7 +104,10 @@ class PickCommand {
     // Gone; or busy or hung, not answering for acad::kSilenceMs: nothing
     // typed would be taken.
     if (drv().acad_count == 0) return fail(kNoAcad);
-    if (drv().acad_silent()) return fail(kTimedOut);
+    if (drv().acad_silent()) {
+      link_.cause = kCauseNotAnswering;
+      return fail(kTimedOut);
+    }
     line_.follow(drv().acad_cmdline);
     // AutoCAD's reply to the last command typed; nothing before its echo.
     const std::string t = line_.reply().value_or(std::string());

@@ -243,6 +243,13 @@ bool draw_dlg::output() {
         return false;
     }
 
+    // The last insertion is in the CAD's drawing at its origin: drawn again
+    // only once the user has looked and says so.
+    if (illust_mode == 0 && !prog_.xchg.unmoved_in.empty() &&
+        app().prompter().msg_box(dxfin_again_question(prog_.xchg.unmoved_in), MsgButtons::YesNo,
+                                 MsgIcon::Exclamation) != forms::MsgResult::Yes)
+        return false;
+
     forms::BusyPointer busy(app());  // the drawing is gathered, written and sent
     const bool unscaled = s.out_scale_no == kScaleOne || (s.out_scale_no == kScaleMul && s.out_scale_mul == 1.0);
     std::array<bool, kLayers> shown{};

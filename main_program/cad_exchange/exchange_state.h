@@ -12,6 +12,9 @@ namespace lmx {
 struct ExchangeState {
     std::int16_t fix_unout = 0;      // -1 while the fixed figures changed since the last output
     std::vector<double> fix_sent;    // the fixed figures of the insertion awaiting its answer
+    // The CAD whose drawing holds the last insertion at its origin, not
+    // moved; empty when the last insertion was placed or none was told so.
+    std::string unmoved_in;
 
     // Drawing-file and perspective-log dialogs.
     std::int16_t dlg_mode = 0;       // 0 open, 1 save

@@ -12,6 +12,7 @@
 //   COMPLETE / DISTANCE / d       distance
 //   ERROR / code [/ cause]        failure (a negative code); a -1 says on
 //                                 its third line what the link module met,
+//                                 a -3 that the CAD did not answer,
 //                                 an insertion stopped part way (-11) how
 //                                 many figures the CAD drew before, one
 //                                 inserted and not moved (-14) why
@@ -56,6 +57,10 @@ inline constexpr std::string_view kCauseLayerRefused = "LAYER_REFUSED";       //
 inline constexpr std::string_view kCauseNoWindow = "NO_WINDOW";               // no window of the CAD
 inline constexpr std::string_view kCauseNothingSelected = "NOTHING_SELECTED"; // no figure selected or touched
 inline constexpr std::string_view kCauseNothingTaken = "NOTHING_TAKEN";       // none of the figures is of a kind taken
+// After a time-out (-3), or a drawing not moved (-14): the CAD, still there,
+// answered nothing for the link program's bound (busy or hung).
+inline constexpr std::string_view kCauseNotAnswering = "NOT_ANSWERING";
+inline constexpr std::string_view kAnsTimedOut = "-3";
 // The code of an insertion that failed while adding the figures; a third
 // line, when there is one, is the number of figures added before.
 inline constexpr std::string_view kAnsInsertStopped = "-11";

@@ -208,6 +208,11 @@ std::string dxfin_not_moved_message(const LinkState& link) {
            cad + "の図面を確かめてください。";
 }
 
+std::string dxfin_again_question(const std::string& cad) {
+    return "前回の図面は" + cad + "の原点に挿入されたまま移動されていない可能性があります。\r\n" + cad +
+           "の図面を確かめましたか？もう一度作図してもよろしいですか？";
+}
+
 std::string dxfin_stopped_message(const LinkState& link, long drawn) {
     const std::string cad = link.cad_name.empty() ? std::string("CADプログラム") : link.cad_name;
     return cad + "への作図が途中で止まりました。止まるまでに " + std::to_string(drawn) + " 個の図形が" + cad +
@@ -647,6 +652,7 @@ std::string not_done_cause(const LinkState& link, std::string_view cause) {
     if (cause == kCauseNoWindow) return cad + "のウィンドウが見つかりませんでした。";
     if (cause == kCauseNothingSelected) return cad + "で図形が選択されませんでした。";
     if (cause == kCauseNothingTaken) return "選択された図形に、取り込める図形（線・円・円弧・折れ線）がありませんでした。";
+    if (cause == kCauseNotAnswering) return cad + "が応答しないまま、待てる時間を過ぎました。";
     return cad + "で操作が取り消されたか、" + cad + "で要求を実行できませんでした。";
 }
 
@@ -738,9 +744,11 @@ void LinkRequests::Timer1_Timer() {
             const bool not_done = answer.kind == kAnsNotDone;
             const long drawn = sent_word() == kReqDxfin && answer.kind == kAnsInsertStopped ? count_of(answer.value) : 0;
             // Inserted at the origin and not moved: said as such, with why
-            // when the link program knows.
+            // when the link program knows. A CAD that did not answer is said
+            // too: it is there, not gone.
             const bool not_moved = sent_word() == kReqDxfin && answer.kind == kAnsInsertedNotMoved;
-            const bool with_cause = not_done || (not_moved && !answer.value.empty());
+            const bool with_cause = not_done || (not_moved && !answer.value.empty()) ||
+                                    (answer.kind == kAnsTimedOut && answer.value == kCauseNotAnswering);
             if (const std::string why = cad_path_fault(link.work_dir); !why.empty())
                 abandon_request(kWorkDirNotForCadMsg + text::excerpt(link.work_dir, 200) + "\r\n" + why);
             else if (not_done && answer.value == kCauseCancelled && sent_word() != kReqDxfin)
@@ -784,6 +792,9 @@ void LinkRequests::abandon_request(const std::string& message, long drawn, bool 
     p_.link.link_step = 0;
     // The figures did not reach the CAD program: their mark stays.
     if (step == kDxfinStep) p_.xchg.fix_sent.clear();
+    // In the CAD's drawing at its origin: the next output asks first.
+    if (step == kDxfinStep && not_moved)
+        p_.xchg.unmoved_in = p_.link.cad_name.empty() ? std::string("CADプログラム") : p_.link.cad_name;
     const std::string failed = drawn > 0   ? dxfin_stopped_message(p_.link, drawn)
                                : not_moved ? dxfin_not_moved_message(p_.link)
                                            : link_failed_message(p_.link, sent_word());
@@ -949,6 +960,7 @@ void LinkRequests::dxfin_T() {
     // Figures changed since the request went out did not reach the CAD.
     if (p_.xchg.fix_sent == fixed_figures(p_.fig)) p_.xchg.fix_unout = 0;
     p_.xchg.fix_sent.clear();
+    p_.xchg.unmoved_in.clear();
 }
 
 }  // namespace lmx

@@ -106,6 +106,9 @@ std::string dxfin_stopped_message(const LinkState& link, long drawn);
 // What an insertion says that the CAD program took whole at the origin and
 // did not move to where the user places it.
 std::string dxfin_not_moved_message(const LinkState& link);
+// What the next output asks while the last insertion is in `cad`'s drawing
+// at the origin, not moved.
+std::string dxfin_again_question(const std::string& cad);
 // The reason line of an import whose temp.dxf holds no figure to take.
 inline constexpr std::string_view kMsgNoFigureInTempDxf =
     "図形ファイル temp.dxf に、取り込める図形（線・円・円弧・折れ線）がありませんでした。";

@@ -182,7 +182,8 @@ TEST(OutputAnswer, APickTheCadCannotGiveIsSaidAndACancelIsNot) {
     const PickCase cases[] = {
         {"no AutoCAD", Cad::acad, nullptr, false, acad + "ERROR -2"},
         // Its windows are there: it does not answer, it has not gone.
-        {"AutoCAD stopped", Cad::acad, "version 2000\n", true, acad + "ERROR -3"},
+        {"AutoCAD stopped", Cad::acad, "version 2000\n", true,
+         acad + "ERROR -3\r\nAutoCADが応答しないまま、待てる時間を過ぎました。"},
         {"AutoCAD knows no DXFOUT", Cad::acad, "version 2000\nline 0 0 100 0\nunknown DXFOUT\n", false,
          acad + "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
         {"nothing selected in AutoCAD", Cad::acad, "version 2000\nline 0 0 100 0\nselect\n", false,

@@ -19,7 +19,9 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -412,6 +414,54 @@ TEST(WindowBus, RegistrationsOfEndedProcessesAreIgnoredAndRemoved) {
     kinds.insert(e.path().extension().string());
   }
   EXPECT_EQ(kinds, (std::set<std::string>{".seq", ".reg", ".sock"}));
+}
+
+// An owner whose state cannot be read (here: no descriptor left to read it
+// with) has not ended: its registration stays, and the next scan lists it.
+TEST(WindowBus, AnOwnerThatCannotBeReadIsNotTakenAsEnded) {
+  TempDir dir;
+  BusHost host(dir.path());
+  const Handle live = host.add_window("AutoCAD 2000 - [a.dwg]");
+  BusClient client(dir.path());
+  ASSERT_EQ(client.top_windows(), (std::vector<Handle>{live}));
+
+  // Descriptors limited to the lowest free one: the folder is opened, the
+  // owner's process state and its registration are not.
+  const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  struct rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(lowest) + 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const std::vector<Handle> short_of_files = client.top_windows();
+  const bool owner_ended = client.owner_ended(live);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_TRUE(short_of_files.empty() || short_of_files == std::vector<Handle>{live});
+  EXPECT_FALSE(owner_ended);
+
+  EXPECT_EQ(client.top_windows(), (std::vector<Handle>{live}));
+  EXPECT_EQ(client.title(live), "AutoCAD 2000 - [a.dwg]");
+  EXPECT_FALSE(client.owner_ended(live));
+}
+
+// A window's owner has ended once its process is gone, or its id names
+// another process now; not while it lives, shown or not.
+TEST(WindowBus, AWindowsOwnerEndsWithItsProcess) {
+  TempDir dir;
+  BusHost host(dir.path());
+  const Handle live = host.add_window("live");
+  BusClient client(dir.path());
+  ASSERT_EQ(client.top_windows(), (std::vector<Handle>{live}));
+  host.remove_window(live);
+  EXPECT_TRUE(client.top_windows().empty());
+  EXPECT_FALSE(client.owner_ended(live));
+
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  EXPECT_TRUE(client.owner_ended((static_cast<Handle>(ended) << 32) | 1));
 }
 
 TEST(WindowBus, HostRemovesItsFilesWhenItEnds) {

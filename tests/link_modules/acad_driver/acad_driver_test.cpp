@@ -173,6 +173,71 @@ TEST(AcadDriver, ScanThatFindsNothingKeepsTheCurrentValues) {
   EXPECT_EQ(drv.acad_ver, "2000");
 }
 
+// The windows of `inner`, listing none while `failing`: a scan that could not
+// read the registrations (one being rewritten, a read refused) while their
+// owners live.
+class FailingScans final : public winbus::WindowSystem {
+ public:
+  explicit FailingScans(winbus::WindowSystem& inner) : in_(inner) {}
+  bool failing = false;
+
+  std::vector<winbus::Handle> top_windows() override {
+    return failing ? std::vector<winbus::Handle>{} : in_.top_windows();
+  }
+  std::vector<winbus::Handle> descendants(winbus::Handle w) override { return in_.descendants(w); }
+  winbus::Handle parent(winbus::Handle w) override { return in_.parent(w); }
+  std::string title(winbus::Handle w) override { return in_.title(w); }
+  std::string text(winbus::Handle w) override { return in_.text(w); }
+  std::size_t text_length(winbus::Handle w) override { return in_.text_length(w); }
+  std::int64_t copy_data(winbus::Handle w, std::uint32_t d, std::string_view b) override {
+    return in_.copy_data(w, d, b);
+  }
+  bool post_char(winbus::Handle w, std::uint32_t c) override { return in_.post_char(w, c); }
+  std::uint32_t process_id(winbus::Handle w) override { return in_.process_id(w); }
+  bool is_window(winbus::Handle w) override { return in_.is_window(w); }
+  bool is_iconic(winbus::Handle w) override { return in_.is_iconic(w); }
+  bool open_icon(winbus::Handle w) override { return in_.open_icon(w); }
+  bool set_foreground(winbus::Handle w) override { return in_.set_foreground(w); }
+  std::string screen(winbus::Handle w) override { return in_.screen(w); }
+  bool owner_ended(winbus::Handle w) override { return in_.owner_ended(w); }
+
+ private:
+  winbus::WindowSystem& in_;
+};
+
+// A scan that lists no AutoCAD while the current one's process lives has
+// failed: AutoCAD is still there, silent in it. Gone is only an AutoCAD
+// whose process has ended.
+TEST(AcadDriver, AScanThatFailsWhileAutoCadLivesIsNoEnd) {
+  MemoryWindowSystem mem;
+  FakeAcad acad(mem, 40, "AutoCAD 2000 - [a.dwg]");
+  FailingScans ws(mem);
+  AcadDriver drv(ws);
+  drv.acad_scan();
+  ASSERT_EQ(drv.acad_count, 1);
+  ASSERT_EQ(drv.acad_cmdline, "コマンド:");
+
+  ws.failing = true;
+  drv.acad_scan();
+  EXPECT_EQ(drv.acad_count, 1);
+  EXPECT_EQ(drv.acad_hwnd, acad.main);
+  EXPECT_EQ(drv.acad_list[1].pid, 40u);
+  EXPECT_EQ(drv.acad_ver, "2000");
+  EXPECT_EQ(drv.acad_cmdline, "");  // nothing read from it: silent
+
+  ws.failing = false;
+  drv.acad_scan();
+  EXPECT_EQ(drv.acad_count, 1);
+  EXPECT_EQ(drv.acad_cmdline, "コマンド:");
+
+  // Its process has ended: gone, failing scan or not.
+  mem.destroy_window(acad.main);
+  mem.destroy_window(acad.text_window);
+  ws.failing = true;
+  drv.acad_scan();
+  EXPECT_EQ(drv.acad_count, 0);
+}
+
 TEST(AcadDriver, SendLineRecordSizesInBothForms) {
   MemoryWindowSystem ws;
   FakeAcad acad(ws, 50, "AutoCAD 2000 - [a.dwg]");

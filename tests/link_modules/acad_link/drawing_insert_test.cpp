@@ -186,6 +186,7 @@ TEST(DrawingInsert, TheWaitForTheLayerEchoEnds) {
   hung.drv.acad_scan();
   acad_dxfin(hung.link, "ISO", r);
   EXPECT_EQ(r, kTimedOut);
+  EXPECT_EQ(hung.link.cause, kCauseNotAnswering);
   EXPECT_LE(hung.cycle, 2 + acad::kSilenceMs / kLayerCycleMs + 1);
 
   AcadWorld silent;
@@ -318,11 +319,13 @@ TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
       {"busy 30 s at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = 30000}, 2, {}},
       {"busy 30 s at DXFIN", kR14, {.refuse_dash_layer = true, .busy_at = "DXFIN", .busy_ms = 30000}, 2, {}},
       {"busy 30 s at MOVE", k2000, {.busy_at = "MOVE", .busy_ms = 30000}, 2, {}},
-      {"busy past the bound at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = past}, kTimedOut, {}},
+      {"busy past the bound at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = past}, kTimedOut,
+       kCauseNotAnswering},
       {"busy past the bound at DXFIN", kR14, {.refuse_dash_layer = true, .busy_at = "DXFIN", .busy_ms = past},
-       kTimedOut, {}},
+       kTimedOut, kCauseNotAnswering},
       {"gone while busy at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = past}, kNoAcad, {}, true},
-      {"busy past the bound at MOVE", k2000, {.busy_at = "MOVE", .busy_ms = past}, kInsertedNotMoved, {}},
+      {"busy past the bound at MOVE", k2000, {.busy_at = "MOVE", .busy_ms = past}, kInsertedNotMoved,
+       kCauseNotAnswering},
       {"MOVE unknown", k2000, {.refused = "MOVE"}, kInsertedNotMoved, kCauseUnknownCommand},
       {"MOVE cancelled", k2000, {.cancelled = "MOVE"}, kInsertedNotMoved, kCauseCancelled},
       {"MOVE answered with nothing", k2000, {.mute = "MOVE"}, kInsertedNotMoved, {}},

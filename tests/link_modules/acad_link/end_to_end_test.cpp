@@ -269,7 +269,7 @@ TEST_F(OrrickEndToEnd, AHungAutoCadIsToldAsNotAnsweringPastItsBound) {
     auto p = start_orrick(request);
     // Bound and margin: an Orrick that waits for ever is stopped and fails.
     EXPECT_TRUE(p->wait(acad::kSilenceMs + 60000)) << "Orrick did not end; stand-in log:\n" << log();
-    EXPECT_EQ(read_file(work_ / "LMX_PARA.DAT"), "ERROR\r\n-3\r\n");
+    EXPECT_EQ(read_file(work_ / "LMX_PARA.DAT"), "ERROR\r\n-3\r\nNOT_ANSWERING\r\n");
   }
   EXPECT_TRUE(log_has("stalled"));
 }

@@ -55,6 +55,7 @@ TEST(PickCommands, ABusyAutoCadIsWaitedForAndPastItsBoundToldAsNotAnswering) {
     std::int16_t r = 0;
     run(w.link, r);
     EXPECT_EQ(r, kTimedOut);
+    EXPECT_EQ(w.link.cause, kCauseNotAnswering);
     const std::int64_t silent_cycles = acad::kSilenceMs / kPickCycleMs;
     EXPECT_GE(w.cycle, 3 + silent_cycles);
     EXPECT_LE(w.cycle, 3 + silent_cycles + 1);

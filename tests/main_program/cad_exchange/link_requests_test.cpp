@@ -424,8 +424,13 @@ TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
         // when the link program knows.
         {"inserted, its move refused", [&] { linktest::answer_error(wf.dir(), -14, "UNKNOWN_COMMAND"); },
          not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14\r\nAutoCADに、入力したコマンドがありませんでした。", -1},
-        {"inserted, its move not answered", [&] { linktest::answer_error(wf.dir(), -14); },
+        {"inserted, its move not answered", [&] { linktest::answer_error(wf.dir(), -14, "NOT_ANSWERING"); },
+         not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14\r\nAutoCADが応答しないまま、待てる時間を過ぎました。", -1},
+        {"inserted, its move without a sign", [&] { linktest::answer_error(wf.dir(), -14); },
          not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14", -1},
+        // Still there, busy or hung: said so, not as gone.
+        {"AutoCAD not answering", [&] { linktest::answer_error(wf.dir(), -3, "NOT_ANSWERING"); },
+         failed + "連携プログラム Orrick.exe の応答：ERROR -3\r\nAutoCADが応答しないまま、待てる時間を過ぎました。", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,10 +2,13 @@
 // Timer1, the drawing window Form1, a link program played in-process.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "dxf_test_util.h"
 #include "link_double.h"
+#include "main_program/cad_exchange/draw_dlg.h"
 #include "main_program/cad_exchange/link_requests.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 
@@ -135,6 +138,64 @@ TEST_F(PaletteRequest, ErrorIsSaidAndTheDrawingWindowComesBack) {
     EXPECT_TRUE(form1().visible());
     EXPECT_EQ(p().link.link_step, 0);
     EXPECT_EQ(p().fig.sel_cnt, 0);
+}
+
+// An insertion the CAD took at its origin and did not move: the next
+// "CADに作図" asks first. "いいえ" sends nothing and keeps the figures not
+// output; "はい" sends; an output the CAD took ends the asking.
+TEST_F(PaletteRequest, AnInsertionLeftAtTheOriginIsNotDrawnAgainUnasked) {
+    ASSERT_TRUE(p().fig.fix_dat[0].append({0, 0, 0, 10, 10, 0, 15}));
+    p().xchg.fix_unout = -1;
+    auto& script = started->app.script();
+    const std::string again = dxfin_again_question(p().link.cad_name);
+    bool kept_open = false;
+    const auto output = [&](forms::Form& dlg) { static_cast<draw_dlg&>(dlg).Command1.click(); };
+    // "いいえ" leaves the dialog open; the user closes it.
+    const auto output_refused = [&](forms::Form& dlg) {
+        auto& d = static_cast<draw_dlg&>(dlg);
+        d.Command1.click();
+        kept_open = d.loaded();
+        d.cansel.click();
+    };
+    // "CAD" pressed, the dialog worked by `drive`, the question when asked
+    // answered `asked`; the link program answers `answer`'s cause with a
+    // -14, or takes the drawing when it is empty.
+    const auto cad_out = [&](std::function<void(forms::Form&)> drive, const std::string& answer,
+                             std::optional<forms::MsgResult> asked = std::nullopt) {
+        link_program.on_start = [&, answer](const LinkDouble::Start&) {
+            if (answer.empty()) linktest::answer_complete(work);
+            else linktest::answer_error(work, -14, answer);
+        };
+        script.run_form("draw_dlg", drive);
+        if (asked) script.expect(again, *asked);
+        form1().BtnCadOut.click();
+        tick();
+    };
+
+    cad_out(output, "UNKNOWN_COMMAND");
+    ASSERT_EQ(link_program.starts.size(), 1u);
+    EXPECT_EQ(started->messages().back().rfind(dxfin_not_moved_message(p().link), 0), 0u);
+    EXPECT_EQ(p().xchg.fix_unout, -1);
+
+    // Asked; "いいえ": nothing goes to the CAD, the mark stays.
+    cad_out(output_refused, "", forms::MsgResult::No);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_TRUE(kept_open);
+    EXPECT_EQ(link_program.starts.size(), 1u);
+    EXPECT_EQ(p().link.link_step, 0);
+    EXPECT_EQ(p().xchg.fix_unout, -1);
+
+    // Asked again; "はい": sent, and the CAD takes it.
+    cad_out(output, "", forms::MsgResult::Yes);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(link_program.starts.size(), 2u);
+    EXPECT_EQ(p().xchg.fix_unout, 0);
+
+    // Taken: the next output asks nothing.
+    const std::size_t said = started->messages().size();
+    cad_out(output, "");
+    EXPECT_EQ(started->messages().size(), said);
+    EXPECT_EQ(link_program.starts.size(), 3u);
 }
 
 // A link program that cannot be started is reported, and the drawing window
