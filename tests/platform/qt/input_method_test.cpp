@@ -251,7 +251,9 @@ TEST_F(InputMethodEvents, WhatTheProgramSetsDuringAPreeditIsAppliedAfterIt) {
       QCoreApplication::processEvents();
       EXPECT_EQ(field.model(f), c.model);
       EXPECT_EQ(field.shown(w).toStdString(), c.model);
-      if (box) EXPECT_EQ(read_only(w), c.lock);
+      if (box) {
+        EXPECT_EQ(read_only(w), c.lock);
+      }
     });
   }
 }
