@@ -4,7 +4,6 @@ the bytes of a parameter it could not print."""
 import os
 import pathlib
 import re
-import subprocess
 import unittest
 
 BUILD = pathlib.Path(os.environ.get("LMX_BIN_DIR", "build/bin")).parent
@@ -12,11 +11,13 @@ BUILD = pathlib.Path(os.environ.get("LMX_BIN_DIR", "build/bin")).parent
 
 class TestListTest(unittest.TestCase):
     def test_every_parameterised_test_is_listed_by_a_readable_name(self):
-        listed = subprocess.run(["ctest", "--test-dir", str(BUILD), "-N"], capture_output=True, text=True,
-                                env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=120)
-        self.assertEqual(listed.returncode, 0, listed.stdout + listed.stderr)
-        self.assertIn("GetParam() = ", listed.stdout)  # parameterised tests are there
-        self.assertEqual(re.findall(r"^.*\d+-byte object <.*$", listed.stdout, re.M), [])
+        # The lists CTest reads, as the build wrote them: reading them writes
+        # nothing into the build folder, which the round cannot write.
+        lists = sorted((BUILD / "tests").glob("*_tests.cmake"))
+        self.assertTrue(lists, BUILD)
+        listed = "".join(path.read_text(encoding="utf-8") for path in lists)
+        self.assertIn("GetParam() = ", listed)  # parameterised tests are there
+        self.assertEqual(re.findall(r"^.*\d+-byte object <.*$", listed, re.M), [])
 
 
 if __name__ == "__main__":
