@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <QAbstractItemView>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -37,6 +39,8 @@
 #include "tests/support/shots.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wm_screen.h"
+
+#include <xcb/xcb.h>
 
 namespace lmx {
 namespace fs = std::filesystem;
@@ -727,17 +731,73 @@ int number_on_line(const fs::path& file, int line) {
     return text.empty() ? INT_MIN : std::atoi(text.c_str());
 }
 
+// How the user answers the box that says the folder is not remembered.
+enum class BoxAnswer { click, return_as_it_takes_the_keyboard };
+
+// Once armed, presses Return down when the window system gives the keyboard
+// to a message box and before the program has handled that: the server's
+// word on the keys then has Return down though its press is still on its
+// way. Return goes up again, at the latest when this goes.
+struct ReturnAtABoxsFocus : QAbstractNativeEventFilter {
+    bool armed = false;
+    bool down = false;
+    QPointer<QMessageBox> box;  // the box it went down for, and what it said
+    std::string said;
+    test::TempDir out{"lmx_wm_return"};
+
+    ReturnAtABoxsFocus() { qApp->installNativeEventFilter(this); }
+    ~ReturnAtABoxsFocus() override {
+        qApp->removeNativeEventFilter(this);
+        let_go();
+    }
+    void let_go() {
+        armed = false;
+        if (!down) return;
+        ChildProcess key("xdotool", {"keyup", "Return"}, out.path(), {}, out / "keyup.out");
+        EXPECT_EQ(key.wait(20000), std::optional<int>(0)) << test_support::read_file(out / "keyup.out");
+        down = false;
+    }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (!armed || down || type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_FOCUS_IN) return false;
+        const auto* in = reinterpret_cast<const xcb_focus_in_event_t*>(e);
+        if (in->mode != XCB_NOTIFY_MODE_NORMAL || !(box = a_box(in->event))) return false;
+        said = box->text().toStdString();
+        ChildProcess key("xdotool", {"keydown", "Return"}, out.path(), {}, out / "keydown.out");
+        EXPECT_EQ(key.wait(20000), std::optional<int>(0)) << test_support::read_file(out / "keydown.out");
+        down = true;
+        return false;
+    }
+    static QMessageBox* a_box(xcb_window_t window) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && w->internalWinId() == window)
+                return box;
+        return nullptr;
+    }
+};
+
 // Started in a folder whose name the settings file cannot hold, with a
 // drawing of that folder on its command line: "開く" and the same drawing
 // chosen in the file dialog make it the last folder, said once not to be
 // remembered; a colour picked in the colour list takes, and "終了" (its
 // question answered "はい") ends the program with the colour stored. Started
-// again, the colour list shows it.
+// again, the colour list shows it. The box is answered by a click, or by
+// Return pressed just as it takes the keyboard.
 TEST(UnderWindowManager, InAFolderTheSettingsCannotNameAColourPickedIsKeptAndTheEndEnds) {
     if (!std::getenv(kChildScale)) GTEST_SKIP() << "runs on the window manager's screen only";
-    // A name Shift-JIS cannot hold, and one with a line break.
-    for (const char* name : {"café 😀", "改行\nのフォルダ"}) {
-        SCOPED_TRACE(name);
+    // A name Shift-JIS cannot hold, and one with a line break; the box
+    // clicked, or answered by Return.
+    struct Road {
+        const char* name;
+        BoxAnswer answer;
+    };
+    const BoxAnswer by_return = BoxAnswer::return_as_it_takes_the_keyboard;
+    for (const Road& road : {Road{"café 😀", BoxAnswer::click}, Road{"改行\nのフォルダ", BoxAnswer::click},
+                             Road{"café 😀", by_return}, Road{"改行\nのフォルダ", by_return}}) {
+        const char* name = road.name;
+        const BoxAnswer answer = road.answer;
+        SCOPED_TRACE(std::string(name) + (answer == by_return ? ", the box answered by Return" : ", the box clicked"));
         test::ProgramFolder app_dir{"wm_folder_name"};
         const fs::path folder = app_dir / name;
         fs::create_directories(folder);
@@ -746,6 +806,7 @@ TEST(UnderWindowManager, InAFolderTheSettingsCannotNameAColourPickedIsKeptAndThe
         test::ScopedCwd cwd(folder);
         std::vector<std::string> said;
         bool ended = false;
+        ReturnAtABoxsFocus keys;
         {
             test::OnScreenStart start(app_dir, (folder / "drawing.lx6").string());
             ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
@@ -758,13 +819,15 @@ TEST(UnderWindowManager, InAFolderTheSettingsCannotNameAColourPickedIsKeptAndThe
             ASSERT_GT(start.prog->fig.fix_cnt[0], 0);
             const fs::file_time_type written = fs::last_write_time(mnu);
 
-            // The user: in the file dialog the drawing and its OK; "はい" to a
-            // question, OK to any other box.
+            // The user: in the file dialog the drawing and its OK; the
+            // folder's box answered as the test says; "はい" to a question,
+            // OK to any other box.
             QTimer user;
             QObject::connect(&user, &QTimer::timeout, [&] {
                 QWidget* modal = QApplication::activeModalWidget();
                 if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                    if (!framed(box)) return;
+                    // The box Return went down for is left to it.
+                    if (!framed(box) || box == keys.box) return;
                     said.push_back(box->text().toStdString());
                     QAbstractButton* yes = box->button(QMessageBox::Yes);
                     (yes ? yes : static_cast<QAbstractButton*>(box->defaultButton()))->click();
@@ -774,14 +837,29 @@ TEST(UnderWindowManager, InAFolderTheSettingsCannotNameAColourPickedIsKeptAndThe
                 if (!dlg || !dlg->visible() || !framed(start.host.window(*dlg))) return;
                 user.stop();
                 test::click_file(dlg->File1, "drawing.lx6");
+                keys.armed = answer == by_return;
                 click_on(start.host.window(*dlg)->widget(dlg->BtnOK));
                 user.start(10);
             });
             user.start(10);
             f.activate();
             click_on(drawing->widget(f.BtnOpen));
-            EXPECT_TRUE(handled_until([&] { return !QApplication::activeModalWidget() && said.size() == 1; }, 20000))
-                << "the file dialog or a box is still open";
+            const bool answered = handled_until([&] {
+                return !QApplication::activeModalWidget() && said.size() + (keys.down ? 1 : 0) == 1;
+            });
+            const bool went_down = keys.down;
+            if (went_down) {
+                keys.let_go();
+                said.insert(said.begin(), keys.said);
+                if (keys.box && keys.box->isVisible()) {
+                    ADD_FAILURE() << "the box took the Return for a key held and stayed up";
+                    keys.box->defaultButton()->click();
+                    handled_until([&] { return !QApplication::activeModalWidget(); });
+                }
+            } else {
+                EXPECT_TRUE(answered) << "the file dialog or a box is still open";
+            }
+            EXPECT_EQ(answer == by_return, went_down) << "the Return went down";
             EXPECT_EQ(start.prog->fig.fix_cnt[0], 8) << "the drawing opened again";
             ASSERT_EQ(said.size(), 1u);
             EXPECT_TRUE(said[0].starts_with(kDirNotKeptMsg)) << said[0];
@@ -802,7 +880,7 @@ TEST(UnderWindowManager, InAFolderTheSettingsCannotNameAColourPickedIsKeptAndThe
             // "終了".
             qtbind::FormWindow* palette = start.host.window(start.palette);
             click_on(palette->widget(start.palette.BtnEnd(start.palette.BtnEnd.lbound())));
-            EXPECT_TRUE(handled_until([&] { return ended; }, 20000)) << "the program runs on after 終了";
+            EXPECT_TRUE(handled_until([&] { return ended; })) << "the program runs on after 終了";
             user.stop();
             EXPECT_NE(fs::last_write_time(mnu), written) << "the settings file was not written";
         }
