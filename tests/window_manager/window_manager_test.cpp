@@ -80,7 +80,7 @@ QRect settled_frame(const QWidget* w, const QRect& area) {
     handled_until([&] { return framed(w); });
     // A window placed again once its frame is known gets there in a few
     // rounds of events.
-    handled_until([&] { return framed(w) && area.contains(frame_of(w)); }, 5000);
+    handled_until([&] { return framed(w) && area.contains(frame_of(w)); });
     return frame_of(w);
 }
 
@@ -145,7 +145,7 @@ TEST(UnderWindowManager, WindowsLandWholeAndBoxesBesideThePalette) {
             handled_until([&] {
                 frame = frame_of(win);
                 return area.contains(frame) && std::abs(forms::twips_to_px(f.top()) - frame.y()) <= 1;
-            }, 5000);
+            });
             std::printf("scale %s: drawing window stored top %d twips, %s: frame %s\n", scale, top, when,
                         rect_text(frame).c_str());
             EXPECT_TRUE(area.contains(frame)) << when << " " << rect_text(frame);
@@ -375,7 +375,7 @@ TEST(UnderWindowManager, AQuestionMinimizedComesBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         f.activate();
-        handled_until([&] { return QApplication::activeWindow() == drawing; }, 5000);
+        handled_until([&] { return QApplication::activeWindow() == drawing; });
         bool went = false, back = false, answered = false;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
@@ -409,7 +409,7 @@ TEST(UnderWindowManager, AQuestionMinimizedComesBack) {
     // A question asked of the drawing window while it is minimized (a
     // message that comes by itself) is on the screen.
     f.activate();
-    handled_until([&] { return QApplication::activeWindow() == drawing; }, 5000);
+    handled_until([&] { return QApplication::activeWindow() == drawing; });
     minimize_by_window_manager(drawing);
     EXPECT_TRUE(handled_until([&] { return drawing->isMinimized(); }, 10000));
     start.app.window_activated(f);  // as when it went down while active
@@ -501,9 +501,9 @@ TEST(UnderWindowManager, AMenuRefusedByItsAccessKeyLeavesTheKeysInTheField) {
         type_keys({key});
         EXPECT_TRUE(handled_until([&] { return !said.empty() && back(); }, 20000));
         type_keys({"End", "BackSpace", "7"});
-        EXPECT_TRUE(handled_until([&] { return f.x_sl_ang.text() == "57"; }, 5000)) << f.x_sl_ang.text();
+        EXPECT_TRUE(handled_until([&] { return f.x_sl_ang.text() == "57"; })) << f.x_sl_ang.text();
         type_keys({"BackSpace", "a", "Down"});
-        EXPECT_TRUE(handled_until([&] { return f.x_sl_ang.text() == "5a"; }, 5000)) << f.x_sl_ang.text();
+        EXPECT_TRUE(handled_until([&] { return f.x_sl_ang.text() == "5a"; })) << f.x_sl_ang.text();
         EXPECT_EQ(said.size(), 1u);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget(), drawing->widget(f.x_sl_ang));
