@@ -823,11 +823,20 @@ TEST(UnderWindowManager, InAFolderTheSettingsCannotNameAColourPickedIsKeptAndThe
             // folder's box answered as the test says; "はい" to a question,
             // OK to any other box.
             QTimer user;
+            std::optional<ChildProcess> activate;  // the box given the keyboard, when the window manager did not
+            int unfocused = 0;
             QObject::connect(&user, &QTimer::timeout, [&] {
                 QWidget* modal = QApplication::activeModalWidget();
                 if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                    // The box Return went down for is left to it.
+                    // The box Return went down for, or is to go down for, is left to it.
                     if (!framed(box) || box == keys.box) return;
+                    if (keys.armed && !keys.down) {
+                        if (!activate && ++unfocused > 100)
+                            activate.emplace("xdotool",
+                                             std::vector<std::string>{"windowactivate", std::to_string(box->winId())},
+                                             keys.out.path(), std::vector<std::string>{}, keys.out / "activate.out");
+                        return;
+                    }
                     said.push_back(box->text().toStdString());
                     QAbstractButton* yes = box->button(QMessageBox::Yes);
                     (yes ? yes : static_cast<QAbstractButton*>(box->defaultButton()))->click();
