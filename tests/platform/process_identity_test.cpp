@@ -491,12 +491,7 @@ std::string run_as(uid_t uid, const std::function<std::string()>& fn) {
     ::_exit(0);
   }
   ::close(report[1]);
-  std::string got;
-  char buf[512];
-  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
-  ::close(report[0]);
-  ::waitpid(child, nullptr, 0);
-  return got;
+  return test_support::report_of(report[0], child);
 }
 
 // A start of the lock "orrick" as the programs make it, told in one
@@ -612,30 +607,41 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
   if (!skipped.empty()) GTEST_SKIP() << "another user's folders need root:" << skipped;
 }
 
-// A process of `uid` in a sandbox of its own (its own PIDs, out of sight
-// of the test's processes) that holds a flock on `file`, as a copy of the
-// user's there holds its lock file, or another user's process that kept a
-// descriptor of it; until the object goes.
-class SandboxedHolder {
+// A process that holds a flock on `file` until the object goes; `hidden`,
+// it is not dumpable. By default the test's own (an unrelated program's
+// lock); with `in`, one of `in->uid` in a sandbox of its own (its own PIDs,
+// out of sight of the test's processes), as a copy of the user's there
+// holds its lock file, or another user's process that kept a descriptor of
+// it (`in->sandboxed` false: a container root made).
+class FlockHolder {
  public:
-  SandboxedHolder(uid_t uid, const fs::path& file, bool sandboxed = true, bool hidden = false) {
+  struct In {
+    uid_t uid;
+    bool sandboxed = true;
+  };
+  FlockHolder(const fs::path& file, bool hidden, std::optional<In> in = std::nullopt) {
     int ready[2];
     if (::pipe(ready) != 0 || ::pipe(end_) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(ready[0]);
       ::close(end_[1]);
-      test_support::UserSandbox box{false, true, {}};
-      box.by_root = !sandboxed;
-      test_support::in_user_sandbox(box, uid, [&] {
+      const auto hold = [&] {
         if (hidden) ::prctl(PR_SET_DUMPABLE, 0);
         const int fd = ::open(file.c_str(), O_RDONLY);
-        const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        [[maybe_unused]] ssize_t n = ::write(ready[1], held ? "y" : "n", 1);
+        const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
         char c;
         n = ::read(end_[0], &c, 1);
         return std::string();
-      });
+      };
+      if (in) {
+        test_support::UserSandbox box{false, true, {}};
+        box.by_root = !in->sandboxed;
+        test_support::in_user_sandbox(box, in->uid, hold);
+      } else {
+        hold();
+      }
       ::_exit(0);
     }
     ::close(ready[1]);
@@ -644,13 +650,14 @@ class SandboxedHolder {
     held_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
     ::close(ready[0]);
   }
-  ~SandboxedHolder() {
+  ~FlockHolder() {
     ::close(end_[1]);
     if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
   }
-  SandboxedHolder(const SandboxedHolder&) = delete;
-  SandboxedHolder& operator=(const SandboxedHolder&) = delete;
+  FlockHolder(const FlockHolder&) = delete;
+  FlockHolder& operator=(const FlockHolder&) = delete;
   bool held() const { return held_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -723,8 +730,8 @@ TEST(InstanceLock, WhatAStartSaysOfAHolderItCannotNameIsWhatItKnows) {
               "");
     ::chmod(file.parent_path().c_str(), 0755);  // open to him once, as in an earlier version
     ::chmod(file.c_str(), 0644);
-    std::unique_ptr<SandboxedHolder> holder =
-        std::make_unique<SandboxedHolder>(c.hers ? user : him, file, c.sandboxed, c.hidden);
+    std::unique_ptr<FlockHolder> holder =
+        std::make_unique<FlockHolder>(file, c.hidden, FlockHolder::In{c.hers ? user : him, c.sandboxed});
     ASSERT_TRUE(holder->held());
     ::chmod(file.c_str(), 0600);
     ::chmod(file.parent_path().c_str(), 0700);
@@ -874,46 +881,6 @@ fs::path same_number(const fs::path& file, const fs::path& folder) {
   }
   return {};
 }
-
-// A process of the user's that holds a flock on `file` (an unrelated
-// program's lock) until the object goes; `hidden`, it is not dumpable.
-class FlockHolder {
- public:
-  FlockHolder(const fs::path& file, bool hidden) {
-    int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(end_) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(end_[1]);
-      if (hidden) ::prctl(PR_SET_DUMPABLE, 0);
-      const int fd = ::open(file.c_str(), O_RDONLY);
-      const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
-      [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
-      char c;
-      n = ::read(end_[0], &c, 1);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(end_[0]);
-    char c = 'n';
-    held_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
-    ::close(ready[0]);
-  }
-  ~FlockHolder() {
-    ::close(end_[1]);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  FlockHolder(const FlockHolder&) = delete;
-  FlockHolder& operator=(const FlockHolder&) = delete;
-  bool held() const { return held_; }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int end_[2] = {-1, -1};
-  bool held_ = false;
-};
 
 // The holder of a lock file is a process that holds that very file, where
 // files of another folder of the filesystem kind share its inode numbers

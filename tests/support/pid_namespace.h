@@ -32,6 +32,17 @@ struct UserSandbox {
   bool by_root = false;
 };
 
+// All a child wrote to `fd` until it closed it; `fd` is closed and the
+// child reaped.
+inline std::string report_of(int fd, pid_t child) {
+  std::string got;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  ::waitpid(child, nullptr, 0);
+  return got;
+}
+
 // What `body` returns, run as the user `as` (switched to when the test runs
 // as root) in the sandbox `box`. A report that starts with '\0' says why it
 // cannot be made here.
@@ -48,6 +59,19 @@ inline std::string in_user_sandbox(const UserSandbox& box, uid_t as, const std::
       ::_exit(0);
     };
     const auto cannot = [&](const std::string& why) { say(std::string(1, '\0') + why); };
+    // A /proc of the PID namespace just made, seen only by this process's own.
+    const auto own_proc = [&] {
+      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+        cannot(std::string("no /proc of its own: ") + std::strerror(errno));
+    };
+    const auto tell_body = [&] {
+      try {
+        say(body());
+      } catch (const std::exception& e) {
+        say(std::string("threw: ") + e.what());
+      }
+    };
     const auto switch_to_user = [&] {
       if (::geteuid() != as && (::setgroups(0, nullptr) != 0 || ::setresgid(as, as, as) != 0 ||
                                 ::setresuid(as, as, as) != 0 || ::prctl(PR_SET_DUMPABLE, 1) != 0))
@@ -57,15 +81,9 @@ inline std::string in_user_sandbox(const UserSandbox& box, uid_t as, const std::
       if (::geteuid() != 0 || ::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) cannot("no container can be made here");
       const pid_t first = ::fork();
       if (first == 0) {
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
-          cannot(std::string("no /proc of its own: ") + std::strerror(errno));
+        own_proc();
         switch_to_user();
-        try {
-          say(body());
-        } catch (const std::exception& e) {
-          say(std::string("threw: ") + e.what());
-        }
+        tell_body();
       }
       ::waitpid(first, nullptr, 0);
       ::_exit(0);
@@ -89,14 +107,8 @@ inline std::string in_user_sandbox(const UserSandbox& box, uid_t as, const std::
     }
     const pid_t first = box.own_pids ? ::fork() : 0;
     if (first == 0) {
-      if (box.own_pids && (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                           ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0))
-        cannot(std::string("no /proc of its own: ") + std::strerror(errno));
-      try {
-        say(body());
-      } catch (const std::exception& e) {
-        say(std::string("threw: ") + e.what());
-      }
+      if (box.own_pids) own_proc();
+      tell_body();
     }
     ::waitpid(first, nullptr, 0);
     ::_exit(0);
@@ -116,12 +128,7 @@ inline std::string in_user_sandbox(const UserSandbox& box, uid_t as, const std::
   }
   ::close(go[1]);
   ::close(mapped[0]);
-  std::string got;
-  char buf[512];
-  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
-  ::close(report[0]);
-  ::waitpid(child, nullptr, 0);
-  return got;
+  return report_of(report[0], child);
 }
 
 // What `body` returns, run as the first process of a PID namespace of its

@@ -925,6 +925,18 @@ void measure_at(const WindowManagerScreen& screen, const fs::path& root, const c
     EXPECT_EQ(status, 0) << "see the output above";
 }
 
+// Runs the measuring half `filter` at scale 1 on a screen of its own under
+// a window manager, when the tools it needs are there.
+void measure_on_a_screen(const char* filter, const char* tag, std::initializer_list<const char*> tools) {
+    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
+    for (const char* tool : tools)
+        if (!on_path(tool)) GTEST_SKIP() << tool << " missing";
+    test::TempDir root(tag);
+    WindowManagerScreen screen(root.path());
+    ASSERT_TRUE(screen.ready()) << screen.log();
+    measure_at(screen, root.path(), filter, "1");
+}
+
 // A screen size and a scale: each pair is a test of its own, on a screen of
 // its own under a window manager of its own.
 struct SizeAndScale {
@@ -973,53 +985,28 @@ TEST_P(OneScreenAtEveryScale, EveryWindowLandsWhole) {
 }
 
 TEST(WindowManager, AQuestionMinimizedComesBack) {
-    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
-    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xdotool"))
-        GTEST_SKIP() << "Xvfb, openbox, xprop or xdotool missing";
-    test::TempDir root("lmx_wm_minimized");
-    WindowManagerScreen screen(root.path());
-    ASSERT_TRUE(screen.ready()) << screen.log();
-    measure_at(screen, root.path(), "UnderWindowManager.AQuestionMinimized*", "1");
+    measure_on_a_screen("UnderWindowManager.AQuestionMinimized*", "lmx_wm_minimized",
+                        {"Xvfb", "openbox", "xprop", "xdotool"});
 }
 
 TEST(WindowManager, AMenuRefusedByItsAccessKeyLeavesTheKeysInTheField) {
-    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
-    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xdotool"))
-        GTEST_SKIP() << "Xvfb, openbox, xprop or xdotool missing";
-    test::TempDir root("lmx_wm_menu_keys");
-    WindowManagerScreen screen(root.path());
-    ASSERT_TRUE(screen.ready()) << screen.log();
-    measure_at(screen, root.path(), "UnderWindowManager.AMenuRefusedByItsAccessKey*", "1");
+    measure_on_a_screen("UnderWindowManager.AMenuRefusedByItsAccessKey*", "lmx_wm_menu_keys",
+                        {"Xvfb", "openbox", "xprop", "xdotool"});
 }
 
 TEST(WindowManager, AKeyLetGoInAnotherProgramActsWhenPressedAgain) {
-    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
-    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xdotool") || !on_path("xmessage"))
-        GTEST_SKIP() << "Xvfb, openbox, xprop, xdotool or xmessage missing";
-    test::TempDir root("lmx_wm_key_elsewhere");
-    WindowManagerScreen screen(root.path());
-    ASSERT_TRUE(screen.ready()) << screen.log();
-    measure_at(screen, root.path(), "UnderWindowManager.AKeyLetGoInAnotherProgram*", "1");
+    measure_on_a_screen("UnderWindowManager.AKeyLetGoInAnotherProgram*", "lmx_wm_key_elsewhere",
+                        {"Xvfb", "openbox", "xprop", "xdotool", "xmessage"});
 }
 
 TEST(WindowManager, AKeyLetGoAndPressedAgainAtOnceAnswersTheBox) {
-    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
-    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xdotool"))
-        GTEST_SKIP() << "Xvfb, openbox, xprop or xdotool missing";
-    test::TempDir root("lmx_wm_key_again");
-    WindowManagerScreen screen(root.path());
-    ASSERT_TRUE(screen.ready()) << screen.log();
-    measure_at(screen, root.path(), "UnderWindowManager.AKeyLetGoAndPressedAgain*", "1");
+    measure_on_a_screen("UnderWindowManager.AKeyLetGoAndPressedAgain*", "lmx_wm_key_again",
+                        {"Xvfb", "openbox", "xprop", "xdotool"});
 }
 
 TEST(WindowManager, InAFolderTheSettingsCannotNameAColourPickedIsKeptAndTheEndEnds) {
-    if (std::getenv(kChildScale)) GTEST_SKIP() << "the measuring half";
-    if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xprop") || !on_path("xdotool"))
-        GTEST_SKIP() << "Xvfb, openbox, xprop or xdotool missing";
-    test::TempDir root("lmx_wm_folder_name");
-    WindowManagerScreen screen(root.path());
-    ASSERT_TRUE(screen.ready()) << screen.log();
-    measure_at(screen, root.path(), "UnderWindowManager.InAFolderTheSettingsCannotName*", "1");
+    measure_on_a_screen("UnderWindowManager.InAFolderTheSettingsCannotName*", "lmx_wm_folder_name",
+                        {"Xvfb", "openbox", "xprop", "xdotool"});
 }
 
 TEST_P(TwoScreensAtEveryScale, FirstPlacesLeaveTheTitleBarButtonsFree) {
