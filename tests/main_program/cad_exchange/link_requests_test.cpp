@@ -145,6 +145,12 @@ protected:
     std::string para() const { return wf.bytes("LMX_PARA.DAT"); }
     void tick(int times = 1) { app.timers().advance(kLinkPollMs * times); }
     void put_temp_dxf(const std::string& body) { wf.put("temp.dxf", entities(body)); }
+    // One fixed figure on layer 1, not yet drawn into the CAD.
+    void fixed_figure_not_output() {
+        p->fig.fix_cnt[1] = 1;
+        p->fig.fix_dat[1](0, 3) = 5;
+        p->xchg.fix_unout = -1;
+    }
     // A one-view import with two lines, base point 100,50.
     void import_two_lines() {
         link.select_new();
@@ -434,9 +440,7 @@ TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        p->fig.fix_cnt[1] = 1;
-        p->fig.fix_dat[1](0, 3) = 5;
-        p->xchg.fix_unout = -1;
+        fixed_figure_not_output();
         win.log.clear();
         ASSERT_TRUE(send_dxfin_request(*p, win));
         EXPECT_EQ(p->link.link_step, kDxfinStep);
@@ -853,9 +857,7 @@ TEST_F(LinkRequestsTest, AnAnswerIsTakenOnlyWholeAndALongOneIsToldAsAnAnswer) {
 TEST_F(LinkRequestsTest, AnAnswerWrittenALineAtATimeIsTakenOnlyWithEveryLineItsRequestNeeds) {
     import_two_lines();
     p->link.cad_name = "図脳2DCAD";
-    p->fig.fix_cnt[1] = 1;
-    p->fig.fix_dat[1](0, 3) = 5;
-    p->xchg.fix_unout = -1;
+    fixed_figure_not_output();
     set_program_starter(nullptr);
     // Each run ends once it has taken an "end" of its own.
     wf.add_program("Orrick",
@@ -951,9 +953,7 @@ TEST_F(LinkRequestsTest, NoRequestGoesOutWhileTheLinkProgramOfAnEarlierOneRuns) 
                    "mv part.tmp LMX_PARA.DAT\n"
                    "while [ -e hold ]; do sleep 0.02; done\n");
     wf.put("hold", "");
-    p->fig.fix_cnt[1] = 1;
-    p->fig.fix_dat[1](0, 3) = 5;
-    p->xchg.fix_unout = -1;
+    fixed_figure_not_output();
     ASSERT_TRUE(send_dxfin_request(*p, win));
     const std::string request = para();
     put_temp_dxf(line_ent(0, 0, 7, 7));  // an older pick's figures
@@ -1042,9 +1042,7 @@ TEST_F(LinkRequestsTest, RealLinkProgramAnswersFromTheWorkFolder) {
 TEST_F(LinkRequestsTest, AFailedOrUnexpectedAnswerToAnyRequestIsSaidAndItsWindowComesBack) {
     import_two_lines();
     p->link.cad_name = "AutoCAD";
-    p->fig.fix_cnt[1] = 1;
-    p->fig.fix_dat[1](0, 3) = 5;
-    p->xchg.fix_unout = -1;
+    fixed_figure_not_output();
     const std::string figures = "AutoCADから図形を取り込めませんでした。\r\n";
     const std::string point = "AutoCADから点を取得できませんでした。\r\n";
     const std::string distance = "AutoCADから距離を取得できませんでした。\r\n";
@@ -1163,9 +1161,7 @@ constexpr const char* kStuckLink = "#!/bin/sh\necho $$ > pid\nexec sleep 100000\
 TEST_F(LinkRequestsTest, ALinkProgramPastItsOwnWaitsMayBeEndedByTheUser) {
     ScopedClock time(clock);
     import_two_lines();
-    p->fig.fix_cnt[1] = 1;
-    p->fig.fix_dat[1](0, 3) = 5;
-    p->xchg.fix_unout = -1;
+    fixed_figure_not_output();
     set_program_starter(nullptr);
     wf.add_program("Orrick", kStuckLink);
     ASSERT_TRUE(send_dxfin_request(*p, win));
