@@ -12,6 +12,9 @@
 // The process start time in the name tells a live owner from a process that
 // got a dead owner's id; files of dead owners are removed by any client
 // (names of exactly these forms, and a registration's temporary name, only).
+// An owner the client cannot see by its id (another PID namespace: a sandbox
+// or a container sharing the folder) is asked through its socket: one that
+// takes the connection lives.
 // Only files of the user's own are taken, and a socket is used only when the
 // process at its other end runs as the user.
 //
@@ -127,6 +130,43 @@ std::optional<struct stat> own_file(const fs::path& path) {
   return st;
 }
 
+// Whether a socket of the user's own in `folder` of the process `pid`
+// started at `start` (any start when 0) takes a connection: its owner
+// lives, seen by its id here or not. Unknown when a socket cannot be tried
+// (no descriptor left); ended when none listens.
+Owner socket_state(const fs::path& folder, long pid, std::uint64_t start) {
+  std::error_code ec;
+  Owner state = Owner::ended;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    long p = 0;
+    std::uint64_t s = 0;
+    std::string base;
+    if (parse_name(it->path().filename().string(), p, s, base) != BusFile::sock || p != pid ||
+        (start != 0 && s != start))
+      continue;
+    const auto st = own_file(it->path());
+    if (!st || !S_ISSOCK(st->st_mode)) continue;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return Owner::unknown;
+    int rc;
+    while ((rc = socket_address_op(fd, it->path(), false)) != 0 && errno == EINTR) {
+    }
+    const int why = errno;
+    ::close(fd);
+    // Taken, or waiting in a full queue: someone listens.
+    if (rc == 0 || why == EAGAIN || why == EINPROGRESS) return Owner::alive;
+    if (why != ECONNREFUSED && why != ENOENT) state = Owner::unknown;
+  }
+  return ec ? Owner::unknown : state;
+}
+
+// The owner's state as its process shows it; one that has ended there, or
+// whose id is another process's, may live where the client cannot see it
+// and is asked through its socket.
+Owner owner_state(const fs::path& folder, long pid, std::uint64_t start) {
+  const Owner seen = owner_state(pid, start);
+  return seen == Owner::ended ? socket_state(folder, pid, start) : seen;
+}
 
 // ---- registration files -----------------------------------------------------
 
@@ -235,7 +275,7 @@ std::vector<HostFiles> load_hosts(const fs::path& folder, long only_pid = 0) {
     if (!st) continue;
     const auto key = std::make_pair(pid, start);
     auto found = owners.find(key);
-    if (found == owners.end()) found = owners.emplace(key, owner_state(pid, start)).first;
+    if (found == owners.end()) found = owners.emplace(key, owner_state(folder, pid, start)).first;
     if (found->second == Owner::ended) {
       ::unlink(it->path().c_str());
       continue;
@@ -845,8 +885,8 @@ bool BusClient::owner_ended(Handle window) {
   const long pid = static_cast<long>(window >> 32);
   if (pid <= 0) return true;
   const auto seen = starts_.find(pid);
-  if (seen == starts_.end()) return process_absent(pid);
-  return owner_state(pid, seen->second) == Owner::ended;
+  if (seen == starts_.end()) return process_absent(pid) && socket_state(folder_, pid, 0) == Owner::ended;
+  return owner_state(folder_, pid, seen->second) == Owner::ended;
 }
 
 }  // namespace lmx::winbus

@@ -99,8 +99,8 @@ std::string dxf_failure_message(const dxf::ReadResult& r, const std::filesystem:
     case dxf::ReadStatus::out_of_range:
         return value_beyond_limit_text(file, r.line, r.text) + "\r図形は読み込まれませんでした。";
     case dxf::ReadStatus::figure_out_of_range:
-        return file_line_place(file, r.line) + "の図形が扱える範囲を超えています：" + text::excerpt(r.text) +
-               "\r図形は読み込まれませんでした。";
+        return file_line_place(file, r.line) + (r.centre_lines ? "の図形に加える中心線" : "の図形") +
+               "が扱える範囲を超えています：" + text::excerpt(r.text) + "\r図形は読み込まれませんでした。";
     default: return dxf_unreadable_message(r.status);
     }
 }

@@ -27,7 +27,8 @@ inline constexpr std::string_view kMsgWriteError = "エラーが発生しまし�
 std::string dxf_limit_message();  // the figure reader's cap message
 std::string dxf_unreadable_message(dxf::ReadStatus status);
 // The message of any failed reading of `file`: the one above, or for a value
-// or figure beyond the drawing limit the file, the line and its text.
+// or figure beyond the drawing limit the file, the line and its text, naming
+// the centre lines when they are what a circle would reach past it with.
 std::string dxf_failure_message(const dxf::ReadResult& r, const std::filesystem::path& file);
 std::string dxf_too_many_message();
 

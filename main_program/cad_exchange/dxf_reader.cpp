@@ -97,6 +97,7 @@ private:
     ReadStatus stop_ = ReadStatus::ok;  // out of range: the reading stops
     long stop_line_ = 0;
     std::string_view stop_text_;
+    bool stop_centre_lines_ = false;
 
     Entity ent_ = Entity::none;
     // Values as last read; a value that is no number leaves them as they were.
@@ -157,6 +158,7 @@ ReadResult FigureReader::run(std::string_view text) {
         res.circles = s_.first_circle;
         res.line = stop_line_;
         res.text = std::string(stop_text_);
+        res.centre_lines = stop_centre_lines_;
         return res;
     }
     res.rows = count_;
@@ -509,6 +511,7 @@ void FigureReader::circle_chords(double cx, double cy, double r) {
     if (center_ == CenterLines::add) {
         put(kRowLine, cx + 1.2 * r, cy, cx - 1.2 * r, cy);
         put(kRowLine, cx, cy + 1.2 * r, cx, cy - 1.2 * r);
+        stop_centre_lines_ = stop_ != ReadStatus::ok;
     }
 }
 

@@ -88,6 +88,7 @@ struct ReadResult {
     long circles = 0;  // the circle count after reading
     long line = 0;     // out of range: the value line, or the figure's type line
     std::string text;  // that line
+    bool centre_lines = false;  // a figure out of range by the centre lines added to its circle
 };
 
 // Reads a DXF text. A truncated text gives no rows and no question. A value

@@ -157,7 +157,8 @@ bool answer_whole(const LinkAnswer& a, std::string_view word, bool writer_ended)
         return a.lines >= 3 || !takes_value;
     }
     if (a.status == kAnsError) {
-        const bool may_follow = a.kind == kAnsNotDone || a.kind == kAnsInsertStopped;
+        const bool may_follow = a.kind == kAnsNotDone || a.kind == kAnsInsertStopped || a.kind == kAnsTimedOut ||
+                                a.kind == kAnsInsertedNotMoved;
         return a.lines >= 3 || (a.lines == 2 && (!may_follow || writer_ended));
     }
     return true;

@@ -112,9 +112,9 @@ LinkAnswer read_link_answer(const std::string& work_dir);
 // Whether the answer `a` is whole for the request `word`: every line ended,
 // and every line the request needs there. A "COMPLETE" needs its kind and
 // value for a point or a distance request, and its value for a kind that
-// carries one; an "ERROR" needs its code. The third line an "ERROR" -1 (its
-// cause) or -11 (its count) may leave out is waited for while its writer
-// runs; once the writer has ended, the answer is what it wrote. An answer
+// carries one; an "ERROR" needs its code. The third line an "ERROR" -1, -3
+// or -14 (its cause) or -11 (its count) may leave out is waited for while its
+// writer runs; once the writer has ended, the answer is what it wrote. An answer
 // written a line at a time is so never taken before its last line.
 bool answer_whole(const LinkAnswer& a, std::string_view word, bool writer_ended);
 

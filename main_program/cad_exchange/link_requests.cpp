@@ -194,6 +194,10 @@ std::string link_answer_message(std::string_view program, std::string_view answe
     return "連携プログラム " + std::string(program) + " の応答：" + std::string(answer);
 }
 
+std::string link_waiting_text(const LinkState& link) {
+    return (link.cad_name.empty() ? std::string("CADプログラム") : link.cad_name) + "の応答を待っています";
+}
+
 std::string link_busy_message(std::string_view program) {
     return "連携プログラム " + std::string(program) + " が前の処理を実行中です。\r\n前の処理が終わるまでお待ちください。";
 }
@@ -779,6 +783,8 @@ void LinkRequests::Timer1_Timer() {
                             : written               ? link_unexpected_message(link.link_exe, answer_text(answer))
                             : !ended_from.empty()   ? link_ended_from_message(link.link_exe, ended_from)
                                                     : link_ended_message(link.link_exe));
+        } else if (clock().now() - run.since >= kLinkWaitShownMs) {
+            w_.show_waiting(link_waiting_text(link));
         }
     } catch (const forms::UnexpectedPrompt&) {
         throw;

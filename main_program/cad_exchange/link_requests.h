@@ -164,6 +164,10 @@ std::string link_failed_message(const LinkState& link, std::string_view word);
 inline constexpr std::int64_t kLinkStuckMs = kLinkOwnWaitMs + 60000;
 // How long the end of a link program is waited for.
 inline constexpr int kLinkEndWaitMs = 5000;
+// A request waited for this long shows what it waits for (show_waiting).
+inline constexpr std::int64_t kLinkWaitShownMs = 3000;
+// What a request waits for, as the palette shows it: the CAD program.
+std::string link_waiting_text(const LinkState& link);
 
 // The windows of other programs, where a link program's own message box is
 // found and brought to the front; nullptr: the window bus.
@@ -190,6 +194,9 @@ public:
     virtual void set_windows_Top() = 0;             // palette topmost, not moved or sized
     virtual void set_palette_topmost(bool on) = 0;  // set_topmost(main, -1 or 0)
     virtual void activate_palette() = 0;            // activated by its caption "LUMAREXﾒﾆｭｰ"
+    // What a request waited for past kLinkWaitShownMs waits for
+    // (link_waiting_text), shown until the poll is switched off.
+    virtual void show_waiting(const std::string& what) { (void)what; }
 
     // Drawing window.
     virtual void hide_form1() = 0;

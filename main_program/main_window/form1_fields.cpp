@@ -292,7 +292,7 @@ public:
     explicit PickWindows(Form1& w) : w_(w) {}
     forms::Application& app() override { return w_.app(); }
     void set_poll(bool on) override {
-        if (MainPalette* m = w_.palette()) m->Timer1.set_enabled(on);
+        if (MainPalette* m = w_.palette()) m->link_windows().set_poll(on);
     }
     void set_windows_Top() override {}
     void set_palette_topmost(bool) override {}

@@ -386,7 +386,8 @@ void MainPalette::end_program() {
 void MainPalette::BtnEnd_Click(int) {
     after_click();
     if (!quit_confirmed()) {
-        Form1::try_step([&] { form1.show_at_remembered(); });
+        // A request still awaited brings back what it hid when it ends.
+        if (!Timer1.enabled()) Form1::try_step([&] { form1.show_at_remembered(); });
         return;
     }
     end_program();
@@ -405,9 +406,22 @@ void MainPalette::Form_Unload() {
 
 void MainPalette::set_windows_Top() { set_topmost(true); }
 
+void MainPalette::show_waiting(const std::string& what) {
+    if (what == waiting_) return;
+    waiting_ = what;
+    set_mouse_pointer(what.empty() ? forms::MousePointer::Default : forms::MousePointer::ArrowHourglass);
+    for (const ButtonKind& kind : kButtons)
+        (this->*kind.array).for_each([&](int, CommandButton& b) {
+            b.set_tool_tip(what.empty() ? std::string(kind.tip) : std::string(kind.tip) + "\n" + what);
+        });
+}
+
 // ---- What the CAD requests need of the windows ----
 
-void MainPalette::Windows::set_poll(bool on) { m_.Timer1.set_enabled(on); }
+void MainPalette::Windows::set_poll(bool on) {
+    m_.Timer1.set_enabled(on);
+    if (!on) m_.show_waiting({});
+}
 void MainPalette::Windows::set_windows_Top() { m_.set_windows_Top(); }
 void MainPalette::Windows::set_palette_topmost(bool on) { lmx::set_topmost(m_, on ? -1 : 0); }
 void MainPalette::Windows::activate_palette() { m_.app().app_activate(m_.caption()); }

@@ -95,6 +95,9 @@ public:
     void Timer1_Timer();
     // Topmost again, without moving, sizing or activating.
     void set_windows_Top();
+    // While a request waits for `what` (the CAD program): a busy pointer
+    // over the palette and `what` in its buttons' tips; empty: none.
+    void show_waiting(const std::string& what);
 
     // The palette's place and size (lines 2..5 of the settings file).
     PalettePlace place() const;
@@ -120,6 +123,7 @@ private:
         void set_windows_Top() override;
         void set_palette_topmost(bool on) override;
         void activate_palette() override;
+        void show_waiting(const std::string& what) override { m_.show_waiting(what); }
         void hide_form1() override;
         void show_form1() override;
         void untick_globe() override;
@@ -163,6 +167,7 @@ private:
     StartupPaths paths_;
     std::string command_line_;
     StartStatus status_ = StartStatus::ok;
+    std::string waiting_;  // what a request waits for, shown
     proc::InstanceLock lock_;
     Windows windows_{*this};
     LinkRequests links_{prog, windows_};

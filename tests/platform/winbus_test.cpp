@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +31,7 @@
 #include "platform/text.h"
 #include "tests/support/child_process.h"
 #include "tests/support/other_user.h"
+#include "tests/support/pid_namespace.h"
 #include "tests/support/scoped_env.h"
 
 extern char** environ;
@@ -706,6 +708,95 @@ TEST(WindowBus, ABusIsTheFolderItIsNotItsSpelling) {
     ASSERT_TRUE(place);
     EXPECT_EQ(place->bus == this_place().bus, c.same) << place->bus << " " << this_place().bus;
   }
+}
+
+// ---- a look from a sandbox ----------------------------------------------------------
+
+// What a program sees of the bus from a sandbox or a container that shares
+// the user's bus folder but not her processes (a PID namespace of its own):
+// an owner it cannot see is asked through its socket, and one that answers
+// lives; its windows stay for every program on the desktop. The files of an
+// owner that has ended still go.
+TEST(WindowBus, AnOwnerInAnotherPidNamespaceIsAskedNotRemoved) {
+  TempDir dir;
+  BusHost host(dir.path());
+  ASSERT_TRUE(host.ok()) << host.error();
+  WindowCallbacks acad;
+  acad.text = [] { return std::string("コマンド: "); };
+  const Handle live = host.add_window("AutoCAD 2000 - [a.dwg]", 0, acad);
+  ASSERT_NE(live, 0u);
+  // An owner that has ended, its socket left bound with nobody listening.
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended) + "-1-0";
+  std::ofstream(dir.path() / (dead + ".reg"))
+      << "lmx-winbus 1\nw " << ((static_cast<Handle>(ended) << 32) | 1) << " 0 0 AutoCAD 2000 - [old.dwg]\n";
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(socket_address_op(fd, dir.path() / (dead + ".sock"), true), 0);
+    ::close(fd);
+  }
+
+  const std::string seen = test_support::in_own_pid_namespace([&] {
+    if (fs::exists("/proc/" + std::to_string(live >> 32)))
+      return std::string(1, '\0') + "the host's id is taken in the namespace made here too";
+    BusClient client(dir.path());
+    client.set_timeout_ms(5000);
+    std::string got;
+    for (Handle h : client.top_windows()) got += client.title(h) + "|" + client.text(h) + ";";
+    return got + (client.owner_ended(live) ? " ended" : " lives");
+  });
+  if (!seen.empty() && seen[0] == '\0') GTEST_SKIP() << seen.substr(1);
+  EXPECT_EQ(seen, "AutoCAD 2000 - [a.dwg]|コマンド: ; lives");
+
+  BusClient client(dir.path());
+  EXPECT_EQ(client.top_windows(), std::vector<Handle>{live});
+  EXPECT_EQ(client.text(live), "コマンド: ");
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path())) left.insert(e.path().extension().string());
+  EXPECT_EQ(left, (std::set<std::string>{".seq", ".reg", ".sock"}));
+}
+
+// The other way round: a host in a sandbox, whose id there is another
+// process's out here, is found by the programs outside while it lives.
+TEST(WindowBus, AHostInASandboxIsFoundFromOutside) {
+  TempDir dir;
+  const fs::path ready = dir.path() / "ready", looked = dir.path() / "looked";
+  std::atomic<bool> back{false};
+  std::string said;
+  std::thread sandbox([&] {
+    said = test_support::in_own_pid_namespace([&] {
+      BusHost host(dir.path());
+      WindowCallbacks cad;
+      cad.text = [] { return std::string("コマンド: "); };
+      if (!host.ok() || host.add_window("Zuno CAD", 0, cad) == 0) return "no host: " + host.error();
+      std::ofstream(ready) << ::getpid();
+      return test_support::eventually([&] { return fs::exists(looked); }, 120000) ? std::string("served")
+                                                                                  : std::string("never looked at");
+    });
+    back = true;
+  });
+  struct Joiner {
+    std::thread& t;
+    const fs::path& looked;
+    ~Joiner() {
+      std::ofstream(looked).flush();
+      t.join();
+    }
+  } joiner{sandbox, looked};
+  ASSERT_TRUE(test_support::eventually([&] { return back || fs::exists(ready); }, 60000));
+  if (back && !said.empty() && said[0] == '\0') GTEST_SKIP() << said.substr(1);
+  ASSERT_TRUE(fs::exists(ready)) << said;
+
+  BusClient client(dir.path());
+  client.set_timeout_ms(5000);
+  const auto tops = client.top_windows();
+  ASSERT_EQ(tops.size(), 1u);
+  EXPECT_EQ(client.title(tops[0]), "Zuno CAD");
+  EXPECT_EQ(client.text(tops[0]), "コマンド: ");
+  EXPECT_FALSE(client.owner_ended(tops[0]));
+  EXPECT_EQ(client.top_windows(), tops);
 }
 
 // ---- files and users the bus does not take -------------------------------------------

@@ -170,6 +170,31 @@ TEST_F(DxfExchange, TheCentreLineQuestionComesOnlyForAFileThatIsTaken) {
     }
 }
 
+// A circle within the drawing limit whose centre lines (1.2 radii from its
+// centre) reach past it: taken without the lines; refused with them, saying
+// the centre lines are why, asked for or added by the setting.
+TEST_F(DxfExchange, CentreLinesPastTheLimitAreSaidToBeWhyTheFileIsRefused) {
+    const std::string refused = (dir_ / "temp.dxf").string() +
+                                " の 6 行目の図形に加える中心線が扱える範囲を超えています：CIRCLE\r図形は読み込まれませんでした。";
+    put_temp(entities(circle_ent(5e14, 0, 4.5e14)));
+    const struct {
+        std::int16_t mode;  // 0 asks, 1 adds, 2 does not add
+        MsgResult answer;
+        bool taken;
+    } cases[] = {{0, MsgResult::No, true}, {2, MsgResult::No, true}, {0, MsgResult::Yes, false}, {1, MsgResult::No, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.answer == MsgResult::Yes ? " yes" : ""));
+        p_->settings.center_add = c.mode;
+        new_reading(0, 0);
+        if (c.mode == 0) ui_.expect("円に中心線を追加しますか？", c.answer);
+        if (!c.taken) ui_.expect(refused);
+        EXPECT_EQ(dxfin(*p_, ui_), c.taken ? dxf::ReadStatus::ok : dxf::ReadStatus::figure_out_of_range);
+        EXPECT_EQ(ui_.pending(), 0);
+        EXPECT_EQ(p_->fig.sel_cnt, c.taken ? 36 : 0);
+        EXPECT_EQ(p_->fig.cir_cnt, c.taken ? 1 : 0);
+    }
+}
+
 TEST_F(DxfExchange, MoreThan10000RowsAreCappedWithTheMessage) {
     std::string body;
     for (int i = 0; i < 10001; ++i) body += line_ent(i, 0, i, 1);

@@ -93,7 +93,7 @@ TEST(LinkParams, AnswersAsThePollReadsThem) {
          {"COMPLETE", "POINT", "10.0000,-20.0000,0.0000"}, true, kReqElemPoint},
         {"distance", "COMPLETE\r\nDISTANCE\r\n 50\r\n", {"COMPLETE", "DISTANCE", "50"}, true, kReqDist},
         {"line ends of one byte", "COMPLETE\nDISTANCE\n 50\n", {"COMPLETE", "DISTANCE", "50"}, true},
-        {"error", "ERROR\r\n-3\r\n", {"ERROR", "-3", ""}, true, kReqPoint},
+        {"error of a code without a third line", "ERROR\r\n-2\r\n", {"ERROR", "-2", ""}, true, kReqPoint},
         // A reader of three items takes a -1's cause as the value.
         {"error with its cause", "ERROR\r\n-1\r\nCANCELLED\r\n", {"ERROR", "-1", "CANCELLED"}, true},
         {"insertion stopped with its count", "ERROR\r\n-11\r\n2\r\n", {"ERROR", "-11", "2"}, true, kReqDxfin},
@@ -115,6 +115,14 @@ TEST(LinkParams, AnswersAsThePollReadsThem) {
         {"-1 without a cause, writer ended", "ERROR\r\n-1\r\n", {"ERROR", "-1", ""}, true, kReqElem, true},
         {"-11 without a count yet", "ERROR\r\n-11\r\n", {"ERROR", "-11", ""}, false, kReqDxfin},
         {"-11 without a count, writer ended", "ERROR\r\n-11\r\n", {"ERROR", "-11", ""}, true, kReqDxfin, true},
+        // A time-out and an insertion not moved are told with their cause too.
+        {"-3 without a cause yet", "ERROR\r\n-3\r\n", {"ERROR", "-3", ""}, false, kReqPoint},
+        {"-3 without a cause, writer ended", "ERROR\r\n-3\r\n", {"ERROR", "-3", ""}, true, kReqPoint, true},
+        {"-3 with its cause", "ERROR\r\n-3\r\nNOT_ANSWERING\r\n", {"ERROR", "-3", "NOT_ANSWERING"}, true, kReqPoint},
+        {"-14 without a cause yet", "ERROR\r\n-14\r\n", {"ERROR", "-14", ""}, false, kReqDxfin},
+        {"-14 without a cause, writer ended", "ERROR\r\n-14\r\n", {"ERROR", "-14", ""}, true, kReqDxfin, true},
+        {"-14 with its cause", "ERROR\r\n-14\r\nNOT_ANSWERING\r\n", {"ERROR", "-14", "NOT_ANSWERING"}, true,
+         kReqDxfin},
         // Garbled: told by what can be read of it, never taken.
         {"not CP932", "COMPLETE\r\n\x82", {"COMPLETE", "〓", ""}, false, {}, false, true},
         {"not CP932, writer ended", "COMPLETE\r\n\x82\r\n", {"COMPLETE", "〓", ""}, false, kReqElem, true, true},

@@ -10,6 +10,7 @@
 #include "link_double.h"
 #include "main_program/cad_exchange/draw_dlg.h"
 #include "main_program/cad_exchange/link_requests.h"
+#include "platform/clock.h"
 #include "tests/main_program/main_window/main_window_test_util.h"
 
 namespace lmx {
@@ -196,6 +197,59 @@ TEST_F(PaletteRequest, AnInsertionLeftAtTheOriginIsNotDrawnAgainUnasked) {
     cad_out(output, "");
     EXPECT_EQ(started->messages().size(), said);
     EXPECT_EQ(link_program.starts.size(), 3u);
+}
+
+// While the CAD is waited for past a few seconds the palette shows it: a
+// busy pointer, and its buttons' tips name the CAD; both go with the answer.
+// The output's drawing window stays hidden until then, "終了" answered
+// "いいえ" included.
+TEST_F(PaletteRequest, AWaitNamesTheCadAndKeepsTheDrawingWindowHidden) {
+    ScopedClock time(started->clock);
+    ASSERT_FALSE(p().link.cad_name.empty());
+    ASSERT_TRUE(p().fig.fix_dat[0].append({0, 0, 0, 10, 10, 0, 15}));
+    p().fig.fix_cnt[0] = 1;
+    p().xchg.fix_unout = -1;
+    auto& script = started->app.script();
+    script.run_form("draw_dlg", [](forms::Form& dlg) { static_cast<draw_dlg&>(dlg).Command1.click(); });
+    form1().BtnCadOut.click();
+    ASSERT_EQ(link_program.starts.size(), 1u);
+    ASSERT_TRUE(palette().Timer1.enabled());
+    ASSERT_FALSE(form1().visible());
+    const std::string own_tip = palette().BtnEnd[0].tool_tip();
+    const auto shows_wait = [&] {
+        bool named = true;
+        for (auto* buttons : {&palette().BtnSelect_new, &palette().BtnLmx, &palette().BtnEnd})
+            buttons->for_each([&](int, forms::CommandButton& b) {
+                named = named && b.tool_tip().find(link_waiting_text(p().link)) != std::string::npos;
+            });
+        return named && palette().mouse_pointer() == forms::MousePointer::ArrowHourglass;
+    };
+
+    tick();
+    EXPECT_FALSE(shows_wait());
+    EXPECT_EQ(palette().mouse_pointer(), forms::MousePointer::Default);
+    tick(static_cast<int>(kLinkWaitShownMs / kLinkPollMs));
+    EXPECT_TRUE(shows_wait());
+    EXPECT_NE(link_waiting_text(p().link).find(p().link.cad_name), std::string::npos);
+
+    script.expect(kQuitUnoutMsg, forms::MsgResult::No);
+    palette().BtnEnd[0].click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_FALSE(form1().visible());
+    EXPECT_TRUE(palette().Timer1.enabled());
+
+    linktest::answer_complete(work);
+    tick();
+    EXPECT_FALSE(palette().Timer1.enabled());
+    EXPECT_EQ(p().xchg.fix_unout, 0);
+    EXPECT_EQ(palette().mouse_pointer(), forms::MousePointer::Default);
+    EXPECT_EQ(palette().BtnEnd[0].tool_tip(), own_tip);
+    // Nothing awaited: "いいえ" brings the drawing window back, as ever.
+    p().xchg.fix_unout = -1;
+    script.expect(kQuitUnoutMsg, forms::MsgResult::No);
+    palette().BtnEnd[0].click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_TRUE(form1().visible());
 }
 
 // A link program that cannot be started is reported, and the drawing window
