@@ -37,38 +37,42 @@ bool iequals(std::string_view a, std::string_view b) {
 
 bool trusted_owner(uid_t uid) { return uid == ::getuid() || uid == 0; }
 
-// The owner a user namespace shows for every id it does not map (the
-// overflow id), when this process runs in one that leaves it unmapped: in
-// a sandbox of the user's, root's files show so, and so do those of every
-// user the sandbox does not map.
-bool unmapped_owner(uid_t uid) {
-  std::ifstream overflow("/proc/sys/fs/overflowuid");
-  unsigned long long id = 0;
-  if (!(overflow >> id) || uid != id) return false;
-  std::ifstream map("/proc/self/uid_map");
+// Whether `id` is the overflow id the kernel shows (`overflow`:
+// /proc/sys/kernel/overflowuid or overflowgid) for every id the user
+// namespace this process runs in does not map (`map`: its uid_map or
+// gid_map), when it leaves ids unmapped: in a sandbox of the user's,
+// root's files show so, and so do those of every account it does not map.
+// One that maps subordinate ids (as podman does) may map the id itself to
+// one of hers: it is taken as the overflow id all the same, since nothing
+// tells the two apart.
+bool overflow_id(unsigned long long id, const char* overflow, const char* map) {
+  std::ifstream shown(overflow);
+  unsigned long long value = 0;
+  if (!(shown >> value) || id != value) return false;
+  std::ifstream ranges(map);
   unsigned long long inside = 0, outside = 0, count = 0;
-  bool whole = false;
-  while (map >> inside >> outside >> count) {
-    if (uid >= inside && uid - inside < count) return false;  // a user mapped as that id
+  bool mapped = false, whole = false, others = false;
+  while (ranges >> inside >> outside >> count) {
+    mapped = mapped || (id >= inside && id - inside < count);
     whole = whole || (inside == 0 && outside == 0 && count == 4294967295ULL);
+    others = others || count > 1;
   }
-  return !whole;
+  return !whole && (!mapped || others);
 }
 
+bool unmapped_owner(uid_t uid) { return overflow_id(uid, "/proc/sys/kernel/overflowuid", "/proc/self/uid_map"); }
+
+bool unmapped_group(gid_t gid) { return overflow_id(gid, "/proc/sys/kernel/overflowgid", "/proc/self/gid_map"); }
+
 // Whether `at` (a folder or link on a way, as walked) lies above the user's
-// home, as named or with its links followed.
+// home as named: no link is followed for the comparison.
 bool above_home(const fs::path& at) {
   const fs::path home = lock_home();
   if (home.empty()) return false;
-  std::error_code ec;
-  const fs::path real = fs::canonical(home, ec);
-  const auto under = [&](const fs::path& h) {
-    const std::string folder = at.lexically_normal().string(), inside = h.lexically_normal().string();
-    if (folder == "/") return true;
-    return inside.size() > folder.size() && inside.compare(0, folder.size(), folder) == 0 &&
-           inside[folder.size()] == '/';
-  };
-  return under(home) || (!ec && under(real));
+  const std::string folder = at.lexically_normal().string(), inside = home.lexically_normal().string();
+  if (folder == "/") return true;
+  return inside.size() > folder.size() && inside.compare(0, folder.size(), folder) == 0 &&
+         inside[folder.size()] == '/';
 }
 
 // Whether `at` is the folder of the running program, one on the way to it,
@@ -82,14 +86,20 @@ bool on_program_way(const fs::path& at) {
                            inside[folder.size()] == '/');
 }
 
+// Where, in a sandbox of the user's, the overflow owner counts as the
+// system's: a folder above her home, or on the way to the running program
+// and an entry of its folder (whoever owns that folder could change the
+// program itself); never a link, nor an entry of a folder others can
+// write (`in_open`), where every other account's file shows so too.
+bool system_place(const fs::path& at, bool in_open, bool link) {
+  return !in_open && !link && (above_home(at) || on_program_way(at));
+}
+
 // Who may own a folder, link or file at `at` on a way: this user or root;
-// and in a sandbox of the user's, the overflow owner above her home, or on
-// the way to the running program and in its folder: the system's folders
-// there show so, and no other user's can be told from them (whoever owns
-// the running program's folder could change the program itself). What
-// else asks for a folder nobody else can write, asks it still.
-bool trusted_owner(uid_t uid, const fs::path& at) {
-  return trusted_owner(uid) || (unmapped_owner(uid) && (above_home(at) || on_program_way(at)));
+// and in a sandbox of the user's, the overflow owner at a system_place().
+// What else asks for a folder nobody else can write, asks it still.
+bool trusted_owner(uid_t uid, const fs::path& at, bool in_open = false, bool link = false) {
+  return trusted_owner(uid) || (unmapped_owner(uid) && system_place(at, in_open, link));
 }
 
 }  // namespace
@@ -105,6 +115,7 @@ std::string distrust_text(const Verdict& v) {
     case Distrust::none: return {};
     case Distrust::missing: text = "見つかりません。"; break;
     case Distrust::not_folder: text = "フォルダではありません。"; break;
+    case Distrust::cannot_open: text = middle ? "途中のフォルダを開けません。" : "開けません。"; break;
     case Distrust::not_file: text = "実行できる通常のファイルではありません。"; break;
     case Distrust::foreign_link:
       text = middle ? "途中に他のユーザーが作ったリンクがあります。" : "他のユーザーが作ったリンクです。";
@@ -137,8 +148,12 @@ std::string user_name(uid_t uid) {
   return std::to_string(uid);
 }
 
-// Who but `owner` and this user is in the group: "" when nobody is.
-std::string group_writers(gid_t gid, uid_t owner) {
+// Who but `owner` and this user is in the group: "" when nobody is. The
+// overflow group of a sandbox is never looked up by name (the system's
+// group of that number is another): with `system` it is the system's, as
+// its owner is there; else it is others, named by its number.
+std::string group_writers(gid_t gid, uid_t owner, bool system = false) {
+  if (unmapped_group(gid)) return system ? std::string() : "グループ " + std::to_string(gid);
   struct group gr {};
   struct group* found = nullptr;
   std::vector<char> buf(16384);
@@ -235,14 +250,17 @@ std::string other_writers(mode_t mode, uid_t owner, gid_t group) {
   return {};
 }
 
-std::string other_writers(const struct stat& st, int fd) {
+namespace {
+
+// other_writers(); with `system`, the overflow group counts as the system's.
+std::string writers_of(const struct stat& st, int fd, bool system) {
   if (st.st_mode & S_IWOTH) return "すべてのユーザー";
   // With an access list the group bits are its mask: without write there,
   // no entry of it lets anybody write.
   if (!(st.st_mode & S_IWGRP) || S_ISLNK(st.st_mode)) return {};
   std::vector<AclEntry> acl;
   if (!access_list(fd, acl)) return kListUnread;
-  if (acl.empty()) return group_writers(st.st_gid, st.st_uid);
+  if (acl.empty()) return group_writers(st.st_gid, st.st_uid, system);
   std::uint16_t mask = 7;
   for (const AclEntry& e : acl)
     if (e.tag == kAclMask) mask = e.perm;
@@ -251,17 +269,28 @@ std::string other_writers(const struct stat& st, int fd) {
     if (!(e.perm & mask & kAclWrite)) continue;
     std::string w;
     if (e.tag == kAclGroupObj)
-      w = group_writers(st.st_gid, st.st_uid);
+      w = group_writers(st.st_gid, st.st_uid, system);
     else if (e.tag == kAclUser && e.id != st.st_uid && e.id != ::getuid())
       w = "ユーザー " + user_name(e.id);
     else if (e.tag == kAclGroup)
-      w = group_writers(e.id, st.st_uid);
+      w = group_writers(e.id, st.st_uid, system);
     if (!w.empty() && std::find(writers.begin(), writers.end(), w) == writers.end()) writers.push_back(w);
   }
   std::string text;
   for (const std::string& w : writers) text += (text.empty() ? "" : "、") + w;
   return text;
 }
+
+// The writers of what `st` describes at `at` on a way: in a sandbox of the
+// user's, an overflow owner at a system_place() counts as the system's,
+// and so does the overflow group of what he owns.
+std::string writers_at(const struct stat& st, int fd, const fs::path& at, bool in_open) {
+  return writers_of(st, fd, unmapped_owner(st.st_uid) && system_place(at, in_open, false));
+}
+
+}  // namespace
+
+std::string other_writers(const struct stat& st, int fd) { return writers_of(st, fd, false); }
 
 namespace {
 
@@ -333,12 +362,14 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     v = std::move(why);
     return -1;
   };
-  // A folder on the way, or (last) the folder asked for, open as `fd`.
-  const auto folder_verdict = [&](const struct stat& st, int fd, const fs::path& at, bool last, bool& sticky_open) {
+  // A folder on the way, or (last) the folder asked for, open as `fd`; an
+  // entry of a folder others can write when `in_open`.
+  const auto folder_verdict = [&](const struct stat& st, int fd, const fs::path& at, bool last, bool& sticky_open,
+                                  bool in_open) {
     Verdict f;
-    if (!trusted_owner(st.st_uid, at) || (last && want_own && st.st_uid != ::getuid())) {
+    if (!trusted_owner(st.st_uid, at, in_open) || (last && want_own && st.st_uid != ::getuid())) {
       f.why = Distrust::foreign_owner;
-    } else if (std::string w = other_writers(st, fd); !w.empty()) {
+    } else if (std::string w = writers_at(st, fd, at, in_open); !w.empty()) {
       if ((!last || want == Want::way) && (st.st_mode & S_ISVTX)) {
         sticky_open = true;
         return f;
@@ -360,7 +391,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
   way.push_back({root, "/", false});
   {
     bool sticky = false;
-    Verdict f = folder_verdict(st, root, "/", false, sticky);
+    Verdict f = folder_verdict(st, root, "/", false, sticky, false);
     way.back().sticky_open = sticky;
     if (!f.ok()) return refuse(f);
   }
@@ -399,14 +430,20 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     const fs::path at = here.path / name;
     if (named_end) named_way = at;
     const int fd = ::openat(here.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return refuse(errno == ENOENT || errno == ENOTDIR ? Distrust::missing : Distrust::not_folder);
+    if (fd < 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return refuse(Distrust::missing);
+      // The folder before it cannot be passed (EACCES), or the like.
+      Verdict f = errno == EACCES ? Distrust::cannot_open : Distrust::not_folder;
+      if (errno == EACCES) f.at = here.path;
+      return refuse(f);
+    }
     if (::fstat(fd, &st) != 0) {
       ::close(fd);
       return refuse(Distrust::missing);
     }
     const bool link = S_ISLNK(st.st_mode);
     if (next.named) after_link = link;
-    if (!trusted_owner(st.st_uid, at) && (link || here.sticky_open)) {
+    if (!trusted_owner(st.st_uid, at, here.sticky_open, link) && (link || here.sticky_open)) {
       ::close(fd);
       Verdict f = link ? Distrust::foreign_link : Distrust::foreign_owner;
       if (!last || (link && at != named)) f.at = at;
@@ -428,7 +465,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     }
     if (S_ISDIR(st.st_mode) && (!last || want_folder)) {
       bool sticky = false;
-      Verdict f = folder_verdict(st, fd, at, last, sticky);
+      Verdict f = folder_verdict(st, fd, at, last, sticky, here.sticky_open);
       if (!last || f.why != Distrust::open_to_others || want != Want::closed_folder) {
         if (!f.ok()) {
           ::close(fd);
@@ -450,9 +487,9 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     Verdict f;
     if (!S_ISREG(st.st_mode) || !runnable)
       f = Distrust::not_file;
-    else if (!trusted_owner(st.st_uid, at))
+    else if (!trusted_owner(st.st_uid, at, here.sticky_open))
       f = Distrust::foreign_owner;
-    else if (std::string w = other_writers(st, fd); !w.empty())
+    else if (std::string w = writers_at(st, fd, at, here.sticky_open); !w.empty())
       f.why = Distrust::open_to_others, f.writers = std::move(w);
     if (!f.ok()) {
       ::close(fd);
@@ -468,8 +505,8 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
   bool sticky = false;
   if (::fstat(way.back().fd, &st) != 0) return refuse(Distrust::missing);
   const int dir = ::openat(way.back().fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return refuse(Distrust::missing);
-  Verdict f = folder_verdict(st, dir, way.back().path, true, sticky);
+  if (dir < 0) return refuse(errno == EACCES ? Distrust::cannot_open : Distrust::missing);
+  Verdict f = folder_verdict(st, dir, way.back().path, true, sticky, way.size() > 1 && way[way.size() - 2].sticky_open);
   // The work folder: who may write what the programs make in it counts too.
   if (f.ok() && want == Want::folder) {
     if (std::string w = made_writers(st, dir); !w.empty()) f.why = Distrust::open_to_others, f.writers = std::move(w);
@@ -598,10 +635,12 @@ fs::path file_in_folder(const fs::path& folder, std::string_view name) {
   const fs::path dir = folder.empty() ? fs::path(".") : folder;
   struct stat dir_st {};
   const bool have_dir = ::stat(dir.c_str(), &dir_st) == 0;
+  // The overflow owner of a sandbox is no owner of the folder's: every
+  // account it does not map shows so.
   const auto counts = [&](const std::string& entry) {
     struct stat st {};
     return ::lstat((dir / entry).c_str(), &st) == 0 &&
-           (trusted_owner(st.st_uid) || (have_dir && st.st_uid == dir_st.st_uid));
+           (trusted_owner(st.st_uid) || (have_dir && st.st_uid == dir_st.st_uid && !unmapped_owner(st.st_uid)));
   };
   const std::string exact(name);
   if (counts(exact)) return folder / exact;
@@ -624,14 +663,27 @@ fs::path program_folder_file(const fs::path& folder, std::string_view name, std:
   const bool taken = v.ok() || (v == Distrust::open_to_others && held) || v == Distrust::missing ||
                      (v == Distrust::foreign_owner && v.at.empty());
   if (!taken) {
-    *refused = distrust_message(shown, v);
+    // The file is named, and the folder on its way that is refused.
+    Verdict on_way = v;
+    if (on_way.at.empty()) {
+      on_way.at = shown;
+      if (on_way == Distrust::open_to_others) on_way.why = Distrust::in_open_folder;
+    }
+    *refused = distrust_message(shown / std::string(name), on_way);
     return {};
   }
   const fs::path file = file_in_folder(folder, name);
   struct stat st {}, dir {};
   const bool have_dir = ::stat(folder.c_str(), &dir) == 0;
-  const auto trusted = [&](uid_t uid) { return trusted_owner(uid) || (have_dir && uid == dir.st_uid); };
-  if (::lstat(file.c_str(), &st) == 0 && !trusted(st.st_uid)) {
+  // In a sandbox of the user's the overflow owner is the folder owner's
+  // nowhere (every account it does not map shows so); he is the system's
+  // where the walk takes him so, in a folder nobody else can write.
+  const fs::path at = fs::path(folder) / file.filename();
+  const auto trusted = [&](uid_t uid, bool link) {
+    return trusted_owner(uid) || (have_dir && uid == dir.st_uid && !unmapped_owner(uid)) ||
+           (v.ok() && trusted_owner(uid, at, false, link));
+  };
+  if (::lstat(file.c_str(), &st) == 0 && !trusted(st.st_uid, S_ISLNK(st.st_mode))) {
     *refused = distrust_message(shown / file.filename(), Distrust::foreign_owner);
     return {};
   }
@@ -640,9 +692,9 @@ fs::path program_folder_file(const fs::path& folder, std::string_view name, std:
   text::FileHold hold(file);
   if (hold.fd() >= 0 && S_ISREG(hold.info().st_mode)) {
     Verdict open;
-    if (!trusted(hold.info().st_uid))
+    if (!trusted(hold.info().st_uid, false))
       open.why = Distrust::foreign_owner;
-    else if (std::string w = other_writers(hold.info(), hold.fd()); !w.empty())
+    else if (std::string w = writers_at(hold.info(), hold.fd(), at, !v.ok()); !w.empty())
       open = Distrust::open_to_others, open.writers = std::move(w);
     if (!open.ok()) {
       *refused = distrust_message(shown / file.filename(), open);

@@ -22,6 +22,7 @@ enum class Distrust {
   none,
   missing,
   not_folder,
+  cannot_open,      // it, or a folder on its way, may not be opened (passed) by the user
   not_file,         // not a regular file, or not executable where a program is asked for
   foreign_link,     // a symbolic link another user made
   foreign_owner,    // it belongs to another user
@@ -156,7 +157,8 @@ bool ends_with_exe(std::string_view name);
 // itself may be open to others or another user's), the entry, when there is
 // one, the user's, root's or the folder owner's, and the file it is (what a
 // link leads to) too, which nobody else can write (other_writers()).
-// Otherwise empty, and `refused` names the folder or file with the reason.
+// Otherwise empty, and `refused` names the file with the reason, and the
+// folder on its way that is refused.
 // The file judged is opened once and, with `held`, held there: the readers
 // read it through the descriptor judged, never by its name again, while
 // `held` lives. Without `held` the name is handed on (to a program, or to

@@ -25,6 +25,7 @@ std::string english_reason(const lmx::proc::Verdict& v) {
     case Distrust::none: return {};
     case Distrust::missing: return "it cannot be found";
     case Distrust::not_folder: return "it is no folder";
+    case Distrust::cannot_open: return "it cannot be opened" + at;
     case Distrust::not_file: return "it is no regular file";
     case Distrust::foreign_link: return "a link another user made is on its way" + at;
     case Distrust::foreign_owner:

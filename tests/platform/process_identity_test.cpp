@@ -34,6 +34,7 @@
 #include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
 #include "tests/support/pid_namespace.h"
+#include "tests/support/sandboxed_copy.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/shell_quote.h"
 #include "tests/support/temp_dir.h"
@@ -511,9 +512,13 @@ std::string start_told() {
 // files, where root's folders show the overflow owner) takes the lock her
 // starts outside take, beside a copy outside is refused as a second copy,
 // and keeps the rules of trust between users: a folder above the home that
-// nobody else can write is the system's; one another user mapped into the
-// sandbox owns, one open to all, or a lock folder another user owns is
-// refused. "up" is the folder above the home ($LMX_LOCK_SCOPE).
+// nobody else can write is the system's (so is "/" where podman maps her
+// subordinate ids); one another user mapped into the sandbox owns, one
+// open to all, a link another user made on the way (it leads to a folder
+// of hers elsewhere: a second lock beside the first), or a lock folder
+// another user owns is refused. "up" is the folder above the home
+// ($LMX_LOCK_SCOPE). The program folder, root's and made under umask 002,
+// is the system's there too.
 TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
   const bool root = ::geteuid() == 0;
   if (root && !test_support::can_switch_users()) GTEST_SKIP() << "the user is switched to by setpriv's means";
@@ -528,7 +533,10 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
     uid_t up_owner = 0;            // when root; else the user's
     mode_t up_mode = 0755;
     bool lock_folder_others = false;  // the lock folder made before, another user's
+    bool up_link = false;  // the home reached through a link of up's owner to a sticky folder
   };
+  test_support::UserSandbox podman{true, false, {}};
+  podman.subordinate_ids = true;
   const Case cases[] = {
       {"mapped to root, alone", {true, false, {}}, false, 'H'},
       {"mapped to root, a copy outside", {true, false, {}}, true, 'B'},
@@ -544,6 +552,9 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
       {"the folder above the home open to all", {true, false, {}}, false, 'F', "他のユーザーも書き込めます", true, 0,
        0777},
       {"the lock folder another user's", {true, false, {}}, false, 'F', "他のユーザーのもの", true, 0, 0755, true},
+      {"the way above the home through a link another user made", {true, false, {}}, false, 'F',
+       "他のユーザーが作ったリンク", true, other, 0755, false, true},
+      {"subordinate ids mapped, as podman maps them", podman, false, 'H', nullptr, true},
   };
   std::string skipped;
   for (const Case& c : cases) {
@@ -552,10 +563,21 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
       skipped += std::string("\n") + c.what;
       continue;
     }
+    // Hers: root's in a sticky folder (/tmp) shows as any account's there.
     const TempDir top("lmx-sandbox");
+    ASSERT_TRUE(!root || test_support::give_to(top.path(), user, 0755));
     ::chmod(top.path().c_str(), 0755);
-    const fs::path up = top.path() / "up", home = up / "home";
+    if (root && !test_support::reaches(user, top.path()))
+      GTEST_SKIP() << "another user cannot pass to the temporary folder " << top.path();
+    const fs::path up = top.path() / "up", sticky = top.path() / "sticky";
+    const fs::path home = c.up_link ? up / "way" / "home" : up / "home";
     fs::create_directory(up);
+    if (c.up_link) {
+      fs::create_directory(sticky);
+      ASSERT_TRUE(test_support::give_to(sticky, 0, 01777));
+      fs::create_symlink(sticky, up / "way");
+      ASSERT_EQ(::lchown((up / "way").c_str(), c.up_owner, c.up_owner), 0);
+    }
     fs::create_directory(home);
     if (root) {
       ASSERT_TRUE(test_support::give_to(up, c.up_owner, c.up_mode));
@@ -595,16 +617,28 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
     }
   }
   // The running program's folder, root's, is taken as the system's there
-  // too: whoever owns it could change the program itself.
-  for (const bool as_root : {true, false}) {
-    const std::string got = test_support::in_user_sandbox({as_root, false, {}}, user, [] {
-      const Verdict v = program_folder_trust(program_dir());
-      return v.ok() ? std::string("y") : distrust_message(program_dir(), v);
-    });
-    if (!got.empty() && got[0] == '\0') GTEST_SKIP() << got.substr(1);
-    EXPECT_EQ(got, "y") << (as_root ? "mapped to root" : "mapped to herself");
+  // too: whoever owns it could change the program itself. A copy of the
+  // program is run where the user can reach it (the build may lie where
+  // she cannot, in a home closed to others).
+  const TempDir place("lmx-program");
+  ASSERT_TRUE(!root || test_support::give_to(place.path(), user, 0755));
+  ::chmod(place.path().c_str(), 0755);
+  if (root && !test_support::reaches(user, place.path()))
+    GTEST_SKIP() << "another user cannot pass to the temporary folder " << place.path();
+  const fs::path program = place.path() / "program";
+  fs::create_directory(program);
+  ASSERT_TRUE(test_support::give_to(program, root ? 0 : ::getuid(), 0775));
+  ASSERT_TRUE(test_support::put_judge(program, root ? 0 : ::getuid(), 0775));
+  for (const test_support::Sandbox& box : test_support::user_sandboxes()) {
+    std::string why;
+    const std::string said = test_support::judged_by_copy(program, user, box, {}, why);
+    if (said.empty()) {
+      skipped += "\n" + why;
+      continue;
+    }
+    EXPECT_EQ(test_support::judged_line(said, "folder"), "ok") << box.what;
   }
-  if (!skipped.empty()) GTEST_SKIP() << "another user's folders need root:" << skipped;
+  if (!skipped.empty()) GTEST_SKIP() << "not made here:" << skipped;
 }
 
 // A process that holds a flock on `file` until the object goes; `hidden`,

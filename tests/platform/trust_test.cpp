@@ -29,6 +29,7 @@
 #include "platform/proc.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/other_user.h"
+#include "tests/support/sandboxed_copy.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -285,6 +286,25 @@ int as_user(uid_t uid, gid_t gid, const std::function<bool()>& body) {
     return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A folder on the way the user may not pass is said to be one she cannot
+// open, naming it, never that the path is no folder.
+TEST(WalkedWay, AFolderTheUserCannotPassIsOneSheCannotOpen) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "a folder closed to the user needs another user";
+  const test_support::TempDir top("lmx-closed");
+  ::chmod(top.path().c_str(), 0755);
+  const fs::path closed = top.path() / "closed", program = closed / "program";
+  fs::create_directories(program);
+  ASSERT_TRUE(test_support::give_to(closed, 0, 0700));
+  if (!test_support::reaches(kOtherUser, top.path())) GTEST_SKIP() << "another user cannot pass to " << top.path();
+  const int said = as_user(kOtherUser, kOtherUser, [&] {
+    const Verdict v = program_folder_trust(program);
+    const std::string text = distrust_text(v);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return v == Distrust::cannot_open && text == "途中のフォルダを開けません。（" + closed.string() + "）";
+  });
+  EXPECT_EQ(said, 0);
 }
 
 // A folder of root's that only root and the user's own group can write
@@ -611,6 +631,80 @@ TEST(InstanceLock, WhatIsNoFileOfTheUsersUnderTheLockNameIsMovedAside) {
     });
     EXPECT_EQ(taken, 0) << (taken < 0 ? "the start waited" : "refused, or no lock file of the user's");
   }
+}
+
+// Her programs lie in a shared folder others can write (sticky, as /tmp);
+// another account puts a script of his there under a program's name and a
+// settings file. Started by her in a sandbox of hers (a user namespace,
+// where his files and root's show as the overflow owner alike), her copy
+// takes neither, as outside: his script is neither run nor copied, his
+// file not read; her own are.
+TEST(UsersSandbox, AnotherUsersFileInASharedProgramFolderIsNeverHers) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "a second account needs root";
+  const uid_t her = kOtherUser, him = kOtherUser + 1;
+  const test_support::TempDir top("lmx-shared");
+  ASSERT_TRUE(test_support::give_to(top.path(), her, 0755));
+  if (!test_support::reaches(her, top.path())) GTEST_SKIP() << "another user cannot pass to " << top.path();
+  const fs::path shared = top.path() / "shared";
+  fs::create_directory(shared);
+  ASSERT_TRUE(test_support::give_to(shared, 0, 01777));
+  ASSERT_TRUE(test_support::put_judge(shared, her, 0755));
+  write_file(shared / "Orrick", "#!/bin/sh\n", 0755);
+  write_file(shared / "Draxel", "#!/bin/sh\necho his\n", 0755);
+  write_file(shared / "CADLINK.INI", "his\n", 0644);
+  ASSERT_TRUE(test_support::give_to(shared / "Orrick", her, 0755));
+  ASSERT_TRUE(test_support::give_to(shared / "Draxel", him, 0755));
+  ASSERT_TRUE(test_support::give_to(shared / "CADLINK.INI", him, 0644));
+  const std::string his = distrust_text(Distrust::foreign_owner);
+  std::string skipped;
+  for (const test_support::Sandbox& box : test_support::user_sandboxes()) {
+    SCOPED_TRACE(box.what);
+    std::string why;
+    const std::string said = test_support::judged_by_copy(shared, her, box, {"DRAXEL.EXE", "Draxel", "CADLINK.INI", "Orrick"}, why);
+    if (said.empty()) {
+      skipped += "\n" + why;
+      continue;
+    }
+    EXPECT_EQ(test_support::judged_line(said, "DRAXEL.EXE", "run"), his) << said;
+    EXPECT_EQ(test_support::judged_line(said, "Draxel", "read"), his) << said;
+    EXPECT_EQ(test_support::judged_line(said, "CADLINK.INI", "read"), his) << said;
+    EXPECT_EQ(test_support::judged_line(said, "Orrick", "run"), "ok") << said;
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "not every sandbox can be made here:" << skipped;
+}
+
+// Root installs the programs under umask 002: the program folder and its
+// files are writable by the group root. In a sandbox of hers that group
+// shows as the overflow group, which is no group of named members (the
+// system's group of that number is another): it is the system's there, as
+// its owner is, and the folder and its files are taken as outside.
+TEST(UsersSandbox, TheOverflowGroupOfARootInstallIsTheSystems) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "a program folder of root's needs root";
+  const uid_t her = kOtherUser;
+  const test_support::TempDir top("lmx-install");
+  ASSERT_TRUE(test_support::give_to(top.path(), her, 0755));
+  if (!test_support::reaches(her, top.path())) GTEST_SKIP() << "another user cannot pass to " << top.path();
+  const fs::path program = top.path() / "program";
+  fs::create_directory(program);
+  ASSERT_TRUE(test_support::give_to(program, 0, 0775));
+  ASSERT_TRUE(test_support::put_judge(program, 0, 0775));
+  write_file(program / "Orrick", "#!/bin/sh\n", 0775);
+  write_file(program / "CADLINK.INI", "\n", 0664);
+  std::string skipped;
+  for (const test_support::Sandbox& box : test_support::user_sandboxes()) {
+    SCOPED_TRACE(box.what);
+    std::string why;
+    const std::string said = test_support::judged_by_copy(program, her, box, {"Orrick", "CADLINK.INI"}, why);
+    if (said.empty()) {
+      skipped += "\n" + why;
+      continue;
+    }
+    EXPECT_EQ(test_support::judged_line(said, "folder"), "ok") << said;
+    EXPECT_EQ(test_support::judged_line(said, "Orrick", "run"), "ok") << said;
+    EXPECT_EQ(test_support::judged_line(said, "CADLINK.INI", "read"), "ok") << said;
+    EXPECT_EQ(said.find("nogroup"), std::string::npos) << said;
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "not every sandbox can be made here:" << skipped;
 }
 
 }  // namespace

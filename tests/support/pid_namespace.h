@@ -27,6 +27,9 @@ struct UserSandbox {
   bool own_pids = false;  // a PID namespace of its own too, with its own /proc
   // Another user's id mapped in it as well, as itself (root writes the map).
   std::optional<uid_t> also_mapped;
+  // Ids 1 to 65536 mapped to a range of subordinate ids of hers, as podman
+  // maps them (root writes the map, as newuidmap would).
+  bool subordinate_ids = false;
   // Made by root as a container is: no user namespace, its own PIDs, the
   // user switched to inside.
   bool by_root = false;
@@ -98,7 +101,7 @@ inline std::string in_user_sandbox(const UserSandbox& box, uid_t as, const std::
     };
     const std::string inside = box.as_root ? "0" : std::to_string(as);
     char c = 0;
-    if (box.also_mapped) {
+    if (box.also_mapped || box.subordinate_ids) {
       if (::write(mapped[1], "m", 1) != 1 || ::read(go[0], &c, 1) != 1 || c != 'g')
         cannot("the ids of the sandbox cannot be mapped by root");
     } else if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", inside + " " + std::to_string(as) + " 1\n") ||
@@ -117,13 +120,16 @@ inline std::string in_user_sandbox(const UserSandbox& box, uid_t as, const std::
   ::close(mapped[1]);
   ::close(go[0]);
   char c = 0;
-  if (box.also_mapped && ::read(mapped[0], &c, 1) == 1) {
-    // Root maps the user and the other id, as newuidmap would.
+  if ((box.also_mapped || box.subordinate_ids) && ::read(mapped[0], &c, 1) == 1) {
+    // Root maps the user and the other id or the subordinate ones, as
+    // newuidmap would.
     const std::string at = "/proc/" + std::to_string(child) + "/";
     const std::string inside = box.as_root ? "0" : std::to_string(as);
-    const std::string other = std::to_string(*box.also_mapped);
-    std::ofstream(at + "uid_map") << inside << " " << as << " 1\n" << other << " " << other << " 1\n" << std::flush;
-    std::ofstream(at + "gid_map") << inside << " " << as << " 1\n" << other << " " << other << " 1\n" << std::flush;
+    const std::string more = box.also_mapped ? std::to_string(*box.also_mapped) + " " +
+                                                   std::to_string(*box.also_mapped) + " 1\n"
+                                             : std::string("1 3000000000 65536\n");
+    std::ofstream(at + "uid_map") << inside << " " << as << " 1\n" << more << std::flush;
+    std::ofstream(at + "gid_map") << inside << " " << as << " 1\n" << more << std::flush;
     [[maybe_unused]] ssize_t n = ::write(go[1], "g", 1);
   }
   ::close(go[1]);

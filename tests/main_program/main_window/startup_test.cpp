@@ -611,7 +611,8 @@ TEST_F(StartupTest, AProgramFolderOrListOfAnotherUsersIsNotRead) {
     };
     const Case cases[] = {
         {shared / "his list", (shared / "his list" / "CADLINK.INI").string(), "他のユーザーのものです。"},
-        {shared / "his link", (shared / "his link").string(), "他のユーザーが作ったリンクです。"},
+        {shared / "his link", (shared / "his link" / "CADLINK.INI").string(),
+         "途中に他のユーザーが作ったリンクがあります。（" + (shared / "his link").string() + "）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.string());
