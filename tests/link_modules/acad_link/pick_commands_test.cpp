@@ -281,9 +281,15 @@ TEST(PickCommands, ARefusedWordIsToldAsAutoCadQuotedIt) {
 // An export that ends without AutoCAD's answer (AutoCAD not answering)
 // leaves it in DXFOUT with FILEDIA 0: both are undone, taken when AutoCAD
 // answers again.
-TEST(PickCommands, AnExportAutoCadDidNotAnswerGivesFiledaBack) {
+TEST(PickCommands, AnExportAutoCadDidNotAnswerGivesFilediaBack) {
   using Run = void (*)(Link&, std::int16_t&);
-  for (Run run : {acad_get_elem, acad_get_elem_point, acad_get_elem_si}) {
+  const std::string give_back = kEsc2 + "_filedia 1\r";
+  // A point pick has nothing to give back: its command stays the last typed.
+  const std::pair<Run, std::string> cases[] = {{acad_get_elem, give_back},
+                                               {acad_get_elem_point, give_back},
+                                               {acad_get_elem_si, give_back},
+                                               {acad_get_point, kEsc2 + "_id\r"}};
+  for (const auto& [run, last_typed] : cases) {
     AcadWorld w;
     play_picks(w);
     w.on_cycle = [&](int c) {
@@ -294,18 +300,8 @@ TEST(PickCommands, AnExportAutoCadDidNotAnswerGivesFiledaBack) {
     run(w.link, r);
     EXPECT_EQ(r, kTimedOut);
     EXPECT_EQ(w.link.cause, kCauseNotAnswering);
-    EXPECT_EQ(w.typed.back(), kEsc2 + "_filedia 1\r");
+    EXPECT_EQ(w.typed.back(), last_typed);
   }
-  // A point pick has nothing to give back.
-  AcadWorld point;
-  point.on_cycle = [&](int c) {
-    if (c == 1) point.busy_until = point.clock.now() + 2 * acad::kSilenceMs;
-  };
-  point.drv.acad_scan();
-  std::int16_t r = 0;
-  acad_get_point(point.link, r);
-  EXPECT_EQ(r, kTimedOut);
-  EXPECT_EQ(point.typed, std::vector<std::string>{kEsc2 + "_id\r"});
 }
 
 TEST(PickCommands, CancelledPickIsMinus1) {
