@@ -89,7 +89,8 @@ void AcadDriver::acad_scan() {
     for (int j = 1; j <= text_count; ++j) {
       if (acad_text_list[j].pid != e.pid) continue;
       acad_enum_child(acad_text_list[j].hwnd);
-      e.cmdline = text::u8_last(win_text(cmdline_hwnd), kCmdlineChars);
+      e.cmdtext = win_text(cmdline_hwnd);
+      e.cmdline = text::u8_last(e.cmdtext, kCmdlineChars);
     }
     if (e.ver == "LT") {
       for (int k = 1; k <= lt_text_count; ++k)
@@ -104,11 +105,13 @@ void AcadDriver::acad_scan() {
     acad_count = 1;
     acad_list[1] = last;
     acad_list[1].cmdline.clear();
+    acad_list[1].cmdtext.clear();
   }
 
   acad_hwnd = acad_list[1].hwnd;
   acad_ver = acad_list[1].ver;
   acad_cmdline = acad_list[1].cmdline;
+  acad_cmdtext = acad_list[1].cmdtext;
   acad_title = acad_list[1].title;
 
   if (acad_count == 0 || !acad_cmdline.empty())

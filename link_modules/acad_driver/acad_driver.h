@@ -39,6 +39,7 @@ struct AcadEntry {
   std::string ver;      // version word: "R14", "2000", "2007", "MEC", "LT", "LT2000"
   std::string title;
   std::string cmdline;  // last 300 characters of the command-line text
+  std::string cmdtext;  // the whole command-line text read
 };
 
 struct TextWindowEntry {
@@ -90,6 +91,9 @@ class AcadDriver {
   Handle acad_hwnd = 0;
   std::string acad_ver;
   std::string acad_cmdline;
+  // The whole text acad_cmdline ends: a longer view, in which text added
+  // that repeats the last window's is still seen as added.
+  std::string acad_cmdtext;
   std::string acad_title;
 
  private:

@@ -31,7 +31,11 @@ bool inserts(std::string_view ver) {
 class Insertion {
  public:
   Insertion(Link& link, const std::string& layer, std::int16_t& result)
-      : link_(link), layer_(layer), result_(result), line_(link.drv.acad_cmdline) {}
+      : link_(link), layer_(layer), result_(result), line_(link.drv.acad_cmdtext) {}
+
+  // Whether the command that inserts was typed: from then on AutoCAD may
+  // hold the drawing at 0,0.
+  bool insert_typed() const { return insert_typed_; }
 
   void run() {
     result_ = 0;
@@ -47,15 +51,23 @@ class Insertion {
     const auto drawing = typed_path(link_.link_dir, kAcadDrawDxf);
     if (!drawing) return fail(kFileFailed);
 
+    // Nothing is typed before a scan read what the command line held.
+    for (int cycle = 0; !line_.marked(); ++cycle) {
+      if (cycle > 0) lmx::clock().sleep_ms(kLayerCycleMs);
+      next_reply();
+      if (result_ != 0) return;
+    }
     command(esc_esc("-LAYER"), "-LAYER");
     bool fell_back = false;
     for (int cycle = 0;; ++cycle) {
       const std::optional<std::string> reply = next_reply();
       if (result_ != 0) return;
-      if (reply && unknown_command_seen(*reply)) {
-        if (fell_back || !reads_with_dxfin(drv().acad_ver)) return not_done(kCauseUnknownCommand);
+      const auto refused = reply ? refusal_cause(line_, *reply) : std::nullopt;
+      if (refused && *refused == kCauseUnknownCommand && !fell_back && reads_with_dxfin(drv().acad_ver)) {
         command(esc_esc("_LAYER"), "_LAYER");
         fell_back = true;
+      } else if (refused) {
+        return not_done(*refused);
       } else if (reply && cancel_seen(*reply)) {
         return not_done(kCauseCancelled);
       } else if (reply) {
@@ -69,11 +81,13 @@ class Insertion {
  private:
   acad::AcadDriver& drv() { return link_.drv; }
   void type(std::string_view line) { drv().acad_send_line(drv().acad_hwnd, line); }
-  // Once AutoCAD has the drawing, whatever keeps it from being placed is
-  // told as a drawing inserted and not moved; a gone AutoCAD stays gone.
-  void fail(Result code) { result_ = inserted_ && code != kNoAcad ? kInsertedNotMoved : code; }
+  // Once the command that inserts was typed, AutoCAD may have the drawing:
+  // whatever keeps it from being placed is told as a drawing inserted and
+  // not moved, but AutoCAD's word that it took nothing (the command
+  // unknown, cancelled, the drawing not found). A gone AutoCAD stays gone.
+  void fail(Result code) { result_ = insert_typed_ && code != kNoAcad ? kInsertedNotMoved : code; }
   void not_done(std::string_view cause) {
-    if (!inserted_) return link_.not_done(result_, cause);
+    if (!insert_typed_) return link_.not_done(result_, cause);
     link_.cause = cause;
     result_ = kInsertedNotMoved;
   }
@@ -94,7 +108,7 @@ class Insertion {
       link_.cause = kCauseNotAnswering;
       return fail(kTimedOut), std::nullopt;
     }
-    line_.follow(drv().acad_cmdline);
+    line_.follow(drv().acad_cmdtext);
     return line_.reply();
   }
 
@@ -112,20 +126,18 @@ class Insertion {
     if (!watched(esc_esc("Select all "), "Select", {}, {"オブジェクトを選択", "ｵﾌﾞｼﾞｪｸﾄを選択"})) return;
     const std::string path = as_echoed(drawing);
     if (reads_with_dxfin(drv().acad_ver)) {
-      if (!watched("_filedia 0 DXFIN " + drawing, "DXFIN", {path}, {"ファイル名を入力", "ﾌｧｲﾙ名を入力"})) return;
+      line_.command("_filedia");
+      if (!watched("_filedia 0 DXFIN " + drawing, "DXFIN", {path}, {"ファイル名を入力", "ﾌｧｲﾙ名を入力"}, true)) return;
       inserted_ = true;
       if (!watched("filedia 1", "filedia", {}, {"FILEDIA の新しい値"})) return;
     } else if (inserts(drv().acad_ver)) {
-      if (!watched("-INSERT *" + drawing + " " + kCr + "non 0,0 1 0", "-INSERT", {path}, {"回転角度を指定"}))
+      if (!watched("-INSERT *" + drawing + " " + kCr + "non 0,0 1 0", "-INSERT", {path}, {"回転角度を指定"}, true))
         return;
       inserted_ = true;
     }
     // AutoCAD is left waiting for the point that places the drawing.
     if (!watched("MOVE ALL R P  non 0,0", "MOVE", {}, {"基点を指定"})) return;
-    if (!write_complete_answer(link_.link_dir)) {
-      result_ = kInsertFailed;
-      return;
-    }
+    if (!write_complete_answer(link_.link_dir)) return fail(kInsertFailed);
     result_ = 2;
   }
 
@@ -133,18 +145,31 @@ class Insertion {
   // one of `taken` (AutoCAD took it: true), did not know it or could not
   // read the drawing, was cancelled, AutoCAD went away or stopped
   // answering, or nothing came for kLayerWaitLimit cycles.
+  // `inserting`: the line holds the command that inserts.
   bool watched(const std::string& line, std::string word, std::vector<std::string> data,
-               std::initializer_list<std::string_view> taken) {
+               std::initializer_list<std::string_view> taken, bool inserting = false) {
     command(line, std::move(word), std::move(data));
+    insert_typed_ = insert_typed_ || inserting;
     for (int cycle = 0;; ++cycle) {
       const std::optional<std::string> reply = next_reply();
       if (result_ != 0) return false;
       if (reply) {
-        if (unknown_command_seen(*reply)) return not_done(kCauseUnknownCommand), false;
-        if (reply->find("見つかりません") != std::string::npos) return fail(kInsertFailed), false;
+        // The command unknown took nothing; an entry taken as a command
+        // says AutoCAD was elsewhere, not what it did with the rest.
+        if (const auto refused = refusal_cause(line_, *reply)) {
+          if (*refused == kCauseUnknownCommand && inserting) return link_.not_done(result_, *refused), false;
+          return not_done(*refused), false;
+        }
+        if (reply->find("見つかりません") != std::string::npos) {
+          if (inserting) return result_ = kInsertFailed, false;
+          return fail(kInsertFailed), false;
+        }
         for (std::string_view sign : taken)
           if (reply->find(sign) != std::string::npos) return true;
-        if (contains_cancel(*reply)) return not_done(kCauseCancelled), false;
+        if (contains_cancel(*reply)) {
+          if (inserting) return link_.not_done(result_, kCauseCancelled), false;
+          return not_done(kCauseCancelled), false;
+        }
       }
       if (cycle >= kLayerWaitLimit) return fail(kTimedOut), false;
       lmx::clock().sleep_ms(kLayerCycleMs);
@@ -155,7 +180,8 @@ class Insertion {
   const std::string& layer_;
   std::int16_t& result_;
   CommandLineFollower line_;
-  bool inserted_ = false;  // AutoCAD has the drawing, at 0,0
+  bool inserted_ = false;       // AutoCAD has the drawing, at 0,0
+  bool insert_typed_ = false;   // the command that inserts was typed
 };
 
 }  // namespace
@@ -172,10 +198,11 @@ std::string acaddraw_bytes(std::string_view tempout, bool with_header) {
 }
 
 void acad_dxfin(Link& link, const std::string& dxfin_layer, std::int16_t& link_result) {
+  Insertion insertion(link, dxfin_layer, link_result);
   try {
-    Insertion(link, dxfin_layer, link_result).run();
+    insertion.run();
   } catch (const std::exception&) {
-    link_result = kInsertFailed;
+    link_result = insertion.insert_typed() ? kInsertedNotMoved : kInsertFailed;
   }
 }
 

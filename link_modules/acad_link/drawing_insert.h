@@ -23,15 +23,18 @@ static_assert(std::int64_t{kLayerWaitLimit} * kLayerCycleMs <= kLinkOwnWaitMs);
 // the -INSERT (or DXFIN and the file dialog setting) and the MOVE, which
 // leaves AutoCAD waiting for the user's point. Each step reads AutoCAD's
 // reply to its own command only (CommandLineFollower). On failure -1
-// (cancelled, a command unknown to AutoCAD, layer refused or not typable),
-// -2 (AutoCAD gone: its windows ended), -3 (a command without its sign for
-// kLayerWaitLimit cycles, or AutoCAD not answering for acad::kSilenceMs),
-// -7 (no tempout.dxf), -8 (a file could not be read or written while
-// inserting, or AutoCAD did not find the drawing), -12 (the link folder
-// cannot be typed), -13 (tempout.dxf empty or without an entity section) or
-// -14 (the drawing inserted at 0,0, its MOVE refused, cancelled or not
-// answered: the cause, when known, in link.cause). tempout.dxf and the layer
-// name are looked at before anything is typed.
+// (cancelled, a command unknown to AutoCAD, an entry taken by a command of
+// the user's, layer refused or not typable), -2 (AutoCAD gone: its windows
+// ended), -3 (a command without its sign for kLayerWaitLimit cycles, or
+// AutoCAD not answering for acad::kSilenceMs), -7 (no tempout.dxf), -8 (a
+// file could not be read or written while inserting, or AutoCAD did not
+// find the drawing), -12 (the link folder cannot be typed), -13
+// (tempout.dxf empty or without an entity section) or -14 (the drawing may
+// be at 0,0, not placed: any end but -2 once the command that inserts was
+// typed, unless AutoCAD answered that command as unknown, cancelled or its
+// drawing not found; the cause, when known, in link.cause). tempout.dxf and
+// the layer name are looked at before anything is typed, and nothing is
+// typed before a scan read the command line.
 void acad_dxfin(Link& link, const std::string& dxfin_layer, std::int16_t& link_result);
 
 // The text of ACADDRAW.dxf from the bytes of tempout.dxf: every line copied

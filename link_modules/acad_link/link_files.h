@@ -21,7 +21,8 @@ inline constexpr std::string_view kAcadDrawDxf = "ACADDRAW.dxf";
 // after "ERROR".
 enum Result : std::int16_t {
   kDone = 0,
-  kCancelled = -1,     // cancelled in AutoCAD, command unknown to it, layer refused or not typable
+  kCancelled = -1,     // cancelled in AutoCAD, command unknown to it, an entry taken by a command
+                       // of the user's, layer refused or not typable
   kNoAcad = -2,        // no AutoCAD found, or it went away (its windows ended)
   kTimedOut = -3,      // no progress for too long, or AutoCAD not answering (acad::kSilenceMs)
   kNoTempOut = -7,     // DXFIN without tempout.dxf
@@ -30,8 +31,8 @@ enum Result : std::int16_t {
   kFileFailed = -12,   // a file of the link folder could not be read, removed or written,
                        // or the folder cannot be typed into AutoCAD
   kBadTempOut = -13,   // DXFIN with a tempout.dxf that is empty or has no entity section
-  kInsertedNotMoved = -14,  // DXFIN: AutoCAD inserted the drawing at 0,0 but did not take
-                            // the MOVE that places it
+  kInsertedNotMoved = -14,  // DXFIN: AutoCAD may hold the drawing at 0,0 (the command that
+                            // inserts was typed) and did not take the MOVE that places it
 };
 
 // A command line that first cancels whatever command AutoCAD is running.

@@ -69,17 +69,22 @@ bool exports(Kind k) { return k == Kind::elem || k == Kind::elem_point || k == K
 class PickCommand {
  public:
   PickCommand(Link& link, Kind kind, std::int16_t& result)
-      : link_(link), kind_(kind), result_(result), line_(link.drv.acad_cmdline) {}
+      : link_(link), kind_(kind), result_(result), line_(link.drv.acad_cmdtext) {}
 
   void run() {
     result_ = 1;
     wait_count_ = 0;
     // A folder that cannot be typed fails before anything is typed.
     if (exports(kind_) && !typed_path(link_.link_dir, kTempDxf)) return fail(kFileFailed);
-    for (;;) {
-      cycle();
-      if (result_ <= 0) return;
-      lmx::clock().sleep_ms(kPickCycleMs);
+    try {
+      for (;;) {
+        cycle();
+        if (result_ <= 0) return;
+        lmx::clock().sleep_ms(kPickCycleMs);
+      }
+    } catch (...) {
+      give_filedia_back();
+      throw;
     }
   }
 
@@ -98,6 +103,12 @@ class PickCommand {
   }
   void fail(Result code) { result_ = code; }
   void not_done(std::string_view cause) { link_.not_done(result_, cause); }
+  // An export that ends without AutoCAD's answer leaves it in DXFOUT with
+  // FILEDIA 0: both are undone (by an AutoCAD not answering once it answers
+  // again).
+  void give_filedia_back() {
+    if (exports(kind_) && result_ > 1) type(esc_esc("_filedia 1"));
+  }
 
   void cycle() {
     drv().acad_scan();
@@ -105,10 +116,11 @@ class PickCommand {
     // typed would be taken.
     if (drv().acad_count == 0) return fail(kNoAcad);
     if (drv().acad_silent()) {
+      give_filedia_back();
       link_.cause = kCauseNotAnswering;
       return fail(kTimedOut);
     }
-    line_.follow(drv().acad_cmdline);
+    line_.follow(drv().acad_cmdtext);
     // AutoCAD's reply to the last command typed; nothing before its echo.
     const std::string t = line_.reply().value_or(std::string());
 
@@ -116,10 +128,15 @@ class PickCommand {
       if (exports(kind_)) type("_filedia 1");
       return not_done(kCauseCancelled);
     }
-    // A command typed that AutoCAD does not know.
-    if (result_ >= 2 && unknown_command_seen(t)) {
-      if (exports(kind_)) type("_filedia 1");
-      return not_done(kCauseUnknownCommand);
+    // A word AutoCAD has no command for: one typed as a command, or an
+    // entry it took as one, being elsewhere (in a command of the user's,
+    // which the give-back first cancels).
+    if (const auto refused = result_ >= 2 ? refusal_cause(line_, t) : std::nullopt) {
+      if (*refused == kCauseUnknownCommand && exports(kind_))
+        type("_filedia 1");
+      else
+        give_filedia_back();
+      return not_done(*refused);
     }
     if (wait_count_ > kPickWaitLimit) {
       if (exports(kind_))
@@ -129,6 +146,8 @@ class PickCommand {
       return fail(kTimedOut);
     }
     ++wait_count_;
+    // Nothing is typed before a scan read what the command line held.
+    if (result_ == 1 && !line_.marked()) return;
     step(t);
   }
 
@@ -139,6 +158,7 @@ class PickCommand {
       fail(kFileFailed);
       return false;
     }
+    line_.command("_filedia");
     command(esc_esc("_filedia 0 DXFOUT ") + *path + acad::kCr + std::string(selection_words), "DXFOUT",
             {as_echoed(*path)});
     return true;
@@ -203,6 +223,7 @@ class PickCommand {
       case Kind::elem_si:
         if (result_ == 1) {
           if (!remove_temp_dxf()) return;
+          line_.command("_filedia");
           command(esc_esc("_filedia 0 Select ? SI"), "Select");
           next_step(2);
         } else if (result_ == 2) {

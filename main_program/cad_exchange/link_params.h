@@ -57,6 +57,9 @@ inline constexpr std::string_view kCauseLayerRefused = "LAYER_REFUSED";       //
 inline constexpr std::string_view kCauseNoWindow = "NO_WINDOW";               // no window of the CAD
 inline constexpr std::string_view kCauseNothingSelected = "NOTHING_SELECTED"; // no figure selected or touched
 inline constexpr std::string_view kCauseNothingTaken = "NOTHING_TAKEN";       // none of the figures is of a kind taken
+// The CAD took what was typed as input of another command (the user's own):
+// it refused an entry as a command it does not know.
+inline constexpr std::string_view kCauseOtherCommand = "OTHER_COMMAND";
 // After a time-out (-3), or a drawing not moved (-14): the CAD, still there,
 // answered nothing for the link program's bound (busy or hung).
 inline constexpr std::string_view kCauseNotAnswering = "NOT_ANSWERING";

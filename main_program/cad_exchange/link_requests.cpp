@@ -657,6 +657,7 @@ std::string not_done_cause(const LinkState& link, std::string_view cause) {
     if (cause == kCauseNothingSelected) return cad + "で図形が選択されませんでした。";
     if (cause == kCauseNothingTaken) return "選択された図形に、取り込める図形（線・円・円弧・折れ線）がありませんでした。";
     if (cause == kCauseNotAnswering) return cad + "が応答しないまま、待てる時間を過ぎました。";
+    if (cause == kCauseOtherCommand) return cad + "が別のコマンドの途中だったため、入力したコマンドを実行できませんでした。";
     return cad + "で操作が取り消されたか、" + cad + "で要求を実行できませんでした。";
 }
 

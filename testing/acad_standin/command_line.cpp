@@ -65,8 +65,10 @@ std::string UserAction::describe() const {
   return {};
 }
 
+// The command line is never empty: it starts with what AutoCAD wrote while
+// starting.
 CommandLine::CommandLine(Drawing& drawing, CommandLineSettings settings)
-    : drawing_(drawing), settings_(std::move(settings)) {}
+    : drawing_(drawing), settings_(std::move(settings)), text_("AutoCAD メニュー ユーティリティ ロード完了。") {}
 
 // ---- text -------------------------------------------------------------------
 

@@ -149,6 +149,14 @@ class StandIn {
     }
     log(std::string(wide ? "typed-utf16 " : "typed ") + readable(*text));
     line_.type(*text);
+    // The user typing while the link types.
+    for (auto t = scenario_.typed_after.begin(); t != scenario_.typed_after.end(); ++t)
+      if (text->find(t->first) != std::string::npos) {
+        log("user typed " + t->second);
+        line_.type(t->second + "\r");
+        scenario_.typed_after.erase(t);
+        break;
+      }
     return 1;
   }
 

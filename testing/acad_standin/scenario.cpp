@@ -144,6 +144,9 @@ std::optional<Scenario> read_scenario(const fs::path& file, std::string& error) 
     } else if (key == "typed") {
       if (w.size() < 2) return bad("typed needs what the user typed");
       s.typed.push_back(rest_of(line));
+    } else if (key == "typed_after") {
+      if (w.size() < 3) return bad("typed_after needs a word and what the user typed");
+      s.typed_after.push_back({w[1], rest_of(rest_of(line))});
     } else if (key == "pause" || key == "unread_pause") {
       if (!numbers(w, 1, 1, v) || v[0] < 0) return bad(key + " needs milliseconds");
       (key == "pause" ? s.pause_ms : s.unread_pause_ms) = static_cast<int>(v[0]);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/acad_standin/command_line.h"
@@ -25,6 +26,9 @@ struct Scenario {
   std::set<std::string> mute;    // command words after which the command line shows nothing new
   std::map<std::string, int> busy;  // command words after which AutoCAD answers nothing for so many ms
   std::vector<std::string> typed;   // what the user typed at the command line before, each with Enter
+  // What the user typed, with Enter, right after a line holding the word
+  // was typed into AutoCAD: the word, the text; each once.
+  std::vector<std::pair<std::string, std::string>> typed_after;
   int pause_ms = 300;            // the user acts this long after the prompt was first read,
   int unread_pause_ms = 3000;    // or this long after the prompt appeared when nobody read it
   std::vector<Entity> objects;   // the drawing at the start

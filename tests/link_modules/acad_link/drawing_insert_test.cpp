@@ -224,8 +224,8 @@ TEST(DrawingInsert, EachCommandAutoCadDidNotTakeEndsTheInsertionWithoutAnAnswer)
       {"gone at -INSERT", k2000, {.ends_at = "-INSERT"}, kNoAcad, {}, 4},
       {"gone at DXFIN", kR14, {.ends_at = "DXFIN", .refuse_dash_layer = true}, kNoAcad, {}, 5},
       {"gone at MOVE", k2000, {.ends_at = "MOVE"}, kNoAcad, {}, 5},
-      // Taken without a word: nothing shows that AutoCAD inserted anything.
-      {"-INSERT answered with nothing", k2000, {.mute = "-INSERT"}, kTimedOut, {}, 4},
+      // Before the command that inserts, a command of the user's running.
+      {"Select taken by the user's command", k2000, {.elsewhere = "Select"}, kCancelled, kCauseOtherCommand, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,10 +319,20 @@ TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
       {"busy 30 s at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = 30000}, 2, {}},
       {"busy 30 s at DXFIN", kR14, {.refuse_dash_layer = true, .busy_at = "DXFIN", .busy_ms = 30000}, 2, {}},
       {"busy 30 s at MOVE", k2000, {.busy_at = "MOVE", .busy_ms = 30000}, 2, {}},
-      {"busy past the bound at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = past}, kTimedOut,
+      {"busy past the bound at Select", k2000, {.busy_at = "Select", .busy_ms = past}, kTimedOut,
+       kCauseNotAnswering},
+      // Once the command that inserts was typed, all but AutoCAD's word that
+      // it took nothing is told as a drawing that may be there, not placed.
+      {"busy past the bound at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = past}, kInsertedNotMoved,
        kCauseNotAnswering},
       {"busy past the bound at DXFIN", kR14, {.refuse_dash_layer = true, .busy_at = "DXFIN", .busy_ms = past},
-       kTimedOut, kCauseNotAnswering},
+       kInsertedNotMoved, kCauseNotAnswering},
+      {"-INSERT answered with nothing", k2000, {.mute = "-INSERT"}, kInsertedNotMoved, {}},
+      {"DXFIN answered with nothing", kR14, {.mute = "DXFIN", .refuse_dash_layer = true}, kInsertedNotMoved, {}},
+      {"-INSERT taken by the user's command", k2000, {.elsewhere = "-INSERT"}, kInsertedNotMoved,
+       kCauseOtherCommand},
+      {"-INSERT cancelled", k2000, {.cancelled = "-INSERT"}, kCancelled, kCauseCancelled},
+      {"MOVE taken by the user's command", k2000, {.elsewhere = "MOVE"}, kInsertedNotMoved, kCauseOtherCommand},
       {"gone while busy at -INSERT", k2000, {.busy_at = "-INSERT", .busy_ms = past}, kNoAcad, {}, true},
       {"busy past the bound at MOVE", k2000, {.busy_at = "MOVE", .busy_ms = past}, kInsertedNotMoved,
        kCauseNotAnswering},
@@ -351,6 +361,22 @@ TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
       EXPECT_EQ(w.answer(), "COMPLETE\r\n");
     else
       EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
+  }
+}
+
+// A work folder whose path fills more than a window between two scans: no
+// step reads its sign from inside the path's echo.
+TEST(DrawingInsert, NoSignIsReadFromAnEchoedPath) {
+  const std::string folder = std::string(120, 'p') + "/" + std::string(120, 'q') + "/MOVE基点を指定";
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "MOVE answered" : "MOVE answered with nothing");
+    AcadWorld w("AutoCAD 2000 - [Drawing1.dwg]", folder);
+    text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+    play(w, {.mute = answered ? "" : "MOVE"});
+    w.drv.acad_scan();
+    std::int16_t r = 0;
+    acad_dxfin(w.link, "ISO", r);
+    EXPECT_EQ(r, answered ? 2 : kInsertedNotMoved);
   }
 }
 

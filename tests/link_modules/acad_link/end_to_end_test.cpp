@@ -366,6 +366,20 @@ TEST_F(OrrickEndToEnd, AnInsertionAutoCadDidNotTakeIsNeverAnsweredComplete) {
   }
 }
 
+// The user types a command of her own while the insertion runs: the
+// insertion's entries go to it and AutoCAD refuses what is left of them as
+// commands. Told as AutoCAD quoted it (not as a command AutoCAD lacks), and,
+// the command that inserts typed, as a drawing that may be there.
+TEST_F(OrrickEndToEnd, TheUsersOwnCommandDuringAnInsertionIsToldAsSuch) {
+  start_acad("version 2000\ntyped_after Select LINE\nline 0 0 100 0\n");
+  put_tempout("ISO");
+  EXPECT_EQ(orrick("DXFIN\r\nISO\r\n"), "ERROR\r\n-14\r\nOTHER_COMMAND\r\n");
+  const std::string events = log();
+  EXPECT_NE(events.find("user typed LINE"), std::string::npos) << events;
+  EXPECT_NE(events.find("unknown non"), std::string::npos) << events;
+  EXPECT_EQ(events.find("imported"), std::string::npos) << events;
+}
+
 // A selection the user ended with nothing in it: told as Quenby tells it,
 // and no point is asked for.
 TEST_F(OrrickEndToEnd, ASelectionOfNothingAnswersNothingSelected) {

@@ -110,7 +110,9 @@ class AcadWorld {
 // `cancelled` one its user cancels at its first prompt. After `busy_at` it
 // answers nothing for `busy_ms` (reading a large drawing); `slow` shows the
 // echo of each command it knows at once and the rest of its reply a cycle
-// later.
+// later. At `elsewhere` AutoCAD is in a command of its user's: the line
+// typed is taken as that command's entries, and what follows as commands
+// it refuses.
 struct Acad {
   std::string refused, ends_at, mute;
   bool refuse_dash_layer = false;
@@ -118,6 +120,7 @@ struct Acad {
   std::string busy_at;
   std::int64_t busy_ms = 0;
   bool slow = false;
+  std::string elsewhere;
 };
 
 inline void play(AcadWorld& w, Acad a = {}) {
@@ -139,6 +142,11 @@ inline void play(AcadWorld& w, Acad a = {}) {
     }
     muted = word == a.mute;
     if (muted) return;
+    if (word == a.elsewhere) {
+      w.t += "\n1 点目を指定: " + word + "\n点または有効なオプションを指定してください。\nコマンド: non"
+             "\nそのようなコマンド \"non\" はありません。";
+      return;
+    }
     if (word == a.busy_at) w.busy_until = w.clock.now() + a.busy_ms;
     // ESC ESC in front cancels what AutoCAD was doing.
     const std::string echo = (typed.starts_with("\x1b\x1b") ? "\nコマンド: *キャンセル*" : "") + ("\nコマンド: " + word);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 #include "fake_acad.h"
@@ -74,10 +75,12 @@ TEST(PickCommands, ABusyAutoCadIsWaitedForAndPastItsBoundToldAsNotAnswering) {
 
   // Text that comes back after a while keeps the pick waiting for its user.
   AcadWorld w;
+  w.on_type = [&](const std::string&) { w.t += "\nコマンド: _id"; };
+  std::string shown;
   w.on_cycle = [&](int c) {
-    if (c == 3) w.t.clear();
-    if (c == 3 + acad::kSilenceMs / kPickCycleMs - 1) w.t = "コマンド:";
-    if (c == 3 + 2 * acad::kSilenceMs / kPickCycleMs) w.t += " *キャンセル*";
+    if (c == 3) std::swap(shown, w.t);
+    if (c == 3 + acad::kSilenceMs / kPickCycleMs - 1) std::swap(shown, w.t);
+    if (c == 3 + 2 * acad::kSilenceMs / kPickCycleMs) w.t += "\n点を指定: *キャンセル*";
   };
   acad_get_point(w.link, r);
   EXPECT_EQ(r, kCancelled);
@@ -151,11 +154,153 @@ TEST(PickCommands, OnlyAutoCadsReplyToWhatWasTypedDecidesAPick) {
       AcadWorld w("AutoCAD 2000 - [Drawing1.dwg]", world.folder);
       w.t = world.before;
       play_picks(w);
+      w.drv.acad_scan();  // Orrick's connect
       std::int16_t r = 0;
       c.run(w.link, r);
       EXPECT_EQ(r, kDone);
       EXPECT_EQ(w.answer(), c.answer);
     }
+  }
+}
+
+// AutoCAD's reply to "_id", held back until `cycles` poll cycles after it
+// was typed (AutoCAD slow to take it, the user slow to pick).
+struct LateId {
+  std::string reply;
+  int due = -1;
+  void tick(AcadWorld& w) const {
+    if (w.cycle == due) w.later += reply;
+  }
+};
+
+void answer_id_later(AcadWorld& w, LateId& late, int cycles) {
+  w.on_type = [&w, &late, cycles, play = w.on_type](const std::string& line) {
+    const std::string before = w.t;
+    play(line);
+    if (line != "_id\r" && line != kEsc2 + "_id\r") return;
+    late.reply = w.t.substr(before.size());
+    late.due = w.cycle + cycles;
+    w.t = before;
+  };
+}
+
+// A pick's reply is only what AutoCAD showed after the echo of its own
+// command, however the command line stood when the pick began: a mark read
+// while AutoCAD was busy is no mark, a line that shrank (a letter the user
+// took back) marks afresh, and text that repeats the window's (the same
+// pick made again and again) is still new.
+TEST(PickCommands, APickNeverTakesTheHistoryAsItsReply) {
+  using Run = void (*)(Link&, std::int16_t&);
+  const std::string earlier = "コマンド: _id\n点を指定:\nX = 1.0000     Y = 2.0000     Z = 3.0000\nコマンド:";
+  std::string repeated = "コマンド:";
+  for (int i = 0; i < 8; ++i)
+    repeated += "\nコマンド: *キャンセル*\nコマンド: _id\n点を指定:\nX = 10.0000     Y = 20.0000     Z = 0.0000";
+  const auto none = [](AcadWorld&, int) {};
+  const struct {
+    const char* name;
+    Run run;
+    std::string before;
+    std::function<void(AcadWorld&, int)> at;  // 0: before the connect's scan, -1: after it, n: at cycle n
+  } cases[] = {
+      {"busy at the connect", acad_get_point, earlier,
+       [](AcadWorld& w, int c) {
+         if (c == 0) w.busy_until = w.clock.now() + 5000;
+       }},
+      {"a letter taken back before the pick", acad_get_point, earlier + " L",
+       [](AcadWorld& w, int c) {
+         if (c == -1) w.t.resize(w.t.size() - 2);
+       }},
+      {"a letter taken back at the selection", acad_get_elem_point, earlier,
+       [](AcadWorld& w, int c) {
+         if (c == 1) w.t += " L";
+         if (c == 2) w.t.resize(w.t.size() - 2);
+       }},
+      {"the same pick made again", acad_get_point, repeated, none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcadWorld w;
+    w.t = c.before;
+    play_picks(w);
+    LateId late;
+    answer_id_later(w, late, 80);
+    w.on_cycle = [&](int n) {
+      late.tick(w);
+      c.at(w, n);
+    };
+    c.at(w, 0);
+    w.drv.acad_scan();  // Orrick's connect
+    c.at(w, -1);
+    std::int16_t r = 0;
+    c.run(w.link, r);
+    EXPECT_EQ(r, kDone);
+    EXPECT_EQ(w.answer(), "COMPLETE\r\nPOINT\r\n\"10.0000,20.0000,0.0000\"\r\n");
+  }
+}
+
+// A word AutoCAD has no command for is told by what AutoCAD quoted: a
+// command the pick typed is unknown to it; an entry taken as a command
+// says AutoCAD was not where the pick typed it (the user's Enter ended the
+// export's prompt first). An export gives FILEDIA back either way, first
+// cancelling whatever AutoCAD is in when that is not known.
+TEST(PickCommands, ARefusedWordIsToldAsAutoCadQuotedIt) {
+  using Run = void (*)(Link&, std::int16_t&);
+  const struct {
+    const char* name;
+    Run run;
+    std::string refused;  // the typed line (without ESC ESC) whose word AutoCAD refuses
+    std::string_view cause;
+    std::string last_typed;
+  } cases[] = {
+      {"_id unknown", acad_get_point, "_id\r", kCauseUnknownCommand, kEsc2 + "_id\r"},
+      {"DXFOUT unknown", acad_get_elem, "_filedia 0 DXFOUT", kCauseUnknownCommand, "_filedia 1\r"},
+      {"the precision taken as a command", acad_get_elem, "16\r", kCauseOtherCommand, kEsc2 + "_filedia 1\r"},
+      {"the point's command taken at the user's", acad_get_elem_point, "_id\r", kCauseUnknownCommand,
+       "_filedia 1\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcadWorld w;
+    play_picks(w);
+    w.on_type = [&, play = w.on_type](const std::string& typed) {
+      std::string line = typed.starts_with(kEsc2) ? typed.substr(2) : typed;
+      if (!line.starts_with(c.refused)) return play(typed);
+      if (line.starts_with("_filedia 0 ")) line = line.substr(11);
+      const std::string word = line.substr(0, line.find_first_of(" \r"));
+      w.t += "\nコマンド: " + word + "\nそのようなコマンド \"" + word + "\" はありません。";
+    };
+    w.drv.acad_scan();
+    std::int16_t r = 0;
+    c.run(w.link, r);
+    EXPECT_EQ(r, kCancelled);
+    EXPECT_EQ(w.link.cause, c.cause);
+    EXPECT_EQ(w.typed.back(), c.last_typed);
+  }
+}
+
+// An export that ends without AutoCAD's answer (AutoCAD not answering)
+// leaves it in DXFOUT with FILEDIA 0: both are undone, taken when AutoCAD
+// answers again.
+TEST(PickCommands, AnExportAutoCadDidNotAnswerGivesFilediaBack) {
+  using Run = void (*)(Link&, std::int16_t&);
+  const std::string give_back = kEsc2 + "_filedia 1\r";
+  // A point pick has nothing to give back: its command stays the last typed.
+  const std::pair<Run, std::string> cases[] = {{acad_get_elem, give_back},
+                                               {acad_get_elem_point, give_back},
+                                               {acad_get_elem_si, give_back},
+                                               {acad_get_point, kEsc2 + "_id\r"}};
+  for (const auto& [run, last_typed] : cases) {
+    AcadWorld w;
+    play_picks(w);
+    w.on_cycle = [&](int c) {
+      if (c == 1) w.busy_until = w.clock.now() + 2 * acad::kSilenceMs;
+    };
+    w.drv.acad_scan();
+    std::int16_t r = 0;
+    run(w.link, r);
+    EXPECT_EQ(r, kTimedOut);
+    EXPECT_EQ(w.link.cause, kCauseNotAnswering);
+    EXPECT_EQ(w.typed.back(), last_typed);
   }
 }
 

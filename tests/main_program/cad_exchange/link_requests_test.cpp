@@ -432,6 +432,11 @@ TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
          not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14\r\nAutoCADに、入力したコマンドがありませんでした。", -1},
         {"inserted, its move not answered", [&] { linktest::answer_error(wf.dir(), -14, "NOT_ANSWERING"); },
          not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14\r\nAutoCADが応答しないまま、待てる時間を過ぎました。", -1},
+        {"maybe inserted, AutoCAD in a command of the user's",
+         [&] { linktest::answer_error(wf.dir(), -14, "OTHER_COMMAND"); },
+         not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14\r\n"
+                     "AutoCADが別のコマンドの途中だったため、入力したコマンドを実行できませんでした。",
+         -1},
         {"inserted, its move without a sign", [&] { linktest::answer_error(wf.dir(), -14); },
          not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14", -1},
         // Still there, busy or hung: said so, not as gone.
@@ -1477,6 +1482,7 @@ TEST_F(LinkRequestsTest, AnErrorMinusOneIsToldWithItsCauseUnlessTheUserCancelled
         {"NO_WINDOW", pick + "図脳2DCADのウィンドウが見つかりませんでした。"},
         {"NOTHING_SELECTED", pick + "図脳2DCADで図形が選択されませんでした。"},
         {"NOTHING_TAKEN", pick + "選択された図形に、取り込める図形（線・円・円弧・折れ線）がありませんでした。"},
+        {"OTHER_COMMAND", pick + "図脳2DCADが別のコマンドの途中だったため、入力したコマンドを実行できませんでした。"},
         {nullptr, pick + either},
         {"A_CAUSE_OF_A_LATER_VERSION", pick + either},
     };
