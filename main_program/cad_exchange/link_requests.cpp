@@ -206,10 +206,13 @@ std::string dxfin_failed_message(const LinkState& link) {
     return link.cad_name + "に作図できませんでした。確定図形は未出力のままです。";
 }
 
-std::string dxfin_not_moved_message(const LinkState& link) {
+std::string dxfin_not_moved_message(const LinkState& link, std::string_view cause) {
     const std::string cad = link.cad_name.empty() ? std::string("CADプログラム") : link.cad_name;
-    return cad + "に図面が原点に挿入されましたが、移動されていません。確定図形は未出力のままです。\r\nもう一度作図する前に、" +
-           cad + "の図面を確かめてください。";
+    // Only a move the CAD refused or cancelled follows an insertion it showed.
+    const bool surely = cause == kCauseUnknownCommand || cause == kCauseCancelled;
+    return cad + (surely ? "に図面が原点に挿入されましたが、移動されていません。"
+                         : "に図面が原点に挿入されたまま、移動されていない可能性があります。") +
+           "確定図形は未出力のままです。\r\nもう一度作図する前に、" + cad + "の図面を確かめてください。";
 }
 
 std::string dxfin_again_question(const std::string& cad) {
@@ -761,7 +764,7 @@ void LinkRequests::Timer1_Timer() {
             else
                 abandon_request(link_answer_message(link.link_exe, "ERROR " + text::excerpt(answer.kind, 40)) +
                                     (with_cause ? "\r\n" + not_done_cause(link, answer.value) : std::string()),
-                                drawn, not_moved);
+                                drawn, not_moved, answer.value);
         } else if (gone) {
             // Ended by the user, who was told; left a child of its own that
             // holds its lock and carries the request on; refused as a second
@@ -793,7 +796,7 @@ void LinkRequests::Timer1_Timer() {
     }
 }
 
-void LinkRequests::abandon_request(const std::string& message, long drawn, bool not_moved) {
+void LinkRequests::abandon_request(const std::string& message, long drawn, bool not_moved, std::string_view cause) {
     const std::int16_t step = p_.link.link_step;
     w_.set_poll(false);
     p_.link.link_step = 0;
@@ -803,7 +806,7 @@ void LinkRequests::abandon_request(const std::string& message, long drawn, bool 
     if (step == kDxfinStep && not_moved)
         p_.xchg.unmoved_in = p_.link.cad_name.empty() ? std::string("CADプログラム") : p_.link.cad_name;
     const std::string failed = drawn > 0   ? dxfin_stopped_message(p_.link, drawn)
-                               : not_moved ? dxfin_not_moved_message(p_.link)
+                               : not_moved ? dxfin_not_moved_message(p_.link, cause)
                                            : link_failed_message(p_.link, sent_word());
     sent_word().clear();
     if (!message.empty())

@@ -104,8 +104,9 @@ std::string dxfin_failed_message(const LinkState& link);
 // `drawn` figures.
 std::string dxfin_stopped_message(const LinkState& link, long drawn);
 // What an insertion says that the CAD program took whole at the origin and
-// did not move to where the user places it.
-std::string dxfin_not_moved_message(const LinkState& link);
+// did not move to where the user places it, or may have (`cause`: the link
+// program's cause word; sure only when the CAD refused or cancelled the move).
+std::string dxfin_not_moved_message(const LinkState& link, std::string_view cause = {});
 // What the next output asks while the last insertion is in `cad`'s drawing
 // at the origin, not moved.
 std::string dxfin_again_question(const std::string& cad);
@@ -312,7 +313,8 @@ private:
     // then the window its requester hid brought back. `drawn` figures of an
     // insertion that stopped part way, or an insertion `not_moved` from the
     // origin, are said instead of its failure.
-    void abandon_request(const std::string& message, long drawn = 0, bool not_moved = false);
+    void abandon_request(const std::string& message, long drawn = 0, bool not_moved = false,
+                         std::string_view cause = {});
     // temp.dxf read once for an import at `at`, when it brings a figure.
     // When it brings none, nothing taken before changes: the user is told
     // why (and that the figures taken stay, when `kept`) and the window the

@@ -47,7 +47,7 @@ struct Case {
     const char* scenario;  // the stand-in's; none runs when null
     const char* answer;    // the link program's failure answer and what it met; null when the CAD takes the drawing
     long drawn = 0;        // figures the CAD drew before it stopped
-    bool not_moved = false;  // the CAD has the drawing at the origin, not placed
+    bool not_moved = false;  // the CAD has the drawing at the origin, its MOVE refused
 };
 
 // The program folder choosing `cad`, with both link programs beside it.
@@ -137,7 +137,7 @@ TEST(OutputAnswer, TheMarkGoesOnlyWhenTheCadTookTheDrawing) {
                               << read_file(log);
         if (c.answer) {
             const std::string failed = c.drawn > 0  ? dxfin_stopped_message(p.link, c.drawn)
-                                       : c.not_moved ? dxfin_not_moved_message(p.link)
+                                       : c.not_moved ? dxfin_not_moved_message(p.link, kCauseUnknownCommand)
                                                      : dxfin_failed_message(p.link);
             EXPECT_EQ(said, std::vector<std::string>{failed + "\r\n連携プログラム " + p.link.link_exe + " の応答：" +
                                                      c.answer});

@@ -391,6 +391,8 @@ TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
     const std::string failed = "AutoCADに作図できませんでした。確定図形は未出力のままです。\r\n";
     const std::string not_moved = "AutoCADに図面が原点に挿入されましたが、移動されていません。確定図形は未出力のままです。\r\n"
                                   "もう一度作図する前に、AutoCADの図面を確かめてください。";
+    const std::string maybe = "AutoCADに図面が原点に挿入されたまま、移動されていない可能性があります。確定図形は未出力のままです。\r\n"
+                              "もう一度作図する前に、AutoCADの図面を確かめてください。";
     struct Case {
         const char* what;
         std::function<void()> answer;
@@ -430,15 +432,16 @@ TEST_F(LinkRequestsTest, TheInsertionsAnswerDecidesTheOutputMark) {
         // when the link program knows.
         {"inserted, its move refused", [&] { linktest::answer_error(wf.dir(), -14, "UNKNOWN_COMMAND"); },
          not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14\r\nAutoCADに、入力したコマンドがありませんでした。", -1},
-        {"inserted, its move not answered", [&] { linktest::answer_error(wf.dir(), -14, "NOT_ANSWERING"); },
-         not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14\r\nAutoCADが応答しないまま、待てる時間を過ぎました。", -1},
+        // Silent once the command that inserts was typed: it may be there.
+        {"maybe inserted, AutoCAD silent", [&] { linktest::answer_error(wf.dir(), -14, "NOT_ANSWERING"); },
+         maybe + "\r\n連携プログラム Orrick.exe の応答：ERROR -14\r\nAutoCADが応答しないまま、待てる時間を過ぎました。", -1},
         {"maybe inserted, AutoCAD in a command of the user's",
          [&] { linktest::answer_error(wf.dir(), -14, "OTHER_COMMAND"); },
-         not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14\r\n"
-                     "AutoCADが別のコマンドの途中だったため、入力したコマンドを実行できませんでした。",
+         maybe + "\r\n連携プログラム Orrick.exe の応答：ERROR -14\r\n"
+                 "AutoCADが別のコマンドの途中だったため、入力したコマンドを実行できませんでした。",
          -1},
-        {"inserted, its move without a sign", [&] { linktest::answer_error(wf.dir(), -14); },
-         not_moved + "\r\n連携プログラム Orrick.exe の応答：ERROR -14", -1},
+        {"maybe inserted, without a sign", [&] { linktest::answer_error(wf.dir(), -14); },
+         maybe + "\r\n連携プログラム Orrick.exe の応答：ERROR -14", -1},
         // Still there, busy or hung: said so, not as gone.
         {"AutoCAD not answering", [&] { linktest::answer_error(wf.dir(), -3, "NOT_ANSWERING"); },
          failed + "連携プログラム Orrick.exe の応答：ERROR -3\r\nAutoCADが応答しないまま、待てる時間を過ぎました。", -1},

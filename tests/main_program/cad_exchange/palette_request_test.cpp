@@ -175,7 +175,7 @@ TEST_F(PaletteRequest, AnInsertionLeftAtTheOriginIsNotDrawnAgainUnasked) {
 
     cad_out(output, "UNKNOWN_COMMAND");
     ASSERT_EQ(link_program.starts.size(), 1u);
-    EXPECT_EQ(started->messages().back().rfind(dxfin_not_moved_message(p().link), 0), 0u);
+    EXPECT_EQ(started->messages().back().rfind(dxfin_not_moved_message(p().link, kCauseUnknownCommand), 0), 0u);
     EXPECT_EQ(p().xchg.fix_unout, -1);
 
     // Asked; "いいえ": nothing goes to the CAD, the mark stays.
