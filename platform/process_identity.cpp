@@ -250,6 +250,46 @@ bool on_network(int fd) {
 // This start runs in a user namespace of its own (a sandbox of the user's).
 bool own_user_namespace() { return own_namespace("user", "user:[4026531837]"); }
 
+// Whether process `pid` is wholly the user's: its real, effective, saved
+// and filesystem ids hers (readable when its descriptors are not).
+bool wholly_own(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
+  if (!f) return false;
+  bool own = false;
+  char row[256];
+  while (std::fgets(row, sizeof row, f))
+    if (std::strncmp(row, "Uid:", 4) == 0) {
+      unsigned long ids[4];
+      const uid_t me = ::getuid();
+      own = std::sscanf(row + 4, "%lu %lu %lu %lu", &ids[0], &ids[1], &ids[2], &ids[3]) == 4 &&
+            std::all_of(ids, ids + 4, [&](unsigned long id) { return id == me; });
+      break;
+    }
+  std::fclose(f);
+  return own;
+}
+
+// Whether the system knows process `pid` by the name of the program whose
+// lock file is `file` (its program file's name, cut to 15 characters),
+// which a copy shows of itself even when its descriptors cannot be read.
+bool named_as_program(pid_t pid, const std::string& file) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re");
+  if (!f) return false;
+  char row[64] = "";
+  const bool read = std::fgets(row, sizeof row, f) != nullptr;
+  std::fclose(f);
+  std::string name(row), lock;
+  if (!read || name.size() < 2 || name.back() != '\n') return false;
+  name.pop_back();
+  for (const char c : file) lock += ascii_lower(c);
+  const std::string program = lock_file_name(name);
+  constexpr std::size_t kNameMax = 15;
+  if (program == lock) return true;
+  // Cut: the name the program's begins with.
+  const std::string_view stem = std::string_view(program).substr(0, program.size() - (sizeof ".lock" - 1));
+  return name.size() == kNameMax && lock.ends_with(".lock") && lock.starts_with(stem);
+}
+
 // The holder of the flock on the lock file `st` describes, open as `fd`.
 // The user's processes that hold that very file through a descriptor of
 // their own come first. Else the system's list of locks is read: a flock
@@ -261,10 +301,13 @@ bool own_user_namespace() { return own_namespace("user", "user:[4026531837]"); }
 // (btrfs subvolumes, the layers of an overlay) files of other folders share
 // its number there, and a taker counts only once its descriptors show it
 // holds that very file: one whose descriptors cannot be read leaves the
-// holder untold. Nothing listed: the holder is out of this start's sight,
-// when it can be (the start runs in a PID namespace of its own, or the
-// folder is shared over the network).
-Holder holder_of(const struct stat& st, int fd, std::string& why) {
+// holder untold, unless every such process listed is wholly the user's and
+// one is known by the name of the program of the lock file `file`: then a
+// copy of hers runs, as far as can be known (never named, pinned or ended:
+// it may hold the other file). Nothing listed: the holder is out of this
+// start's sight, when it can be (the start runs in a PID namespace of its
+// own, or the folder is shared over the network).
+Holder holder_of(const struct stat& st, int fd, const std::string& file, std::string& why) {
   const auto own = own_holders(st);
   if (!own) {
     why = "プロセスの一覧（/proc）を読めません。";
@@ -280,7 +323,7 @@ Holder holder_of(const struct stat& st, int fd, std::string& why) {
   const bool alone = device && *device == st.st_dev;
   const uid_t me = ::getuid();
   std::optional<Holder> found;
-  bool unconfirmed = false;
+  bool unconfirmed = false, others_unconfirmed = false, copy_unread = false;
   char row[256], kind[16];
   long taker = 0;
   unsigned major_no = 0, minor_no = 0;
@@ -297,11 +340,16 @@ Holder holder_of(const struct stat& st, int fd, std::string& why) {
       found = mine ? Holder::own : Holder::others;
     else if (alone)
       found = Holder::others;  // handed on: the number proves nothing, only the descriptor held by
-    else if (held.unread || !held.alike)
+    else if (held.unread || !held.alike) {
       unconfirmed = true;
+      const bool hers_unread = held.unread && wholly_own(pid);
+      copy_unread = copy_unread || (hers_unread && named_as_program(pid, file));
+      others_unconfirmed = others_unconfirmed || !hers_unread;
+    }
   }
   std::fclose(locks);
   if (found) return *found;
+  if (unconfirmed && copy_unread && !others_unconfirmed) return Holder::own;
   if (unconfirmed) {
     why = "ロックの一覧ではこのファイルと同じ番号の別のファイルと区別できず、"
           "それを保持しているプロセスの開いているファイルも読めません。";
@@ -502,12 +550,12 @@ LockTaken take_lock_file(int dir, const std::string& name, int& fd_out, std::str
       // since: the lock is tried again; else it is one this start cannot
       // see, almost surely the user's own (in another PID namespace or on
       // another computer), or one it cannot tell: its file is left as it is.
-      Holder holder = holder_of(st, fd, why);
+      Holder holder = holder_of(st, fd, name, why);
       if (holder == Holder::unseen || holder == Holder::untold) {
         tell(steps, LockStep::none_seen);
         rc = try_lock(fd);
         e = rc != 0 ? errno : 0;
-        if (e == EWOULDBLOCK) holder = holder_of(st, fd, why);
+        if (e == EWOULDBLOCK) holder = holder_of(st, fd, name, why);
       }
       if (e == EWOULDBLOCK && holder != Holder::others) {
         ::close(fd);

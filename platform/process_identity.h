@@ -146,7 +146,10 @@ enum class LockTaken { held, busy, unseen, untold, failed };
 // of the user's processes, and by the system's list of locks with the
 // file's device as the kernel names it there; where that list names other
 // files alike (btrfs subvolumes, overlay layers), a process it names counts
-// only once its descriptors show that very file. `fd` gets the descriptor
+// only once its descriptors show that very file; when those it names cannot
+// be read, are all wholly the user's and one is known by the name of the
+// program of the file `name`, the lock is busy all the same (a copy of
+// hers runs, as far as can be known). `fd` gets the descriptor
 // (close-on-exec) when held; `why` the reason when failed or untold.
 // `steps`, when given, is told each LockStep.
 LockTaken take_lock_file(int dir, const std::string& name, int& fd, std::string& why, LockSteps* steps = nullptr);

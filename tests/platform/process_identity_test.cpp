@@ -646,14 +646,15 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
 // lock); with `in`, one of `in->uid` in a sandbox of its own (its own PIDs,
 // out of sight of the test's processes), as a copy of the user's there
 // holds its lock file, or another user's process that kept a descriptor of
-// it (`in->sandboxed` false: a container root made).
+// it (`in->sandboxed` false: a container root made). With `named`, the
+// system knows it by that name, as a program by its file's.
 class FlockHolder {
  public:
   struct In {
     uid_t uid;
     bool sandboxed = true;
   };
-  FlockHolder(const fs::path& file, bool hidden, std::optional<In> in = std::nullopt) {
+  FlockHolder(const fs::path& file, bool hidden, std::optional<In> in = std::nullopt, const char* named = nullptr) {
     int ready[2];
     if (::pipe(ready) != 0 || ::pipe(end_) != 0) return;
     pid_ = ::fork();
@@ -661,6 +662,7 @@ class FlockHolder {
       ::close(ready[0]);
       ::close(end_[1]);
       const auto hold = [&] {
+        if (named) ::prctl(PR_SET_NAME, named);
         if (hidden) ::prctl(PR_SET_DUMPABLE, 0);
         const int fd = ::open(file.c_str(), O_RDONLY);
         const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
@@ -900,6 +902,26 @@ std::pair<fs::path, fs::path> coinciding_folders(const std::string& kind, const 
   return {};
 }
 
+// What `body` says of the folders coinciding_folders() makes of the kind
+// `kind` in `in`, run in a process of its own; a report that starts with
+// '\0' says why they cannot be had.
+std::string with_coinciding_folders(const std::string& kind, const fs::path& in,
+                                    const std::function<std::string(const fs::path&, const fs::path&)>& body) {
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    std::string why;
+    const auto [home, others] = coinciding_folders(kind, in, why);
+    const std::string said = home.empty() ? std::string(1, '\0') + why : body(home, others);
+    [[maybe_unused]] ssize_t n = ::write(report[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  return test_support::report_of(report[0], child);
+}
+
 // A file in `folder` with the inode number of `file`: one there, or made
 // until one has it; empty when none comes.
 fs::path same_number(const fs::path& file, const fs::path& folder) {
@@ -944,23 +966,11 @@ TEST(InstanceHolder, IsAProcessThatHoldsThatVeryFile) {
     SCOPED_TRACE(kind);
     const TempDir in("lmx-numbers");
     ::chmod(in.path().c_str(), 0755);
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(report[0]);
+    const std::string got = with_coinciding_folders(kind, in.path(), [&](const fs::path& home, const fs::path& others) {
       std::string said;
-      const auto say = [&](const std::string& what) {
-        [[maybe_unused]] ssize_t n = ::write(report[1], what.data(), what.size());
-        ::_exit(0);
-      };
-      std::string why;
-      const auto [home, others] = coinciding_folders(kind, in.path(), why);
-      if (home.empty()) say(std::string(1, '\0') + why);
       const uid_t user = kOtherUser;
       if (!test_support::give_to(home, user, 0700) || !test_support::give_to(others, user, 0700))
-        say("not given to the user");
+        return std::string("not given to the user");
       ::setenv("LMX_LOCK_SCOPE", home.c_str(), 1);
       for (const Case& c : cases) {
         said += run_as(user, [&]() -> std::string {
@@ -1008,15 +1018,8 @@ TEST(InstanceHolder, IsAProcessThatHoldsThatVeryFile) {
         else if (!(a.st_ino == b.st_ino && a.st_dev == b.st_dev))
           said += std::string("\n") + c.what + ": the copy's file replaced";
       }
-      say(said);
-    }
-    ::close(report[1]);
-    std::string got;
-    char buf[512];
-    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+      return said;
+    });
     if (!got.empty() && got[0] == '\0') {
       skipped.push_back(kind + ": " + got.substr(1));
       continue;
@@ -1104,6 +1107,78 @@ TEST(InstanceHolder, IsTheUsersOwnWhenItsDescriptorsCannotBeRead) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// On btrfs the list of locks cannot tell the lock file from a file of
+// the same number in another subvolume. A copy of the user's whose
+// descriptors she cannot read (it made itself not dumpable), the only
+// holder listed and known by the program's name, is said to run, as
+// elsewhere: never named, pinned or replaced. A process of hers known by
+// another name, or another user's process listed beside her copy, leaves
+// the start saying that it cannot tell. Root reads every process's
+// descriptors: the start runs as another user.
+TEST(InstanceLock, OnBtrfsACopyOfHersItCannotReadIsSaidToRun) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "mounting btrfs and switching users need root";
+  struct Case {
+    const char* what;
+    const char* named;  // the name the system knows her process by
+    bool on_twin;       // it holds the file of the same number, else the lock file
+    bool his_on_lock;   // another user's process holds her lock file (a descriptor he kept)
+    char told;          // start_told()'s letter
+  };
+  const Case cases[] = {
+      {"a copy of hers", "Orrick", false, false, 'B'},
+      {"a process of hers known by another name", nullptr, false, false, 'F'},
+      {"a copy of hers on the file of the same number, another user's process on her lock file", "Orrick", true, true,
+       'F'},
+  };
+  const TempDir in("lmx-btrfs");
+  ::chmod(in.path().c_str(), 0755);
+  const uid_t user = kOtherUser, him = kOtherUser + 1;
+  const std::string got = with_coinciding_folders("btrfs", in.path(), [&](const fs::path& home, const fs::path& others) {
+    std::string said;
+    if (!test_support::give_to(home, user, 0755) || !test_support::give_to(others, user, 0700))
+      return std::string("not given to the user");
+    ::setenv("LMX_LOCK_SCOPE", home.c_str(), 1);
+    const fs::path file = home / std::to_string(user) / lock_file_name("orrick");
+    for (const Case& c : cases) {
+      const std::string made = run_as(user, [] {
+        InstanceLock lock;
+        return lock.acquire("orrick") ? std::string() : "no lock made: " + lock.error();
+      });
+      struct stat before {}, after {};
+      ::stat(file.c_str(), &before);
+      std::unique_ptr<test_support::LockHeldAs> his;
+      if (made.empty() && c.his_on_lock) {
+        ::chmod(file.parent_path().c_str(), 0755);  // open to him once, as in an earlier version
+        ::chmod(file.c_str(), 0644);
+        his = std::make_unique<test_support::LockHeldAs>(file, him);
+        ::chmod(file.c_str(), 0600);
+        ::chmod(file.parent_path().c_str(), 0700);
+      }
+      std::string told = made;
+      if (told.empty() && his && !his->held()) told = "his process holds nothing";
+      if (told.empty())
+        told = run_as(user, [&]() -> std::string {
+          const fs::path held = c.on_twin ? same_number(file, others) : file;
+          if (held.empty()) return "no file of the same number";
+          FlockHolder hers(held, true, std::nullopt, c.named);
+          if (!hers.held()) return "her process holds nothing";
+          return start_told() + (pin_instance_holder("orrick") ? " pinned" : "");
+        });
+      ::stat(file.c_str(), &after);
+      std::string wrong;
+      if (told.empty() || told[0] != c.told || (c.told == 'F' && told.find("確かめられません") == std::string::npos))
+        wrong = "told " + told;
+      else if (c.told == 'B' && told != "B0")
+        wrong = "named or pinned: " + told;
+      if (!(before.st_ino == after.st_ino && before.st_dev == after.st_dev)) wrong += "; the file replaced";
+      if (!wrong.empty()) said += std::string("\n") + c.what + ": " + wrong;
+    }
+    return said;
+  });
+  if (!got.empty() && got[0] == '\0') GTEST_SKIP() << got.substr(1);
+  EXPECT_EQ(got, "");
 }
 
 // One lock whatever the case of the program's file and whether ".exe" is
