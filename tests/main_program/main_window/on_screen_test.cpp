@@ -536,6 +536,22 @@ TEST(OnScreen, ATypedFieldIsRefusedWhenTheUserLeavesIt) {
     user.stop();
 }
 
+// Answers each message box by its default button as it comes, noting what
+// it said.
+struct BoxesAnswered {
+    BoxesAnswered() {
+        QObject::connect(&user, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                said.push_back(box->text().toStdString());
+                box->defaultButton()->click();
+            }
+        });
+        user.start(0);
+    }
+    std::vector<std::string> said;
+    QTimer user;
+};
+
 // An angle box cleared by Delete gets its "0" back, selected in the window:
 // the digits typed next are the angle, on each axis.
 TEST(OnScreen, DigitsTypedIntoAClearedAngleAreTheAngle) {
@@ -551,15 +567,8 @@ TEST(OnScreen, DigitsTypedIntoAClearedAngleAreTheAngle) {
         const double& radians;
     };
     const Axis axes[] = {{"X", f.x_sl_ang, p.proj.x_rot}, {"Y", f.y_sl_ang, p.proj.y_rot}, {"Z", f.z_sl_ang, p.proj.z_rot}};
-    std::vector<std::string> said;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            said.push_back(box->text().toStdString());
-            box->defaultButton()->click();
-        }
-    });
-    user.start(0);
+    BoxesAnswered boxes;
+    std::vector<std::string>& said = boxes.said;
     in_program_loop([&] {
         for (const Axis& a : axes)
             for (const char* typed : {"1", "45"}) {
@@ -579,7 +588,6 @@ TEST(OnScreen, DigitsTypedIntoAClearedAngleAreTheAngle) {
                 said.clear();
             }
     });
-    user.stop();
 }
 
 // The same for a press on the canvas and a step of a rotation's scroll bar:
@@ -591,15 +599,8 @@ TEST(OnScreen, ARefusingFieldHoldsBackTheCanvasAndTheScrollBars) {
     Program& p = *start.prog;
     ASSERT_TRUE(click_window(start.host, f));
     qtbind::FormWindow* win = start.host.window(f);
-    std::vector<std::string> said;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            said.push_back(box->text().toStdString());
-            box->defaultButton()->click();
-        }
-    });
-    user.start(0);
+    BoxesAnswered boxes;
+    std::vector<std::string>& said = boxes.said;
     in_program_loop([&] {
         QWidget* grid = win->widget(f.GridX);
         const double spacing = f.redraw_state.grid.grid_x;
@@ -632,7 +633,6 @@ TEST(OnScreen, ARefusingFieldHoldsBackTheCanvasAndTheScrollBars) {
         EXPECT_EQ(p.proj.x_rot, 0);
         f.Picture1.on_mouse_down = down;
     });
-    user.stop();
 }
 
 TEST(OnScreen, AFixPastTheLimitAfterAnImportLimitBoxClosedByAKeySaysSo) {
