@@ -10,6 +10,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -652,6 +653,23 @@ TEST(UnderWindowManager, AKeyHeldInAnotherProgramAnswersNoBox) {
     other.stop();
 }
 
+// Return as a program sends it to `window` (the server's keyboard does not
+// move): pressed, or let go. The key code is Return's on the test's screen.
+void send_return(QWidget* window, bool press) {
+    const auto* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x && x->connection());
+    xcb_connection_t* c = x->connection();
+    xcb_key_press_event_t e{};
+    e.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+    e.detail = 36;
+    e.time = XCB_CURRENT_TIME;
+    e.root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    e.event = static_cast<xcb_window_t>(window->winId());
+    e.same_screen = 1;
+    xcb_send_event(c, 0, e.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+    xcb_flush(c);
+}
+
 // A Return a program sends to a box, which goes at the press, its release
 // never sent: the next Return, from the keyboard or sent too, answers the
 // next box (the key map has the key up, whatever the program's record).
@@ -660,20 +678,20 @@ TEST(UnderWindowManager, AReturnWhoseReleaseNeverCameLeavesTheNextOneFresh) {
     test::ProgramFolder app_dir{"wm_key_unreleased"};
     test::OnScreenStart start(app_dir);
     ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
-    const auto sent = [](QMessageBox* box, const char* how) {
-        xdotool({how, "--window", std::to_string(box->winId()), "Return"});
-    };
     struct Case {
         const char* next;
         std::function<void(QMessageBox*)> press;
     };
     const Case cases[] = {
         {"from the keyboard", [](QMessageBox*) { type_keys({"Return"}); }},
-        {"sent", [&](QMessageBox* box) { sent(box, "key"); }},
+        {"sent", [](QMessageBox* box) {
+             send_return(box, true);
+             send_return(box, false);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.next);
-        EXPECT_TRUE(act_on_a_box(start, [&](QMessageBox* box) { sent(box, "keydown"); }));
+        EXPECT_TRUE(act_on_a_box(start, [](QMessageBox* box) { send_return(box, true); }));
         EXPECT_TRUE(act_on_a_box(start, c.press)) << "the next Return was taken for a repeat";
     }
 }
