@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
-  qt6-base-dev qt6-translations-l10n libgl-dev libx11-dev libxcb1-dev fonts-ipafont-gothic
+  qt6-base-dev qt6-translations-l10n libgl-dev libx11-dev libxcb1-dev libxcb-xinput-dev fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-ezdxf locales
   xvfb xauth util-linux mount procps keyutils iproute2 xdotool x11-apps x11-utils openbox imagemagick acl btrfs-progs strace

@@ -50,10 +50,46 @@ bool read_lastpoint(std::string_view t, double& x, double& y) {
   return true;
 }
 
+namespace {
+
+// A number's digits, signs, point and exponent letters as their full-width
+// characters, for a number given back in the width it was typed in.
+std::string full_width_number(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (const char h : text) {
+    if (!((h >= '0' && h <= '9') || h == '+' || h == '-' || h == '.' || h == 'e' || h == 'E')) {
+      out += h;
+      continue;
+    }
+    // Full-width forms stand where ASCII does, from U+FF01 for "!".
+    const char32_t c = U'\uFF01' + static_cast<char32_t>(h - '!');
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string increment_text(const std::string& s) {
-  if (vb::is_numeric(s)) return num(vb::val(s) + 1);
+  // In the width the user typed: full-width digits give full-width ones.
+  if (vb::is_numeric(s)) {
+    const std::string next = num(vb::val(s) + 1);
+    return vb::half_width_number(s) == s ? next : full_width_number(next);
+  }
   const unsigned char first = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
   if (first > 64 && first < 122) return std::string(1, static_cast<char>(first + 1));
+  // A full-width letter from "Ａ" to "ｙ" (U+FF21 to U+FF59): EF BC A1 to EF BD 99.
+  if (s.size() >= 3 && first == 0xEF) {
+    const char32_t c = 0xF000 | (char32_t(static_cast<unsigned char>(s[1])) & 0x3F) << 6 |
+                       (char32_t(static_cast<unsigned char>(s[2])) & 0x3F);
+    if (c >= 0xFF21 && c < 0xFF5A) {
+      const char32_t n = c + 1;
+      return {static_cast<char>(0xEF), static_cast<char>(0x80 | ((n >> 6) & 0x3F)), static_cast<char>(0x80 | (n & 0x3F))};
+    }
+  }
   return s;
 }
 

@@ -210,7 +210,7 @@ void TextBox::set_text(const std::string& v) {
   if (v == props_.text) return;
   props_.text = v;
   props_.sel_start = 0;
-  props_.sel_length = 0;
+  props_.sel_length = typing_ ? char_count(v) : 0;
   changed(Change::Text);
   fire(on_change);
 }

@@ -121,7 +121,9 @@ class TextBox : public Control {
   ControlKind kind() const override { return ControlKind::TextBox; }
 
   const std::string& text() const { return props_.text; }
-  // Runs on_change when the text changes; the caret goes to the start.
+  // Runs on_change when the text changes; the caret goes to the start. Set
+  // while the user's edit of the box is handled, the text stands for what
+  // he typed and is selected: his next key replaces it.
   void set_text(const std::string& v);
   // Selection in characters.
   int sel_start() const { return props_.sel_start; }

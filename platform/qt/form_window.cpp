@@ -264,12 +264,20 @@ class ControlView : public QObject, public ControlObserver {
         // preedit begun before the lock (an input method may commit what it
         // still holds as the lock comes).
         if (!composing() && c_->kind() == ControlKind::TextBox && as<TextBox>()->locked()) return true;
-        // Handled here, so what the widget changes meanwhile is known as the
-        // input method's; once no preedit is left the control takes it.
-        in_input_ = true;
-        watched->event(e);
-        in_input_ = false;
-        if (!composing()) preedit_ended();
+        // What the program set during a preedit wins over that preedit alone:
+        // an event that commits it and begins the next is taken as two, the
+        // program's text applied between them.
+        auto* im = static_cast<QInputMethodEvent*>(e);
+        if (held_ && !im->preeditString().isEmpty() &&
+            (!im->commitString().isEmpty() || im->replacementLength() > 0)) {
+          QInputMethodEvent commit;
+          commit.setCommitString(im->commitString(), im->replacementStart(), im->replacementLength());
+          input_method(watched, &commit);
+          QInputMethodEvent next(im->preeditString(), im->attributes());
+          input_method(watched, &next);
+          return true;
+        }
+        input_method(watched, e);
         return true;
       }
       // What the program set during a preedit waits for its end, however
@@ -319,6 +327,14 @@ class ControlView : public QObject, public ControlObserver {
   QWidget* editor() const {
     if (auto* cb = qobject_cast<QComboBox*>(w_)) return cb->lineEdit();
     return w_;
+  }
+  // Handled here, so what the widget changes meanwhile is known as the
+  // input method's; once no preedit is left the control takes it.
+  void input_method(QObject* editor, QEvent* e) {
+    in_input_ = true;
+    editor->event(e);
+    in_input_ = false;
+    if (!composing()) preedit_ended();
   }
   // The program set the control during a preedit (`text`: its text too).
   void hold(bool text) {

@@ -2,9 +2,24 @@
 
 namespace lmx::qtbind {
 
-void HeldKeys::pressed(quint32 code, quint64 time) {
+void HeldKeys::went_down(quint32 code, quint64 time) {
+  if (code >= kCodes || went_down_[code]) return;
+  went_down_[code] = true;
+  went_down_at_[code] = time;
+}
+
+void HeldKeys::went_up(quint32 code) {
+  if (code < kCodes) went_down_[code] = false;
+}
+
+void HeldKeys::pressed(quint32 code, quint64 time, bool sent, const std::function<bool(quint32 code)>& down) {
   if (code >= kCodes) return;
-  presses_[next_] = {code, time, down_[code]};
+  // The server stamps a key's going down and its press at one time. A press
+  // a program sent moves no key: only the program's record and the key map
+  // tell of it.
+  const bool repeat = hears_ && !sent ? !went_down_[code] || went_down_at_[code] != time
+                                      : down_[code] && (!down || down(code));
+  presses_[next_] = {code, time, repeat};
   next_ = (next_ + 1) % presses_.size();
   down_[code] = true;
 }

@@ -1,10 +1,13 @@
 // Which keys are down, as the window system tells it by its own events
 // before an input method takes any. Under X with detectable auto-repeat a
-// key held comes as presses with no release between: a press repeats a key
-// only when its own press was seen and no release since; any other press is
-// fresh, whatever its time. Keys let go where the program did not see it
-// (another program had the keyboard) are let go when the keyboard comes
-// back.
+// key held comes as presses with no release between. Where the server tells
+// every key going down, whatever window has the keyboard, a press is fresh
+// only when the key went down at its time: a key held over from another
+// program repeats. Otherwise a press repeats a key only when its own press
+// was seen and no release since, and the server's key map still has it
+// down; any other press is fresh, whatever its time. Keys let go where the
+// program did not see it (another program had the keyboard) are let go
+// when the keyboard comes back.
 #pragma once
 
 #include <QtGlobal>
@@ -20,8 +23,15 @@ namespace lmx::qtbind {
 
 class HeldKeys {
  public:
-  // The key `code` pressed (or repeated) at `time`, the window system's.
-  void pressed(quint32 code, quint64 time);
+  // From now on the server tells every key going down and up, whatever
+  // window has the keyboard.
+  void hears_keyboard() { hears_ = true; }
+  void went_down(quint32 code, quint64 time);
+  void went_up(quint32 code);
+  // The key `code` pressed (or repeated) at `time` in a window of the
+  // program, the window system's; `sent` by a program, not the keyboard.
+  // `down` asks the server's key map whether the key is down now.
+  void pressed(quint32 code, quint64 time, bool sent = false, const std::function<bool(quint32 code)>& down = {});
   void released(quint32 code);
   // The program has the keyboard again: a key `down` says is not down was
   // let go elsewhere. A key it says is down stays as the program saw it: it
@@ -36,6 +46,10 @@ class HeldKeys {
  private:
   static constexpr std::size_t kCodes = 256;
   std::array<bool, kCodes> down_{};
+  // The server's word: each key down, and when it went down.
+  bool hears_ = false;
+  std::array<bool, kCodes> went_down_{};
+  std::array<quint64, kCodes> went_down_at_{};
   struct Press {
     quint32 code = 0;
     quint64 time = 0;

@@ -630,8 +630,10 @@ TEST(ToolbarBalloon, ChecksAtTheClickAndTheIncrement) {
     EXPECT_FALSE(w.form->Tmr_BALLOON.enabled());
     EXPECT_TRUE(w.form->Tmr_Chk.enabled());
   }
-  const std::pair<const char*, const char*> steps[] = {{"9", "10"}, {"A", "B"},   {"AB", "B"}, {"1.5", "2.5"},
-                                                       {"z", "z"},  {"あ", "あ"}, {"", ""}};
+  // In the width the user typed it.
+  const std::pair<const char*, const char*> steps[] = {
+      {"9", "10"}, {"A", "B"},   {"AB", "B"}, {"1.5", "2.5"}, {"z", "z"},   {"あ", "あ"},     {"", ""},
+      {"１", "２"}, {"９", "１０"}, {"－１", "０"}, {"１．５", "２．５"}, {"Ａ", "Ｂ"}, {"ＡＢ", "Ｂ"}, {"ｚ", "ｚ"}};
   for (auto [in, out] : steps) EXPECT_EQ(increment_text(in), out) << in;
 }
 

@@ -10,6 +10,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -603,6 +604,98 @@ TEST(UnderWindowManager, AKeyLetGoAndPressedAgainAtOnceAnswersTheBox) {
     EXPECT_TRUE(scene.f.x_sl_ang.has_focus());
 }
 
+// A box of the drawing program up over its window, active; `on_box` acts
+// on it once it has the keyboard, then the box is answered by its button if
+// it is still up. Whether the box went by the act.
+bool act_on_a_box(test::OnScreenStart& start, const std::function<void(QMessageBox*)>& on_box) {
+    bool acted = false, went = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (acted || !box || !framed(box)) return;
+        acted = true;
+        user.stop();
+        if (!box->isActiveWindow()) box->activateWindow();
+        EXPECT_TRUE(handled_until([&] { return box->isActiveWindow(); }, 10000)) << "the box did not take the keyboard";
+        on_box(box);
+        went = handled_until([&] { return !box->isVisible(); }, 5000);
+        if (box->isVisible()) box->defaultButton()->click();
+    });
+    user.start(10);
+    test_support::in_program_loop([&] { start.app.msg_box("未出力の図形があります。"); });
+    EXPECT_TRUE(acted) << "no box came";
+    return went;
+}
+
+// Return held down in another program when a box takes the keyboard (a
+// second start of the program over the first one's window): its repeats
+// answer nothing, however many; let go and pressed on the box, it answers.
+TEST(UnderWindowManager, AKeyHeldInAnotherProgramAnswersNoBox) {
+    if (!std::getenv(kChildScale)) GTEST_SKIP() << "runs on the window manager's screen only";
+    test::ProgramFolder app_dir{"wm_key_held_over"};
+    test::OnScreenStart start(app_dir);
+    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+    test::TempDir other_dir("lmx_wm_other");
+    ChildProcess other("xmessage", {"-title", "lmx_other", "another program"}, other_dir.path(), {}, other_dir / "out");
+    xdotool({"search", "--sync", "--name", "lmx_other", "windowactivate", "--sync"});
+    ASSERT_TRUE(handled_until([] { return !QApplication::activeWindow(); }, 10000));
+    xdotool({"keydown", "Return"});
+    ReturnCount returns;
+    bool stayed = false;
+    const bool went = act_on_a_box(start, [&](QMessageBox* box) {
+        handled_until([&] { return returns.presses >= 3 || !box->isVisible(); }, 10000);
+        stayed = returns.presses >= 3 && box->isVisible();
+        xdotool({"keyup", "Return"});
+        type_keys({"Return"});
+    });
+    EXPECT_TRUE(stayed) << "the Return held in another program answered the box";
+    EXPECT_TRUE(went) << "the Return pressed on the box did not answer it";
+    other.stop();
+}
+
+// Return as a program sends it to `window` (the server's keyboard does not
+// move): pressed, or let go. The key code is Return's on the test's screen.
+void send_return(QWidget* window, bool press) {
+    const auto* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x && x->connection());
+    xcb_connection_t* c = x->connection();
+    xcb_key_press_event_t e{};
+    e.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+    e.detail = 36;
+    e.time = XCB_CURRENT_TIME;
+    e.root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    e.event = static_cast<xcb_window_t>(window->winId());
+    e.same_screen = 1;
+    xcb_send_event(c, 0, e.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+    xcb_flush(c);
+}
+
+// A Return a program sends to a box, which goes at the press, its release
+// never sent: the next Return, from the keyboard or sent too, answers the
+// next box (the key map has the key up, whatever the program's record).
+TEST(UnderWindowManager, AReturnWhoseReleaseNeverCameLeavesTheNextOneFresh) {
+    if (!std::getenv(kChildScale)) GTEST_SKIP() << "runs on the window manager's screen only";
+    test::ProgramFolder app_dir{"wm_key_unreleased"};
+    test::OnScreenStart start(app_dir);
+    ASSERT_EQ(start.palette.start_status(), StartStatus::ok);
+    struct Case {
+        const char* next;
+        std::function<void(QMessageBox*)> press;
+    };
+    const Case cases[] = {
+        {"from the keyboard", [](QMessageBox*) { type_keys({"Return"}); }},
+        {"sent", [](QMessageBox* box) {
+             send_return(box, true);
+             send_return(box, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        EXPECT_TRUE(act_on_a_box(start, [](QMessageBox* box) { send_return(box, true); }));
+        EXPECT_TRUE(act_on_a_box(start, c.press)) << "the next Return was taken for a repeat";
+    }
+}
+
 // What an X program says of the window `id` (xwininfo, xprop).
 std::string x_says(const char* program, const std::vector<std::string>& args) {
     test::TempDir dir("wm_x");
@@ -1001,6 +1094,16 @@ TEST(WindowManager, AKeyLetGoInAnotherProgramActsWhenPressedAgain) {
 
 TEST(WindowManager, AKeyLetGoAndPressedAgainAtOnceAnswersTheBox) {
     measure_on_a_screen("UnderWindowManager.AKeyLetGoAndPressedAgain*", "lmx_wm_key_again",
+                        {"Xvfb", "openbox", "xprop", "xdotool"});
+}
+
+TEST(WindowManager, AKeyHeldInAnotherProgramAnswersNoBox) {
+    measure_on_a_screen("UnderWindowManager.AKeyHeldInAnotherProgram*", "lmx_wm_key_held_over",
+                        {"Xvfb", "openbox", "xprop", "xdotool", "xmessage"});
+}
+
+TEST(WindowManager, AReturnWhoseReleaseNeverCameLeavesTheNextOneFresh) {
+    measure_on_a_screen("UnderWindowManager.AReturnWhoseReleaseNeverCame*", "lmx_wm_key_unreleased",
                         {"Xvfb", "openbox", "xprop", "xdotool"});
 }
 

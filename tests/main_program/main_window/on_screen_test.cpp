@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -25,6 +26,7 @@
 #include "main_program/cad_exchange/dxf_exchange.h"
 #include "main_program/cad_exchange/file_io_dlg.h"
 #include "main_program/cad_exchange/link_requests.h"
+#include "main_program/projection/geometry.h"
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -534,6 +536,60 @@ TEST(OnScreen, ATypedFieldIsRefusedWhenTheUserLeavesIt) {
     user.stop();
 }
 
+// Answers each message box by its default button as it comes, noting what
+// it said.
+struct BoxesAnswered {
+    BoxesAnswered() {
+        QObject::connect(&user, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                said.push_back(box->text().toStdString());
+                box->defaultButton()->click();
+            }
+        });
+        user.start(0);
+    }
+    std::vector<std::string> said;
+    QTimer user;
+};
+
+// An angle box cleared by Delete gets its "0" back, selected in the window:
+// the digits typed next are the angle, on each axis.
+TEST(OnScreen, DigitsTypedIntoAClearedAngleAreTheAngle) {
+    ProgramFolder app_dir{"cleared_angle"};
+    OnScreenStart start(app_dir);
+    Form1& f = start.form1;
+    Program& p = *start.prog;
+    ASSERT_TRUE(click_window(start.host, f));
+    qtbind::FormWindow* win = start.host.window(f);
+    struct Axis {
+        const char* name;
+        forms::TextBox& text;
+        const double& radians;
+    };
+    const Axis axes[] = {{"X", f.x_sl_ang, p.proj.x_rot}, {"Y", f.y_sl_ang, p.proj.y_rot}, {"Z", f.z_sl_ang, p.proj.z_rot}};
+    BoxesAnswered boxes;
+    std::vector<std::string>& said = boxes.said;
+    in_program_loop([&] {
+        for (const Axis& a : axes)
+            for (const char* typed : {"1", "45"}) {
+                SCOPED_TRACE(std::string(a.name) + " " + typed);
+                a.text.set_text("30");
+                press_at(win->widget(a.text));
+                ASSERT_EQ(QApplication::focusWidget(), win->widget(a.text));
+                a.text.set_sel_start(0);
+                a.text.set_sel_length(2);
+                key_in(win, Qt::Key_Delete, {});
+                EXPECT_EQ(a.text.text(), "0");
+                type_keys(win, typed);
+                EXPECT_EQ(a.text.text(), typed);
+                EXPECT_EQ(qobject_cast<QLineEdit*>(win->widget(a.text))->text().toStdString(), typed);
+                EXPECT_DOUBLE_EQ(a.radians, deg2rad(std::stod(typed)));
+                EXPECT_EQ(said, std::vector<std::string>{});
+                said.clear();
+            }
+    });
+}
+
 // The same for a press on the canvas and a step of a rotation's scroll bar:
 // while a field refuses, neither acts, and the bar stays where it was.
 TEST(OnScreen, ARefusingFieldHoldsBackTheCanvasAndTheScrollBars) {
@@ -543,15 +599,8 @@ TEST(OnScreen, ARefusingFieldHoldsBackTheCanvasAndTheScrollBars) {
     Program& p = *start.prog;
     ASSERT_TRUE(click_window(start.host, f));
     qtbind::FormWindow* win = start.host.window(f);
-    std::vector<std::string> said;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            said.push_back(box->text().toStdString());
-            box->defaultButton()->click();
-        }
-    });
-    user.start(0);
+    BoxesAnswered boxes;
+    std::vector<std::string>& said = boxes.said;
     in_program_loop([&] {
         QWidget* grid = win->widget(f.GridX);
         const double spacing = f.redraw_state.grid.grid_x;
@@ -584,7 +633,6 @@ TEST(OnScreen, ARefusingFieldHoldsBackTheCanvasAndTheScrollBars) {
         EXPECT_EQ(p.proj.x_rot, 0);
         f.Picture1.on_mouse_down = down;
     });
-    user.stop();
 }
 
 TEST(OnScreen, AFixPastTheLimitAfterAnImportLimitBoxClosedByAKeySaysSo) {

@@ -78,6 +78,32 @@ TEST_F(RotationTest, TypedAnglesAreCheckedClampedAndApplied) {
     }
 }
 
+// Cleared by the user, an angle box gets its "0" back, selected: the digits
+// he types next are the angle, on each axis, with no box.
+TEST_F(RotationTest, DigitsTypedIntoAClearedAngleAreTheAngle) {
+    struct Axis {
+        const char* name;
+        forms::TextBox& text;
+        const double& radians;
+    };
+    const Axis axes[] = {{"X", f.x_sl_ang, p.proj.x_rot}, {"Y", f.y_sl_ang, p.proj.y_rot}, {"Z", f.z_sl_ang, p.proj.z_rot}};
+    for (const Axis& a : axes)
+        for (const char* typed : {"1", "5", "45", "-30"}) {
+            SCOPED_TRACE(std::string(a.name) + " " + typed);
+            a.text.set_text("30");
+            const std::size_t before = s.messages().size();
+            a.text.set_sel_start(0);
+            a.text.set_sel_length(2);
+            a.text.backspace();
+            EXPECT_EQ(a.text.text(), "0");
+            EXPECT_DOUBLE_EQ(a.radians, 0.0);
+            a.text.type(typed);
+            EXPECT_EQ(a.text.text(), typed);
+            EXPECT_DOUBLE_EQ(a.radians, deg2rad(std::stod(typed)));
+            EXPECT_EQ(s.messages().size(), before);
+        }
+}
+
 TEST_F(RotationTest, EachScrollStepOrTypedAngleReprojectsOnce) {
     ASSERT_EQ(p.fig.proj_cnt, 0);
     for (int value : {1, 2, 15, -90, 0}) {

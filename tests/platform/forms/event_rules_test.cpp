@@ -66,6 +66,28 @@ TEST_F(EventRules, HandlersRunAtOnceNestedInsideTheCaller) {
                                            "text end, scroll 30", "caller goes on"}));
 }
 
+// A text the program sets in answer to the user's edit of the box (a value
+// put back into a box he cleared) is selected: his next key replaces it. Set
+// otherwise, the caret goes to the start.
+TEST_F(EventRules, ATextSetForTheUsersEditIsReplacedByHisNextKey) {
+  f.Text1.on_change = [&] {
+    if (f.Text1.text().empty()) f.Text1.set_text("0");
+  };
+  f.Text1.set_text("30");
+  EXPECT_EQ(f.Text1.sel_start(), 0);
+  EXPECT_EQ(f.Text1.sel_length(), 0);
+  f.Text1.set_sel_start(0);
+  f.Text1.set_sel_length(2);
+  f.Text1.backspace();
+  EXPECT_EQ(f.Text1.text(), "0");
+  EXPECT_EQ(f.Text1.sel_start(), 0);
+  EXPECT_EQ(f.Text1.sel_length(), 1);
+  f.Text1.type("1");
+  EXPECT_EQ(f.Text1.text(), "1");
+  EXPECT_EQ(f.Text1.sel_start(), 1);
+  EXPECT_EQ(f.Text1.sel_length(), 0);
+}
+
 TEST_F(EventRules, AnUnchangedValueRunsNothing) {
   int runs = 0;
   auto count = [&] { ++runs; };

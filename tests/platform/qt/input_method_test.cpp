@@ -258,5 +258,29 @@ TEST_F(InputMethodEvents, WhatTheProgramSetsDuringAPreeditIsAppliedAfterIt) {
   }
 }
 
+// The program's text wins only over the preedit it met: an input method
+// that commits it and begins the next in one event (typing "4" on "3") has
+// the next preedit, and its commit, land on the program's text.
+TEST_F(InputMethodEvents, TheProgramsTextWinsOnlyOverThePreeditItMet) {
+  each_field([&](const Field& field, Editables& f, QWidget* w) {
+    commit(w, "12");
+    preedit(w, "さん");
+    if (forms::TextBox* box = field.box(f))
+      box->set_text("5");
+    else
+      f.combo.set_text("5");
+    QInputMethodEvent next("よん", {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 2, 1)});
+    next.setCommitString("3");
+    QCoreApplication::sendEvent(w, &next);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.model(f), "5");
+    commit(w, "4");
+    QCoreApplication::processEvents();
+    const std::string shown = field.shown(w).toStdString();
+    EXPECT_EQ(field.model(f), shown);
+    EXPECT_TRUE(shown == "45" || shown == "54") << shown;
+  });
+}
+
 }  // namespace
 }  // namespace lmx::qtbind
