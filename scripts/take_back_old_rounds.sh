@@ -12,6 +12,21 @@ PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 old=/var/lib/lmx-test-as-user
 roots_only() { [ ! -L "$1" ] && [ "$(stat -c %u "$1")" = 0 ] && (((8#$(stat -c %a "$1") & 8#22) == 0)); }
+# Ends the account's processes and, once none runs (a killed one may take a
+# while to end; userdel refuses an account in use), removes the account.
+take_back_account() { # NAME UID
+  local tries=0 why
+  while ps -U "$2" -o stat= | grep -qv '^Z'; do
+    ((tries++ < 1200)) || break # one that never ends: userdel tells it
+    pkill -KILL -U "$2" || true
+    sleep 0.05
+  done
+  if ! why=$(userdel "$1" 2>&1); then
+    echo "The account $1 (uid $2) could not be taken back: $why" >&2
+    return 1
+  fi
+  [ "$(getent group "$1" | cut -d: -f3)" != "$2" ] || groupdel "$1" || true
+}
 undo_old() { # RECORD
   local line kind rest uid prior mask path
   tac "$1" | while IFS= read -r line; do
@@ -21,9 +36,7 @@ undo_old() { # RECORD
         read -r name uid how run <<<"$rest"
         [ "$how" = made ] && [[ $name == lmx-t-* ]] || continue
         [ "$(getent passwd "$name" | cut -d: -f1,3,5)" = "$name:$uid:lmx-test-as-user $run" ] || continue
-        pkill -KILL -U "$uid" || true
-        userdel "$name" || true
-        [ "$(getent group "$name" | cut -d: -f3)" != "$uid" ] || groupdel "$name" || true ;;
+        take_back_account "$name" "$uid" 2>&3 || exit 1 ;;
       acl)
         uid=${rest%% *} rest=${rest#* } prior=${rest%% *} rest=${rest#* } mask=${rest%% *} path=${rest#* }
         [[ $mask =~ ^(-|[-r][-w][-x])$ ]] || { path=$mask${rest#"$mask"} mask=-; }
@@ -57,7 +70,7 @@ if [ -d "$old" ] && roots_only "$old" && [[ $(stat -c %a "$old") =~ ^7(00|55)$ ]
       else
         echo "Taking back what a round of an earlier version left on the machine:"
         sed 's/^/  /' "$record"
-        undo_old "$record"
+        undo_old "$record" 3>&2
       fi
     done
     [ -n "$live" ] || rm -rf "$old"
@@ -75,9 +88,7 @@ if [ -z "$had_records" ]; then
     [ "$uid" -ge 1000 ] && [ "$uid" -ne 65534 ] && [ "$(cut -d: -f3 /etc/passwd | grep -cx "$uid")" = 1 ] || continue
     mark=${BASH_REMATCH[1]}
     echo "Taking back the account $name (uid $uid) that a round of an earlier version left."
-    pkill -KILL -U "$uid" 2>/dev/null || true
-    userdel "$name" 2>/dev/null || true
-    [ "$(getent group "$name" | cut -d: -f3)" != "$uid" ] || groupdel "$name" 2>/dev/null || true
+    take_back_account "$name" "$uid"
     for path in /tmp/lmx-test-as-user."$mark".*; do
       if [ -d "$path" ] && roots_only "$path"; then rm -rf "$path"; fi
     done

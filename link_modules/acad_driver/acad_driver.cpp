@@ -1,5 +1,9 @@
 #include "link_modules/acad_driver/acad_driver.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <system_error>
+
 #include "link_modules/acad_driver/payload.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -23,7 +27,21 @@ bool has_lt_exclusion(std::string_view t) {
   return false;
 }
 
+// kSilenceMs, or the shorter bound LMX_ACAD_SILENCE_MS gives: digits alone.
+std::int64_t silence_bound() {
+  const char* v = std::getenv("LMX_ACAD_SILENCE_MS");
+  if (!v || !*v) return kSilenceMs;
+  const std::string_view s(v);
+  std::int64_t ms = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), ms);
+  const bool shorter = error == std::errc() && end == s.data() + s.size() && ms > 0 && ms < kSilenceMs;
+  return shorter ? ms : kSilenceMs;
+}
+
 }  // namespace
+
+AcadDriver::AcadDriver(winbus::WindowSystem& windows, Options options)
+    : ws_(windows), options_(options), silence_ms_(silence_bound()) {}
 
 std::string AcadDriver::win_title(Handle window) { return ws_.is_window(window) ? ws_.title(window) : std::string(); }
 
@@ -121,7 +139,7 @@ void AcadDriver::acad_scan() {
 }
 
 bool AcadDriver::acad_silent() const {
-  return silent_since_ >= 0 && lmx::clock().now() - silent_since_ >= kSilenceMs;
+  return silent_since_ >= 0 && lmx::clock().now() - silent_since_ >= silence_ms_;
 }
 
 // One pass of the send: the input attachment fails for a window that is gone,

@@ -27,7 +27,8 @@ inline constexpr std::size_t kCmdlineChars = 300;
 // of its windows, so its command-line text comes back empty in every scan.
 // Its windows are still there: it has not gone. After this long (clock
 // time) of that it is taken as not answering; a large drawing is read well
-// within it.
+// within it. LMX_ACAD_SILENCE_MS (milliseconds) may shorten the bound, for
+// tests of a hung AutoCAD; it never lengthens it.
 inline constexpr std::int64_t kSilenceMs = 120000;
 
 inline constexpr char kEsc = '\x1b';
@@ -56,7 +57,7 @@ class AcadDriver {
   };
 
   explicit AcadDriver(winbus::WindowSystem& windows) : AcadDriver(windows, Options{}) {}
-  AcadDriver(winbus::WindowSystem& windows, Options options) : ws_(windows), options_(options) {}
+  AcadDriver(winbus::WindowSystem& windows, Options options);
 
   std::string win_title(Handle window);
   std::string win_text(Handle window);
@@ -67,8 +68,8 @@ class AcadDriver {
   // lives keeps that one, with an empty command line: only an AutoCAD whose
   // process has ended is gone.
   void acad_scan();
-  // True when the scans of the last kSilenceMs all found the current
-  // AutoCAD's command-line text empty.
+  // True when the scans of the last kSilenceMs (or the shorter bound of the
+  // environment) all found the current AutoCAD's command-line text empty.
   bool acad_silent() const;
   // Types the text exactly / the text and a carriage return.
   void acad_send(Handle window, std::string_view text);
@@ -102,6 +103,7 @@ class AcadDriver {
 
   winbus::WindowSystem& ws_;
   Options options_;
+  std::int64_t silence_ms_;
   std::int64_t silent_since_ = -1;  // clock time of the first empty scan in a row
 };
 

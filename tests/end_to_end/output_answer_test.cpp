@@ -204,6 +204,9 @@ TEST(OutputAnswer, APickTheCadCannotGiveIsSaidAndACancelIsNot) {
         fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
         ScopedEnv bus_env("LMX_WINBUS", bus.string());
         ScopedEnv no_display("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
+        // A stopped AutoCAD is given up after a bound of silence that Orrick
+        // lets its environment shorten; the others keep Orrick's own.
+        ScopedEnv silence("LMX_ACAD_SILENCE_MS", c.stopped ? "3000" : "");
         // The stand-in by a path of this test's own, so that its runs are
         // this test's.
         const fs::path standin = app_dir / "standin";

@@ -545,12 +545,13 @@ TEST(InstanceLock, AHolderNamedByTheStartsOwnNumberIsNotTakenForItself) {
   const pid_t start = ::fork();
   ASSERT_GE(start, 0);
   if (start == 0) {
-    // The lock list names this process; the descriptor goes to his process.
+    // The lock list names this process; the descriptor goes to his process,
+    // which this one lets go and waits for once it has tried its lock.
     const int his = ::open(file.c_str(), O_RDONLY);
     if (his < 0 || ::flock(his, LOCK_EX) != 0) ::_exit(2);
-    ::close(release[1]);
     const pid_t holder = ::fork();
     if (holder == 0) {
+      ::close(release[1]);
       char c = 's';
       const bool as_his = ::setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
                           ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
@@ -566,15 +567,19 @@ TEST(InstanceLock, AHolderNamedByTheStartsOwnNumberIsNotTakenForItself) {
     if (::read(switched[0], &c, 1) != 1) ::_exit(5);
     InstanceLock lock;
     const bool taken = lock.acquire("Lumarex6");
+    ::close(release[1]);
+    int held = 0;
+    if (holder < 0 || ::waitpid(holder, &held, 0) != holder) ::_exit(6);
     ::_exit(taken ? 0 : lock.error().empty() ? 3 : 4);
   }
   ::close(release[0]);
+  ::close(release[1]);
   ::close(switched[0]);
   ::close(switched[1]);
   int status = 0;
   ASSERT_EQ(::waitpid(start, &status, 0), start);
-  ::close(release[1]);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " (3: refused as running)";
+  EXPECT_FALSE(test_support::process_owners().count(kOtherUser)) << "his process outlived the test";
   const CopyHolding first("Lumarex6");
   ASSERT_NE(first.inode(), 0u);
   EXPECT_TRUE(second_start_refused("Lumarex6"));

@@ -396,6 +396,37 @@ userdel lmx-t-dd44
         self.assertIn("Taking back the account lmx-t-cc33", out)
         self.assertEqual(re.findall(r"^(account|process|folder): (.*)$", out, re.M), [("account", "lmx-t-dd44")])
 
+    def test_an_account_that_cannot_be_taken_back_is_told_and_left_to_the_next_run(self):
+        root = self.checkout()
+        cases = [  # the account, and how a round of an earlier version left it
+            ("ee55", 2100000205, "mkdir -m 700 $old\n"
+                                 "(umask 022; printf 'account lmx-t-ee55 2100000205 made ee55\\n' >$old/run.ee55)"),
+            ("ff66", 2100000206, ": no record"),
+        ]
+        for mark, uid, record in cases:
+            with self.subTest(account=mark):
+                shutil.rmtree(self.base / "world", ignore_errors=True)
+                out = self.in_a_world_of_its_own(r"""
+old=/var/lib/lmx-test-as-user
+useradd -u $ID -c "lmx-test-as-user $MARK" -M -s /usr/sbin/nologin lmx-t-$MARK
+""" + record + r"""
+as $ID sleep 1000
+# The account files locked by a process that runs on: userdel fails.
+sleep 1000 &
+printf %s $! >/etc/passwd.lock
+for run in locked free; do
+  status=0
+  "$ROOT/scripts/test_as_user.sh" || status=$?
+  echo "$run: status $status"
+  getent passwd lmx-t-$MARK | cut -d: -f1 | sed "s/^/$run: account /"
+  rm -f /etc/passwd.lock
+done
+ps -u $ID -o pid= | sed 's/^/process: /'
+""", ROOT=str(root), MARK=mark, ID=str(uid))
+                self.assertRegex(out, r"The account lmx-t-%s \(uid %d\) could not be taken back: .*lock" % (mark, uid))
+                self.assertEqual(re.findall(r"^(locked|free|process): (.*)$", out, re.M),
+                                 [("locked", "status 1"), ("locked", "account lmx-t-" + mark), ("free", "status 0")])
+
     def test_where_namespaces_cannot_be_made_the_round_is_skipped_and_says_why(self):
         root = self.checkout(mode="hostile")
         run = subprocess.run(["setpriv", "--bounding-set=-sys_admin", str(root / "scripts" / "test_as_user.sh")],

@@ -4,6 +4,7 @@
 // outlives a test.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -89,13 +90,18 @@ class ChildProcess {
     }
   }
 
-  // SIGTERM, then SIGKILL when it has not ended within five seconds.
+  // SIGTERM, then SIGKILL when it has not ended within five seconds; waits
+  // until it has ended.
   void stop() {
     if (ended_ || pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     if (wait(5000)) return;
     ::kill(pid_, SIGKILL);
-    wait(5000);
+    int st = 0;
+    while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
+    ended_ = true;
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
 
   // Whether it has ended and been reaped.

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "link_modules/acad_driver/payload.h"
+#include "platform/clock.h"
 #include "platform/text.h"
+#include "tests/support/scoped_env.h"
 
 namespace lmx::acad {
 namespace {
@@ -236,6 +239,54 @@ TEST(AcadDriver, AScanThatFailsWhileAutoCadLivesIsNoEnd) {
   ws.failing = true;
   drv.acad_scan();
   EXPECT_EQ(drv.acad_count, 0);
+}
+
+// An AutoCAD whose command line stays empty is silent once kSilenceMs have
+// passed since the first empty scan; LMX_ACAD_SILENCE_MS may only shorten
+// that bound: a longer value, or anything but a count of milliseconds,
+// leaves it as it is.
+TEST(AcadDriver, SilentPastItsBoundWhichTheEnvironmentCanOnlyShorten) {
+  const struct {
+    std::optional<std::string> env;
+    std::int64_t bound;
+  } cases[] = {
+      // shorter
+      {"4000", 4000},
+      {"1", 1},
+      {std::to_string(kSilenceMs - 1), kSilenceMs - 1},
+      // not shorter, or no count of milliseconds
+      {std::nullopt, kSilenceMs},
+      {"", kSilenceMs},
+      {std::to_string(kSilenceMs), kSilenceMs},
+      {"999999999", kSilenceMs},
+      {"99999999999999999999", kSilenceMs},
+      {"0", kSilenceMs},
+      {"-4000", kSilenceMs},
+      {"4000ms", kSilenceMs},
+      {" 4000", kSilenceMs},
+      {"4e3", kSilenceMs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env.value_or("(unset)"));
+    test_support::ScopedEnv env("LMX_ACAD_SILENCE_MS", c.env);
+    ManualClock clock(1000);
+    ScopedClock use(clock);
+    MemoryWindowSystem ws;
+    FakeAcad acad(ws, 40, "AutoCAD 2000 - [a.dwg]");
+    AcadDriver drv(ws);
+    drv.acad_scan();
+    EXPECT_FALSE(drv.acad_silent());
+    acad.cmdline.clear();  // answers nothing from now on
+    drv.acad_scan();
+    clock.advance(c.bound - 1);
+    drv.acad_scan();
+    EXPECT_FALSE(drv.acad_silent());
+    clock.advance(1);
+    EXPECT_TRUE(drv.acad_silent());
+    acad.cmdline = "コマンド:";  // answers again
+    drv.acad_scan();
+    EXPECT_FALSE(drv.acad_silent());
+  }
 }
 
 TEST(AcadDriver, SendLineRecordSizesInBothForms) {

@@ -103,10 +103,11 @@ class OrrickEndToEnd : public ::testing::Test {
   }
 
   // A bus and a runtime folder of the test's own; no display, so a message
-  // box of Orrick goes to its output instead of waiting for a click.
+  // box of Orrick goes to its output instead of waiting for a click; the
+  // bound of a silent AutoCAD as Orrick has it.
   std::vector<std::string> env() const {
     return {"LMX_WINBUS=" + (tmp_.root() / "bus").string(), "XDG_RUNTIME_DIR=" + (tmp_.root() / "run").string(),
-            "DISPLAY=", "WAYLAND_DISPLAY="};
+            "DISPLAY=", "WAYLAND_DISPLAY=", "LMX_ACAD_SILENCE_MS=" + silence_ms_};
   }
 
   std::string log() const { return read_file(tmp_.root() / "standin.log"); }
@@ -162,6 +163,7 @@ class OrrickEndToEnd : public ::testing::Test {
 
   TempDir tmp_;
   fs::path orrick_, standin_, work_;
+  std::string silence_ms_;  // empty: acad::kSilenceMs
   std::optional<ChildProcess> acad_;
 };
 
@@ -260,9 +262,11 @@ TEST_F(OrrickEndToEnd, MinimisedAutoCadIsRestoredAndACancelAnswersMinus1) {
 }
 
 // AutoCAD hangs while its user is to pick: its windows stay but answer no
-// request. Orrick gives it up after acad::kSilenceMs as one that does not
-// answer (-3), not as one that has gone (-2).
+// request. Orrick gives it up after its bound of silence, here shortened
+// as its environment allows, as one that does not answer (-3), not as one
+// that has gone (-2).
 TEST_F(OrrickEndToEnd, AHungAutoCadIsToldAsNotAnsweringPastItsBound) {
+  silence_ms_ = "3000";
   start_acad(std::string(kDrawing) + "stall\n");
   for (const char* request : {"GET_POINT\r\n", "GET_ELEM\r\n"}) {
     SCOPED_TRACE(request);
