@@ -68,7 +68,8 @@ if [ "${1:-}" = --step ]; then
       sleep 0.02
     done
   }
-  ended() { trap '' INT TERM HUP; end_all; exit "$1"; }
+  # The shell would tell the end of the step by the signal as a job's line.
+  ended() { trap '' INT TERM HUP; end_all 2>/dev/null; exit "$1"; }
   trap 'ended 130' INT
   trap 'ended 143' TERM
   trap 'ended 129' HUP
