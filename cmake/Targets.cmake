@@ -3,10 +3,12 @@
 # A program's main() lives in main.cpp: libraries leave main.cpp out, so a
 # program folder can hold both the program's library and its main.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Sources.cmake)
+
 function(_lmx_sources out)
   set(files)
   foreach(dir IN LISTS ARGN)
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    lmx_glob(found ${CMAKE_SOURCE_DIR}/${dir} *.cpp)
     list(APPEND files ${found})
   endforeach()
   set(${out} ${files} PARENT_SCOPE)

@@ -4,7 +4,8 @@
 # time. The tests get a temporary folder of their own (TMPDIR) and a home
 # folder of their own (HOME, with the XDG folders in it), so the user's own
 # folders stay as they were; both must be empty again when the tests end:
-# whatever a test leaves there fails the run.
+# whatever a test leaves there fails the run. They lie in the run's folder,
+# in TMPDIR where every user can pass to it, else in /tmp.
 #
 # Run as root, it then runs the tests it built once more as a user who is
 # not root (scripts/test_as_user.sh), as CI does. Where that round cannot be
@@ -67,7 +68,8 @@ if [ "${1:-}" = --step ]; then
       sleep 0.02
     done
   }
-  ended() { trap '' INT TERM HUP; end_all; exit "$1"; }
+  # The shell would tell the end of the step by the signal as a job's line.
+  ended() { trap '' INT TERM HUP; end_all 2>/dev/null; exit "$1"; }
   trap 'ended 130' INT
   trap 'ended 143' TERM
   trap 'ended 129' HUP
@@ -143,15 +145,57 @@ run() { # CHECK COMMAND...: a step
 stop() {
   set +e
   trap '' INT TERM HUP
+  # The shell would tell the step's end by the signal as a job's line.
   if [ -n "$step" ]; then
-    to_children "$end_step" "$step"
-    wait "$step" 2>/dev/null
+    { to_children "$end_step" "$step"; wait "$step"; } 2>/dev/null
   fi
   exit "$1"
 }
 trap 'stop 130' INT
 trap 'stop 143' TERM
 trap 'stop 129' HUP
+
+# every_user_passes FOLDER: every folder on the way to FOLDER lets any user
+# pass.
+every_user_passes() {
+  local way
+  way=$(cd "$1" 2>/dev/null && pwd -P && echo .) || return 1
+  way=${way%$'\n.'}
+  while :; do
+    (((8#$(stat -c %a -- "${way:-/}") & 1) == 1)) || return 1
+    [ -n "$way" ] || return 0
+    way=${way%/*}
+  done
+}
+# The run's folder lies in TMPDIR (or /tmp) where the tests can use it, else
+# in /tmp or /var/tmp, said before anything is built: some tests run programs
+# as another user, who must reach the tests' TMPDIR in it (a TMPDIR of the
+# user's own, as libpam-tmpdir gives each login, is closed to others), and
+# CTest takes a backslash in its path for a folder separator.
+run_base=
+for base in "${TMPDIR:-/tmp}" /tmp /var/tmp; do
+  if [ "${base#/}" = "$base" ]; then
+    why="it is no absolute path"
+  elif [[ $base == *\\* ]]; then
+    why="its path holds a backslash, which CTest takes for a folder separator"
+  elif ! [ -d "$base" ] || ! [ -w "$base" ]; then
+    why="this user cannot make a folder in it"
+  elif ! every_user_passes "$base"; then
+    why="other users, as whom some tests run, cannot pass to it"
+  else
+    run_base=$base
+    break
+  fi
+  [ -n "${first_why:-}" ] || first_why=$why
+done
+first="TMPDIR (${TMPDIR:-})"
+[ -n "${TMPDIR:-}" ] || first=/tmp
+if [ -z "$run_base" ]; then
+  echo "This run cannot keep its folder in $first, /tmp or /var/tmp: $first_why." >&2
+  echo "Set TMPDIR to a folder every user can pass to and start again." >&2
+  exit 1
+fi
+[ "$run_base" = "${TMPDIR:-/tmp}" ] || echo "This run keeps its folder in $run_base, not in $first: $first_why."
 
 if [ "${1:-}" = --built ]; then
   tests=$2 built=1
@@ -171,13 +215,13 @@ export QT_QPA_PLATFORM=offscreen
 # The run's folders lie in one of its own, which holds a lock while the run
 # lives (its steps inherit it): what a run ended by KILL left, the next run
 # of the user takes back, never what a live one holds.
-for left in "${TMPDIR:-/tmp}"/lmx-tests.*; do
+for left in "$run_base"/lmx-tests.*; do
   if [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] && [ -f "$left/.live" ] &&
      flock -n "$left/.live" true 2>/dev/null; then
     rm -rf "$left"
   fi
 done
-run_dir=$(mktemp -d "${TMPDIR:-/tmp}/lmx-tests.XXXXXX")
+run_dir=$(mktemp -d "$run_base/lmx-tests.XXXXXX")
 trap 'rm -rf "$run_dir"' EXIT
 chmod 711 "$run_dir"
 # Locked before it has the name another run looks for.

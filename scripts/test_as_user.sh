@@ -21,7 +21,8 @@
 # 1 if not) and whether the round would be skipped (its line, status 77).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd -P)
+root=$(pwd -P && echo .) root=${root%$'\n.'}
+here=$(pwd && echo .) here=${here%$'\n.'}
 # The paths the checkout is also known by (a link on the way), as the test
 # lists may name it: the one this was started by, the one it was built by.
 aliases=$(
@@ -44,18 +45,36 @@ clear_keys() { # UID
 # the tests as the user.
 if [ "${1:-}" = --inside ]; then
   uid=$2 gid=$3 groups=$4 home=$5 user=$6 told=$7 aliases=$8
+  # How the round ended, told once, after the line saying it began.
+  said=
+  tell() { said=1; echo "$1" >&"$told"; }
+  echo began >&"$told"
   # Ended from outside (the script that started it ended, however), it
   # ends its processes and takes back its id's keys before it goes.
+  # Its output may have gone with the caller: no write ends it before that.
   ended() {
-    trap '' TERM
+    trap '' TERM PIPE
     kill -KILL -1 2>/dev/null || true
     wait
     [ "$groups" != --clear-groups ] || clear_keys "$uid"
-    echo "The round was ended from outside." >&2
-    echo 143 >&"$told"
+    echo "The round was ended from outside." >&2 || true
+    tell 143
     exit 143
   }
   trap ended TERM
+  # A step of the set-up that fails ends the round (set -e), told so.
+  failed=
+  set_up_failed() {
+    [ -z "$said" ] || return 0
+    local step="a step"
+    [ -z "$failed" ] || step="\"$failed\""
+    echo "The round could not be set up: $step failed (status $1)." >&2
+    [ "$groups" != --clear-groups ] || clear_keys "$uid"
+    tell 1
+    exit 1
+  }
+  trap 'failed=$BASH_COMMAND' ERR
+  trap 'set_up_failed $?' EXIT
   as_user() { setpriv --reuid="$uid" --regid="$gid" "$groups" "$@"; }
   ours() { # FOLDER: on a file system the round mounted for itself
     case $(findmnt -n -o SOURCE -T "$1") in lmx-*) ;; *) return 1 ;; esac
@@ -163,7 +182,7 @@ if [ "${1:-}" = --inside ]; then
       echo "The checkout is also named $alias, which the round cannot give its user ($why):" \
         "the tests do not run again as a user who is not root (skipped)."
       [ "$groups" != --clear-groups ] || clear_keys "$uid"
-      echo 0 >&"$told"
+      tell 0
       exit 0
     fi
   done <<<"$aliases"
@@ -173,6 +192,8 @@ if [ "${1:-}" = --inside ]; then
   chown -R "$uid:$gid" "$home" "$round"/*
   if ! as_user test -r CMakeLists.txt -a -r build/CTestTestfile.cmake -a -x build/bin/Lumarex6; then
     echo "User $uid cannot read the checkout $root or its build (were they made with a umask closed to others?)." >&2
+    [ "$groups" != --clear-groups ] || clear_keys "$uid"
+    tell 1
     exit 1
   fi
   code=0
@@ -209,7 +230,7 @@ if [ "${1:-}" = --inside ]; then
   fi
   kill -KILL -1 2>/dev/null || true
   [ "$groups" != --clear-groups ] || clear_keys "$uid"
-  echo "$code" >&"$told"
+  tell "$code"
   exit "$code"
 fi
 
@@ -268,6 +289,10 @@ draw_id() {
   done
   return 1
 }
+# The ids a map of this user namespace maps, as "FIRST-LAST, ...".
+ranges() {
+  awk '{ printf "%s%.0f-%.0f", (NR > 1 ? ", " : ""), $1, $1 + $3 - 1 }' "$1"
+}
 # Why the round cannot be had here, if it cannot.
 unfit() {
   local why
@@ -276,9 +301,14 @@ unfit() {
   elif [ -z "${1:-}" ] && { [ ! -r /etc/passwd ] || [ ! -r /etc/group ]; }; then
     echo "The account files /etc/passwd and /etc/group cannot both be read here: the tests do not run again as" \
       "a user who is not root (skipped)."
+  elif [[ $root$here == *$'\n'* ]]; then
+    why=$root
+    [[ $root == *$'\n'* ]] || why=$here
+    echo "The checkout's path holds a line break ($(printf %q "$why")), which the round cannot give its tests:" \
+      "the tests do not run again as a user who is not root (skipped)."
   elif [ -z "${1:-}" ] && ! draw_id >/dev/null; then
-    echo "No user id is mapped here that no account has (this user namespace maps" \
-      "$(awk '{ printf "%s%.0f-%.0f", (NR > 1 ? ", " : ""), $1, $1 + $3 - 1 }' /proc/self/uid_map)):" \
+    echo "No id is mapped here, as a user and as a group, that no account or group has (this user namespace maps" \
+      "the user ids $(ranges /proc/self/uid_map) and the group ids $(ranges /proc/self/gid_map)):" \
       "the tests do not run again as a user who is not root (skipped)."
   else
     return 1
@@ -292,8 +322,6 @@ if [ ! -f build/CTestTestfile.cmake ]; then
   echo "No tests are built in $root/build: run scripts/test.sh first." >&2
   exit 1
 fi
-scripts/take_back_old_rounds.sh
-
 # The user: the account named, or an id nobody has.
 if [ -n "${1:-}" ]; then
   if ! uid=$(id -u "$1" 2>/dev/null) || [ "$uid" -eq 0 ]; then
@@ -328,8 +356,11 @@ setsid setpriv --pdeathsig KILL env -i PATH="$PATH" LANG="${LANG:-C.UTF-8}" \
 ns=$!
 code=0
 wait "$ns" || code=$?
-read -r said <"/proc/$$/fd/$told" || said=
+said=$(cat "/proc/$$/fd/$told")
 if [ -z "$said" ]; then
+  echo "The round could not be set up: its namespaces were not made (status $code)." >&2
+  [ "$code" -ne 0 ] || code=1
+elif [ "$said" = began ]; then
   # Killed: unshare ends by the same signal (or, for KILL, with status 1).
   [ "$code" -gt 128 ] || code=137
   echo "The round was ended from outside: its first process was ended by SIG$(kill -l "$code")." >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A copy of this checkout in a folder whose path holds a character the
-shell, Ninja or the compiler cache give a meaning to ("'", "$NAME" with
-NAME unset, brackets) builds with the real build script a
+shell, Ninja, the compiler cache or CMake's file patterns give a meaning to
+("'", "$NAME" with NAME unset, brackets, "*", "?") builds with the real
+build script a
 custom command's files (the shipped bitmaps) and a test program, whose
 tests CTest then finds and runs; in a path CMake cannot build in ("#", ";",
 a backslash, "$(", "${", "$ENV{") the build, run and test commands say
@@ -25,6 +26,7 @@ BUILT = {
     "apostrophe": "O'Brien work",
     "apostrophe_and_brackets": "it's (copy)",
     "unset_variable": "dol$NAME",
+    "square_brackets_and_pattern_characters": "copy [1] *?",
 }
 REFUSED = {
     "hash": ("ha#sh", '"#"', '"#"'),

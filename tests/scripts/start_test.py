@@ -164,6 +164,20 @@ def pid_runs(pid):
         return False
 
 
+def every_user_passes(folder):
+    """Whether every folder on the way to FOLDER lets any user pass."""
+    way = pathlib.Path(folder).resolve()
+    return all(p.stat().st_mode & 0o001 for p in [way, *way.parents])
+
+
+def open_temp_dir(prefix):
+    """A temporary folder every user can pass to: in the caller's TMPDIR,
+    else (one of the user's own, closed to others) in /tmp."""
+    made = tempfile.TemporaryDirectory(prefix=prefix, dir=None if every_user_passes(tempfile.gettempdir()) else "/tmp")
+    pathlib.Path(made.name).chmod(0o711)
+    return made
+
+
 def wait_for(check, what):
     end = time.monotonic() + DEADLINE
     while not check():
@@ -870,7 +884,9 @@ class TestCommandTest(unittest.TestCase):
     """scripts/test.sh with a pretend build, floor check, fuzz run and CTest."""
 
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory(prefix="lmx_test_command-")
+        # The user's TMPDIR, which the run's folder lies in: one every user
+        # can pass to, as some tests run programs as another user.
+        self.dir = open_temp_dir("lmx_test_command-")
         base = pathlib.Path(self.dir.name)
         self.root = base / "checkout"
         self.fake = base / "fake"
@@ -879,6 +895,7 @@ class TestCommandTest(unittest.TestCase):
         self.config = base / "config home"
         for d in (self.root / "scripts", self.fake / "tools", self.tmp, self.home / ".config", self.config):
             d.mkdir(parents=True)
+        self.tmp.chmod(0o755)
         (self.home / ".config" / "kept.conf").write_text("kept\n")
         shutil.copy(SOURCE / "scripts" / "test.sh", self.root / "scripts")
         (self.root / "scripts" / "check_floors.py").write_text("")
@@ -921,6 +938,33 @@ class TestCommandTest(unittest.TestCase):
                 given = [line.split(" ", 1)[1] for line in log.splitlines()]
                 self.assertTrue(given[0].startswith(str(self.tmp) + "/"), given)
                 self.assertIn("tests tmpdir 一時.", given[0])  # the tests meet a blank and Japanese
+
+    def test_a_tmpdir_the_tests_cannot_use_is_told_before_the_build_and_the_run_keeps_its_folder_in_tmp(self):
+        StartScriptTest.write_script(self.root / "scripts" / "build.sh", "#!/bin/sh\necho built\n")
+        cases = [  # TMPDIR, its mode, why it is passed over
+            ("of the user's own", "own", 0o700, "other users, as whom some tests run, cannot pass to it"),
+            ("with a backslash", "back\\slash", 0o755,
+             "its path holds a backslash, which CTest takes for a folder separator"),
+        ]
+        for case, name, mode, why in cases:
+            with self.subTest(tmpdir=case):
+                tmp = self.tmp / name
+                tmp.mkdir()
+                tmp.chmod(mode)
+                (self.fake / "ctest.log").unlink(missing_ok=True)
+                env = dict(os.environ, TMPDIR=str(tmp), HOME=str(self.home), FAKE_DIR=str(self.fake),
+                           FAKE_MODE="clean", PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"])
+                run = subprocess.run([str(self.root / "scripts" / "test.sh")], env=env, capture_output=True,
+                                     text=True, timeout=DEADLINE)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                said = run.stdout.splitlines()
+                told = "This run keeps its folder in /tmp, not in TMPDIR (%s): %s." % (tmp, why)
+                self.assertIn(told, said, run.stdout)
+                self.assertLess(said.index(told), said.index("built"), run.stdout)
+                given = (self.fake / "ctest.log").read_text(encoding="utf-8").splitlines()[0].split(" ", 1)[1]
+                self.assertRegex(given, r"^/tmp/lmx-tests\.[^/]+/tests tmpdir 一時\.")
+                self.assertFalse(os.path.exists(os.path.dirname(given)), "the run's folder left")
+                self.assertEqual(os.listdir(tmp), [])
 
     def test_tests_built_already_run_alone_from_the_lists_named(self):
         lists = pathlib.Path(self.dir.name) / "test lists"
@@ -992,11 +1036,16 @@ class TestCommandTest(unittest.TestCase):
                            FAKE_MODE="stubborn", FAKE_MARK=mark,
                            PATH=str(self.fake / "tools") + os.pathsep + os.environ["PATH"])
                 run = subprocess.Popen([str(self.root / "scripts" / "test.sh"), "--built", str(self.root)], env=env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                       start_new_session=True)
                 try:
                     wait_for(lambda: (self.fake / "holding").exists(), "the step")
                     run.send_signal(sig)
-                    self.assertEqual(run.wait(timeout=DEADLINE), 128 + sig)
+                    said = run.communicate(timeout=DEADLINE)[0]
+                    self.assertEqual(run.returncode, 128 + sig, said)
+                    # No line of the shell's on how the step ended.
+                    self.assertNotIn("Killed", said)
+                    self.assertNotIn("Terminated", said)
                     wait_for(lambda: subprocess.run(["pgrep", "-f", "lmx-stubborn-" + mark]).returncode == 1,
                              "the step and its child to end")
                     self.assertEqual(os.listdir(self.tmp), [])

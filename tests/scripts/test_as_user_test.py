@@ -2,7 +2,8 @@
 """scripts/test_as_user.sh, and scripts/test.sh around it, in a checkout of
 their own in a folder only root can pass, whose build holds one pretend test:
 a hostile suite, every way a run ends at each of its phases, two runs at
-once, what earlier versions left, a machine where namespaces cannot be made.
+once, a machine where namespaces cannot be made or the account files read, a
+set-up that fails.
 Each asserts that the round leaves nothing on the machine and saw nothing
 outside the checkout. Root only."""
 import os
@@ -109,6 +110,12 @@ def wait_for(check, what):
         time.sleep(0.05)
 
 
+def every_user_passes(folder):
+    """Whether every folder on the way to FOLDER lets any user pass."""
+    way = pathlib.Path(folder).resolve()
+    return all(p.stat().st_mode & 0o001 for p in [way, *way.parents])
+
+
 def lines(*command):
     return subprocess.run(command, capture_output=True, text=True).stdout.splitlines()
 
@@ -121,6 +128,13 @@ class RoundTest(unittest.TestCase):
         self.base = pathlib.Path(self.dir.name)
         self.base.chmod(0o700)  # a folder on the way the round's user cannot pass
         (self.base / "beside").write_text("lmx-beside-secret\n")
+        # The TMPDIR given to the test command, whose tests' own every user
+        # can reach (the round's user among them).
+        tmp = tempfile.TemporaryDirectory(prefix="lmx_as_user_tmp-",
+                                          dir=None if every_user_passes(tempfile.gettempdir()) else "/tmp")
+        self.addCleanup(tmp.cleanup)
+        self.tmp = pathlib.Path(tmp.name)
+        self.tmp.chmod(0o711)
         self.victim = subprocess.Popen(["sleep", "1001"])
         self.addCleanup(self.victim.wait)
         self.addCleanup(self.victim.kill)
@@ -149,7 +163,7 @@ class RoundTest(unittest.TestCase):
         root = self.base / name
         for d in ("scripts", "build/bin"):
             (root / d).mkdir(parents=True)
-        for script in ("test.sh", "test_as_user.sh", "take_back_old_rounds.sh"):
+        for script in ("test.sh", "test_as_user.sh"):
             shutil.copy(SOURCE / "scripts" / script, root / "scripts")
         (root / "scripts" / "check_floors.py").write_text("")
         for step in ("build", "fuzz"):
@@ -273,7 +287,7 @@ class RoundTest(unittest.TestCase):
                 with self.subTest(script=script, phase=phase, signal=sig.name, group=to_group):
                     root = self.checkout("%s %s %s %s" % (script, phase, sig.name, to_group),
                                          mode="hold-" + phase)
-                    run = self.start(root, script, TMPDIR=str(self.base))
+                    run = self.start(root, script, TMPDIR=str(self.tmp))
                     wait_for(lambda: holding(phase, self.mark(root)) or run.poll() is not None, "the run at " + phase)
                     (os.killpg if to_group else os.kill)(run.pid, sig)
                     status, out = self.finish(run)
@@ -299,16 +313,13 @@ class RoundTest(unittest.TestCase):
 
     def in_a_world_of_its_own(self, plant, **env):
         """What `plant` (bash) says, run as root in mount and PID namespaces
-        of the test's own with copies of /etc and /var/lib: accounts made and
-        taken back there alone; what it starts ends with it, even when the
-        test itself is killed."""
+        of the test's own with copies of /etc and /var/lib: what it changes
+        there is seen there alone; what it starts ends with it, even when
+        the test itself is killed."""
         world = self.base / "world"
         shutil.copytree("/etc", world / "etc", symlinks=True)
         (world / "lib").mkdir()
         plant = 'set -e\nmount --bind "$W/etc" /etc\nmount --bind "$W/lib" /var/lib\n' + plant
-        # As another id: started, then waited for until it runs as that id.
-        plant = 'as() { setpriv --reuid="$1" --regid="$1" --clear-groups "${@:2}" &\n' \
-                '  until [ "$(ps -o uid= -p $! | tr -d " ")" = "$1" ]; do sleep 0.05; done; }\n' + plant
         run = subprocess.Popen(["setpriv", "--pdeathsig", "KILL", "unshare", "--mount", "--pid", "--fork",
                                 "--kill-child=KILL", "--mount-proc", "bash", "-c", plant], stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True, start_new_session=True,
@@ -319,38 +330,6 @@ class RoundTest(unittest.TestCase):
             if run.poll() is None:
                 os.killpg(run.pid, signal.SIGKILL)
                 run.wait()
-
-    def test_what_earlier_versions_left_is_taken_back_once_trusting_roots_records_alone(self):
-        root = self.checkout()
-        way = self.base / "way"
-        way.mkdir()
-        out = self.in_a_world_of_its_own(r"""
-old=/var/lib/lmx-test-as-user
-mkdir -m 700 $old
-useradd -u 2100000201 -c "lmx-test-as-user aa11" -M -s /usr/sbin/nologin lmx-t-aa11
-useradd -u 2100000202 -c "lmx-test-as-user bb22" -M -s /usr/sbin/nologin lmx-t-bb22
-setfacl -m u:2100000201:x,u:2100000202:x "$WAY"
-mkdir -m 700 /tmp/lmx-test-as-user.aa11.x$$
-printf 'folder /tmp/lmx-test-as-user.aa11.\naccount lmx-t-aa11 2100000201 made aa11\nacl 2100000201 - - %s\n' "$WAY" >$old/run.aa11
-# Written by another than root alone: not acted on.
-printf 'account lmx-t-bb22 2100000202 made bb22\nacl 2100000202 - - %s\n' "$WAY" >$old/run.bb22
-chmod 666 $old/run.bb22
-ln -s run.aa11 $old/run.link
-as 2100000201 sleep 1000
-"$ROOT/scripts/test_as_user.sh"
-echo "status $?"
-getent passwd lmx-t-aa11 lmx-t-bb22 | cut -d: -f1 | sed 's/^/account: /'
-ps -u 2100000201 -o pid= | sed 's/^/process: /'
-ls /tmp | grep "lmx-test-as-user.aa11.x$$" | sed 's/^/folder: /'
-ls -A /var/lib | sed 's/^/lib: /'
-""", WAY=str(way), ROOT=str(root))
-        self.assertIn("status 0", out)
-        self.assertIn("Taking back", out)
-        self.assertIn("not acted on", out)
-        self.assertEqual(re.findall(r"^(account|process|folder|lib): (.*)$", out, re.M), [("account", "lmx-t-bb22")])
-        acl = subprocess.run(["getfacl", "-pcn", str(way)], capture_output=True, text=True).stdout
-        self.assertNotIn("2100000201", acl)
-        self.assertIn("user:2100000202:--x", acl)
 
     def test_account_files_that_are_links_stay_as_they_were_and_the_round_runs(self):
         root = self.checkout()
@@ -378,55 +357,6 @@ echo "status $status"
                     self.assertEqual((self.base / "world" / "lib" / "lmx-accounts" / name).read_bytes(), was, name)
                 self.assert_nothing_left(root, out)
 
-    def test_an_account_an_earlier_version_left_with_no_record_is_taken_back(self):
-        root = self.checkout()
-        out = self.in_a_world_of_its_own(r"""
-useradd -u 2100000203 -c "lmx-test-as-user cc33" -M -s /usr/sbin/nologin lmx-t-cc33
-useradd -u 2100000204 -c "someone else" -M -s /usr/sbin/nologin lmx-t-dd44
-mkdir -m 755 /tmp/lmx-test-as-user.cc33.x$$
-as 2100000203 sleep 1000
-"$ROOT/scripts/test_as_user.sh"
-echo "status $?"
-getent passwd lmx-t-cc33 lmx-t-dd44 | cut -d: -f1 | sed 's/^/account: /'
-ps -u 2100000203 -o pid= | sed 's/^/process: /'
-ls /tmp | grep "lmx-test-as-user.cc33.x$$" | sed 's/^/folder: /'
-userdel lmx-t-dd44
-""", ROOT=str(root))
-        self.assertIn("status 0", out)
-        self.assertIn("Taking back the account lmx-t-cc33", out)
-        self.assertEqual(re.findall(r"^(account|process|folder): (.*)$", out, re.M), [("account", "lmx-t-dd44")])
-
-    def test_an_account_that_cannot_be_taken_back_is_told_and_left_to_the_next_run(self):
-        root = self.checkout()
-        cases = [  # the account, and how a round of an earlier version left it
-            ("ee55", 2100000205, "mkdir -m 700 $old\n"
-                                 "(umask 022; printf 'account lmx-t-ee55 2100000205 made ee55\\n' >$old/run.ee55)"),
-            ("ff66", 2100000206, ": no record"),
-        ]
-        for mark, uid, record in cases:
-            with self.subTest(account=mark):
-                shutil.rmtree(self.base / "world", ignore_errors=True)
-                out = self.in_a_world_of_its_own(r"""
-old=/var/lib/lmx-test-as-user
-useradd -u $ID -c "lmx-test-as-user $MARK" -M -s /usr/sbin/nologin lmx-t-$MARK
-""" + record + r"""
-as $ID sleep 1000
-# The account files locked by a process that runs on: userdel fails.
-sleep 1000 &
-printf %s $! >/etc/passwd.lock
-for run in locked free; do
-  status=0
-  "$ROOT/scripts/test_as_user.sh" || status=$?
-  echo "$run: status $status"
-  getent passwd lmx-t-$MARK | cut -d: -f1 | sed "s/^/$run: account /"
-  rm -f /etc/passwd.lock
-done
-ps -u $ID -o pid= | sed 's/^/process: /'
-""", ROOT=str(root), MARK=mark, ID=str(uid))
-                self.assertRegex(out, r"The account lmx-t-%s \(uid %d\) could not be taken back: .*lock" % (mark, uid))
-                self.assertEqual(re.findall(r"^(locked|free|process): (.*)$", out, re.M),
-                                 [("locked", "status 1"), ("locked", "account lmx-t-" + mark), ("free", "status 0")])
-
     def test_where_namespaces_cannot_be_made_the_round_is_skipped_and_says_why(self):
         root = self.checkout(mode="hostile")
         run = subprocess.run(["setpriv", "--bounding-set=-sys_admin", str(root / "scripts" / "test_as_user.sh")],
@@ -435,6 +365,46 @@ ps -u $ID -o pid= | sed 's/^/process: /'
         self.assertIn("Namespaces cannot be made here", run.stdout)
         self.assertIn("(skipped)", run.stdout)
         self.assertNotIn("hostile done", run.stdout)
+
+    def test_account_files_that_cannot_be_read_skip_the_round_saying_why(self):
+        root = self.checkout(mode="hostile")
+        out = self.in_a_world_of_its_own(r"""
+chmod 000 /etc/passwd
+status=0
+setpriv --bounding-set=-dac_override,-dac_read_search "$ROOT/scripts/test_as_user.sh" || status=$?
+echo "status $status"
+""", ROOT=str(root))
+        self.assertIn("status 0", out)
+        self.assertRegex(out, r"^The account files /etc/passwd and /etc/group cannot both be read here: .*\(skipped\)\.\n"
+                              r"status 0\n$")
+        self.assert_nothing_left(root, out)
+
+    def test_a_step_of_the_set_up_that_fails_is_told_as_such(self):
+        root = self.checkout(mode="hostile")
+        # The round's first step, the network's, fails.
+        out = self.in_a_world_of_its_own(r"""
+mount -t tmpfs lmx-tools /usr/local/sbin
+printf '#!/bin/sh\necho "ip: not here" >&2\nexit 2\n' >/usr/local/sbin/ip
+chmod 755 /usr/local/sbin/ip
+status=0
+"$ROOT/scripts/test_as_user.sh" || status=$?
+echo "status $status"
+""", ROOT=str(root))
+        self.assertIn("status 1", out)
+        self.assertIn('The round could not be set up: "ip link set lo up" failed (status 2).', out)
+        self.assertNotIn("ended from outside", out)
+        self.assertNotIn("hostile done", out)
+        self.assert_nothing_left(root, out)
+
+    def test_a_path_with_a_line_break_skips_the_round_naming_it(self):
+        root = self.checkout("new\nline")
+        status, out = self.finish(self.start(root))
+        self.assertEqual(status, 0, out)
+        quoted = subprocess.run(["bash", "-c", 'printf %q "$1"', "_", str(root)], capture_output=True, text=True).stdout
+        self.assertIn("The checkout's path holds a line break (%s), which the round cannot give its tests: " % quoted, out)
+        self.assertIn("(skipped)", out)
+        self.assertNotIn("The tests again", out)
+        self.assert_nothing_left(root, out)
 
     def test_a_path_with_commas_colons_blanks_and_japanese_holds_the_round(self):
         root = self.checkout("plans, 2026: 図面/at 10:30")
@@ -462,9 +432,10 @@ ps -u $ID -o pid= | sed 's/^/process: /'
                 self.assert_nothing_left(root, out)
                 link.unlink()
 
-    def in_a_user_namespace(self, root, mapped):
-        """test_as_user.sh as root of a user namespace that maps the ids
-        `mapped` ("inside outside count" lines), as a rootless container."""
+    def in_a_user_namespace(self, root, users, groups):
+        """test_as_user.sh as root of a user namespace that maps the user
+        and group ids given ("inside outside count" lines), as a rootless
+        container."""
         go_read, go = os.pipe()
         out = tempfile.TemporaryFile("w+", encoding="utf-8", dir=self.base)
         run = subprocess.Popen(["unshare", "--user", "--", "sh", "-c", 'read _ <&%d && exec "$0"' % go_read,
@@ -474,7 +445,7 @@ ps -u $ID -o pid= | sed 's/^/process: /'
         os.close(go_read)
         mine = os.readlink("/proc/self/ns/user")
         wait_for(lambda: os.readlink("/proc/%d/ns/user" % run.pid) != mine, "the user namespace")
-        for name in ("uid_map", "gid_map"):
+        for name, mapped in (("uid_map", users), ("gid_map", groups)):
             with open("/proc/%d/%s" % (run.pid, name), "w") as f:
                 f.write(mapped)
         os.write(go, b"go\n")
@@ -483,18 +454,25 @@ ps -u $ID -o pid= | sed 's/^/process: /'
 
     def test_in_a_user_namespace_the_id_is_one_it_maps_or_the_round_is_skipped_saying_why(self):
         root = self.checkout()
-        status, out = self.in_a_user_namespace(root, "0 0 65536\n")
+        status, out = self.in_a_user_namespace(root, "0 0 65536\n", "0 0 65536\n")
         self.assertEqual(status, 0, out)
         self.assertLess(int(self.uid(out)), 65534, out)
         self.assertNotEqual(int(self.uid(out)), 0, out)
         self.assert_nothing_left(root, out)
-        status, out = self.in_a_user_namespace(root, "0 0 1\n")
-        self.assertEqual(status, 0, out)
-        self.assertRegex(out, r"(?m)^No user id .*\(skipped\)\.$")
-        self.assertIn("this user namespace maps 0-0)", out)
-        self.assertNotIn("awk", out)
-        self.assertNotIn("The tests again", out)
-        self.assert_nothing_left(root, out)
+        cases = [  # the user ids mapped, the group ids, as the skip names them
+            ("0 0 1\n", "0 0 1\n", "the user ids 0-0 and the group ids 0-0"),
+            ("0 0 65536\n", "0 0 1\n", "the user ids 0-65535 and the group ids 0-0"),
+            ("0 0 1\n", "0 0 65536\n", "the user ids 0-0 and the group ids 0-65535"),
+        ]
+        for users, groups, named in cases:
+            with self.subTest(users=users, groups=groups):
+                status, out = self.in_a_user_namespace(root, users, groups)
+                self.assertEqual(status, 0, out)
+                self.assertRegex(out, r"(?m)^No id is mapped here.*\(skipped\)\.$")
+                self.assertIn("(this user namespace maps %s)" % named, out)
+                self.assertNotIn("awk", out)
+                self.assertNotIn("The tests again", out)
+                self.assert_nothing_left(root, out)
 
     def test_a_rename_in_the_account_files_folder_during_the_round_keeps_its_user_known(self):
         root = self.checkout(mode="rename")
@@ -548,7 +526,7 @@ echo "status $status"
 
     def test_the_test_command_names_the_test_that_left_a_process_or_a_mount_and_takes_them_back(self):
         root = self.checkout(mode="leave")
-        status, out = self.finish(self.start(root, "test.sh", TMPDIR=str(self.base)))
+        status, out = self.finish(self.start(root, "test.sh", TMPDIR=str(self.tmp)))
         self.assertEqual(status, 1, out)
         # Root's run and the round's each name it.
         self.assertEqual(len(re.findall(r"The test pretend_test left processes running:\n.*lmx-hold-left-", out)), 2, out)
@@ -557,7 +535,7 @@ echo "status $status"
 
     def kill_of_the_test_command_alone_ends_the_step(self, phase):
         root = self.checkout("alone " + phase, mode="hold-" + phase)
-        run = self.start(root, "test.sh", TMPDIR=str(self.base))
+        run = self.start(root, "test.sh", TMPDIR=str(self.tmp))
         wait_for(lambda: holding(phase, self.mark(root)) or run.poll() is not None, "the run at " + phase)
         run.kill()
         status, out = self.finish(run)
@@ -568,7 +546,7 @@ echo "status $status"
     def test_a_skipped_round_is_said_again_on_the_test_commands_last_line(self):
         root = self.checkout()
         run = subprocess.run(["setpriv", "--bounding-set=-sys_admin", str(root / "scripts" / "test.sh")],
-                             capture_output=True, text=True, timeout=DEADLINE, env=dict(os.environ, TMPDIR=str(self.base)))
+                             capture_output=True, text=True, timeout=DEADLINE, env=dict(os.environ, TMPDIR=str(self.tmp)))
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         said = run.stdout.rstrip("\n").splitlines()
         self.assertRegex(said[-1], r"^Namespaces cannot be made here .*\(skipped\)\.$")
