@@ -288,6 +288,13 @@ std::string writers_at(const struct stat& st, int fd, const fs::path& at, bool i
   return writers_of(st, fd, unmapped_owner(st.st_uid) && system_place(at, in_open, false));
 }
 
+// writers_at() of a folder; a sticky one is made for others' files, so its
+// overflow group counts as others, whoever owns it (root's installs under
+// umask 002 make no sticky folders).
+std::string sticky_writers(const struct stat& st, int fd, const fs::path& at, bool in_open) {
+  return (st.st_mode & S_ISVTX) ? writers_of(st, fd, false) : writers_at(st, fd, at, in_open);
+}
+
 }  // namespace
 
 std::string other_writers(const struct stat& st, int fd) { return writers_of(st, fd, false); }
@@ -369,7 +376,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     Verdict f;
     if (!trusted_owner(st.st_uid, at, in_open) || (last && want_own && st.st_uid != ::getuid())) {
       f.why = Distrust::foreign_owner;
-    } else if (std::string w = writers_at(st, fd, at, in_open); !w.empty()) {
+    } else if (std::string w = sticky_writers(st, fd, at, in_open); !w.empty()) {
       if ((!last || want == Want::way) && (st.st_mode & S_ISVTX)) {
         sticky_open = true;
         return f;
