@@ -674,16 +674,21 @@ fs::path file_in_folder(const fs::path& folder, std::string_view name) {
   return folder / exact;
 }
 
-fs::path program_folder_file(const fs::path& folder, std::string_view name, std::string* refused,
-                             text::FileHold* held) {
+namespace {
+
+// program_folder_file() of `folder`, the program folder or (`within`) a
+// folder in it.
+fs::path folder_file(const fs::path& folder, std::string_view name, std::string* refused, text::FileHold* held,
+                     bool within) {
   const Verdict v = program_folder_trust(folder);
   fs::path shown = folder.lexically_normal();
   if (!shown.has_filename()) shown = shown.parent_path();
-  // The folder itself may be open to others or another user's (his files
-  // in it are read); a missing folder reads as a missing file. A name
-  // handed on is read again later: only where nobody else can swap it.
+  // The program folder itself may be open to others or another user's (his
+  // files in it are read), a folder in it never another user's; a missing
+  // folder reads as a missing file. A name handed on is read again later:
+  // only where nobody else can swap it.
   const bool taken = v.ok() || (v == Distrust::open_to_others && held) || v == Distrust::missing ||
-                     (v == Distrust::foreign_owner && v.at.empty());
+                     (v == Distrust::foreign_owner && v.at.empty() && !within);
   if (!taken) {
     // The file is named, and the folder on its way that is refused.
     Verdict on_way = v;
@@ -725,6 +730,17 @@ fs::path program_folder_file(const fs::path& folder, std::string_view name, std:
   }
   if (held) *held = std::move(hold);
   return file;
+}
+
+}  // namespace
+
+fs::path program_folder_file(const fs::path& folder, std::string_view name, std::string* refused,
+                             text::FileHold* held) {
+  const fs::path relative(name);
+  if (!relative.has_parent_path()) return folder_file(folder, name, refused, held, false);
+  fs::path in = folder;
+  for (const fs::path& part : relative.parent_path()) in = file_in_folder(in, part.string());
+  return folder_file(in, relative.filename().string(), refused, held, true);
 }
 
 }  // namespace lmx::proc

@@ -166,7 +166,10 @@ bool ends_with_exe(std::string_view name);
 // one, the user's, root's or the folder owner's, and the file it is (what a
 // link leads to) too, which nobody else can write (other_writers()).
 // Otherwise empty, and `refused` names the file with the reason, and the
-// folder on its way that is refused.
+// folder on its way that is refused. A `name` with folders ("tut_html/
+// tut_top.htm") is looked for in them as file_in_folder() finds each; a
+// folder in the program folder is taken as the program folder is, but
+// never when it is another user's.
 // The file judged is opened once and, with `held`, held there: the readers
 // read it through the descriptor judged, never by its name again, while
 // `held` lives. Without `held` the name is handed on (to a program, or to
