@@ -417,7 +417,7 @@ void LmxMenu::BtnTutori_Click() {
     // A page another user put in a program folder others can write is named
     // and not opened.
     std::string refused;
-    const fs::path page = program_folder_file(file_in_folder(L.st.app_dir, "tut_html").string(), "tut_top.htm", &refused);
+    const fs::path page = program_folder_file(L.st.app_dir, "tut_html/tut_top.htm", &refused);
     if (page.empty())
         app().prompter().msg_box(kProgramFileRefusedMsg + refused, MsgButtons::Ok, MsgIcon::Exclamation);
     else if (is_file(page))

@@ -123,15 +123,28 @@ std::string distrust_text(const Verdict& v) {
     case Distrust::foreign_owner:
       text = middle ? "途中に他のユーザーのものがあります。" : "他のユーザーのものです。";
       break;
+    case Distrust::unknown_link:
+      text = middle ? "途中に持ち主を確かめられないリンクがあります。" : "持ち主を確かめられないリンクです。";
+      break;
+    case Distrust::unknown_owner:
+      text = middle ? "途中に持ち主を確かめられないものがあります。" : "持ち主を確かめられないものです。";
+      break;
     case Distrust::open_to_others: text = "他のユーザーも書き込めます。"; break;
     case Distrust::in_open_folder: text = "他のユーザーも書き込めるフォルダにあります。"; break;
     case Distrust::up_after_link: text = "リンクの後に「..」があります。"; break;
     case Distrust::too_long: text = "パスが長すぎます。"; break;
     case Distrust::too_many_links: text = "途中のリンクが多すぎます。"; break;
   }
+  const bool unknown = v.why == Distrust::unknown_link || v.why == Distrust::unknown_owner;
+  const std::string note = unknown ? "サンドボックスの中では、システムのものと他のユーザーのものを見分けられません" : v.writers;
   std::string said = v.at.string();
-  if (!v.writers.empty()) said += (said.empty() ? "" : "：") + v.writers;
+  if (!note.empty()) said += (said.empty() ? "" : "：") + note;
   return said.empty() ? text : text + "（" + said + "）";
+}
+
+Distrust not_trusted(uid_t owner, bool link) {
+  if (unmapped_owner(owner)) return link ? Distrust::unknown_link : Distrust::unknown_owner;
+  return link ? Distrust::foreign_link : Distrust::foreign_owner;
 }
 
 std::string distrust_message(const fs::path& p, const Verdict& v) { return p.string() + "\r\n" + distrust_text(v); }
@@ -288,6 +301,13 @@ std::string writers_at(const struct stat& st, int fd, const fs::path& at, bool i
   return writers_of(st, fd, unmapped_owner(st.st_uid) && system_place(at, in_open, false));
 }
 
+// writers_at() of a folder; a sticky one is made for others' files, so its
+// overflow group counts as others, whoever owns it (root's installs under
+// umask 002 make no sticky folders).
+std::string sticky_writers(const struct stat& st, int fd, const fs::path& at, bool in_open) {
+  return (st.st_mode & S_ISVTX) ? writers_of(st, fd, false) : writers_at(st, fd, at, in_open);
+}
+
 }  // namespace
 
 std::string other_writers(const struct stat& st, int fd) { return writers_of(st, fd, false); }
@@ -367,9 +387,11 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
   const auto folder_verdict = [&](const struct stat& st, int fd, const fs::path& at, bool last, bool& sticky_open,
                                   bool in_open) {
     Verdict f;
-    if (!trusted_owner(st.st_uid, at, in_open) || (last && want_own && st.st_uid != ::getuid())) {
+    if (!trusted_owner(st.st_uid, at, in_open)) {
+      f.why = not_trusted(st.st_uid);
+    } else if (last && want_own && st.st_uid != ::getuid()) {
       f.why = Distrust::foreign_owner;
-    } else if (std::string w = writers_at(st, fd, at, in_open); !w.empty()) {
+    } else if (std::string w = sticky_writers(st, fd, at, in_open); !w.empty()) {
       if ((!last || want == Want::way) && (st.st_mode & S_ISVTX)) {
         sticky_open = true;
         return f;
@@ -445,7 +467,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     if (next.named) after_link = link;
     if (!trusted_owner(st.st_uid, at, here.sticky_open, link) && (link || here.sticky_open)) {
       ::close(fd);
-      Verdict f = link ? Distrust::foreign_link : Distrust::foreign_owner;
+      Verdict f = not_trusted(st.st_uid, link);
       if (!last || (link && at != named)) f.at = at;
       return refuse(f);
     }
@@ -488,7 +510,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     if (!S_ISREG(st.st_mode) || !runnable)
       f = Distrust::not_file;
     else if (!trusted_owner(st.st_uid, at, here.sticky_open))
-      f = Distrust::foreign_owner;
+      f = not_trusted(st.st_uid);
     else if (std::string w = writers_at(st, fd, at, here.sticky_open); !w.empty())
       f.why = Distrust::open_to_others, f.writers = std::move(w);
     if (!f.ok()) {
@@ -652,16 +674,21 @@ fs::path file_in_folder(const fs::path& folder, std::string_view name) {
   return folder / exact;
 }
 
-fs::path program_folder_file(const fs::path& folder, std::string_view name, std::string* refused,
-                             text::FileHold* held) {
+namespace {
+
+// program_folder_file() of `folder`, the program folder or (`within`) a
+// folder in it.
+fs::path folder_file(const fs::path& folder, std::string_view name, std::string* refused, text::FileHold* held,
+                     bool within) {
   const Verdict v = program_folder_trust(folder);
   fs::path shown = folder.lexically_normal();
   if (!shown.has_filename()) shown = shown.parent_path();
-  // The folder itself may be open to others or another user's (his files
-  // in it are read); a missing folder reads as a missing file. A name
-  // handed on is read again later: only where nobody else can swap it.
+  // The program folder itself may be open to others or another user's (his
+  // files in it are read), a folder in it never another user's; a missing
+  // folder reads as a missing file. A name handed on is read again later:
+  // only where nobody else can swap it.
   const bool taken = v.ok() || (v == Distrust::open_to_others && held) || v == Distrust::missing ||
-                     (v == Distrust::foreign_owner && v.at.empty());
+                     (v == Distrust::foreign_owner && v.at.empty() && !within);
   if (!taken) {
     // The file is named, and the folder on its way that is refused.
     Verdict on_way = v;
@@ -684,7 +711,7 @@ fs::path program_folder_file(const fs::path& folder, std::string_view name, std:
            (v.ok() && trusted_owner(uid, at, false, link));
   };
   if (::lstat(file.c_str(), &st) == 0 && !trusted(st.st_uid, S_ISLNK(st.st_mode))) {
-    *refused = distrust_message(shown / file.filename(), Distrust::foreign_owner);
+    *refused = distrust_message(shown / file.filename(), not_trusted(st.st_uid, S_ISLNK(st.st_mode)));
     return {};
   }
   // What is judged is the file that is read: opened once, what a link
@@ -693,7 +720,7 @@ fs::path program_folder_file(const fs::path& folder, std::string_view name, std:
   if (hold.fd() >= 0 && S_ISREG(hold.info().st_mode)) {
     Verdict open;
     if (!trusted(hold.info().st_uid, false))
-      open.why = Distrust::foreign_owner;
+      open.why = not_trusted(hold.info().st_uid);
     else if (std::string w = writers_at(hold.info(), hold.fd(), at, !v.ok()); !w.empty())
       open = Distrust::open_to_others, open.writers = std::move(w);
     if (!open.ok()) {
@@ -703,6 +730,17 @@ fs::path program_folder_file(const fs::path& folder, std::string_view name, std:
   }
   if (held) *held = std::move(hold);
   return file;
+}
+
+}  // namespace
+
+fs::path program_folder_file(const fs::path& folder, std::string_view name, std::string* refused,
+                             text::FileHold* held) {
+  const fs::path relative(name);
+  if (!relative.has_parent_path()) return folder_file(folder, name, refused, held, false);
+  fs::path in = folder;
+  for (const fs::path& part : relative.parent_path()) in = file_in_folder(in, part.string());
+  return folder_file(in, relative.filename().string(), refused, held, true);
 }
 
 }  // namespace lmx::proc

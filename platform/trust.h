@@ -26,6 +26,8 @@ enum class Distrust {
   not_file,         // not a regular file, or not executable where a program is asked for
   foreign_link,     // a symbolic link another user made
   foreign_owner,    // it belongs to another user
+  unknown_link,     // a link whose maker a sandbox of the user's hides (root or another user)
+  unknown_owner,    // it shows the owner a sandbox of the user's gives root and other users alike
   open_to_others,   // another user can write it
   in_open_folder,   // it lies in a folder another user can write (not sticky)
   up_after_link,    // ".." follows a link in the path as written
@@ -46,6 +48,12 @@ struct Verdict {
   bool ok() const { return why == Distrust::none; }
   friend bool operator==(const Verdict& v, Distrust d) { return v.why == d; }
 };
+
+// Why what `owner` has is refused as not the user's or root's: another
+// user's (foreign_link, foreign_owner), or, in a sandbox of the user's
+// where root and other users show as that owner alike, one whose owner
+// cannot be told (unknown_link, unknown_owner).
+Distrust not_trusted(uid_t owner, bool link = false);
 
 // The reason in the words of the programs' messages, with the entry on the
 // way and who else can write it in brackets.
@@ -158,7 +166,10 @@ bool ends_with_exe(std::string_view name);
 // one, the user's, root's or the folder owner's, and the file it is (what a
 // link leads to) too, which nobody else can write (other_writers()).
 // Otherwise empty, and `refused` names the file with the reason, and the
-// folder on its way that is refused.
+// folder on its way that is refused. A `name` with folders ("tut_html/
+// tut_top.htm") is looked for in them as file_in_folder() finds each; a
+// folder in the program folder is taken as the program folder is, but
+// never when it is another user's.
 // The file judged is opened once and, with `held`, held there: the readers
 // read it through the descriptor judged, never by its name again, while
 // `held` lives. Without `held` the name is handed on (to a program, or to

@@ -471,9 +471,9 @@ std::string runtime_folder_reason(const fs::path& p, mode_t closed) {
   struct stat st {};
   if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? distrust_text(Distrust::missing) : std::strerror(errno);
   if (S_ISLNK(st.st_mode))
-    return trusted_owner(st.st_uid) ? "リンクです。" : distrust_text(Distrust::foreign_link);
+    return trusted_owner(st.st_uid) ? "リンクです。" : distrust_text(not_trusted(st.st_uid, true));
   if (!S_ISDIR(st.st_mode)) return distrust_text(Distrust::not_folder);
-  if (st.st_uid != ::getuid()) return distrust_text(Distrust::foreign_owner);
+  if (st.st_uid != ::getuid()) return distrust_text(not_trusted(st.st_uid));
   if ((st.st_mode & closed & 022) != 0) return distrust_text(Distrust::open_to_others);
   if ((st.st_mode & closed) != 0) return "他のユーザーも読めます。";
   Verdict v;

@@ -423,18 +423,34 @@ TEST_F(CommandsTest, TutorialOpensOnlyWhenPresent) {
 }
 
 // In a program folder others can write, a page another user put there in
-// place of the tutorial is not opened: the user is told which and why.
+// place of the tutorial is not opened: the user is told which and why. So
+// in a tutorial folder others can write, and in one he made in her program
+// folder open to all (sticky, as /tmp).
 TEST_F(CommandsTest, TutorialAnotherUserPutThereIsNotOpened) {
     if (!test_support::can_switch_users()) GTEST_SKIP() << "handing files to another user needs root";
+    const struct {
+        const char* what;
+        mode_t app_mode, tut_mode;
+        uid_t tut_owner;
+    } cases[] = {
+        {"a tutorial folder open to all", 0755, 0777, ::getuid()},
+        {"his tutorial folder in a program folder open to all", 01777, 0755, test_support::kOtherUser},
+    };
     Launcher& L = start();
-    fs::create_directories(app_dir / "tut_html");
-    ::chmod((app_dir / "tut_html").c_str(), 0777);
-    write_lines(app_dir / "tut_html" / "tut_top.htm", {"<html>"});
-    ASSERT_TRUE(test_support::give_to(app_dir / "tut_html" / "tut_top.htm", test_support::kOtherUser, 0644));
-    script().answer(forms::MsgResult::Ok);
-    L.menu.BtnTutori.click();
-    EXPECT_TRUE(sys.opened.empty());
-    EXPECT_EQ(script().pending(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(app_dir / "tut_html");
+        write_lines(app_dir / "tut_html" / "tut_top.htm", {"<html>"});
+        ASSERT_TRUE(test_support::give_to(app_dir / "tut_html" / "tut_top.htm", test_support::kOtherUser, 0644));
+        ASSERT_TRUE(test_support::give_to(app_dir / "tut_html", c.tut_owner, c.tut_mode));
+        ASSERT_EQ(::chmod(app_dir.c_str(), c.app_mode), 0);
+        script().answer(forms::MsgResult::Ok);
+        L.menu.BtnTutori.click();
+        EXPECT_TRUE(sys.opened.empty());
+        EXPECT_EQ(script().pending(), 0);
+        ASSERT_EQ(::chmod(app_dir.c_str(), 0755), 0);
+        fs::remove_all(app_dir / "tut_html");
+    }
 }
 
 // The page goes to the opener by its name, read later: in a folder others

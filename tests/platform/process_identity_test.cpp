@@ -516,7 +516,8 @@ std::string start_told() {
 // subordinate ids); one another user mapped into the sandbox owns, one
 // open to all, a link another user made on the way (it leads to a folder
 // of hers elsewhere: a second lock beside the first), or a lock folder
-// another user owns is refused. "up" is the folder above the home
+// another user owns is refused (a link that shows the overflow owner, as
+// one whose maker cannot be told). "up" is the folder above the home
 // ($LMX_LOCK_SCOPE). The program folder, root's and made under umask 002,
 // is the system's there too.
 TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
@@ -553,7 +554,7 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
        0777},
       {"the lock folder another user's", {true, false, {}}, false, 'F', "他のユーザーのもの", true, 0, 0755, true},
       {"the way above the home through a link another user made", {true, false, {}}, false, 'F',
-       "他のユーザーが作ったリンク", true, other, 0755, false, true},
+       "持ち主を確かめられないリンク", true, other, 0755, false, true},
       {"subordinate ids mapped, as podman maps them", podman, false, 'H', nullptr, true},
   };
   std::string skipped;

@@ -638,42 +638,58 @@ TEST(InstanceLock, WhatIsNoFileOfTheUsersUnderTheLockNameIsMovedAside) {
   }
 }
 
-// Her programs lie in a shared folder others can write (sticky, as /tmp);
-// another account puts a script of his there under a program's name and a
-// settings file. Started by her in a sandbox of hers (a user namespace,
-// where his files and root's show as the overflow owner alike), her copy
-// takes neither, as outside: his script is neither run nor copied, his
-// file not read; her own are.
+// Her programs lie in a shared folder others can write: sticky, open to all
+// (as /tmp) or to a group of others (1775: the group shows as the overflow
+// group in a sandbox, as root's own does); another account puts a script of
+// his there under a program's name and a settings file. Started by her in a
+// sandbox of hers (a user namespace, where his files and root's show as the
+// overflow owner alike), her copy takes neither, as outside: his script is
+// neither run nor copied, his file not read; her own are.
 TEST(UsersSandbox, AnotherUsersFileInASharedProgramFolderIsNeverHers) {
   if (!test_support::can_switch_users()) GTEST_SKIP() << "a second account needs root";
   const uid_t her = kOtherUser, him = kOtherUser + 1;
   const test_support::TempDir top("lmx-shared");
   ASSERT_TRUE(test_support::give_to(top.path(), her, 0755));
   if (!test_support::reaches(her, top.path())) GTEST_SKIP() << "another user cannot pass to " << top.path();
-  const fs::path shared = top.path() / "shared";
-  fs::create_directory(shared);
-  ASSERT_TRUE(test_support::give_to(shared, 0, 01777));
-  ASSERT_TRUE(test_support::put_judge(shared, her, 0755));
-  write_file(shared / "Orrick", "#!/bin/sh\n", 0755);
-  write_file(shared / "Draxel", "#!/bin/sh\necho his\n", 0755);
-  write_file(shared / "CADLINK.INI", "his\n", 0644);
-  ASSERT_TRUE(test_support::give_to(shared / "Orrick", her, 0755));
-  ASSERT_TRUE(test_support::give_to(shared / "Draxel", him, 0755));
-  ASSERT_TRUE(test_support::give_to(shared / "CADLINK.INI", him, 0644));
-  const std::string his = distrust_text(Distrust::foreign_owner);
+  // The group of the 1775 folder: one the system does not know, taken as
+  // others outside (as a group of the two accounts is).
+  const struct {
+    const char* what;
+    mode_t mode;
+    gid_t group;
+  } kinds[] = {{"open to all", 01777, 0}, {"open to a group", 01775, static_cast<gid_t>(him)}};
+  // In a sandbox his file shows with the owner root's show too: the words
+  // say what the program can know there.
+  const std::string his = distrust_text(Distrust::foreign_owner), unknown = distrust_text(Distrust::unknown_owner);
   std::string skipped;
-  for (const test_support::Sandbox& box : test_support::user_sandboxes()) {
-    SCOPED_TRACE(box.what);
-    std::string why;
-    const std::string said = test_support::judged_by_copy(shared, her, box, {"DRAXEL.EXE", "Draxel", "CADLINK.INI", "Orrick"}, why);
-    if (said.empty()) {
-      skipped += "\n" + why;
-      continue;
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    const fs::path shared = top.path() / (kind.mode == 01777 ? "all" : "group");
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, kind.group), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), kind.mode), 0);
+    ASSERT_TRUE(test_support::put_judge(shared, her, 0755));
+    write_file(shared / "Orrick", "#!/bin/sh\n", 0755);
+    write_file(shared / "Draxel", "#!/bin/sh\necho his\n", 0755);
+    write_file(shared / "CADLINK.INI", "his\n", 0644);
+    ASSERT_TRUE(test_support::give_to(shared / "Orrick", her, 0755));
+    ASSERT_TRUE(test_support::give_to(shared / "Draxel", him, 0755));
+    ASSERT_TRUE(test_support::give_to(shared / "CADLINK.INI", him, 0644));
+    for (const test_support::Sandbox& box : test_support::user_sandboxes()) {
+      SCOPED_TRACE(box.what);
+      std::string why;
+      const std::string said =
+          test_support::judged_by_copy(shared, her, box, {"DRAXEL.EXE", "Draxel", "CADLINK.INI", "Orrick"}, why);
+      if (said.empty()) {
+        skipped += "\n" + why;
+        continue;
+      }
+      const std::string refused = box.wrapper.empty() ? his : unknown;
+      EXPECT_EQ(test_support::judged_line(said, "DRAXEL.EXE", "run"), refused) << said;
+      EXPECT_EQ(test_support::judged_line(said, "Draxel", "read"), refused) << said;
+      EXPECT_EQ(test_support::judged_line(said, "CADLINK.INI", "read"), refused) << said;
+      EXPECT_EQ(test_support::judged_line(said, "Orrick", "run"), "ok") << said;
     }
-    EXPECT_EQ(test_support::judged_line(said, "DRAXEL.EXE", "run"), his) << said;
-    EXPECT_EQ(test_support::judged_line(said, "Draxel", "read"), his) << said;
-    EXPECT_EQ(test_support::judged_line(said, "CADLINK.INI", "read"), his) << said;
-    EXPECT_EQ(test_support::judged_line(said, "Orrick", "run"), "ok") << said;
   }
   if (!skipped.empty()) GTEST_SKIP() << "not every sandbox can be made here:" << skipped;
 }
@@ -708,6 +724,39 @@ TEST(UsersSandbox, TheOverflowGroupOfARootInstallIsTheSystems) {
     EXPECT_EQ(test_support::judged_line(said, "Orrick", "run"), "ok") << said;
     EXPECT_EQ(test_support::judged_line(said, "CADLINK.INI", "read"), "ok") << said;
     EXPECT_EQ(said.find("nogroup"), std::string::npos) << said;
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "not every sandbox can be made here:" << skipped;
+}
+
+// A link root made on the way to her folders (her home reached through
+// it, say): taken outside; in a sandbox of hers it shows the overflow owner,
+// as one another user made would, and is refused with words that say so,
+// not that another user made it.
+TEST(UsersSandbox, ALinkRootMadeIsRefusedInASandboxAsOneWhoseMakerIsHidden) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "a link of root's beside her folders needs root";
+  const uid_t her = kOtherUser;
+  const test_support::TempDir top("lmx-linked");
+  ASSERT_TRUE(test_support::give_to(top.path(), her, 0755));
+  if (!test_support::reaches(her, top.path())) GTEST_SKIP() << "another user cannot pass to " << top.path();
+  const fs::path real = top.path() / "realhomes", mine = real / "mine", link = top.path() / "hl";
+  fs::create_directories(mine);
+  ASSERT_TRUE(test_support::give_to(real, 0, 0755));
+  ASSERT_TRUE(test_support::give_to(mine, her, 0755));
+  ASSERT_TRUE(test_support::put_judge(mine, her, 0755));
+  fs::create_directory_symlink("realhomes", link);
+  ASSERT_EQ(::lchown(link.c_str(), 0, 0), 0);
+  Verdict hidden = Distrust::unknown_link;
+  hidden.at = link;
+  std::string skipped;
+  for (const test_support::Sandbox& box : test_support::user_sandboxes()) {
+    SCOPED_TRACE(box.what);
+    std::string why;
+    const std::string said = test_support::judged_by_copy(mine, her, box, {}, why, {link / "mine"});
+    if (said.empty()) {
+      skipped += "\n" + why;
+      continue;
+    }
+    EXPECT_EQ(test_support::judged_line(said, "way"), box.wrapper.empty() ? "ok" : distrust_text(hidden)) << said;
   }
   if (!skipped.empty()) GTEST_SKIP() << "not every sandbox can be made here:" << skipped;
 }

@@ -26,8 +26,10 @@ namespace lmx::test_support {
 
 // Started as such a copy ($LMX_JUDGE_NAMES holds the names, separated by
 // '/'): a line for its folder, then for each name how it is run (as a
-// program) and read (as a file of the program folder), on standard
-// output; the program ends before its tests run.
+// program) and read (as a file of the program folder), then for each path
+// of $LMX_JUDGE_FOLDERS (a line each) how it is taken as a program folder
+// ("way <verdict>"), on standard output; the program ends before its tests
+// run.
 inline const bool judged_copy = [] {
   const char* names = std::getenv("LMX_JUDGE_NAMES");
   if (!names) return false;
@@ -45,6 +47,8 @@ inline const bool judged_copy = [] {
     const fs::path read = proc::program_folder_file(folder, name, &refused, &held);
     out += name + " read " + (read.empty() ? refused.substr(refused.find('\n') + 1) : std::string("ok")) + "\n";
   }
+  std::istringstream folders(std::getenv("LMX_JUDGE_FOLDERS") ? std::getenv("LMX_JUDGE_FOLDERS") : "");
+  for (std::string path; std::getline(folders, path);) out += "way " + said(proc::program_folder_trust(path)) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   std::_Exit(0);
@@ -91,13 +95,15 @@ inline bool put_judge(const std::filesystem::path& folder, uid_t owner, mode_t m
 }
 
 // What the copy in `folder` says of `names` (as lines "name run ...",
-// "name read ...", after "folder ..."), started by `user` (switched to by
-// setpriv when the test runs as root) in `box`. Empty when it could not
-// be started there: `why` says why.
+// "name read ...", after "folder ...") and of `folders` ("way ..." each),
+// started by `user` (switched to by setpriv when the test runs as root)
+// in `box`. Empty when it could not be started there: `why` says why.
 inline std::string judged_by_copy(const std::filesystem::path& folder, uid_t user, const Sandbox& box,
-                                  const std::vector<std::string>& names, std::string& why) {
-  std::string joined;
+                                  const std::vector<std::string>& names, std::string& why,
+                                  const std::vector<std::filesystem::path>& folders = {}) {
+  std::string joined, ways;
   for (const std::string& n : names) joined += (joined.empty() ? "" : "/") + n;
+  for (const std::filesystem::path& f : folders) ways += f.string() + "\n";
   std::vector<std::string> line = box.wrapper;
   line.push_back((folder / "judge").string());
   const bool switched = ::geteuid() != user;
@@ -117,7 +123,7 @@ inline std::string judged_by_copy(const std::filesystem::path& folder, uid_t use
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     bool ended = false;
     {
-      ChildProcess p(exe, args, "/", {"LMX_JUDGE_NAMES=" + joined}, out);
+      ChildProcess p(exe, args, "/", {"LMX_JUDGE_NAMES=" + joined, "LMX_JUDGE_FOLDERS=" + ways}, out);
       const std::optional<int> status = p.wait(120000);
       ended = status && *status == 0;
     }
