@@ -565,7 +565,7 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
       continue;
     }
     // Hers: root's in a sticky folder (/tmp) shows as any account's there.
-    const TempDir top("lmx-sandbox");
+    const TempDir top("lmx-sandbox", test_support::kSandboxTemp);
     ASSERT_TRUE(!root || test_support::give_to(top.path(), user, 0755));
     ::chmod(top.path().c_str(), 0755);
     if (root && !test_support::reaches(user, top.path()))
@@ -621,7 +621,7 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
   // too: whoever owns it could change the program itself. A copy of the
   // program is run where the user can reach it (the build may lie where
   // she cannot, in a home closed to others).
-  const TempDir place("lmx-program");
+  const TempDir place("lmx-program", test_support::kSandboxTemp);
   ASSERT_TRUE(!root || test_support::give_to(place.path(), user, 0755));
   ::chmod(place.path().c_str(), 0755);
   if (root && !test_support::reaches(user, place.path()))

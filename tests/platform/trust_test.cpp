@@ -648,7 +648,7 @@ TEST(InstanceLock, WhatIsNoFileOfTheUsersUnderTheLockNameIsMovedAside) {
 TEST(UsersSandbox, AnotherUsersFileInASharedProgramFolderIsNeverHers) {
   if (!test_support::can_switch_users()) GTEST_SKIP() << "a second account needs root";
   const uid_t her = kOtherUser, him = kOtherUser + 1;
-  const test_support::TempDir top("lmx-shared");
+  const test_support::TempDir top("lmx-shared", test_support::kSandboxTemp);
   ASSERT_TRUE(test_support::give_to(top.path(), her, 0755));
   if (!test_support::reaches(her, top.path())) GTEST_SKIP() << "another user cannot pass to " << top.path();
   // The group of the 1775 folder: one the system does not know, taken as
@@ -702,7 +702,7 @@ TEST(UsersSandbox, AnotherUsersFileInASharedProgramFolderIsNeverHers) {
 TEST(UsersSandbox, TheOverflowGroupOfARootInstallIsTheSystems) {
   if (!test_support::can_switch_users()) GTEST_SKIP() << "a program folder of root's needs root";
   const uid_t her = kOtherUser;
-  const test_support::TempDir top("lmx-install");
+  const test_support::TempDir top("lmx-install", test_support::kSandboxTemp);
   ASSERT_TRUE(test_support::give_to(top.path(), her, 0755));
   if (!test_support::reaches(her, top.path())) GTEST_SKIP() << "another user cannot pass to " << top.path();
   const fs::path program = top.path() / "program";
@@ -735,7 +735,7 @@ TEST(UsersSandbox, TheOverflowGroupOfARootInstallIsTheSystems) {
 TEST(UsersSandbox, ALinkRootMadeIsRefusedInASandboxAsOneWhoseMakerIsHidden) {
   if (!test_support::can_switch_users()) GTEST_SKIP() << "a link of root's beside her folders needs root";
   const uid_t her = kOtherUser;
-  const test_support::TempDir top("lmx-linked");
+  const test_support::TempDir top("lmx-linked", test_support::kSandboxTemp);
   ASSERT_TRUE(test_support::give_to(top.path(), her, 0755));
   if (!test_support::reaches(her, top.path())) GTEST_SKIP() << "another user cannot pass to " << top.path();
   const fs::path real = top.path() / "realhomes", mine = real / "mine", link = top.path() / "hl";

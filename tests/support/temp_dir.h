@@ -18,9 +18,11 @@ namespace lmx::test_support {
 
 class TempDir {
  public:
-  // A new folder <prefix>-XXXXXX in the system's temporary folder.
-  explicit TempDir(std::string_view prefix) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  // A new folder <prefix>-XXXXXX in the system's temporary folder, or in
+  // `parent`.
+  explicit TempDir(std::string_view prefix) : TempDir(prefix, std::filesystem::temp_directory_path()) {}
+  TempDir(std::string_view prefix, const std::filesystem::path& parent) {
+    std::string tmpl = (parent / (std::string(prefix) + "-XXXXXX")).string();
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
     path_ = tmpl;
   }
@@ -35,6 +37,12 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Where the folders of a test that starts a sandbox of the user's go:
+// straight in /tmp. In such a sandbox a folder of root's in a sticky one
+// (the run's own temporary folder in /tmp, as root runs the tests) shows as
+// any account's, and everything under it is refused.
+inline const std::filesystem::path kSandboxTemp = "/tmp";
 
 // The file's bytes; empty when it cannot be read.
 inline std::string read_file(const std::filesystem::path& p) {
