@@ -194,6 +194,7 @@ TEST(DrawingInsert, TheWaitForTheLayerEchoEnds) {
   silent.drv.acad_scan();
   acad_dxfin(silent.link, "ISO", r);
   EXPECT_EQ(r, kTimedOut);
+  EXPECT_EQ(silent.link.cause, kCauseNotAnswering);
   EXPECT_EQ(silent.cycle, kLayerWaitLimit);
   EXPECT_EQ(silent.typed.size(), 1u);
 }
@@ -327,8 +328,9 @@ TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
        kCauseNotAnswering},
       {"busy past the bound at DXFIN", kR14, {.refuse_dash_layer = true, .busy_at = "DXFIN", .busy_ms = past},
        kInsertedNotMoved, kCauseNotAnswering},
-      {"-INSERT answered with nothing", k2000, {.mute = "-INSERT"}, kInsertedNotMoved, {}},
-      {"DXFIN answered with nothing", kR14, {.mute = "DXFIN", .refuse_dash_layer = true}, kInsertedNotMoved, {}},
+      {"-INSERT answered with nothing", k2000, {.mute = "-INSERT"}, kInsertedNotMoved, kCauseNotAnswering},
+      {"DXFIN answered with nothing", kR14, {.mute = "DXFIN", .refuse_dash_layer = true}, kInsertedNotMoved,
+       kCauseNotAnswering},
       {"-INSERT taken by the user's command", k2000, {.elsewhere = "-INSERT"}, kInsertedNotMoved,
        kCauseOtherCommand},
       {"-INSERT cancelled", k2000, {.cancelled = "-INSERT"}, kCancelled, kCauseCancelled},
@@ -338,7 +340,7 @@ TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
        kCauseNotAnswering},
       {"MOVE unknown", k2000, {.refused = "MOVE"}, kInsertedNotMoved, kCauseUnknownCommand},
       {"MOVE cancelled", k2000, {.cancelled = "MOVE"}, kInsertedNotMoved, kCauseCancelled},
-      {"MOVE answered with nothing", k2000, {.mute = "MOVE"}, kInsertedNotMoved, {}},
+      {"MOVE answered with nothing", k2000, {.mute = "MOVE"}, kInsertedNotMoved, kCauseNotAnswering},
       {"FILEDIA unknown after DXFIN", kR14, {.refused = "filedia", .refuse_dash_layer = true}, kInsertedNotMoved,
        kCauseUnknownCommand},
       {"gone at MOVE", k2000, {.ends_at = "MOVE"}, kNoAcad, {}},
@@ -357,10 +359,47 @@ TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
     acad_dxfin(w.link, "ISO", r);
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(w.link.cause, c.cause);
+    EXPECT_LE(w.clock.now(), kLinkOwnWaitMs);
     if (r == 2)
       EXPECT_EQ(w.answer(), "COMPLETE\r\n");
     else
       EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
+  }
+}
+
+// The waits of the steps never add up past the main program's bound: a
+// step answered late leaves the next one only what is left of the
+// insertion's time, and an end by silence says AutoCAD did not answer.
+TEST(DrawingInsert, TheInsertionEndsWithinTheMainProgramsBound) {
+  struct Case {
+    const char* name;
+    std::string late;   // the command whose reply comes late; nothing comes after it
+    std::string reply;  // that reply
+    std::int16_t result;
+  };
+  const std::string select = "\nコマンド: Select\nオブジェクトを選択: all 検出数: 3\nオブジェクトを選択:";
+  const Case cases[] = {
+      {"the layer late, Select answered with nothing", "-LAYER",
+       "\nコマンド: -LAYER\nオプションを入力 [?/作成(M)/設定(S)]:", kTimedOut},
+      {"Select late, -INSERT answered with nothing", "Select", select, kInsertedNotMoved},
+  };
+  const int late_cycle = static_cast<int>((kLinkOwnWaitMs - 20000) / kLayerCycleMs);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcadWorld w;
+    text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+    play(w, {.mute = c.late});
+    w.on_cycle = [&](int cycle) {
+      if (cycle == late_cycle) w.t += c.reply;
+    };
+    w.drv.acad_scan();
+    std::int16_t r = 0;
+    acad_dxfin(w.link, "ISO", r);
+    EXPECT_GT(w.cycle, late_cycle);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(w.link.cause, kCauseNotAnswering);
+    EXPECT_LE(w.clock.now(), kLinkOwnWaitMs);
+    EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
   }
 }
 
