@@ -37,6 +37,12 @@ class Insertion {
   // hold the drawing at 0,0.
   bool insert_typed() const { return insert_typed_; }
 
+  // FILEDIA set 0 for DXFIN and not set back by AutoCAD's answer is given
+  // back, to an AutoCAD still there.
+  void give_filedia_back() {
+    if (result_ != kNoAcad) filedia_.give_back(drv());
+  }
+
   void run() {
     result_ = 0;
     deadline_ = lmx::clock().now() + kInsertWaitMs;
@@ -134,9 +140,11 @@ class Insertion {
     const std::string path = as_echoed(drawing);
     if (reads_with_dxfin(drv().acad_ver)) {
       line_.command("_filedia");
+      filedia_.turned_off();
       if (!watched("_filedia 0 DXFIN " + drawing, "DXFIN", {path}, {"ファイル名を入力", "ﾌｧｲﾙ名を入力"}, true)) return;
       inserted_ = true;
       if (!watched("filedia 1", "filedia", {}, {"FILEDIA の新しい値"})) return;
+      filedia_.turned_on();
     } else if (inserts(drv().acad_ver)) {
       if (!watched("-INSERT *" + drawing + " " + kCr + "non 0,0 1 0", "-INSERT", {path}, {"回転角度を指定"}, true))
         return;
@@ -187,6 +195,7 @@ class Insertion {
   const std::string& layer_;
   std::int16_t& result_;
   CommandLineFollower line_;
+  FileDialogs filedia_;
   std::int64_t deadline_ = 0;  // clock time by which the insertion ends
   bool inserted_ = false;       // AutoCAD has the drawing, at 0,0
   bool insert_typed_ = false;   // the command that inserts was typed
@@ -212,6 +221,7 @@ void acad_dxfin(Link& link, const std::string& dxfin_layer, std::int16_t& link_r
   } catch (const std::exception&) {
     link_result = insertion.insert_typed() ? kInsertedNotMoved : kInsertFailed;
   }
+  insertion.give_filedia_back();
 }
 
 }  // namespace lmx::orrick

@@ -36,7 +36,9 @@ inline constexpr std::int64_t kInsertWaitMs = kLinkOwnWaitMs;
 // (tempout.dxf empty or without an entity section) or -14 (the drawing may
 // be at 0,0, not placed: any end but -2 once the command that inserts was
 // typed, unless AutoCAD answered that command as unknown, cancelled or its
-// drawing not found; the cause, when known, in link.cause). tempout.dxf and
+// drawing not found; the cause, when known, in link.cause). FILEDIA set 0
+// for DXFIN and not set back by AutoCAD's answer is given back (FileDialogs)
+// on any end but -2. tempout.dxf and
 // the layer name are looked at before anything is typed, and nothing is
 // typed before a scan read the command line.
 void acad_dxfin(Link& link, const std::string& dxfin_layer, std::int16_t& link_result);

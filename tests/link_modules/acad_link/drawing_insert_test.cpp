@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -219,7 +220,8 @@ TEST(DrawingInsert, EachCommandAutoCadDidNotTakeEndsTheInsertionWithoutAnAnswer)
   const Case cases[] = {
       {"Select unknown", k2000, {.refused = "Select"}, kCancelled, kCauseUnknownCommand, 3},
       {"-INSERT unknown", k2000, {.refused = "-INSERT"}, kCancelled, kCauseUnknownCommand, 4},
-      {"DXFIN unknown", kR14, {.refused = "DXFIN", .refuse_dash_layer = true}, kCancelled, kCauseUnknownCommand, 5},
+      // FILEDIA set 0 with it is given back after it.
+      {"DXFIN unknown", kR14, {.refused = "DXFIN", .refuse_dash_layer = true}, kCancelled, kCauseUnknownCommand, 6},
       {"gone at the layer", k2000, {.ends_at = "M"}, kNoAcad, {}, 2},
       {"gone at Select", k2000, {.ends_at = "Select"}, kNoAcad, {}, 3},
       {"gone at -INSERT", k2000, {.ends_at = "-INSERT"}, kNoAcad, {}, 4},
@@ -400,6 +402,48 @@ TEST(DrawingInsert, TheInsertionEndsWithinTheMainProgramsBound) {
     EXPECT_EQ(w.link.cause, kCauseNotAnswering);
     EXPECT_LE(w.clock.now(), kLinkOwnWaitMs);
     EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
+  }
+}
+
+// R14 reads the drawing with FILEDIA 0: an insertion that ends before
+// AutoCAD answered FILEDIA 1 gives the file dialogs back, as an export
+// does; one AutoCAD gave them back to, or a gone AutoCAD, types nothing more.
+TEST(DrawingInsert, AnInsertionThatLeftFilediaOffGivesItBack) {
+  struct Case : InsertCase {
+    bool given_back;
+  };
+  const char* const kR14 = "AutoCAD - [Drawing.dwg]";
+  const std::int64_t past = acad::kSilenceMs + 60000;
+  const Case cases[] = {
+      {"busy past the bound at DXFIN", kR14, {.refuse_dash_layer = true, .busy_at = "DXFIN", .busy_ms = past},
+       kInsertedNotMoved, kCauseNotAnswering, true},
+      {"DXFIN answered with nothing", kR14, {.mute = "DXFIN", .refuse_dash_layer = true}, kInsertedNotMoved,
+       kCauseNotAnswering, true},
+      {"DXFIN cancelled", kR14, {.refuse_dash_layer = true, .cancelled = "DXFIN"}, kCancelled, kCauseCancelled,
+       true},
+      {"DXFIN unknown", kR14, {.refused = "DXFIN", .refuse_dash_layer = true}, kCancelled, kCauseUnknownCommand,
+       true},
+      {"DXFIN taken by the user's command", kR14, {.refuse_dash_layer = true, .elsewhere = "DXFIN"},
+       kInsertedNotMoved, kCauseOtherCommand, true},
+      {"FILEDIA answered with nothing", kR14, {.mute = "filedia", .refuse_dash_layer = true}, kInsertedNotMoved,
+       kCauseNotAnswering, true},
+      {"FILEDIA back, MOVE answered with nothing", kR14, {.mute = "MOVE", .refuse_dash_layer = true},
+       kInsertedNotMoved, kCauseNotAnswering, false},
+      {"gone at DXFIN", kR14, {.ends_at = "DXFIN", .refuse_dash_layer = true}, kNoAcad, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcadWorld w(c.title);
+    text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+    play(w, c.acad);
+    w.drv.acad_scan();
+    std::int16_t r = 0;
+    acad_dxfin(w.link, "ISO", r);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(w.link.cause, c.cause);
+    const std::size_t give_backs = std::count(w.typed.begin(), w.typed.end(), kEsc2 + "_filedia 1\r");
+    EXPECT_EQ(give_backs, c.given_back ? 1u : 0u);
+    if (c.given_back) EXPECT_EQ(w.typed.back(), kEsc2 + "_filedia 1\r");
   }
 }
 
