@@ -74,6 +74,7 @@ class PickCommand {
   void run() {
     result_ = 1;
     wait_count_ = 0;
+    deadline_ = lmx::clock().now() + kPickWaitMs;
     // A folder that cannot be typed fails before anything is typed.
     if (exports(kind_) && !typed_path(link_.link_dir, kTempDxf)) return fail(kFileFailed);
     try {
@@ -137,7 +138,7 @@ class PickCommand {
         give_filedia_back();
       return not_done(*refused);
     }
-    if (wait_count_ > kPickWaitLimit) {
+    if (wait_count_ > kPickWaitLimit || lmx::clock().now() >= deadline_) {
       if (exports(kind_))
         give_filedia_back();
       else
@@ -265,6 +266,7 @@ class PickCommand {
   Kind kind_;
   std::int16_t& result_;
   std::int16_t wait_count_ = 0;
+  std::int64_t deadline_ = 0;  // clock time by which the pick ends
   CommandLineFollower line_;
   FileDialogs filedia_;
 };
