@@ -209,6 +209,18 @@ struct InsertCase {
   std::string_view cause;
 };
 
+// Runs the insertion of kTempOut on "ISO" into `w`, its AutoCAD playing
+// `c.acad`, and checks its result and cause.
+void run_case(AcadWorld& w, const InsertCase& c) {
+  text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+  play(w, c.acad);
+  w.drv.acad_scan();
+  std::int16_t r = 0;
+  acad_dxfin(w.link, "ISO", r);
+  EXPECT_EQ(r, c.result);
+  EXPECT_EQ(w.link.cause, c.cause);
+}
+
 // Every command of the insertion is watched: "COMPLETE" only once AutoCAD
 // took each, and no command is typed after one it did not take.
 TEST(DrawingInsert, EachCommandAutoCadDidNotTakeEndsTheInsertionWithoutAnAnswer) {
@@ -233,13 +245,7 @@ TEST(DrawingInsert, EachCommandAutoCadDidNotTakeEndsTheInsertionWithoutAnAnswer)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AcadWorld w(c.title);
-    text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
-    play(w, c.acad);
-    w.drv.acad_scan();
-    std::int16_t r = 0;
-    acad_dxfin(w.link, "ISO", r);
-    EXPECT_EQ(r, c.result);
-    EXPECT_EQ(w.link.cause, c.cause);
+    run_case(w, c);
     EXPECT_EQ(w.typed.size(), c.typed);
     EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
   }
@@ -350,19 +356,13 @@ TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AcadWorld w(c.title);
-    text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
-    play(w, c.acad);
     if (c.close_while_busy)
       w.on_cycle = [&](int) {
         if (w.busy_until > 0 && w.clock.now() > w.busy_until - c.acad.busy_ms + 20000) w.close_acad();
       };
-    w.drv.acad_scan();
-    std::int16_t r = 0;
-    acad_dxfin(w.link, "ISO", r);
-    EXPECT_EQ(r, c.result);
-    EXPECT_EQ(w.link.cause, c.cause);
+    run_case(w, c);
     EXPECT_LE(w.clock.now(), kLinkOwnWaitMs);
-    if (r == 2)
+    if (c.result == 2)
       EXPECT_EQ(w.answer(), "COMPLETE\r\n");
     else
       EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
@@ -434,13 +434,7 @@ TEST(DrawingInsert, AnInsertionThatLeftFilediaOffGivesItBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AcadWorld w(c.title);
-    text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
-    play(w, c.acad);
-    w.drv.acad_scan();
-    std::int16_t r = 0;
-    acad_dxfin(w.link, "ISO", r);
-    EXPECT_EQ(r, c.result);
-    EXPECT_EQ(w.link.cause, c.cause);
+    run_case(w, c);
     const std::size_t give_backs = std::count(w.typed.begin(), w.typed.end(), kEsc2 + "_filedia 1\r");
     EXPECT_EQ(give_backs, c.given_back ? 1u : 0u);
     if (c.given_back) EXPECT_EQ(w.typed.back(), kEsc2 + "_filedia 1\r");
