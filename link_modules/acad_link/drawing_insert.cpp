@@ -37,8 +37,15 @@ class Insertion {
   // hold the drawing at 0,0.
   bool insert_typed() const { return insert_typed_; }
 
+  // FILEDIA set 0 for DXFIN and not set back by AutoCAD's answer is given
+  // back, to an AutoCAD still there.
+  void give_filedia_back() {
+    if (result_ != kNoAcad) filedia_.give_back(drv());
+  }
+
   void run() {
     result_ = 0;
+    deadline_ = lmx::clock().now() + kInsertWaitMs;
     const auto tempout = exchange_file(link_.link_dir, kTempOutDxf);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(tempout, ec)) return fail(kNoTempOut);
@@ -56,6 +63,7 @@ class Insertion {
       if (cycle > 0) lmx::clock().sleep_ms(kLayerCycleMs);
       next_reply();
       if (result_ != 0) return;
+      if (waited_out(cycle)) return not_answering();
     }
     command(esc_esc("-LAYER"), "-LAYER");
     bool fell_back = false;
@@ -73,7 +81,7 @@ class Insertion {
       } else if (reply) {
         return insert(bytes, *drawing);
       }
-      if (cycle >= kLayerWaitLimit) return fail(kTimedOut);
+      if (waited_out(cycle)) return not_answering();
       lmx::clock().sleep_ms(kLayerCycleMs);
     }
   }
@@ -86,6 +94,14 @@ class Insertion {
   // not moved, but AutoCAD's word that it took nothing (the command
   // unknown, cancelled, the drawing not found). A gone AutoCAD stays gone.
   void fail(Result code) { result_ = insert_typed_ && code != kNoAcad ? kInsertedNotMoved : code; }
+  // No sign came in time: AutoCAD silent, or showing nothing of what it did.
+  void not_answering() {
+    link_.cause = kCauseNotAnswering;
+    fail(kTimedOut);
+  }
+  // A step waits kLayerWaitLimit cycles at most, and no longer than the
+  // insertion's time left.
+  bool waited_out(int cycle) const { return cycle >= kLayerWaitLimit || lmx::clock().now() >= deadline_; }
   void not_done(std::string_view cause) {
     if (!insert_typed_) return link_.not_done(result_, cause);
     link_.cause = cause;
@@ -104,10 +120,7 @@ class Insertion {
   std::optional<std::string> next_reply() {
     drv().acad_scan();
     if (drv().acad_count == 0) return fail(kNoAcad), std::nullopt;
-    if (drv().acad_silent()) {
-      link_.cause = kCauseNotAnswering;
-      return fail(kTimedOut), std::nullopt;
-    }
+    if (drv().acad_silent()) return not_answering(), std::nullopt;
     line_.follow(drv().acad_cmdtext);
     return line_.reply();
   }
@@ -127,9 +140,11 @@ class Insertion {
     const std::string path = as_echoed(drawing);
     if (reads_with_dxfin(drv().acad_ver)) {
       line_.command("_filedia");
+      filedia_.turned_off();
       if (!watched("_filedia 0 DXFIN " + drawing, "DXFIN", {path}, {"ファイル名を入力", "ﾌｧｲﾙ名を入力"}, true)) return;
       inserted_ = true;
       if (!watched("filedia 1", "filedia", {}, {"FILEDIA の新しい値"})) return;
+      filedia_.turned_on();
     } else if (inserts(drv().acad_ver)) {
       if (!watched("-INSERT *" + drawing + " " + kCr + "non 0,0 1 0", "-INSERT", {path}, {"回転角度を指定"}, true))
         return;
@@ -144,7 +159,7 @@ class Insertion {
   // Types a command line and follows AutoCAD's reply to it until it shows
   // one of `taken` (AutoCAD took it: true), did not know it or could not
   // read the drawing, was cancelled, AutoCAD went away or stopped
-  // answering, or nothing came for kLayerWaitLimit cycles.
+  // answering, or nothing came in time (waited_out).
   // `inserting`: the line holds the command that inserts.
   bool watched(const std::string& line, std::string word, std::vector<std::string> data,
                std::initializer_list<std::string_view> taken, bool inserting = false) {
@@ -171,7 +186,7 @@ class Insertion {
           return not_done(kCauseCancelled), false;
         }
       }
-      if (cycle >= kLayerWaitLimit) return fail(kTimedOut), false;
+      if (waited_out(cycle)) return not_answering(), false;
       lmx::clock().sleep_ms(kLayerCycleMs);
     }
   }
@@ -180,6 +195,8 @@ class Insertion {
   const std::string& layer_;
   std::int16_t& result_;
   CommandLineFollower line_;
+  FileDialogs filedia_;
+  std::int64_t deadline_ = 0;  // clock time by which the insertion ends
   bool inserted_ = false;       // AutoCAD has the drawing, at 0,0
   bool insert_typed_ = false;   // the command that inserts was typed
 };
@@ -204,6 +221,7 @@ void acad_dxfin(Link& link, const std::string& dxfin_layer, std::int16_t& link_r
   } catch (const std::exception&) {
     link_result = insertion.insert_typed() ? kInsertedNotMoved : kInsertFailed;
   }
+  insertion.give_filedia_back();
 }
 
 }  // namespace lmx::orrick

@@ -7,4 +7,14 @@
 namespace lmx::orrick {
 namespace fs = std::filesystem;
 
+void FileDialogs::set_back(acad::AcadDriver& drv) {
+  if (off_) drv.acad_send_line(drv.acad_hwnd, "_filedia 1");
+  off_ = false;
+}
+
+void FileDialogs::give_back(acad::AcadDriver& drv) {
+  if (off_) drv.acad_send_line(drv.acad_hwnd, esc_esc("_filedia 1"));
+  off_ = false;
+}
+
 }  // namespace lmx::orrick

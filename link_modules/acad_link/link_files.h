@@ -38,6 +38,26 @@ enum Result : std::int16_t {
 // A command line that first cancels whatever command AutoCAD is running.
 inline std::string esc_esc(std::string_view line) { return "\x1b\x1b" + std::string(line); }
 
+// FILEDIA as a request left it: off from the line that set it 0 until the
+// line that sets it 1 again. A request that ends in between without
+// AutoCAD's answer gives it back: what AutoCAD runs cancelled, then FILEDIA
+// 1 (an AutoCAD not answering takes it once it answers again).
+class FileDialogs {
+ public:
+  bool off() const { return off_; }
+  void turned_off() { off_ = true; }
+  // AutoCAD answered the line that set it 1.
+  void turned_on() { off_ = false; }
+  // Types "_filedia 1" as the next command of AutoCAD's (its own command
+  // ended), when a line of the request set it 0.
+  void set_back(acad::AcadDriver& drv);
+  // Types it after ESC ESC, when a line of the request set it 0.
+  void give_back(acad::AcadDriver& drv);
+
+ private:
+  bool off_ = false;
+};
+
 // The running link: the driver, the link folder (ending with "/") and what
 // a command met when it ended with kCancelled (a cause word of the
 // parameter file).

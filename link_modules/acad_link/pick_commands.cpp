@@ -74,6 +74,7 @@ class PickCommand {
   void run() {
     result_ = 1;
     wait_count_ = 0;
+    deadline_ = lmx::clock().now() + kPickWaitMs;
     // A folder that cannot be typed fails before anything is typed.
     if (exports(kind_) && !typed_path(link_.link_dir, kTempDxf)) return fail(kFileFailed);
     try {
@@ -104,11 +105,10 @@ class PickCommand {
   void fail(Result code) { result_ = code; }
   void not_done(std::string_view cause) { link_.not_done(result_, cause); }
   // An export that ends without AutoCAD's answer leaves it in DXFOUT with
-  // FILEDIA 0: both are undone (by an AutoCAD not answering once it answers
-  // again).
-  void give_filedia_back() {
-    if (exports(kind_) && result_ > 1) type(esc_esc("_filedia 1"));
-  }
+  // FILEDIA 0: both are undone.
+  void give_filedia_back() { filedia_.give_back(drv()); }
+  // AutoCAD's command ended: FILEDIA set back as its next command.
+  void set_filedia_back() { filedia_.set_back(drv()); }
 
   void cycle() {
     drv().acad_scan();
@@ -125,22 +125,22 @@ class PickCommand {
     const std::string t = line_.reply().value_or(std::string());
 
     if (result_ > 1 && cancel_seen(t)) {
-      if (exports(kind_)) type("_filedia 1");
+      set_filedia_back();
       return not_done(kCauseCancelled);
     }
     // A word AutoCAD has no command for: one typed as a command, or an
     // entry it took as one, being elsewhere (in a command of the user's,
     // which the give-back first cancels).
     if (const auto refused = result_ >= 2 ? refusal_cause(line_, t) : std::nullopt) {
-      if (*refused == kCauseUnknownCommand && exports(kind_))
-        type("_filedia 1");
+      if (*refused == kCauseUnknownCommand)
+        set_filedia_back();
       else
         give_filedia_back();
       return not_done(*refused);
     }
-    if (wait_count_ > kPickWaitLimit) {
+    if (wait_count_ > kPickWaitLimit || lmx::clock().now() >= deadline_) {
       if (exports(kind_))
-        type(esc_esc("_filedia 1"));
+        give_filedia_back();
       else
         drv().acad_send(drv().acad_hwnd, std::string(1, kEsc));
       return fail(kTimedOut);
@@ -159,6 +159,7 @@ class PickCommand {
       return false;
     }
     line_.command("_filedia");
+    filedia_.turned_off();
     command(esc_esc("_filedia 0 DXFOUT ") + *path + acad::kCr + std::string(selection_words), "DXFOUT",
             {as_echoed(*path)});
     return true;
@@ -179,7 +180,7 @@ class PickCommand {
     dxf::Group g;
     if (!dxf::find_entities(groups) || !groups.next(g) || dxf::code(g.code) != 0 || g.value != "ENDSEC")
       return false;
-    type("_filedia 1");
+    set_filedia_back();
     not_done(kCauseNothingSelected);
     return true;
   }
@@ -205,7 +206,7 @@ class PickCommand {
           if (nothing_exported()) return;
           if (kind_ == Kind::elem) {
             const bool written = write_complete_answer(link_.link_dir);
-            type("_filedia 1");
+            set_filedia_back();
             answer(written);
           } else {
             command("_id", "_id");
@@ -215,7 +216,7 @@ class PickCommand {
           std::string reply = t;
           if (const auto p = read_point(reply)) {
             const bool written = write_point_answer(link_.link_dir, *p);
-            type("_filedia 1");
+            set_filedia_back();
             answer(written);
           }
         }
@@ -224,6 +225,7 @@ class PickCommand {
         if (result_ == 1) {
           if (!remove_temp_dxf()) return;
           line_.command("_filedia");
+          filedia_.turned_off();
           command(esc_esc("_filedia 0 Select ? SI"), "Select");
           next_step(2);
         } else if (result_ == 2) {
@@ -237,7 +239,7 @@ class PickCommand {
           if (!export_done(t)) return;
           if (nothing_exported()) return;
           const bool written = write_complete_answer(link_.link_dir);
-          type("_filedia 1");
+          set_filedia_back();
           answer(written);
         }
         return;
@@ -264,7 +266,9 @@ class PickCommand {
   Kind kind_;
   std::int16_t& result_;
   std::int16_t wait_count_ = 0;
+  std::int64_t deadline_ = 0;  // clock time by which the pick ends
   CommandLineFollower line_;
+  FileDialogs filedia_;
 };
 
 }  // namespace

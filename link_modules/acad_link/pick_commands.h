@@ -25,6 +25,9 @@ inline constexpr int kPickCycleMs = 100;
 // The main program offers to end a link program that runs past its waits.
 static_assert(std::int64_t{kPickWaitLimit} * kPickCycleMs <= kLinkOwnWaitMs);
 static_assert(acad::kSilenceMs <= kLinkOwnWaitMs);
+// A pick as a whole (clock time from its start) ends within this, however
+// the waits of its steps add up.
+inline constexpr std::int64_t kPickWaitMs = kLinkOwnWaitMs;
 
 void acad_get_elem(Link& link, std::int16_t& link_result);
 void acad_get_elem_point(Link& link, std::int16_t& link_result);

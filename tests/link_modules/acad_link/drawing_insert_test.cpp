@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -194,6 +195,7 @@ TEST(DrawingInsert, TheWaitForTheLayerEchoEnds) {
   silent.drv.acad_scan();
   acad_dxfin(silent.link, "ISO", r);
   EXPECT_EQ(r, kTimedOut);
+  EXPECT_EQ(silent.link.cause, kCauseNotAnswering);
   EXPECT_EQ(silent.cycle, kLayerWaitLimit);
   EXPECT_EQ(silent.typed.size(), 1u);
 }
@@ -207,6 +209,18 @@ struct InsertCase {
   std::string_view cause;
 };
 
+// Runs the insertion of kTempOut on "ISO" into `w`, its AutoCAD playing
+// `c.acad`, and checks its result and cause.
+void run_case(AcadWorld& w, const InsertCase& c) {
+  text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+  play(w, c.acad);
+  w.drv.acad_scan();
+  std::int16_t r = 0;
+  acad_dxfin(w.link, "ISO", r);
+  EXPECT_EQ(r, c.result);
+  EXPECT_EQ(w.link.cause, c.cause);
+}
+
 // Every command of the insertion is watched: "COMPLETE" only once AutoCAD
 // took each, and no command is typed after one it did not take.
 TEST(DrawingInsert, EachCommandAutoCadDidNotTakeEndsTheInsertionWithoutAnAnswer) {
@@ -218,7 +232,8 @@ TEST(DrawingInsert, EachCommandAutoCadDidNotTakeEndsTheInsertionWithoutAnAnswer)
   const Case cases[] = {
       {"Select unknown", k2000, {.refused = "Select"}, kCancelled, kCauseUnknownCommand, 3},
       {"-INSERT unknown", k2000, {.refused = "-INSERT"}, kCancelled, kCauseUnknownCommand, 4},
-      {"DXFIN unknown", kR14, {.refused = "DXFIN", .refuse_dash_layer = true}, kCancelled, kCauseUnknownCommand, 5},
+      // FILEDIA set 0 with it is given back after it.
+      {"DXFIN unknown", kR14, {.refused = "DXFIN", .refuse_dash_layer = true}, kCancelled, kCauseUnknownCommand, 6},
       {"gone at the layer", k2000, {.ends_at = "M"}, kNoAcad, {}, 2},
       {"gone at Select", k2000, {.ends_at = "Select"}, kNoAcad, {}, 3},
       {"gone at -INSERT", k2000, {.ends_at = "-INSERT"}, kNoAcad, {}, 4},
@@ -230,13 +245,7 @@ TEST(DrawingInsert, EachCommandAutoCadDidNotTakeEndsTheInsertionWithoutAnAnswer)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AcadWorld w(c.title);
-    text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
-    play(w, c.acad);
-    w.drv.acad_scan();
-    std::int16_t r = 0;
-    acad_dxfin(w.link, "ISO", r);
-    EXPECT_EQ(r, c.result);
-    EXPECT_EQ(w.link.cause, c.cause);
+    run_case(w, c);
     EXPECT_EQ(w.typed.size(), c.typed);
     EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
   }
@@ -327,8 +336,9 @@ TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
        kCauseNotAnswering},
       {"busy past the bound at DXFIN", kR14, {.refuse_dash_layer = true, .busy_at = "DXFIN", .busy_ms = past},
        kInsertedNotMoved, kCauseNotAnswering},
-      {"-INSERT answered with nothing", k2000, {.mute = "-INSERT"}, kInsertedNotMoved, {}},
-      {"DXFIN answered with nothing", kR14, {.mute = "DXFIN", .refuse_dash_layer = true}, kInsertedNotMoved, {}},
+      {"-INSERT answered with nothing", k2000, {.mute = "-INSERT"}, kInsertedNotMoved, kCauseNotAnswering},
+      {"DXFIN answered with nothing", kR14, {.mute = "DXFIN", .refuse_dash_layer = true}, kInsertedNotMoved,
+       kCauseNotAnswering},
       {"-INSERT taken by the user's command", k2000, {.elsewhere = "-INSERT"}, kInsertedNotMoved,
        kCauseOtherCommand},
       {"-INSERT cancelled", k2000, {.cancelled = "-INSERT"}, kCancelled, kCauseCancelled},
@@ -338,7 +348,7 @@ TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
        kCauseNotAnswering},
       {"MOVE unknown", k2000, {.refused = "MOVE"}, kInsertedNotMoved, kCauseUnknownCommand},
       {"MOVE cancelled", k2000, {.cancelled = "MOVE"}, kInsertedNotMoved, kCauseCancelled},
-      {"MOVE answered with nothing", k2000, {.mute = "MOVE"}, kInsertedNotMoved, {}},
+      {"MOVE answered with nothing", k2000, {.mute = "MOVE"}, kInsertedNotMoved, kCauseNotAnswering},
       {"FILEDIA unknown after DXFIN", kR14, {.refused = "filedia", .refuse_dash_layer = true}, kInsertedNotMoved,
        kCauseUnknownCommand},
       {"gone at MOVE", k2000, {.ends_at = "MOVE"}, kNoAcad, {}},
@@ -346,21 +356,88 @@ TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AcadWorld w(c.title);
-    text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
-    play(w, c.acad);
     if (c.close_while_busy)
       w.on_cycle = [&](int) {
         if (w.busy_until > 0 && w.clock.now() > w.busy_until - c.acad.busy_ms + 20000) w.close_acad();
       };
-    w.drv.acad_scan();
-    std::int16_t r = 0;
-    acad_dxfin(w.link, "ISO", r);
-    EXPECT_EQ(r, c.result);
-    EXPECT_EQ(w.link.cause, c.cause);
-    if (r == 2)
+    run_case(w, c);
+    EXPECT_LE(w.clock.now(), kLinkOwnWaitMs);
+    if (c.result == 2)
       EXPECT_EQ(w.answer(), "COMPLETE\r\n");
     else
       EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
+  }
+}
+
+// The waits of the steps never add up past the main program's bound: a
+// step answered late leaves the next one only what is left of the
+// insertion's time, and an end by silence says AutoCAD did not answer.
+TEST(DrawingInsert, TheInsertionEndsWithinTheMainProgramsBound) {
+  struct Case {
+    const char* name;
+    std::string late;   // the command whose reply comes late; nothing comes after it
+    std::string reply;  // that reply
+    std::int16_t result;
+  };
+  const std::string select = "\nコマンド: Select\nオブジェクトを選択: all 検出数: 3\nオブジェクトを選択:";
+  const Case cases[] = {
+      {"the layer late, Select answered with nothing", "-LAYER",
+       "\nコマンド: -LAYER\nオプションを入力 [?/作成(M)/設定(S)]:", kTimedOut},
+      {"Select late, -INSERT answered with nothing", "Select", select, kInsertedNotMoved},
+  };
+  const int late_cycle = static_cast<int>((kLinkOwnWaitMs - 20000) / kLayerCycleMs);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcadWorld w;
+    text::write_bytes_atomic(w.folder() / "tempout.dxf", kTempOut);
+    play(w, {.mute = c.late});
+    w.on_cycle = [&](int cycle) {
+      if (cycle == late_cycle) w.t += c.reply;
+    };
+    w.drv.acad_scan();
+    std::int16_t r = 0;
+    acad_dxfin(w.link, "ISO", r);
+    EXPECT_GT(w.cycle, late_cycle);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(w.link.cause, kCauseNotAnswering);
+    EXPECT_LE(w.clock.now(), kLinkOwnWaitMs);
+    EXPECT_FALSE(fs::exists(w.folder() / "LMX_PARA.DAT"));
+  }
+}
+
+// R14 reads the drawing with FILEDIA 0: an insertion that ends before
+// AutoCAD answered FILEDIA 1 gives the file dialogs back, as an export
+// does; one AutoCAD gave them back to, or a gone AutoCAD, types nothing more.
+TEST(DrawingInsert, AnInsertionThatLeftFilediaOffGivesItBack) {
+  struct Case : InsertCase {
+    bool given_back;
+  };
+  const char* const kR14 = "AutoCAD - [Drawing.dwg]";
+  const std::int64_t past = acad::kSilenceMs + 60000;
+  const Case cases[] = {
+      {"busy past the bound at DXFIN", kR14, {.refuse_dash_layer = true, .busy_at = "DXFIN", .busy_ms = past},
+       kInsertedNotMoved, kCauseNotAnswering, true},
+      {"DXFIN answered with nothing", kR14, {.mute = "DXFIN", .refuse_dash_layer = true}, kInsertedNotMoved,
+       kCauseNotAnswering, true},
+      {"DXFIN cancelled", kR14, {.refuse_dash_layer = true, .cancelled = "DXFIN"}, kCancelled, kCauseCancelled,
+       true},
+      {"DXFIN unknown", kR14, {.refused = "DXFIN", .refuse_dash_layer = true}, kCancelled, kCauseUnknownCommand,
+       true},
+      {"DXFIN taken by the user's command", kR14, {.refuse_dash_layer = true, .elsewhere = "DXFIN"},
+       kInsertedNotMoved, kCauseOtherCommand, true},
+      {"FILEDIA answered with nothing", kR14, {.mute = "filedia", .refuse_dash_layer = true}, kInsertedNotMoved,
+       kCauseNotAnswering, true},
+      {"FILEDIA back, MOVE answered with nothing", kR14, {.mute = "MOVE", .refuse_dash_layer = true},
+       kInsertedNotMoved, kCauseNotAnswering, false},
+      {"gone at DXFIN", kR14, {.ends_at = "DXFIN", .refuse_dash_layer = true}, kNoAcad, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcadWorld w(c.title);
+    run_case(w, c);
+    const std::size_t give_backs = std::count(w.typed.begin(), w.typed.end(), kEsc2 + "_filedia 1\r");
+    EXPECT_EQ(give_backs, c.given_back ? 1u : 0u);
+    if (c.given_back) EXPECT_EQ(w.typed.back(), kEsc2 + "_filedia 1\r");
   }
 }
 

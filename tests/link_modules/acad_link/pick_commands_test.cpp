@@ -304,6 +304,36 @@ TEST(PickCommands, AnExportAutoCadDidNotAnswerGivesFilediaBack) {
   }
 }
 
+// The waits of a pick's steps never add up past the main program's bound:
+// AutoCAD answers each line of an export just within a step's wait, then
+// never shows the point.
+TEST(PickCommands, APickEndsWithinTheMainProgramsBound) {
+  AcadWorld w;
+  play_picks(w);
+  const auto played = w.on_type;
+  const int delay = kPickWaitLimit - 100;
+  std::string held;
+  int due = -1;
+  w.on_type = [&](const std::string& typed) {
+    if (typed == "_id\r") return;
+    const std::string before = w.t;
+    played(typed);
+    held += w.t.substr(before.size());
+    w.t = before;
+    due = w.cycle + delay;
+  };
+  w.on_cycle = [&](int c) {
+    if (c == due) w.t += std::exchange(held, {});
+  };
+  w.drv.acad_scan();
+  std::int16_t r = 0;
+  acad_get_elem_point(w.link, r);
+  EXPECT_EQ(r, kTimedOut);
+  EXPECT_GT(w.cycle, 2 * delay);
+  EXPECT_LE(w.clock.now(), kLinkOwnWaitMs);
+  EXPECT_EQ(w.typed.back(), kEsc2 + "_filedia 1\r");
+}
+
 TEST(PickCommands, CancelledPickIsMinus1) {
   // The point pick types nothing after the cancel; the exporting commands
   // put FILEDIA back.
