@@ -336,7 +336,8 @@ TEST_F(OrrickEndToEnd, ASecondOrrickEndsSilentlyWithAFailure) {
 
 // An insertion is answered "COMPLETE" only when AutoCAD took each of its
 // commands: one it does not know, or an AutoCAD that ends on the way, is
-// told as such, and nothing is typed after it.
+// told as such, and nothing is typed after it but the file dialogs given
+// back, where the request turned them off.
 TEST_F(OrrickEndToEnd, AnInsertionAutoCadDidNotTakeIsNeverAnsweredComplete) {
   struct Case {
     const char* scenario;
@@ -345,7 +346,7 @@ TEST_F(OrrickEndToEnd, AnInsertionAutoCadDidNotTakeIsNeverAnsweredComplete) {
   };
   const Case cases[] = {
       {"version 2000\nunknown -INSERT\n", "ERROR\r\n-1\r\nUNKNOWN_COMMAND\r\n", "-INSERT"},
-      {"version R14\nunknown -LAYER\nunknown DXFIN\n", "ERROR\r\n-1\r\nUNKNOWN_COMMAND\r\n", "DXFIN"},
+      {"version R14\nunknown -LAYER\nunknown DXFIN\n", "ERROR\r\n-1\r\nUNKNOWN_COMMAND\r\n", "_filedia 1"},
       // In the drawing at 0,0, not placed: said so, with why.
       {"version 2000\nunknown MOVE\n", "ERROR\r\n-14\r\nUNKNOWN_COMMAND\r\n", "MOVE"},
       {"version 2000\nend -INSERT\n", "ERROR\r\n-2\r\n", "-INSERT"},
