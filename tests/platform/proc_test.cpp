@@ -13,7 +13,9 @@
 #include <thread>
 #include <tuple>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -544,39 +546,36 @@ TEST(RunProgram, WhatItMakesIsNotOpenToOthersWhateverTheUmask) {
   }
 }
 
-// Whether the process has ended (a zombie counts as ended).
-bool ended(pid_t pid) {
-  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
-}
-
 // A program that does not end is stopped, with what it started, once the
-// bound has passed on the program-wide clock; the call then fails.
+// bound has passed on the program-wide clock; the call then fails. Both
+// hold the writing end of a pipe: its reader sees the end once neither
+// lives, whatever numbers the machine hands out meanwhile.
 TEST(RunProgram, AProgramThatDoesNotEndIsStoppedAtTheBound) {
   TempDir dir;
-  const fs::path pids = dir.path() / "pids";
+  const fs::path pipe = dir.path() / "pipe";
+  const fs::path started = dir.path() / "started";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
   write_file(dir.path() / "hung",
-             "#!/bin/sh\nsleep 100000 &\necho $$ $! > '" + pids.string() + ".part'\nmv '" + pids.string() +
-                 ".part' '" + pids.string() + "'\nwait\n",
+             "#!/bin/sh\nexec 3>'" + pipe.string() + "'\nsleep 100000 &\n: > '" + started.string() + "'\nwait\n",
              true);
   ManualClock clock;
   ScopedClock use(clock);
-  clock.on_sleep([&](std::int64_t) {  // time passes once it runs
-    for (int i = 0; i < 6000 && !fs::exists(pids); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  clock.on_sleep([&](std::int64_t) {  // time passes once both run
+    for (int i = 0; i < 24000 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   });
   std::string error;
   EXPECT_EQ(run_program(dir.path() / "hung", {}, &error, 3000), std::nullopt);
   EXPECT_NE(error.find("did not end"), std::string::npos) << error;
   EXPECT_GE(clock.now(), 3000);
 
-  std::istringstream in(read_file(pids));
-  pid_t script = 0, child = 0;
-  ASSERT_TRUE(in >> script >> child);
-  for (int i = 0; i < 3000 && !(ended(script) && ended(child)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(ended(script));
-  EXPECT_TRUE(ended(child));
+  pollfd end{reader, POLLIN, 0};
+  char byte = 0;
+  bool writers_gone = false;
+  while (!writers_gone && ::poll(&end, 1, 120000) > 0) writers_gone = ::read(reader, &byte, 1) == 0;
+  EXPECT_TRUE(writers_gone);
+  ::close(reader);
 }
 
 // The sockets among the open files of the process `pid`.
