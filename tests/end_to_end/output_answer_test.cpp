@@ -12,8 +12,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,107 +61,119 @@ void put_links(const test::TempDir& dir, Cad cad) {
     fs::create_symlink(bin_dir() / "Quenby", dir / "Quenby");
 }
 
-TEST(OutputAnswer, TheMarkGoesOnlyWhenTheCadTookTheDrawing) {
+// Each output's ending, one case a test.
+const Case kMarkCases[] = {
+    {"no AutoCAD runs", Cad::acad, nullptr, "ERROR -2"},
+    {"AutoCAD refuses the layer command", Cad::acad, "version 2000\nunknown -LAYER\n",
+     "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
+    {"no Zuno CAD runs", Cad::zuno, nullptr, "ERROR -9"},
+    {"the placement is cancelled in the Zuno CAD", Cad::zuno, "nopoint\n",
+     "ERROR -1\r\n図脳2DCADで操作が取り消されました。"},
+    {"AutoCAD knows no -INSERT", Cad::acad, "version 2000\nunknown -INSERT\n",
+     "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
+    {"AutoCAD R14 knows no DXFIN", Cad::acad, "version R14\nunknown -LAYER\nunknown DXFIN\n",
+     "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
+    {"AutoCAD ends at the MOVE", Cad::acad, "version 2000\nend MOVE\n", "ERROR -2"},
+    {"the Zuno CAD stops after the first figure", Cad::zuno, "point 200 300\nfail AddLine 2\n", "ERROR -11", 1},
+    {"AutoCAD refuses the MOVE", Cad::acad, "version 2000\nunknown MOVE\n",
+     "ERROR -14\r\nAutoCADに、入力したコマンドがありませんでした。", 0, true},
+    {"AutoCAD takes it", Cad::acad, "version 2000\nunread_pause 100\npoint 200 300\n", nullptr},
+    // What the user typed at the command line before changes nothing.
+    {"AutoCAD takes it after a typo of the user's", Cad::acad,
+     "version 2000\ntyped LINEE\nunread_pause 100\npoint 200 300\n", nullptr},
+    // Busy reading the drawing for longer than the wait of earlier builds.
+    {"AutoCAD takes it busy for 20 s", Cad::acad,
+     "version 2000\nbusy -INSERT 20000\nunread_pause 100\npoint 200 300\n", nullptr},
+    {"the Zuno CAD takes it", Cad::zuno, "point 200 300\n", nullptr},
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
+class OutputMark : public testing::TestWithParam<Case> {};
+
+TEST_P(OutputMark, TheMarkGoesOnlyWhenTheCadTookTheDrawing) {
     for (const char* p : {"Orrick", "Quenby", "acad_standin", "zuno_standin"})
         if (!fs::exists(bin_dir() / p)) GTEST_SKIP() << p << " not built in " << bin_dir();
-    const Case cases[] = {
-        {"no AutoCAD runs", Cad::acad, nullptr, "ERROR -2"},
-        {"AutoCAD refuses the layer command", Cad::acad, "version 2000\nunknown -LAYER\n",
-         "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
-        {"no Zuno CAD runs", Cad::zuno, nullptr, "ERROR -9"},
-        {"the placement is cancelled in the Zuno CAD", Cad::zuno, "nopoint\n",
-         "ERROR -1\r\n図脳2DCADで操作が取り消されました。"},
-        {"AutoCAD knows no -INSERT", Cad::acad, "version 2000\nunknown -INSERT\n",
-         "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
-        {"AutoCAD R14 knows no DXFIN", Cad::acad, "version R14\nunknown -LAYER\nunknown DXFIN\n",
-         "ERROR -1\r\nAutoCADに、入力したコマンドがありませんでした。"},
-        {"AutoCAD ends at the MOVE", Cad::acad, "version 2000\nend MOVE\n", "ERROR -2"},
-        {"the Zuno CAD stops after the first figure", Cad::zuno, "point 200 300\nfail AddLine 2\n", "ERROR -11", 1},
-        {"AutoCAD refuses the MOVE", Cad::acad, "version 2000\nunknown MOVE\n",
-         "ERROR -14\r\nAutoCADに、入力したコマンドがありませんでした。", 0, true},
-        {"AutoCAD takes it", Cad::acad, "version 2000\nunread_pause 100\npoint 200 300\n", nullptr},
-        // What the user typed at the command line before changes nothing.
-        {"AutoCAD takes it after a typo of the user's", Cad::acad,
-         "version 2000\ntyped LINEE\nunread_pause 100\npoint 200 300\n", nullptr},
-        // Busy reading the drawing for longer than the wait of earlier builds.
-        {"AutoCAD takes it busy for 20 s", Cad::acad,
-         "version 2000\nbusy -INSERT 20000\nunread_pause 100\npoint 200 300\n", nullptr},
-        {"the Zuno CAD takes it", Cad::zuno, "point 200 300\n", nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        test::ProgramFolder app_dir{"answer"};
-        put_links(app_dir, c.cad);
-        const fs::path bus = app_dir / "bus";
-        fs::create_directories(bus);
-        fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
-        // The link programs and the stand-in on the test's own bus; without
-        // a display the link programs' boxes go to their output.
-        ScopedEnv bus_env("LMX_WINBUS", bus.string());
-        ScopedEnv no_display("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
-        RunsGuard orricks{app_dir / "Orrick"}, quenbys{app_dir / "Quenby"};
-        const fs::path log = app_dir / "standin.log";
-        std::optional<ChildProcess> cad;
-        if (c.scenario) {
-            const fs::path scenario = app_dir / "scenario.txt";
-            ASSERT_TRUE(text::write_bytes_atomic(scenario, std::string(c.scenario) + "log standin.log\n"));
-            cad.emplace(bin_dir() / (c.cad == Cad::acad ? "acad_standin" : "zuno_standin"),
-                        std::vector<std::string>{scenario.string()}, app_dir.path(), std::vector<std::string>{},
-                        app_dir / "standin.out");
-            ASSERT_TRUE(eventually([&] { return read_file(log).find("ready") != std::string::npos; }, 30000))
-                << read_file(app_dir / "standin.out");
-        }
-
-        test::OnScreenStart start(app_dir);
-        Program& p = *start.prog;
-        ASSERT_EQ(p.fig.fix_cnt[0], 4);
-        p.xchg.fix_unout = 0;
-        start.form1.BtnFrotate.click();  // "確・回"
-        ASSERT_EQ(p.xchg.fix_unout, -1);
-
-        // The user: "CADに作図" in the output dialog, OK for every message,
-        // "いいえ" for the quit question.
-        std::vector<std::string> said;
-        QTimer user;
-        answer_the_output(user, start, said);
-        user.start(0);
-        in_program_loop([&] { start.form1.BtnCadOut.user_click(); });
-        // The link program has answered and the palette's poll, if it
-        // waited, has taken the answer.
-        const bool answered = eventually(
-            [&] {
-                const std::string para = read_file(app_dir / "LMX_PARA.DAT");
-                return (para.starts_with("ERROR") || para.starts_with("COMPLETE")) &&
-                       !start.palette.Timer1.enabled() && !QApplication::activeModalWidget();
-            },
-            60000, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
-        ASSERT_TRUE(answered) << "LMX_PARA.DAT: " << read_file(app_dir / "LMX_PARA.DAT") << "\nstand-in log:\n"
-                              << read_file(log);
-        if (c.answer) {
-            const std::string failed = c.drawn > 0  ? dxfin_stopped_message(p.link, c.drawn)
-                                       : c.not_moved ? dxfin_not_moved_message(p.link, kCauseUnknownCommand)
-                                                     : dxfin_failed_message(p.link);
-            EXPECT_EQ(said, std::vector<std::string>{failed + "\r\n連携プログラム " + p.link.link_exe + " の応答：" +
-                                                     c.answer});
-            EXPECT_EQ(p.xchg.fix_unout, -1);
-        } else {
-            EXPECT_TRUE(said.empty()) << said.front();
-            EXPECT_EQ(p.xchg.fix_unout, 0);
-        }
-
-        // "終了": asked while the figures did not reach the CAD.
-        said.clear();
-        in_program_loop([&] { start.palette.BtnEnd(0).user_click(); });
-        user.stop();
-        if (c.answer) {
-            EXPECT_EQ(said, std::vector<std::string>{kQuitUnoutMsg});
-            EXPECT_TRUE(start.palette.loaded());
-        } else {
-            EXPECT_EQ(std::count(said.begin(), said.end(), std::string(kQuitUnoutMsg)), 0);
-        }
-        if (cad) cad->stop();
+    const Case& c = GetParam();
+    test::ProgramFolder app_dir{"answer"};
+    put_links(app_dir, c.cad);
+    const fs::path bus = app_dir / "bus";
+    fs::create_directories(bus);
+    fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
+    // The link programs and the stand-in on the test's own bus; without
+    // a display the link programs' boxes go to their output.
+    ScopedEnv bus_env("LMX_WINBUS", bus.string());
+    ScopedEnv no_display("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
+    RunsGuard orricks{app_dir / "Orrick"}, quenbys{app_dir / "Quenby"};
+    const fs::path log = app_dir / "standin.log";
+    std::optional<ChildProcess> cad;
+    if (c.scenario) {
+        const fs::path scenario = app_dir / "scenario.txt";
+        ASSERT_TRUE(text::write_bytes_atomic(scenario, std::string(c.scenario) + "log standin.log\n"));
+        cad.emplace(bin_dir() / (c.cad == Cad::acad ? "acad_standin" : "zuno_standin"),
+                    std::vector<std::string>{scenario.string()}, app_dir.path(), std::vector<std::string>{},
+                    app_dir / "standin.out");
+        ASSERT_TRUE(eventually([&] { return read_file(log).find("ready") != std::string::npos; }, 30000))
+            << read_file(app_dir / "standin.out");
     }
+
+    test::OnScreenStart start(app_dir);
+    Program& p = *start.prog;
+    ASSERT_EQ(p.fig.fix_cnt[0], 4);
+    p.xchg.fix_unout = 0;
+    start.form1.BtnFrotate.click();  // "確・回"
+    ASSERT_EQ(p.xchg.fix_unout, -1);
+
+    // The user: "CADに作図" in the output dialog, OK for every message,
+    // "いいえ" for the quit question.
+    std::vector<std::string> said;
+    QTimer user;
+    answer_the_output(user, start, said);
+    user.start(0);
+    in_program_loop([&] { start.form1.BtnCadOut.user_click(); });
+    // The link program has answered and the palette's poll, if it
+    // waited, has taken the answer.
+    const bool answered = eventually(
+        [&] {
+            const std::string para = read_file(app_dir / "LMX_PARA.DAT");
+            return (para.starts_with("ERROR") || para.starts_with("COMPLETE")) &&
+                   !start.palette.Timer1.enabled() && !QApplication::activeModalWidget();
+        },
+        60000, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+    ASSERT_TRUE(answered) << "LMX_PARA.DAT: " << read_file(app_dir / "LMX_PARA.DAT") << "\nstand-in log:\n"
+                          << read_file(log);
+    if (c.answer) {
+        const std::string failed = c.drawn > 0  ? dxfin_stopped_message(p.link, c.drawn)
+                                   : c.not_moved ? dxfin_not_moved_message(p.link, kCauseUnknownCommand)
+                                                 : dxfin_failed_message(p.link);
+        EXPECT_EQ(said, std::vector<std::string>{failed + "\r\n連携プログラム " + p.link.link_exe + " の応答：" +
+                                                 c.answer});
+        EXPECT_EQ(p.xchg.fix_unout, -1);
+    } else {
+        EXPECT_TRUE(said.empty()) << said.front();
+        EXPECT_EQ(p.xchg.fix_unout, 0);
+    }
+
+    // "終了": asked while the figures did not reach the CAD.
+    said.clear();
+    in_program_loop([&] { start.palette.BtnEnd(0).user_click(); });
+    user.stop();
+    if (c.answer) {
+        EXPECT_EQ(said, std::vector<std::string>{kQuitUnoutMsg});
+        EXPECT_TRUE(start.palette.loaded());
+    } else {
+        EXPECT_EQ(std::count(said.begin(), said.end(), std::string(kQuitUnoutMsg)), 0);
+    }
+    if (cad) cad->stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputMark, testing::ValuesIn(kMarkCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             std::string name = info.param.what;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 
 // A pick through the real windows, the real link programs and the stand-in
