@@ -676,13 +676,18 @@ fs::path file_in_folder(const fs::path& folder, std::string_view name) {
 
 namespace {
 
+// The folder as the messages name it.
+fs::path shown_folder(const fs::path& folder) {
+  fs::path shown = folder.lexically_normal();
+  return shown.has_filename() ? shown : shown.parent_path();
+}
+
 // program_folder_file() of `folder`, the program folder or (`within`) a
 // folder in it.
 fs::path folder_file(const fs::path& folder, std::string_view name, std::string* refused, text::FileHold* held,
                      bool within) {
   const Verdict v = program_folder_trust(folder);
-  fs::path shown = folder.lexically_normal();
-  if (!shown.has_filename()) shown = shown.parent_path();
+  const fs::path shown = shown_folder(folder);
   // The program folder itself may be open to others or another user's (his
   // files in it are read), a folder in it never another user's; a missing
   // folder reads as a missing file. A name handed on is read again later:
@@ -737,6 +742,16 @@ fs::path folder_file(const fs::path& folder, std::string_view name, std::string*
 fs::path program_folder_file(const fs::path& folder, std::string_view name, std::string* refused,
                              text::FileHold* held) {
   const fs::path relative(name);
+  // A name read from a file names a file in the folder, never one above it
+  // or elsewhere.
+  const bool dots = std::any_of(relative.begin(), relative.end(), [](const fs::path& part) {
+    return part == "." || part == "..";
+  });
+  if (relative.has_root_path() || dots) {
+    *refused = (relative.has_root_path() ? relative : shown_folder(folder) / relative).string() + "\r\n" +
+               (relative.has_root_path() ? "プログラムフォルダの中の名前ではありません。" : "名前に「.」か「..」があります。");
+    return {};
+  }
   if (!relative.has_parent_path()) return folder_file(folder, name, refused, held, false);
   fs::path in = folder;
   for (const fs::path& part : relative.parent_path()) in = file_in_folder(in, part.string());

@@ -169,7 +169,8 @@ bool ends_with_exe(std::string_view name);
 // folder on its way that is refused. A `name` with folders ("tut_html/
 // tut_top.htm") is looked for in them as file_in_folder() finds each; a
 // folder in the program folder is taken as the program folder is, but
-// never when it is another user's.
+// never when it is another user's. A name from "/" or with a "." or ".."
+// part is refused: it could lead out of the program folder.
 // The file judged is opened once and, with `held`, held there: the readers
 // read it through the descriptor judged, never by its name again, while
 // `held` lives. Without `held` the name is handed on (to a program, or to
