@@ -28,6 +28,7 @@ enum class Distrust {
   foreign_owner,    // it belongs to another user
   unknown_link,     // a link whose maker a sandbox of the user's hides (root or another user)
   unknown_owner,    // it shows the owner a sandbox of the user's gives root and other users alike
+  unknown_shared,   // above the home, a folder others can write whose owner a sandbox of the user's hides
   open_to_others,   // another user can write it
   in_open_folder,   // it lies in a folder another user can write (not sticky)
   up_after_link,    // ".." follows a link in the path as written
