@@ -228,7 +228,8 @@ bool runs(pid_t pid) {
 // The user's locks kept in a folder of the test's own.
 class OwnLockScope {
  public:
-  OwnLockScope() : dir_("lmx-identity"), scope_("LMX_LOCK_SCOPE", dir_.path().string()) {
+  explicit OwnLockScope(const fs::path& parent = fs::temp_directory_path())
+      : dir_("lmx-identity", parent), scope_("LMX_LOCK_SCOPE", dir_.path().string()) {
     ::chmod(dir_.path().c_str(), 0755);  // other users pass
   }
   const fs::path& path() const { return dir_.path(); }
@@ -451,9 +452,12 @@ TEST(InstanceLock, NeverAllRefusedWhileNobodyHoldsIt) {
 // almost surely her own: its file is left as it is and the start refused,
 // saying so; the copy stays the holder. A start that sees it is refused as
 // ever. Made in a PID namespace of the start's own (unshare), as root or in
-// a user namespace of the user's.
+// a user namespace of the user's (where a folder others can write above
+// the lock's folder is refused: it lies where none is).
 TEST(InstanceLock, AHolderTheStartCannotSeeIsNeverReplaced) {
-  const OwnLockScope scope;
+  const test_support::SandboxPlace homes;
+  if (homes.path().empty()) GTEST_SKIP() << homes.why();
+  const OwnLockScope scope(homes.path());
   Copy copy("orrick");
   ASSERT_TRUE(copy.holds());
   const fs::path file = lock_folder() / lock_file_name("orrick");

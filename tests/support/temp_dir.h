@@ -72,8 +72,8 @@ class SandboxPlace {
       struct stat st {};
       if (::lstat(way.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_uid != 0 && st.st_uid != ::getuid()) ||
           (st.st_mode & 022) != 0) {
-        why_ = way.string() + " is no folder of root's or the user's closed to others: a home under " + parent.string() +
-               " is refused in a sandbox of hers";
+        why_ = way.string() + " is missing or no folder of root's or the user's closed to others: a home under " +
+               parent.string() + " is refused in a sandbox of hers";
         return;
       }
     }
