@@ -75,6 +75,12 @@ bool above_home(const fs::path& at) {
          inside[folder.size()] == '/';
 }
 
+// Whether `at` is the user's home as named, or lies above it.
+bool home_or_above(const fs::path& at) {
+  const fs::path home = lock_home();
+  return above_home(at) || (!home.empty() && at.lexically_normal() == home.lexically_normal());
+}
+
 // Whether `at` is the folder of the running program, one on the way to it,
 // or an entry of that folder.
 bool on_program_way(const fs::path& at) {
@@ -129,6 +135,9 @@ std::string distrust_text(const Verdict& v) {
     case Distrust::unknown_owner:
       text = middle ? "途中に持ち主を確かめられないものがあります。" : "持ち主を確かめられないものです。";
       break;
+    case Distrust::unknown_shared:
+      text = middle ? "途中に持ち主を確かめられない共有フォルダがあります。" : "持ち主を確かめられない共有フォルダです。";
+      break;
     case Distrust::open_to_others: text = "他のユーザーも書き込めます。"; break;
     case Distrust::in_open_folder: text = "他のユーザーも書き込めるフォルダにあります。"; break;
     case Distrust::up_after_link: text = "リンクの後に「..」があります。"; break;
@@ -136,7 +145,12 @@ std::string distrust_text(const Verdict& v) {
     case Distrust::too_many_links: text = "途中のリンクが多すぎます。"; break;
   }
   const bool unknown = v.why == Distrust::unknown_link || v.why == Distrust::unknown_owner;
-  const std::string note = unknown ? "サンドボックスの中では、システムのものと他のユーザーのものを見分けられません" : v.writers;
+  const std::string note =
+      unknown ? "サンドボックスの中では、システムのものと他のユーザーのものを見分けられません"
+      : v.why == Distrust::unknown_shared
+          ? "サンドボックスの中では、共有フォルダがシステムのものか他のユーザーのものか見分けられないため、"
+            "その下のホームフォルダは使えません"
+          : v.writers;
   std::string said = v.at.string();
   if (!note.empty()) said += (said.empty() ? "" : "：") + note;
   return said.empty() ? text : text + "（" + said + "）";
@@ -369,6 +383,10 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     int fd;
     fs::path path;
     bool sticky_open;  // sticky and writable by others: its entries must be ours
+    // Above the home, writable by others and showing the overflow owner: in
+    // a sandbox of the user's it may be another user's shared folder put in
+    // place of one on that way, so the way to the home does not pass it.
+    bool hidden_shared = false;
   };
   std::vector<Step> way;
   const auto unwind = [&](std::size_t keep) {
@@ -381,6 +399,10 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     unwind(0);
     v = std::move(why);
     return -1;
+  };
+  const auto hidden_shared = [](const struct stat& st, int fd, const fs::path& at) {
+    return !trusted_owner(st.st_uid) && unmapped_owner(st.st_uid) && above_home(at) &&
+           !writers_of(st, fd, false).empty();
   };
   // A folder on the way, or (last) the folder asked for, open as `fd`; an
   // entry of a folder others can write when `in_open`.
@@ -410,7 +432,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     v = Distrust::missing;
     return -1;
   }
-  way.push_back({root, "/", false});
+  way.push_back({root, "/", false, hidden_shared(st, root, "/")});
   {
     bool sticky = false;
     Verdict f = folder_verdict(st, root, "/", false, sticky, false);
@@ -451,6 +473,11 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     const Step& here = way.back();
     const fs::path at = here.path / name;
     if (named_end) named_way = at;
+    if (here.hidden_shared && home_or_above(at)) {
+      Verdict f = Distrust::unknown_shared;
+      f.at = here.path;
+      return refuse(f);
+    }
     const int fd = ::openat(here.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT || errno == ENOTDIR) return refuse(Distrust::missing);
@@ -494,7 +521,7 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
           return refuse(f);
         }
       }
-      way.push_back({fd, at, sticky});
+      way.push_back({fd, at, sticky, hidden_shared(st, fd, at)});
       continue;
     }
     if (!last) {
@@ -676,13 +703,18 @@ fs::path file_in_folder(const fs::path& folder, std::string_view name) {
 
 namespace {
 
+// The folder as the messages name it.
+fs::path shown_folder(const fs::path& folder) {
+  fs::path shown = folder.lexically_normal();
+  return shown.has_filename() ? shown : shown.parent_path();
+}
+
 // program_folder_file() of `folder`, the program folder or (`within`) a
 // folder in it.
 fs::path folder_file(const fs::path& folder, std::string_view name, std::string* refused, text::FileHold* held,
                      bool within) {
   const Verdict v = program_folder_trust(folder);
-  fs::path shown = folder.lexically_normal();
-  if (!shown.has_filename()) shown = shown.parent_path();
+  const fs::path shown = shown_folder(folder);
   // The program folder itself may be open to others or another user's (his
   // files in it are read), a folder in it never another user's; a missing
   // folder reads as a missing file. A name handed on is read again later:
@@ -737,6 +769,16 @@ fs::path folder_file(const fs::path& folder, std::string_view name, std::string*
 fs::path program_folder_file(const fs::path& folder, std::string_view name, std::string* refused,
                              text::FileHold* held) {
   const fs::path relative(name);
+  // A name read from a file names a file in the folder, never one above it
+  // or elsewhere.
+  const bool dots = std::any_of(relative.begin(), relative.end(), [](const fs::path& part) {
+    return part == "." || part == "..";
+  });
+  if (relative.has_root_path() || dots) {
+    *refused = (relative.has_root_path() ? relative : shown_folder(folder) / relative).string() + "\r\n" +
+               (relative.has_root_path() ? "プログラムフォルダの中の名前ではありません。" : "名前に「.」か「..」があります。");
+    return {};
+  }
   if (!relative.has_parent_path()) return folder_file(folder, name, refused, held, false);
   fs::path in = folder;
   for (const fs::path& part : relative.parent_path()) in = file_in_folder(in, part.string());

@@ -28,6 +28,7 @@ enum class Distrust {
   foreign_owner,    // it belongs to another user
   unknown_link,     // a link whose maker a sandbox of the user's hides (root or another user)
   unknown_owner,    // it shows the owner a sandbox of the user's gives root and other users alike
+  unknown_shared,   // above the home, a folder others can write whose owner a sandbox of the user's hides
   open_to_others,   // another user can write it
   in_open_folder,   // it lies in a folder another user can write (not sticky)
   up_after_link,    // ".." follows a link in the path as written
@@ -169,7 +170,8 @@ bool ends_with_exe(std::string_view name);
 // folder on its way that is refused. A `name` with folders ("tut_html/
 // tut_top.htm") is looked for in them as file_in_folder() finds each; a
 // folder in the program folder is taken as the program folder is, but
-// never when it is another user's.
+// never when it is another user's. A name from "/" or with a "." or ".."
+// part is refused: it could lead out of the program folder.
 // The file judged is opened once and, with `held`, held there: the readers
 // read it through the descriptor judged, never by its name again, while
 // `held` lives. Without `held` the name is handed on (to a program, or to

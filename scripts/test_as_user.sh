@@ -126,6 +126,11 @@ if [ "${1:-}" = --inside ]; then
   mkdir -m 755 "$round"
   if [ -n "$home" ] && [ -d "$home" ] && [[ $root/ != "$home"/* ]]; then
     mount -t tmpfs -o mode=700,uid="$uid",gid="$gid" lmx-home "$home"
+  elif [ -d /run ]; then
+    # In the round's own /run: no folder others can write lies above it, as
+    # a sandbox of the user's asks (one under /tmp is refused there).
+    home=/run/lmx-round-home
+    mkdir -m 700 "$home"
   else
     home=$round/home
     mkdir -m 700 "$home"

@@ -33,6 +33,8 @@ std::string english_reason(const lmx::proc::Verdict& v) {
     case Distrust::unknown_link: return "a link whose maker a sandbox hides is on its way" + at;
     case Distrust::unknown_owner:
       return v.at.empty() ? "its owner cannot be told in a sandbox" : "a folder on its way has an owner a sandbox hides" + at;
+    case Distrust::unknown_shared:
+      return "a shared folder above the home has an owner a sandbox hides, so the home is not trusted there" + at;
     case Distrust::open_to_others: return "other users can write it";
     case Distrust::in_open_folder: return "other users can write a folder on its way, which is not sticky" + at;
     case Distrust::up_after_link: return "\"..\" follows a link in its path" + at;

@@ -89,8 +89,12 @@ TEST_F(LauncherTest, AutoStartAndSelectionZero) {
 // A copy of the launcher that this start cannot see (it runs in another
 // PID namespace: a container or a sandbox sharing the home) is not taken
 // for another user's: the start is refused, says where that copy runs and
-// how to end it, and ends with a failure status.
+// how to end it, and ends with a failure status. The locks lie where no
+// folder on the way is open to others, as a sandbox of the user's asks.
 TEST_F(LauncherTest, ACopyTheStartCannotSeeIsToldOf) {
+    const test_support::SandboxPlace homes;
+    if (homes.path().empty()) GTEST_SKIP() << homes.why();
+    const test_support::ScopedEnv scope("LMX_LOCK_SCOPE", homes.path().string());
     make();
     {
         proc::InstanceLock made;

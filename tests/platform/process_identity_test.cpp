@@ -228,7 +228,8 @@ bool runs(pid_t pid) {
 // The user's locks kept in a folder of the test's own.
 class OwnLockScope {
  public:
-  OwnLockScope() : dir_("lmx-identity"), scope_("LMX_LOCK_SCOPE", dir_.path().string()) {
+  explicit OwnLockScope(const fs::path& parent = fs::temp_directory_path())
+      : dir_("lmx-identity", parent), scope_("LMX_LOCK_SCOPE", dir_.path().string()) {
     ::chmod(dir_.path().c_str(), 0755);  // other users pass
   }
   const fs::path& path() const { return dir_.path(); }
@@ -451,9 +452,12 @@ TEST(InstanceLock, NeverAllRefusedWhileNobodyHoldsIt) {
 // almost surely her own: its file is left as it is and the start refused,
 // saying so; the copy stays the holder. A start that sees it is refused as
 // ever. Made in a PID namespace of the start's own (unshare), as root or in
-// a user namespace of the user's.
+// a user namespace of the user's (where a folder others can write above
+// the lock's folder is refused: it lies where none is).
 TEST(InstanceLock, AHolderTheStartCannotSeeIsNeverReplaced) {
-  const OwnLockScope scope;
+  const test_support::SandboxPlace homes;
+  if (homes.path().empty()) GTEST_SKIP() << homes.why();
+  const OwnLockScope scope(homes.path());
   Copy copy("orrick");
   ASSERT_TRUE(copy.holds());
   const fs::path file = lock_folder() / lock_file_name("orrick");
@@ -517,9 +521,15 @@ std::string start_told() {
 // open to all, a link another user made on the way (it leads to a folder
 // of hers elsewhere: a second lock beside the first), or a lock folder
 // another user owns is refused (a link that shows the overflow owner, as
-// one whose maker cannot be told). "up" is the folder above the home
-// ($LMX_LOCK_SCOPE). The program folder, root's and made under umask 002,
-// is the system's there too.
+// one whose maker cannot be told). A folder above the home that others
+// can write is refused there, whoever owns it, as one whose owner cannot
+// be told: another user can put his own shared folder, holding a folder of
+// hers of the home's name, in place of one on that way (no link), and a
+// start would take a second lock there; root's sticky one (as /tmp) is
+// taken outside. "up" is the folder above the home ($LMX_LOCK_SCOPE); the
+// test's folders lie where nothing on the way is open to others. The
+// program folder, root's and made under umask 002, is the system's there
+// too.
 TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
   const bool root = ::geteuid() == 0;
   if (root && !test_support::can_switch_users()) GTEST_SKIP() << "the user is switched to by setpriv's means";
@@ -535,6 +545,8 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
     mode_t up_mode = 0755;
     bool lock_folder_others = false;  // the lock folder made before, another user's
     bool up_link = false;  // the home reached through a link of up's owner to a sticky folder
+    bool up_shared = false;  // the home in a shared folder (1777) of up's owner in up, no link
+    bool taken_outside = false;  // a start outside takes the lock
   };
   test_support::UserSandbox podman{true, false, {}};
   podman.subordinate_ids = true;
@@ -555,8 +567,14 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
       {"the lock folder another user's", {true, false, {}}, false, 'F', "他のユーザーのもの", true, 0, 0755, true},
       {"the way above the home through a link another user made", {true, false, {}}, false, 'F',
        "持ち主を確かめられないリンク", true, other, 0755, false, true},
+      {"the home in a shared folder another user put in place of one above it", {true, false, {}}, false, 'F',
+       "持ち主を確かめられない共有フォルダ", true, other, 0755, false, false, true},
+      {"the home in a shared folder of root's, as /tmp", {true, false, {}}, false, 'F',
+       "持ち主を確かめられない共有フォルダ", true, 0, 01777, false, false, false, true},
       {"subordinate ids mapped, as podman maps them", podman, false, 'H', nullptr, true},
   };
+  const test_support::SandboxPlace homes;
+  if (homes.path().empty()) GTEST_SKIP() << homes.why();
   std::string skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -564,15 +582,18 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
       skipped += std::string("\n") + c.what;
       continue;
     }
-    // Hers: root's in a sticky folder (/tmp) shows as any account's there.
-    const TempDir top("lmx-sandbox", test_support::kSandboxTemp);
+    const TempDir top("lmx-sandbox", homes.path());
     ASSERT_TRUE(!root || test_support::give_to(top.path(), user, 0755));
     ::chmod(top.path().c_str(), 0755);
     if (root && !test_support::reaches(user, top.path()))
       GTEST_SKIP() << "another user cannot pass to the temporary folder " << top.path();
     const fs::path up = top.path() / "up", sticky = top.path() / "sticky";
-    const fs::path home = c.up_link ? up / "way" / "home" : up / "home";
+    const fs::path home = c.up_link || c.up_shared ? up / "way" / "home" : up / "home";
     fs::create_directory(up);
+    if (c.up_shared) {
+      fs::create_directory(up / "way");
+      ASSERT_TRUE(test_support::give_to(up / "way", c.up_owner, 01777));
+    }
     if (c.up_link) {
       fs::create_directory(sticky);
       ASSERT_TRUE(test_support::give_to(sticky, 0, 01777));
@@ -609,6 +630,9 @@ TEST(InstanceLock, OneCopyAndTheRulesOfTrustInTheUsersOwnSandbox) {
       EXPECT_TRUE(told == "B0" || (told[0] == 'F' && told.find("確かめられません") != std::string::npos)) << told;
     } else {
       EXPECT_EQ(told[0], c.told) << told;
+    }
+    if (c.taken_outside) {
+      EXPECT_FALSE(outside.empty()) << "refused outside";
     }
     if (c.told == 'H' && !outside.empty()) {
       EXPECT_EQ(told.substr(1), outside) << "a lock of its own in the sandbox";

@@ -337,6 +337,48 @@ TEST(Writers, TheUserIsNoOtherWriter) {
             0);
 }
 
+// A name a settings file gives for a file of the program folder (the
+// utility buttons' picture, say) stays in that folder: one from "/" or with
+// a "." or ".." part is refused, with the words that say so, and never
+// leads to a file outside.
+TEST(ProgramFolderFile, ANameFromRootOrWithDotPartsIsRefused) {
+  test_support::TempDir top("lmx-named");
+  const fs::path folder = top.path() / "program", sub = folder / "sub";
+  fs::create_directories(sub);
+  ::chmod(folder.c_str(), 0755);
+  ::chmod(sub.c_str(), 0755);
+  write_file(top.path() / "outside.bmp", "x", 0644);
+  write_file(sub / "pic.bmp", "x", 0644);
+  const std::string from_root = "プログラムフォルダの中の名前ではありません。";
+  const std::string dots = "名前に「.」か「..」があります。";
+  const struct {
+    std::string name;
+    std::string said;  // empty: taken
+  } cases[] = {
+      {"sub/pic.bmp", ""},
+      {"../outside.bmp", dots},
+      {"sub/../../outside.bmp", dots},
+      {"sub/../sub/pic.bmp", dots},
+      {"./sub/pic.bmp", dots},
+      {"sub/./pic.bmp", dots},
+      {"..", dots},
+      {".", dots},
+      {(top.path() / "outside.bmp").string(), from_root},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string refused;
+    const fs::path file = program_folder_file(folder, c.name, &refused);
+    if (c.said.empty()) {
+      EXPECT_EQ(file, sub / "pic.bmp") << refused;
+      continue;
+    }
+    EXPECT_TRUE(file.empty()) << file;
+    const std::string named = c.name[0] == '/' ? c.name : folder.string() + "/" + c.name;
+    EXPECT_EQ(refused, named + "\r\n" + c.said);
+  }
+}
+
 // A path with ".." after a link is what the kernel makes of it, not what
 // the text seems to say: "aL/../W" with aL leading to deep/A is deep/W.
 // What was checked is what runs, and a link program takes its folder from

@@ -32,7 +32,12 @@ hold() { bash -c 'exec -a "$0" sleep 1000' "lmx-hold-$1-$mark"; }
 case $(cat "$root/mode") in
   pass)
     [ "$me" = 0 ] && exit 0
-    [ "$(umask)" = 0002 ] && [ -z "${LMX_LOCK_SCOPE:-}" ] && [ "$(id -un)" != "" ] || { env; umask; exit 1; } ;;
+    [ "$(umask)" = 0002 ] && [ -z "${LMX_LOCK_SCOPE:-}" ] && [ "$(id -un)" != "" ] || { env; umask; exit 1; }
+    # No folder others can write above the account's home, which a sandbox of the user's refuses.
+    for d in $(getent passwd "$me" | cut -d: -f6 | xargs dirname | tr / ' '); do
+      way=${way:-}/$d
+      [ -z "$(find "$way" -maxdepth 0 -perm -o+w)" ] || { echo "open above the home: $way"; exit 1; }
+    done ;;
   hold-root)
     [ "$me" != 0 ] || hold root ;;
   hold-round)
