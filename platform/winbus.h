@@ -89,6 +89,11 @@ class WindowSystem {
   virtual std::size_t text_length(Handle window) = 0;
   // WM_COPYDATA, sent and waited for: the window's result.
   virtual std::int64_t copy_data(Handle window, std::uint32_t dw_data, std::string_view bytes) = 0;
+  // The same, nullopt when the owner gave no answer (it did not answer in
+  // time: it may still take the record later; or it was not reached).
+  virtual std::optional<std::int64_t> copy_data_answer(Handle window, std::uint32_t dw_data, std::string_view bytes) {
+    return copy_data(window, dw_data, bytes);
+  }
   // WM_CHAR, posted: true when the window took it into its queue.
   virtual bool post_char(Handle window, std::uint32_t code) = 0;
   // GetWindowThreadProcessId: the owner's process id, 0 for no window.
@@ -244,6 +249,7 @@ class BusClient final : public WindowSystem {
   std::string text(Handle window) override;
   std::size_t text_length(Handle window) override;
   std::int64_t copy_data(Handle window, std::uint32_t dw_data, std::string_view bytes) override;
+  std::optional<std::int64_t> copy_data_answer(Handle window, std::uint32_t dw_data, std::string_view bytes) override;
   bool post_char(Handle window, std::uint32_t code) override;
   std::uint32_t process_id(Handle window) override;
   bool is_window(Handle window) override;

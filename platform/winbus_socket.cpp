@@ -845,8 +845,13 @@ std::string BusClient::text(Handle window) {
 std::size_t BusClient::text_length(Handle window) { return text::u8_length(text(window)); }
 
 std::int64_t BusClient::copy_data(Handle window, std::uint32_t dw_data, std::string_view bytes) {
+  return copy_data_answer(window, dw_data, bytes).value_or(0);
+}
+
+std::optional<std::int64_t> BusClient::copy_data_answer(Handle window, std::uint32_t dw_data, std::string_view bytes) {
   std::int64_t result = 0;
-  return call(window, {kCopyData, dw_data, bytes}, result, nullptr) ? result : 0;
+  if (!call(window, {kCopyData, dw_data, bytes}, result, nullptr)) return std::nullopt;
+  return result;
 }
 
 bool BusClient::post_char(Handle window, std::uint32_t code) {

@@ -145,21 +145,24 @@ bool AcadDriver::acad_silent() const {
 // One pass of the send: the input attachment fails for a window that is gone,
 // and then nothing is sent. Waiting for the owner to be idle has no
 // counterpart here: the copy-data call itself waits for the owner's answer.
-bool AcadDriver::send_once(Handle window, const std::string& payload, std::int64_t& result) {
+bool AcadDriver::send_once(Handle window, const std::string& payload, std::optional<std::int64_t>& result) {
   if (!ws_.is_window(window)) return false;
-  result = ws_.copy_data(window, 1, payload);
+  result = ws_.copy_data_answer(window, 1, payload);
   return true;
 }
 
 void AcadDriver::acad_send(Handle window, std::string_view text) {
   const std::string s(text);
   std::string payload = acad_ver == "2007" ? utf16_payload(s) : ansi_payload(s);
-  std::int64_t result = 0;
+  std::optional<std::int64_t> result;
   if (!send_once(window, payload, result)) return;
-  if (result == 0) {
+  // No answer in time: AutoCAD busy may still take the line; sent again it
+  // would be typed twice.
+  if (!result) return;
+  if (*result == 0) {
     acad_ver = "2007";
     payload = utf16_payload(s);
-    std::int64_t ignored = 0;
+    std::optional<std::int64_t> ignored;
     if (!send_once(window, payload, ignored)) return;
   }
   ws_.post_char(window, 0);

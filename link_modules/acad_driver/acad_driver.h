@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,7 +72,9 @@ class AcadDriver {
   // True when the scans of the last kSilenceMs (or the shorter bound of the
   // environment) all found the current AutoCAD's command-line text empty.
   bool acad_silent() const;
-  // Types the text exactly / the text and a carriage return.
+  // Types the text exactly / the text and a carriage return. A record
+  // answered 0 is sent again in the UTF-16 form; one AutoCAD did not answer
+  // in time (busy) is not: it takes it once it is back.
   void acad_send(Handle window, std::string_view text);
   void acad_send_line(Handle window, std::string_view text);
 
@@ -99,7 +102,7 @@ class AcadDriver {
 
  private:
   void add_instance(Handle window, std::uint32_t pid, const char* ver, const std::string& title);
-  bool send_once(Handle window, const std::string& payload, std::int64_t& result);
+  bool send_once(Handle window, const std::string& payload, std::optional<std::int64_t>& result);
 
   winbus::WindowSystem& ws_;
   Options options_;

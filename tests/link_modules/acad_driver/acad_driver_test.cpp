@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -331,6 +335,53 @@ TEST(AcadDriver, ReplyZeroResendsAsUtf16AndSwitchesTo2007UntilTheNextScan) {
   EXPECT_EQ(drv.acad_ver, "2000");
   drv.acad_send_line(drv.acad_hwnd, "_id");
   EXPECT_EQ(acad.records[3].bytes.size(), 5u);
+}
+
+// An AutoCAD too busy to answer in time still takes the line once it is
+// back: a copy-data without an answer is no refusal, so the line is never
+// sent again in the other form.
+TEST(AcadDriver, ALineAnAutoCadAnsweredLateIsSentOnce) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "lmx-drv-XXXXXX").string();
+  ASSERT_TRUE(::mkdtemp(tmpl.data()));
+  const std::filesystem::path dir = tmpl;
+  {
+    winbus::BusHost host(dir);
+    ASSERT_TRUE(host.ok()) << host.error();
+    std::mutex m;
+    std::condition_variable cv;
+    bool back = false;
+    std::vector<std::string> taken;
+    WindowCallbacks main_cb;
+    main_cb.copy_data = [&](std::uint32_t, std::string_view bytes) -> std::int64_t {
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return back; });
+      taken.push_back(payload_text(bytes).value_or("<bad>"));
+      return 1;
+    };
+    const auto main = host.add_window("AutoCAD 2000 - [a.dwg]", 0, main_cb);
+    WindowCallbacks echo_cb;
+    echo_cb.copy_data = [](std::uint32_t, std::string_view) -> std::int64_t { return 1; };
+    const auto other = host.add_window("other", 0, echo_cb);
+    winbus::BusClient client(dir);
+    client.set_timeout_ms(200);
+    AcadDriver drv(client);
+    drv.acad_scan();
+    ASSERT_EQ(drv.acad_hwnd, main);
+    drv.acad_send_line(drv.acad_hwnd, "_id");
+    EXPECT_EQ(drv.acad_ver, "2000");
+    {
+      std::lock_guard lock(m);
+      back = true;
+    }
+    cv.notify_all();
+    // The host serves in arrival order: once this is answered, all sent
+    // before was taken.
+    client.set_timeout_ms(10000);
+    EXPECT_EQ(client.copy_data(other, 1, "x"), 1);
+    std::lock_guard lock(m);
+    EXPECT_EQ(taken, (std::vector<std::string>{"_id\r"}));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(AcadDriver, NothingIsSentToAWindowThatIsGone) {
