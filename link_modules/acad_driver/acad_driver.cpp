@@ -153,13 +153,16 @@ bool AcadDriver::send_once(Handle window, const std::string& payload, std::optio
 
 void AcadDriver::acad_send(Handle window, std::string_view text) {
   const std::string s(text);
-  std::string payload = acad_ver == "2007" ? utf16_payload(s) : ansi_payload(s);
+  const bool ansi = acad_ver != "2007";
+  std::string payload = ansi ? ansi_payload(s) : utf16_payload(s);
   std::optional<std::int64_t> result;
   if (!send_once(window, payload, result)) return;
-  // No answer in time: AutoCAD busy may still take the line; sent again it
-  // would be typed twice.
-  if (!result) return;
-  if (*result == 0) {
+  if (ansi && result.value_or(0) != 0) ansi_taken_by_ = window;
+  // No answer in time: a busy AutoCAD takes the record once it is back.
+  // Sent again it would be typed twice; only to one that may take no ANSI
+  // form (it never answered one) is it sent again, in the UTF-16 form.
+  if (!result && (!ansi || window == ansi_taken_by_)) return;
+  if (ansi && result.value_or(0) == 0) {
     acad_ver = "2007";
     payload = utf16_payload(s);
     std::optional<std::int64_t> ignored;

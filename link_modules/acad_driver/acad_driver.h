@@ -72,9 +72,10 @@ class AcadDriver {
   // True when the scans of the last kSilenceMs (or the shorter bound of the
   // environment) all found the current AutoCAD's command-line text empty.
   bool acad_silent() const;
-  // Types the text exactly / the text and a carriage return. A record
-  // answered 0 is sent again in the UTF-16 form; one AutoCAD did not answer
-  // in time (busy) is not: it takes it once it is back.
+  // Types the text exactly / the text and a carriage return. An ANSI record
+  // answered 0 is sent again in the UTF-16 form, and so is one not answered
+  // in time (AutoCAD busy) by a window that never answered an ANSI record;
+  // any other record not answered is not: AutoCAD takes it once it is back.
   void acad_send(Handle window, std::string_view text);
   void acad_send_line(Handle window, std::string_view text);
 
@@ -108,6 +109,7 @@ class AcadDriver {
   Options options_;
   std::int64_t silence_ms_;
   std::int64_t silent_since_ = -1;  // clock time of the first empty scan in a row
+  Handle ansi_taken_by_ = 0;        // the window that last answered an ANSI record
 };
 
 }  // namespace lmx::acad

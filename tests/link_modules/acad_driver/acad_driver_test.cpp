@@ -338,50 +338,72 @@ TEST(AcadDriver, ReplyZeroResendsAsUtf16AndSwitchesTo2007UntilTheNextScan) {
 }
 
 // An AutoCAD too busy to answer in time still takes the line once it is
-// back: a copy-data without an answer is no refusal, so the line is never
-// sent again in the other form.
-TEST(AcadDriver, ALineAnAutoCadAnsweredLateIsSentOnce) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "lmx-drv-XXXXXX").string();
-  ASSERT_TRUE(::mkdtemp(tmpl.data()));
-  const std::filesystem::path dir = tmpl;
-  {
-    winbus::BusHost host(dir);
-    ASSERT_TRUE(host.ok()) << host.error();
-    std::mutex m;
-    std::condition_variable cv;
-    bool back = false;
-    std::vector<std::string> taken;
-    WindowCallbacks main_cb;
-    main_cb.copy_data = [&](std::uint32_t, std::string_view bytes) -> std::int64_t {
-      std::unique_lock lock(m);
-      cv.wait(lock, [&] { return back; });
-      taken.push_back(payload_text(bytes).value_or("<bad>"));
-      return 1;
-    };
-    const auto main = host.add_window("AutoCAD 2000 - [a.dwg]", 0, main_cb);
-    WindowCallbacks echo_cb;
-    echo_cb.copy_data = [](std::uint32_t, std::string_view) -> std::int64_t { return 1; };
-    const auto other = host.add_window("other", 0, echo_cb);
-    winbus::BusClient client(dir);
-    client.set_timeout_ms(200);
-    AcadDriver drv(client);
-    drv.acad_scan();
-    ASSERT_EQ(drv.acad_hwnd, main);
-    drv.acad_send_line(drv.acad_hwnd, "_id");
-    EXPECT_EQ(drv.acad_ver, "2000");
+// back: sent again in the UTF-16 form it would be typed twice. It is sent
+// again only to an AutoCAD that may take no ANSI form (none answered yet),
+// so that the line reaches it either way.
+TEST(AcadDriver, ALineAnAutoCadAnsweredLateIsTakenOnce) {
+  struct Case {
+    const char* name;
+    const char* title;
+    bool unicode_only;  // ANSI records answered 0 and dropped
+    bool answered_before;  // a line was answered before AutoCAD got busy
+  };
+  const Case cases[] = {
+      {"ANSI taken before", "AutoCAD 2000 - [a.dwg]", false, true},
+      {"2007", "AutoCAD 2007 - [a.dwg]", true, false},
+      {"UTF-16 only, nothing answered before", "AutoCAD 2008 - [a.dwg]", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lmx-drv-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const std::filesystem::path dir = tmpl;
     {
+      winbus::BusHost host(dir);
+      ASSERT_TRUE(host.ok()) << host.error();
+      std::mutex m;
+      std::condition_variable cv;
+      bool busy = false;
+      std::vector<std::string> taken;
+      WindowCallbacks main_cb;
+      main_cb.copy_data = [&](std::uint32_t, std::string_view bytes) -> std::int64_t {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return !busy; });
+        if (c.unicode_only && !is_utf16_payload(bytes)) return 0;
+        taken.push_back(payload_text(bytes).value_or("<bad>"));
+        return 1;
+      };
+      const auto main = host.add_window(c.title, 0, main_cb);
+      WindowCallbacks echo_cb;
+      echo_cb.copy_data = [](std::uint32_t, std::string_view) -> std::int64_t { return 1; };
+      const auto other = host.add_window("other", 0, echo_cb);
+      winbus::BusClient client(dir);
+      client.set_timeout_ms(200);
+      AcadDriver drv(client);
+      drv.acad_scan();
+      ASSERT_EQ(drv.acad_hwnd, main);
+      if (c.answered_before) drv.acad_send_line(drv.acad_hwnd, "_id");
+      {
+        std::lock_guard lock(m);
+        busy = true;
+      }
+      drv.acad_send_line(drv.acad_hwnd, "_dist");
+      {
+        std::lock_guard lock(m);
+        busy = false;
+      }
+      cv.notify_all();
+      // The host serves in arrival order: once this is answered, all sent
+      // before was taken.
+      client.set_timeout_ms(10000);
+      EXPECT_EQ(client.copy_data(other, 1, "x"), 1);
       std::lock_guard lock(m);
-      back = true;
+      std::vector<std::string> lines = {"_dist\r"};
+      if (c.answered_before) lines.insert(lines.begin(), "_id\r");
+      EXPECT_EQ(taken, lines);
     }
-    cv.notify_all();
-    // The host serves in arrival order: once this is answered, all sent
-    // before was taken.
-    client.set_timeout_ms(10000);
-    EXPECT_EQ(client.copy_data(other, 1, "x"), 1);
-    std::lock_guard lock(m);
-    EXPECT_EQ(taken, (std::vector<std::string>{"_id\r"}));
+    std::filesystem::remove_all(dir);
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(AcadDriver, NothingIsSentToAWindowThatIsGone) {
