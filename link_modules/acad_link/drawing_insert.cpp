@@ -1,5 +1,6 @@
 #include "link_modules/acad_link/drawing_insert.h"
 
+#include <algorithm>
 #include <exception>
 #include <initializer_list>
 #include <optional>
@@ -163,24 +164,31 @@ class Insertion {
   // `inserting`: the line holds the command that inserts.
   bool watched(const std::string& line, std::string word, std::vector<std::string> data,
                std::initializer_list<std::string_view> taken, bool inserting = false) {
+    // DXFIN's sign, the file prompt, shows before AutoCAD reads the file.
+    const bool read_after_sign = word == "DXFIN";
     command(line, std::move(word), std::move(data));
     insert_typed_ = insert_typed_ || inserting;
     for (int cycle = 0;; ++cycle) {
       const std::optional<std::string> reply = next_reply();
       if (result_ != 0) return false;
       if (reply) {
+        // What came after the sign that AutoCAD took the command is not its
+        // answer to it (the user's own command next), but for DXFIN.
+        std::size_t taken_at = std::string::npos;
+        for (std::string_view sign : taken) taken_at = std::min(taken_at, reply->find(sign));
+        const std::string_view answer =
+            read_after_sign ? std::string_view(*reply) : std::string_view(*reply).substr(0, taken_at);
         // The command unknown took nothing; an entry taken as a command
         // says AutoCAD was elsewhere, not what it did with the rest.
-        if (const auto refused = refusal_cause(line_, *reply)) {
+        if (const auto refused = refusal_cause(line_, answer)) {
           if (*refused == kCauseUnknownCommand && inserting) return link_.not_done(result_, *refused), false;
           return not_done(*refused), false;
         }
-        if (reply->find("見つかりません") != std::string::npos) {
+        if (answer.find("見つかりません") != std::string_view::npos) {
           if (inserting) return result_ = kInsertFailed, false;
           return fail(kInsertFailed), false;
         }
-        for (std::string_view sign : taken)
-          if (reply->find(sign) != std::string::npos) return true;
+        if (taken_at != std::string::npos) return true;
         if (contains_cancel(*reply)) {
           if (inserting) return link_.not_done(result_, kCauseCancelled), false;
           return not_done(kCauseCancelled), false;

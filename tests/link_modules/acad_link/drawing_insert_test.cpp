@@ -369,6 +369,31 @@ TEST(DrawingInsert, WhatAutoCadDidWithTheDrawingIsWhatIsAnswered) {
   }
 }
 
+// A drawing AutoCAD did not find is told from its answer to the command
+// that names it; a "not found" of the user's own command after AutoCAD took
+// the command (her layer name mistyped) is not, and the drawing inserted
+// is placed.
+TEST(DrawingInsert, ADrawingNotFoundIsToldFromAutoCadsAnswerToItsCommandOnly) {
+  const char* const k2000 = "AutoCAD 2000 - [Drawing1.dwg]";
+  const char* const kR14 = "AutoCAD - [Drawing.dwg]";
+  const std::string users_layer =
+      "\nコマンド: -LAYER\nオプションを入力 [?/作成(M)/設定(S)]: S\n現在の画層にする画層名を入力 <ISO>: NOSUCH"
+      "\n画層 \"NOSUCH\" が見つかりません。\nオプションを入力 [?/作成(M)/設定(S)]: *キャンセル*";
+  const InsertCase cases[] = {
+      {"-INSERT's drawing not found", k2000, {.missing = "-INSERT"}, kInsertFailed, {}},
+      {"DXFIN's drawing not found", kR14, {.refuse_dash_layer = true, .missing = "DXFIN"}, kInsertFailed, {}},
+      {"the user's layer not found after -INSERT", k2000, {.followed_at = "-INSERT", .followed_by = users_layer}, 2,
+       {}},
+      {"the user's layer not found after Select", k2000, {.followed_at = "Select", .followed_by = users_layer}, 2,
+       {}},
+  };
+  for (const InsertCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcadWorld w(c.title);
+    run_case(w, c);
+  }
+}
+
 // The waits of the steps never add up past the main program's bound: a
 // step answered late leaves the next one only what is left of the
 // insertion's time, and an end by silence says AutoCAD did not answer.

@@ -112,7 +112,9 @@ class AcadWorld {
 // echo of each command it knows at once and the rest of its reply a cycle
 // later. At `elsewhere` AutoCAD is in a command of its user's: the line
 // typed is taken as that command's entries, and what follows as commands
-// it refuses.
+// it refuses. At `missing` AutoCAD does not find the drawing the command
+// names. Right after its reply to `followed_at` the command line shows
+// `followed_by` (the user's own command).
 struct Acad {
   std::string refused, ends_at, mute;
   bool refuse_dash_layer = false;
@@ -121,6 +123,8 @@ struct Acad {
   std::int64_t busy_ms = 0;
   bool slow = false;
   std::string elsewhere;
+  std::string missing;
+  std::string followed_at, followed_by;
 };
 
 inline void play(AcadWorld& w, Acad a = {}) {
@@ -153,6 +157,10 @@ inline void play(AcadWorld& w, Acad a = {}) {
     std::string reply;
     if (word == a.refused || (word == "-LAYER" && a.refuse_dash_layer)) {
       reply = "\nそのようなコマンド \"" + word + "\" はありません。";
+    } else if (word == a.missing) {
+      const std::string path = line.substr(line.find(' ') + 1, line.find_first_of(" \r", line.find(' ') + 1) - line.find(' ') - 1);
+      reply = "\n" + std::string(word == "DXFIN" ? "ファイル名を入力: " : "ブロック名を入力 または [?]: ") + path +
+              "\nファイル \"" + path + "\" が見つかりません。";
     } else if (word == a.cancelled) {
       reply = "\n" + std::string(word == "MOVE" ? "オブジェクトを選択:" : "値を入力:") + " *キャンセル*";
     } else if (word == "-LAYER") {
@@ -171,6 +179,7 @@ inline void play(AcadWorld& w, Acad a = {}) {
       reply = "\nオブジェクトを選択: ALL 検出数: 5\nオブジェクトを選択: R\n除外するオブジェクトを選択: P 検出数: 3"
               "\n除外するオブジェクトを選択:\n基点を指定 または [移動距離(D)] <移動距離>: non 0,0";
     }
+    if (word == a.followed_at) reply += a.followed_by;
     // A command it does not know is refused at once.
     const bool refusal = reply.find("そのようなコマンド") != std::string::npos;
     w.t += echo;
