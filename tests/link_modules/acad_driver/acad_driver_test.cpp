@@ -358,6 +358,13 @@ TEST(AcadDriver, ALineAnAutoCadAnsweredLateIsTakenOnce) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "lmx-drv-XXXXXX").string();
     ASSERT_TRUE(::mkdtemp(tmpl.data()));
     const std::filesystem::path dir = tmpl;
+    struct Remove {
+      const std::filesystem::path& dir;
+      ~Remove() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+      }
+    } remove{dir};
     {
       winbus::BusHost host(dir);
       ASSERT_TRUE(host.ok()) << host.error();
@@ -402,7 +409,6 @@ TEST(AcadDriver, ALineAnAutoCadAnsweredLateIsTakenOnce) {
       if (c.answered_before) lines.insert(lines.begin(), "_id\r");
       EXPECT_EQ(taken, lines);
     }
-    std::filesystem::remove_all(dir);
   }
 }
 
