@@ -1,5 +1,6 @@
 #include "link_modules/acad_link/pick_commands.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "link_modules/acad_link/command_reply.h"
@@ -16,6 +17,26 @@ using acad::kEsc;
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 bool ends(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// `t` before the line of its last cancel (`cancel`), or before the line
+// that echoed the first word AutoCAD refused.
+std::string shown_before(std::string_view t, bool cancel) {
+  constexpr auto npos = std::string_view::npos;
+  std::size_t at = npos;
+  if (cancel) {
+    for (std::string_view sign : {"ｷｬﾝｾﾙ", "キャンセル"})
+      if (const auto p = t.rfind(sign); p != npos && (at == npos || p > at)) at = p;
+  } else {
+    for (std::string_view sign : {"そのようなコマンド", "そのようなｺﾏﾝﾄﾞ"}) at = std::min(at, t.find(sign));
+  }
+  if (at == npos) return std::string(t);
+  std::string_view before = t.substr(0, at);
+  for (int lines = cancel ? 1 : 2; lines > 0; --lines) {
+    const auto nl = before.find_last_of('\n');
+    before = nl == npos ? std::string_view() : before.substr(0, nl);
+  }
+  return std::string(before);
 }
 
 bool select_prompt_shown(std::string_view t) { return ends(t, "ｵﾌﾞｼﾞｪｸﾄを選択:") || ends(t, "オブジェクトを選択:"); }
@@ -124,6 +145,11 @@ class PickCommand {
     // AutoCAD's reply to the last command typed; nothing before its echo.
     const std::string t = line_.reply().value_or(std::string());
 
+    // The user's ESC or typo after AutoCAD showed what ends the pick: the
+    // pick ends as shown before it.
+    if (result_ > 1 && (cancel_seen(t) || refused_word(t))) {
+      if (const std::string before = shown_before(t, cancel_seen(t)); ends_step(before)) return step(before);
+    }
     if (result_ > 1 && cancel_seen(t)) {
       set_filedia_back();
       return not_done(kCauseCancelled);
@@ -149,6 +175,20 @@ class PickCommand {
     // Nothing is typed before a scan read what the command line held.
     if (result_ == 1 && !line_.marked()) return;
     step(t);
+  }
+
+  // Whether `t` shows what ends the step the pick waits in: the export
+  // written, the point or the distance shown.
+  bool ends_step(const std::string& t) const {
+    std::string r = t;
+    switch (kind_) {
+      case Kind::elem: return result_ == 3 && export_done(t);
+      case Kind::elem_point: return (result_ == 3 && export_done(t)) || (result_ == 4 && read_point(r));
+      case Kind::elem_si: return result_ == 4 && export_done(t);
+      case Kind::point: return read_point(r).has_value();
+      case Kind::dist: return read_distance(r).has_value();
+    }
+    return false;
   }
 
   // Starts the DXF export of the selection into temp.dxf.

@@ -334,6 +334,40 @@ TEST(PickCommands, APickEndsWithinTheMainProgramsBound) {
   EXPECT_EQ(w.typed.back(), kEsc2 + "_filedia 1\r");
 }
 
+// What the user typed once AutoCAD showed what ends a pick (a typo AutoCAD
+// refuses, an ESC at the command prompt) does not undo the pick.
+TEST(PickCommands, WhatTheUserTypesAfterAPickEndedLeavesItDone) {
+  using Run = void (*)(Link&, std::int16_t&);
+  const struct {
+    const char* name;
+    Run run;
+    std::string last;  // the line after whose output the user types
+    std::string answer;
+  } commands[] = {{"GET_ELEM", acad_get_elem, "16\r", "COMPLETE\r\n"},
+                  {"GET_ELEM_POINT", acad_get_elem_point, "_id\r", "COMPLETE\r\nPOINT\r\n\"10.0000,20.0000,0.0000\"\r\n"},
+                  {"GET_ELEM_SI", acad_get_elem_si, "16\r", "COMPLETE\r\n"},
+                  {"GET_POINT", acad_get_point, "_id\r", "COMPLETE\r\nPOINT\r\n\"10.0000,20.0000,0.0000\"\r\n"},
+                  {"GET_DIST", acad_get_dist, "_dist\r", "COMPLETE\r\nDISTANCE\r\n 5\r\n"}};
+  const std::pair<const char*, std::string> typed[] = {
+      {"a typo", "\nコマンド: LINEE\nそのようなコマンド \"LINEE\" はありません。"},
+      {"an ESC", "\nコマンド: *キャンセル*"}};
+  for (const auto& c : commands)
+    for (const auto& [what, shown] : typed) {
+      SCOPED_TRACE(std::string(c.name) + ", " + what);
+      AcadWorld w;
+      play_picks(w);
+      w.on_type = [&, played = w.on_type](const std::string& line) {
+        played(line);
+        if (line.ends_with(c.last)) w.t += shown;
+      };
+      w.drv.acad_scan();
+      std::int16_t r = 0;
+      c.run(w.link, r);
+      EXPECT_EQ(r, kDone);
+      EXPECT_EQ(w.answer(), c.answer);
+    }
+}
+
 TEST(PickCommands, CancelledPickIsMinus1) {
   // The point pick types nothing after the cancel; the exporting commands
   // put FILEDIA back.
