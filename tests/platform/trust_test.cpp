@@ -115,7 +115,9 @@ mode_t mode_of(const fs::path& p) {
 // nobody else write changes nothing.
 TEST(Writers, AnAccessListThatLetsAnotherUserWriteIsSeenAndNamed) {
   test_support::TempDir dir("lmx-acl");
-  if (!set_acl(dir.path(), {})) GTEST_SKIP() << "no access lists on this file system";
+  // A user namespace that does not map the ids named takes no list naming them.
+  if (!set_acl(dir.path(), {{kUser, 5, kOtherUser}}))
+    GTEST_SKIP() << "no access lists on this file system, or none naming ids this user namespace does not map";
   ::chmod(dir.path().c_str(), 0755);
   struct Case {
     const char* name;
