@@ -92,20 +92,50 @@ bool on_program_way(const fs::path& at) {
                            inside[folder.size()] == '/');
 }
 
+// The folders of the system's PATH, and the folders on the way to them.
+bool system_program_folder(const fs::path& at, bool way_too) {
+  static constexpr std::string_view kPath[] = {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin",        "/usr/bin",
+                                               "/sbin",           "/bin",           "/usr/local/games", "/usr/games"};
+  static constexpr std::string_view kWay[] = {"/", "/usr", "/usr/local"};
+  const std::string& folder = at.native();
+  return std::find(std::begin(kPath), std::end(kPath), folder) != std::end(kPath) ||
+         (way_too && std::find(std::begin(kWay), std::end(kWay), folder) != std::end(kWay));
+}
+
+// Whether `at` is one of the system's program folders, the way to them, an
+// entry of one of them or a link there to a name beside it (`to`: where a
+// link leads), or /bin or /sbin as the link of a merged /usr ("usr/bin").
+// On any machine those are root's, and who owns them owns the machine: in
+// a sandbox of the user's their owner cannot be told from another
+// account's, but no other account can own them without owning the machine
+// already. Nothing deeper, nothing elsewhere.
+bool standard_system_place(const fs::path& at, bool link, const fs::path& to) {
+  const fs::path entry = at.lexically_normal(), folder = entry.parent_path();
+  const std::string name = entry.filename().string();
+  if (!link) return system_program_folder(entry, true) || system_program_folder(folder, false);
+  if (folder == "/") return (name == "bin" || name == "sbin") && to.native() == "usr/" + name;
+  const std::string target = to.native();
+  return system_program_folder(folder, false) && !target.empty() && target.find('/') == std::string::npos &&
+         target != "." && target != "..";
+}
+
 // Where, in a sandbox of the user's, the overflow owner counts as the
 // system's: a folder above her home, or on the way to the running program
 // and an entry of its folder (whoever owns that folder could change the
-// program itself); never a link, nor an entry of a folder others can
-// write (`in_open`), where every other account's file shows so too.
-bool system_place(const fs::path& at, bool in_open, bool link) {
-  return !in_open && !link && (above_home(at) || on_program_way(at));
+// program itself), or a standard_system_place(); never another link, nor
+// an entry of a folder others can write (`in_open`), where every other
+// account's file shows so too.
+bool system_place(const fs::path& at, bool in_open, bool link, const fs::path& to = {}) {
+  if (in_open) return false;
+  return standard_system_place(at, link, to) || (!link && (above_home(at) || on_program_way(at)));
 }
 
 // Who may own a folder, link or file at `at` on a way: this user or root;
-// and in a sandbox of the user's, the overflow owner at a system_place().
-// What else asks for a folder nobody else can write, asks it still.
-bool trusted_owner(uid_t uid, const fs::path& at, bool in_open = false, bool link = false) {
-  return trusted_owner(uid) || (unmapped_owner(uid) && system_place(at, in_open, link));
+// and in a sandbox of the user's, the overflow owner at a system_place()
+// (`to`: where a link leads). What else asks for a folder nobody else can
+// write, asks it still.
+bool trusted_owner(uid_t uid, const fs::path& at, bool in_open = false, bool link = false, const fs::path& to = {}) {
+  return trusted_owner(uid) || (unmapped_owner(uid) && system_place(at, in_open, link, to));
 }
 
 }  // namespace
@@ -492,19 +522,19 @@ int open_walked(const fs::path& p, Want want, Verdict& v, Walked* walked) {
     }
     const bool link = S_ISLNK(st.st_mode);
     if (next.named) after_link = link;
-    if (!trusted_owner(st.st_uid, at, here.sticky_open, link) && (link || here.sticky_open)) {
+    char target[PATH_MAX];
+    const ssize_t n = link ? ::readlinkat(fd, "", target, sizeof target - 1) : 0;
+    const fs::path to(std::string(target, static_cast<std::size_t>(std::max<ssize_t>(n, 0))));
+    if (!trusted_owner(st.st_uid, at, here.sticky_open, link, to) && (link || here.sticky_open)) {
       ::close(fd);
       Verdict f = not_trusted(st.st_uid, link);
       if (!last || (link && at != named)) f.at = at;
       return refuse(f);
     }
     if (link) {
-      char target[PATH_MAX];
-      const ssize_t n = ::readlinkat(fd, "", target, sizeof target - 1);
       ::close(fd);
       if (n <= 0) return refuse(Distrust::missing);
       if (++links > kMaxLinks) return refuse(Distrust::too_many_links);
-      const fs::path to(std::string(target, static_cast<std::size_t>(n)));
       if (to.is_absolute()) unwind(1);
       std::vector<Name> parts;
       for (const fs::path& part : to.relative_path()) parts.push_back({part.string(), false});

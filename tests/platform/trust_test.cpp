@@ -115,7 +115,9 @@ mode_t mode_of(const fs::path& p) {
 // nobody else write changes nothing.
 TEST(Writers, AnAccessListThatLetsAnotherUserWriteIsSeenAndNamed) {
   test_support::TempDir dir("lmx-acl");
-  if (!set_acl(dir.path(), {})) GTEST_SKIP() << "no access lists on this file system";
+  // A user namespace that does not map the ids named takes no list naming them.
+  if (!set_acl(dir.path(), {{kUser, 5, kOtherUser}}))
+    GTEST_SKIP() << "no access lists on this file system, or none naming ids this user namespace does not map";
   ::chmod(dir.path().c_str(), 0755);
   struct Case {
     const char* name;
@@ -799,6 +801,74 @@ TEST(UsersSandbox, ALinkRootMadeIsRefusedInASandboxAsOneWhoseMakerIsHidden) {
       continue;
     }
     EXPECT_EQ(test_support::judged_line(said, "way"), box.wrapper.empty() ? "ok" : distrust_text(hidden)) << said;
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "not every sandbox can be made here:" << skipped;
+}
+
+// In a sandbox of hers root's files show with the overflow owner, as those
+// of every account it does not map. The system's program folders (those of
+// its PATH, the way to them, and /bin and /sbin as the links of a merged
+// /usr) are the system's there all the same: /bin/sh runs, a tool is found
+// on PATH and a program she starts keeps /usr/bin. Nothing else is taken so:
+// folders and a link of root's elsewhere named as those, nor a file of
+// another account in a folder of hers.
+TEST(UsersSandbox, TheSystemsProgramFoldersAreTheSystems) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "another account's file needs root";
+  if (::access("/bin/sh", X_OK) != 0 || ::access("/usr/bin/sh", X_OK) != 0)
+    GTEST_SKIP() << "no /bin/sh or /usr/bin/sh here";
+  const uid_t her = kOtherUser, him = kOtherUser + 1;
+  const test_support::TempDir top("lmx-system", test_support::kSandboxTemp);
+  ASSERT_TRUE(test_support::give_to(top.path(), her, 0755));
+  if (!test_support::reaches(her, top.path())) GTEST_SKIP() << "another user cannot pass to " << top.path();
+  const fs::path program = top.path() / "program", usr = top.path() / "usr", mine = top.path() / "mine";
+  fs::create_directories(usr / "bin");
+  fs::create_directories(program);
+  fs::create_directories(mine);
+  ASSERT_TRUE(test_support::give_to(program, her, 0755));
+  ASSERT_TRUE(test_support::put_judge(program, her, 0755));
+  ASSERT_TRUE(test_support::give_to(usr, 0, 0755));
+  ASSERT_TRUE(test_support::give_to(usr / "bin", 0, 0755));
+  write_file(usr / "bin" / "tool", "#!/bin/sh\n", 0755);
+  fs::create_directory_symlink("usr/bin", top.path() / "bin");
+  ASSERT_EQ(::lchown((top.path() / "bin").c_str(), 0, 0), 0);
+  ASSERT_TRUE(test_support::give_to(mine, her, 0755));
+  write_file(mine / "tool", "#!/bin/sh\n", 0755);
+  ASSERT_TRUE(test_support::give_to(mine / "tool", him, 0755));
+  Verdict root_link = Distrust::unknown_link, root_folder = Distrust::unknown_owner;
+  root_link.at = top.path() / "bin";
+  root_folder.at = usr;
+  const struct {
+    fs::path file;
+    std::string outside, inside;
+  } rows[] = {
+      {"/bin/sh", "ok", "ok"},
+      {"/usr/bin/sh", "ok", "ok"},
+      {top.path() / "bin" / "tool", "ok", distrust_text(root_link)},
+      {usr / "bin" / "tool", "ok", distrust_text(root_folder)},
+      {mine / "tool", distrust_text(Distrust::foreign_owner), distrust_text(Distrust::unknown_owner)},
+  };
+  std::string files;
+  for (const auto& row : rows) files += row.file.string() + "\n";
+  const std::vector<std::string> env = {"LMX_JUDGE_FILES=" + files, "LMX_JUDGE_RUN=/bin/sh",
+                                        "LMX_JUDGE_PATH=/bin:/usr/bin", "LMX_JUDGE_FIND=sh",
+                                        "LMX_JUDGE_KEEPS=/bin\n/usr/bin"};
+  std::string skipped;
+  for (const test_support::Sandbox& box : test_support::user_sandboxes()) {
+    SCOPED_TRACE(box.what);
+    std::string why;
+    const std::string said = test_support::judged_by_copy(program, her, box, {}, why, {}, env);
+    if (said.empty()) {
+      skipped += "\n" + why;
+      continue;
+    }
+    for (const auto& row : rows) {
+      const std::string& expected = box.wrapper.empty() ? row.outside : row.inside;
+      EXPECT_EQ(test_support::judged_line(said, "file " + row.file.string()), expected) << said;
+    }
+    EXPECT_EQ(test_support::judged_line(said, "ran /bin/sh"), "7") << said;
+    EXPECT_EQ(test_support::judged_line(said, "found sh"), "/bin/sh") << said;
+    EXPECT_EQ(test_support::judged_line(said, "keeps /bin"), "yes") << said;
+    EXPECT_EQ(test_support::judged_line(said, "keeps /usr/bin"), "yes") << said;
   }
   if (!skipped.empty()) GTEST_SKIP() << "not every sandbox can be made here:" << skipped;
 }

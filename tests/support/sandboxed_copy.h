@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,8 +30,18 @@ namespace lmx::test_support {
 // program) and read (as a file of the program folder), then for each path
 // of $LMX_JUDGE_FOLDERS (a line each) how it is taken as a program folder
 // ("way <verdict>"), on standard output; the program ends before its tests
-// run.
+// run. With $LMX_JUDGE_FILES (a path a line), a line "file <path> <verdict>"
+// each, judged as a program to run; $LMX_JUDGE_RUN (a path) run with
+// "-c 'exit 7'": "ran <path> <status or why not>"; with $LMX_JUDGE_PATH set
+// as PATH, for each name of $LMX_JUDGE_FIND (separated by '/') "found <name>
+// <path or none>", and for each folder of $LMX_JUDGE_KEEPS (a line each)
+// whether a program it starts keeps it on its PATH: "keeps <folder> yes".
 inline const bool judged_copy = [] {
+  // Started by a copy to tell whether its PATH holds a folder.
+  if (const char* folder = std::getenv("LMX_JUDGE_PATH_HAS")) {
+    const std::string path = std::string(":") + (std::getenv("PATH") ? std::getenv("PATH") : "") + ":";
+    std::_Exit(path.find(std::string(":") + folder + ":") != std::string::npos ? 0 : 3);
+  }
   const char* names = std::getenv("LMX_JUDGE_NAMES");
   if (!names) return false;
   namespace fs = std::filesystem;
@@ -49,6 +60,28 @@ inline const bool judged_copy = [] {
   }
   std::istringstream folders(std::getenv("LMX_JUDGE_FOLDERS") ? std::getenv("LMX_JUDGE_FOLDERS") : "");
   for (std::string path; std::getline(folders, path);) out += "way " + said(proc::program_folder_trust(path)) + "\n";
+  const auto listed = [](const char* name) { return std::getenv(name) ? std::string(std::getenv(name)) : ""; };
+  std::istringstream files(listed("LMX_JUDGE_FILES"));
+  for (std::string path; std::getline(files, path);)
+    out += "file " + path + " " + said(proc::file_trust(path, true)) + "\n";
+  if (const std::string run = listed("LMX_JUDGE_RUN"); !run.empty()) {
+    std::string error;
+    const std::optional<int> status = proc::run_program(run, {"-c", "exit 7"}, &error);
+    out += "ran " + run + " " + (status ? std::to_string(*status) : error) + "\n";
+  }
+  if (const char* path = std::getenv("LMX_JUDGE_PATH")) ::setenv("PATH", path, 1);
+  std::istringstream find(listed("LMX_JUDGE_FIND"));
+  for (std::string name; std::getline(find, name, '/');) {
+    const std::optional<fs::path> found = proc::find_on_path(name);
+    out += "found " + name + " " + (found ? found->string() : std::string("none")) + "\n";
+  }
+  std::istringstream keeps(listed("LMX_JUDGE_KEEPS"));
+  for (std::string kept; std::getline(keeps, kept);) {
+    ::setenv("LMX_JUDGE_PATH_HAS", kept.c_str(), 1);
+    std::string error;
+    const std::optional<int> status = proc::run_program(folder / "judge", {}, &error);
+    out += "keeps " + kept + " " + (status == 0 ? "yes" : status == 3 ? "no" : error) + "\n";
+  }
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   std::_Exit(0);
@@ -100,7 +133,8 @@ inline bool put_judge(const std::filesystem::path& folder, uid_t owner, mode_t m
 // in `box`. Empty when it could not be started there: `why` says why.
 inline std::string judged_by_copy(const std::filesystem::path& folder, uid_t user, const Sandbox& box,
                                   const std::vector<std::string>& names, std::string& why,
-                                  const std::vector<std::filesystem::path>& folders = {}) {
+                                  const std::vector<std::filesystem::path>& folders = {},
+                                  const std::vector<std::string>& env = {}) {
   std::string joined, ways;
   for (const std::string& n : names) joined += (joined.empty() ? "" : "/") + n;
   for (const std::filesystem::path& f : folders) ways += f.string() + "\n";
@@ -123,7 +157,9 @@ inline std::string judged_by_copy(const std::filesystem::path& folder, uid_t use
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     bool ended = false;
     {
-      ChildProcess p(exe, args, "/", {"LMX_JUDGE_NAMES=" + joined, "LMX_JUDGE_FOLDERS=" + ways}, out);
+      std::vector<std::string> judge_env = {"LMX_JUDGE_NAMES=" + joined, "LMX_JUDGE_FOLDERS=" + ways};
+      judge_env.insert(judge_env.end(), env.begin(), env.end());
+      ChildProcess p(exe, args, "/", judge_env, out);
       const std::optional<int> status = p.wait(120000);
       ended = status && *status == 0;
     }
@@ -143,7 +179,7 @@ inline std::string judged_by_copy(const std::filesystem::path& folder, uid_t use
 }
 
 // The line `name` `how` ("run", "read") of what the copy said; "folder"
-// alone for its folder.
+// alone for its folder; a name "file <path>" and the like for the others.
 inline std::string judged_line(const std::string& said, const std::string& name, const std::string& how = "") {
   const std::string head = how.empty() ? name + " " : name + " " + how + " ";
   std::istringstream lines(said);
