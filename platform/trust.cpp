@@ -339,10 +339,13 @@ std::string writers_of(const struct stat& st, int fd, bool system) {
 }
 
 // The writers of what `st` describes at `at` on a way: in a sandbox of the
-// user's, an overflow owner at a system_place() counts as the system's,
-// and so does the overflow group of what he owns.
+// user's, the overflow group of what the overflow owner has above her home
+// or on the program's way counts as the system's (a root install under
+// umask 002); on the system's PATH folders a group writing (staff) is
+// others.
 std::string writers_at(const struct stat& st, int fd, const fs::path& at, bool in_open) {
-  return writers_of(st, fd, unmapped_owner(st.st_uid) && system_place(at, in_open, false));
+  const bool install = !in_open && (above_home(at) || on_program_way(at));
+  return writers_of(st, fd, unmapped_owner(st.st_uid) && install);
 }
 
 // writers_at() of a folder; a sticky one is made for others' files, so its

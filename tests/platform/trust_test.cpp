@@ -873,5 +873,39 @@ TEST(UsersSandbox, TheSystemsProgramFoldersAreTheSystems) {
   if (!skipped.empty()) GTEST_SKIP() << "not every sandbox can be made here:" << skipped;
 }
 
+// A system program folder a group of the machine can write (a staff group's
+// /usr/local/games) is open to others in her sandbox as outside it: that
+// group shows there as the overflow group, which is never the system's on
+// those folders, and his program in it is neither taken nor found.
+TEST(UsersSandbox, AGroupWritingASystemProgramFolderMakesItOpenToOthers) {
+  if (!test_support::can_switch_users()) GTEST_SKIP() << "another account's file needs root";
+  if (!fs::is_directory("/usr/local/games")) GTEST_SKIP() << "no /usr/local/games here to stand in for";
+  const uid_t her = kOtherUser, him = kOtherUser + 1;
+  const gid_t staff = kOtherUser + 2;
+  const test_support::TempDir top("lmx-staff", test_support::kSandboxTemp);
+  ASSERT_TRUE(test_support::give_to(top.path(), her, 0755));
+  if (!test_support::reaches(her, top.path())) GTEST_SKIP() << "another user cannot pass to " << top.path();
+  const fs::path program = top.path() / "program", games = top.path() / "games";
+  fs::create_directories(program);
+  fs::create_directories(games);
+  ASSERT_TRUE(test_support::give_to(program, her, 0755));
+  ASSERT_TRUE(test_support::put_judge(program, her, 0755));
+  ASSERT_EQ(::chown(games.c_str(), 0, staff), 0);
+  ASSERT_EQ(::chmod(games.c_str(), 02775), 0);
+  write_file(games / "tool", "#!/bin/sh\n", 0755);
+  ASSERT_TRUE(test_support::give_to(games / "tool", him, 0755));
+  const std::vector<std::string> env = {"LMX_JUDGE_FILES=/usr/local/games/tool\n",
+                                        "LMX_JUDGE_PATH=/usr/local/games:/usr/bin", "LMX_JUDGE_FIND=tool"};
+  // Her own sandbox shows that folder in place of the machine's.
+  const test_support::Sandbox box{"bwrap --unshare-user --unshare-pid, the folder at /usr/local/games",
+                                  {"bwrap", "--unshare-user", "--unshare-pid", "--bind", "/", "/", "--dev", "/dev",
+                                   "--proc", "/proc", "--bind", games.string(), "/usr/local/games"}};
+  std::string why;
+  const std::string said = test_support::judged_by_copy(program, her, box, {}, why, {}, env);
+  if (said.empty()) GTEST_SKIP() << why;
+  EXPECT_NE(test_support::judged_line(said, "file /usr/local/games/tool"), "ok") << said;
+  EXPECT_NE(test_support::judged_line(said, "found tool"), "/usr/local/games/tool") << said;
+}
+
 }  // namespace
 }  // namespace lmx::proc
