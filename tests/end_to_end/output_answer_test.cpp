@@ -61,6 +61,18 @@ void put_links(const test::TempDir& dir, Cad cad) {
     fs::create_symlink(bin_dir() / "Quenby", dir / "Quenby");
 }
 
+// The link programs and the stand-in on a bus in the program folder, the
+// test's own; without a display the link programs' boxes go to their output.
+struct OwnBus {
+    explicit OwnBus(const fs::path& app_dir) : env("LMX_WINBUS", made(app_dir / "bus")) {}
+    static std::string made(const fs::path& bus) {
+        fs::create_directories(bus);
+        fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
+        return bus.string();
+    }
+    ScopedEnv env, no_display{"DISPLAY", std::nullopt}, no_wayland{"WAYLAND_DISPLAY", std::nullopt};
+};
+
 // Each output's ending, one case a test.
 const Case kMarkCases[] = {
     {"no AutoCAD runs", Cad::acad, nullptr, "ERROR -2"},
@@ -97,13 +109,7 @@ TEST_P(OutputMark, TheMarkGoesOnlyWhenTheCadTookTheDrawing) {
     const Case& c = GetParam();
     test::ProgramFolder app_dir{"answer"};
     put_links(app_dir, c.cad);
-    const fs::path bus = app_dir / "bus";
-    fs::create_directories(bus);
-    fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
-    // The link programs and the stand-in on the test's own bus; without
-    // a display the link programs' boxes go to their output.
-    ScopedEnv bus_env("LMX_WINBUS", bus.string());
-    ScopedEnv no_display("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
+    const OwnBus bus(app_dir.path());
     RunsGuard orricks{app_dir / "Orrick"}, quenbys{app_dir / "Quenby"};
     const fs::path log = app_dir / "standin.log";
     std::optional<ChildProcess> cad;
@@ -213,11 +219,7 @@ TEST(OutputAnswer, APickTheCadCannotGiveIsSaidAndACancelIsNot) {
         SCOPED_TRACE(c.what);
         test::ProgramFolder app_dir{"pick_fails"};
         put_links(app_dir, c.cad);
-        const fs::path bus = app_dir / "bus";
-        fs::create_directories(bus);
-        fs::permissions(bus, fs::perms::owner_all, fs::perm_options::replace);
-        ScopedEnv bus_env("LMX_WINBUS", bus.string());
-        ScopedEnv no_display("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
+        const OwnBus bus(app_dir.path());
         // A stopped AutoCAD is given up after a bound of silence that Orrick
         // lets its environment shorten; the others keep Orrick's own.
         ScopedEnv silence("LMX_ACAD_SILENCE_MS", c.stopped ? "3000" : "");
